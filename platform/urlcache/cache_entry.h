@@ -1,0 +1,42 @@
+#pragma once
+// One entry of the URL cache as a source reports it, before it becomes a record.
+
+#include <cstdint>
+#include <string>
+
+namespace quillet::urlcache {
+
+struct CacheEntry {
+    std::string url;           // the address, UTF-8
+    std::string localFileName; // full path of the file that holds the entry, UTF-8
+    std::uint32_t type = 0;    // cache-entry-type flags
+    std::uint64_t size = 0;    // bytes
+    // FILETIME values: 100 ns since 1601-01-01 UTC; 0 when unknown.
+    std::uint64_t lastModified = 0;
+    std::uint64_t expires = 0;
+    std::uint64_t lastAccess = 0;
+    std::uint64_t lastSync = 0;
+};
+
+// 100 ns intervals between 1601-01-01 and 1970-01-01.
+inline constexpr std::int64_t kUnixEpochAsFileTime = 116444736000000000;
+
+// Converts microseconds since 1601 (the base of Chromium's stores) to a FILETIME value.
+inline constexpr std::uint64_t fileTimeFromMicros1601(std::int64_t micros)
+{
+    return micros <= 0 ? 0 : static_cast<std::uint64_t>(micros) * 10u;
+}
+
+// Converts microseconds since 1970 to a FILETIME value; 0 and earlier give 0.
+inline constexpr std::uint64_t fileTimeFromUnixMicros(std::int64_t micros)
+{
+    return micros <= 0 ? 0 : static_cast<std::uint64_t>(micros * 10 + kUnixEpochAsFileTime);
+}
+
+// Converts seconds since 1970 to a FILETIME value; 0 and earlier give 0.
+inline constexpr std::uint64_t fileTimeFromUnixSeconds(std::int64_t seconds)
+{
+    return seconds <= 0 ? 0 : fileTimeFromUnixMicros(seconds * 1000000);
+}
+
+} // namespace quillet::urlcache

@@ -1,0 +1,28 @@
+#pragma once
+// Lays an entry out as an INTERNET_CACHE_ENTRY_INFOA record with its texts
+// after the fixed part, in the system 8-bit code page.
+
+#include "cache_entry.h"
+#include "url_cache_api.h"
+
+#include <string>
+
+namespace quillet::urlcache {
+
+class EntryRecord {
+public:
+    explicit EntryRecord(const CacheEntry &entry);
+    // Bytes the whole record needs.
+    plat::DWORD size() const { return m_size; }
+    // Writes the record into `block`, which holds at least size() bytes.
+    void fill(plat::INTERNET_CACHE_ENTRY_INFOA *block) const;
+
+private:
+    const CacheEntry &m_entry;
+    std::string m_url;       // in the 8-bit code page
+    std::string m_localFile; // in the 8-bit code page
+    std::string m_extension;
+    plat::DWORD m_size = 0;
+};
+
+} // namespace quillet::urlcache

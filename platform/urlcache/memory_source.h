@@ -1,0 +1,34 @@
+#pragma once
+// A source that holds its entries in memory: fixtures, benchmarks and hosts
+// that bring their own entries.
+
+#include "cache_source.h"
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace quillet::urlcache {
+
+class MemorySource final : public CacheSource {
+public:
+    explicit MemorySource(std::vector<CacheEntry> entries = {}, std::string description = "memory");
+
+    std::string description() const override { return m_description; }
+    std::unique_ptr<EntryCursor> openCursor() override;
+    DeleteOutcome deleteEntries(std::string_view url) override;
+
+    void add(CacheEntry entry);
+    std::vector<CacheEntry> entries() const;
+    // While in use, deletions leave everything as it was and report InUse.
+    void setInUse(bool inUse);
+
+private:
+    using Snapshot = std::shared_ptr<const std::vector<CacheEntry>>;
+    mutable std::mutex m_lock;
+    Snapshot m_entries; // replaced, never changed, so open cursors keep their snapshot
+    std::string m_description;
+    bool m_inUse = false;
+};
+
+} // namespace quillet::urlcache

@@ -1,0 +1,174 @@
+#include "url_cache_api.h"
+
+#include "../ansi/ansi_code_page.h"
+#include "../last_error.h"
+#include "entry_record.h"
+#include "store_enumeration.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace plat {
+
+using quillet::urlcache::DeleteOutcome;
+using quillet::urlcache::EntryRecord;
+using quillet::urlcache::StoreEnumeration;
+
+namespace {
+
+// Open enumerations by handle. A handle is an opaque number, never a pointer,
+// so a stale or forged handle is refused instead of followed.
+class EnumerationTable {
+public:
+    HANDLE add(std::unique_ptr<StoreEnumeration> enumeration)
+    {
+        std::lock_guard guard(m_lock);
+        const std::uintptr_t id = ++m_lastId;
+        m_open.emplace(id, std::move(enumeration));
+        return reinterpret_cast<HANDLE>(id);
+    }
+    StoreEnumeration *find(HANDLE handle)
+    {
+        std::lock_guard guard(m_lock);
+        const auto it = m_open.find(reinterpret_cast<std::uintptr_t>(handle));
+        return it == m_open.end() ? nullptr : it->second.get();
+    }
+    bool remove(HANDLE handle)
+    {
+        std::lock_guard guard(m_lock);
+        return m_open.erase(reinterpret_cast<std::uintptr_t>(handle)) == 1;
+    }
+
+private:
+    std::mutex m_lock;
+    std::uintptr_t m_lastId = 0;
+    std::unordered_map<std::uintptr_t, std::unique_ptr<StoreEnumeration>> m_open;
+};
+
+EnumerationTable &enumerations()
+{
+    static EnumerationTable table;
+    return table;
+}
+
+// A probe for the first entry already opened the walk; the fetch that follows
+// on the same thread takes it over instead of opening every source again.
+thread_local std::unique_ptr<StoreEnumeration> t_probedWalk;
+
+std::unique_ptr<StoreEnumeration> openWalk()
+{
+    return std::make_unique<StoreEnumeration>(quillet::urlcache::currentUrlCacheStore()->sources());
+}
+
+// Either fills the caller's block with the walk's current entry and moves on,
+// or reports the size needed. Returns false with the last error set otherwise.
+bool deliverCurrent(StoreEnumeration &walk, INTERNET_CACHE_ENTRY_INFOA *block, DWORD *size)
+{
+    const quillet::urlcache::CacheEntry *entry = walk.current();
+    if (entry == nullptr) {
+        SetLastError(ERROR_NO_MORE_ITEMS);
+        return false;
+    }
+    const EntryRecord record(*entry);
+    if (block == nullptr || *size < record.size()) {
+        *size = record.size();
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return false;
+    }
+    record.fill(block);
+    *size = record.size();
+    walk.advance();
+    SetLastError(ERROR_SUCCESS);
+    return true;
+}
+
+} // namespace
+
+HANDLE FindFirstUrlCacheEntryA(const char *lpszUrlSearchPattern, INTERNET_CACHE_ENTRY_INFOA *lpFirstCacheEntryInfo,
+                               DWORD *lpcbCacheEntryInfo)
+{
+    // Only the default pattern (every entry of the store) is offered.
+    if (lpszUrlSearchPattern != nullptr || lpcbCacheEntryInfo == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    std::unique_ptr<StoreEnumeration> walk =
+        lpFirstCacheEntryInfo != nullptr && t_probedWalk ? std::move(t_probedWalk) : openWalk();
+    if (!deliverCurrent(*walk, lpFirstCacheEntryInfo, lpcbCacheEntryInfo)) {
+        if (GetLastError() == ERROR_INSUFFICIENT_BUFFER)
+            t_probedWalk = std::move(walk);
+        return nullptr;
+    }
+    return enumerations().add(std::move(walk));
+}
+
+BOOL FindNextUrlCacheEntryA(HANDLE hEnumHandle, INTERNET_CACHE_ENTRY_INFOA *lpNextCacheEntryInfo,
+                            DWORD *lpcbCacheEntryInfo)
+{
+    StoreEnumeration *walk = enumerations().find(hEnumHandle);
+    if (walk == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (lpcbCacheEntryInfo == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return deliverCurrent(*walk, lpNextCacheEntryInfo, lpcbCacheEntryInfo) ? TRUE : FALSE;
+}
+
+BOOL FindCloseUrlCache(HANDLE hEnumHandle)
+{
+    if (!enumerations().remove(hEnumHandle)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL DeleteUrlCacheEntry(const char *lpszUrlName)
+{
+    if (lpszUrlName == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const AnsiCodePage &codePage = systemAnsiCodePage();
+    const std::string url = codePage.isUtf8() ? std::string(lpszUrlName)
+                                              : AnsiCodePage("UTF-8").fromUtf16(codePage.toUtf16(lpszUrlName));
+    bool deleted = false;
+    bool inUse = false;
+    bool failed = false;
+    for (const auto &source : quillet::urlcache::currentUrlCacheStore()->sources()) {
+        switch (source->deleteEntries(url)) {
+        case DeleteOutcome::Deleted:
+            deleted = true;
+            break;
+        case DeleteOutcome::InUse:
+            inUse = true;
+            break;
+        case DeleteOutcome::Failed:
+            failed = true;
+            break;
+        case DeleteOutcome::NotFound:
+            break;
+        }
+    }
+    if (inUse) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return FALSE;
+    }
+    if (failed) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (!deleted) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return FALSE;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+} // namespace plat
