@@ -1,12 +1,16 @@
 #include "source_discovery.h"
 
+#include "chromium/chromium_sources.h"
+#include "firefox/firefox_sources.h"
+
 namespace quillet::urlcache {
 
 SourceList discoverSources(const HomePaths &paths)
 {
-    // Browser sources are added here as their readers land.
-    (void)paths;
-    return {};
+    SourceList sources;
+    appendChromiumSources(paths, sources);
+    appendFirefoxSources(paths, sources);
+    return sources;
 }
 
 } // namespace quillet::urlcache
