@@ -1,0 +1,53 @@
+#pragma once
+// The programming interface of the Nimbrel control, for hosts that create it
+// by its component identifier and call it by dispatch identifier.
+//
+//   auto control = quillet::com::createObject<quillet::com::IDispatch>(quillet::nimbrel::kProgId);
+//   control->Invoke(quillet::nimbrel::DISPID_GetCacheURLList, InvokeKind::Method, {}, &count);
+//
+// Events arrive at the sink handed over with IControl::SetEventSink:
+// ItemFound (DISPID_ItemFound) with seven strings passed by reference.
+
+#include "quillet/nimbrel_identity.h"
+
+#include <quillet/com/control.h>
+#include <quillet/com/dispatch.h>
+#include <quillet/com/module.h>
+
+namespace quillet::nimbrel {
+
+using com::DispId;
+
+// Members of the default interface _Nimbrel.
+inline constexpr DispId DISPID_DeleteCacheEntry = 0x60030009;
+inline constexpr DispId DISPID_NumCacheEntries = 0x68030007;
+inline constexpr DispId DISPID_GetCacheURLList = 0x6003000D;
+inline constexpr DispId DISPID_OfflineEntry = 0x68030006;
+inline constexpr DispId DISPID_OnlineEntry = 0x68030005;
+inline constexpr DispId DISPID_StickyEntry = 0x68030004;
+inline constexpr DispId DISPID_SparseEntry = 0x68030003;
+inline constexpr DispId DISPID_Cookies = 0x68030002;
+inline constexpr DispId DISPID_VisitedHistory = 0x68030001;
+inline constexpr DispId DISPID_EditedEntry = 0x68030000;
+
+// The one member of the event interface __Nimbrel.
+inline constexpr DispId DISPID_ItemFound = 1;
+
+// Arguments of ItemFound, in order.
+enum ItemFoundArgument {
+    ArgName,
+    ArgInetAddress,
+    ArgSize,
+    ArgExpires,
+    ArgLastModified,
+    ArgLastAccessed,
+    ArgLastChecked,
+    ItemFoundArgumentCount
+};
+
+// The misc-status flags the class is registered with.
+inline constexpr unsigned kMiscStatus = 0x20591;
+// The size the control keeps, in twips, whatever its host asks for.
+inline constexpr int kExtentTwips = 480;
+
+} // namespace quillet::nimbrel

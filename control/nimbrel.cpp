@@ -1,0 +1,373 @@
+#include "nimbrel.h"
+
+#include "basMain.h"
+#include "copy_ansi_string.h"
+#include "format_file_time.h"
+#include "size_text.h"
+
+#include "quillet/nimbrel.h"
+
+#include <QString>
+
+#include <cstring>
+
+namespace quillet::nimbrel {
+
+using com::DispId;
+using com::HResult;
+using com::InvokeKind;
+using com::Variant;
+using com::VariantBool;
+
+namespace {
+
+std::atomic<std::uint32_t> g_liveObjects{0};
+
+// Image1: the picture the control shows in a design view, 480 x 480 twips.
+constexpr std::int32_t kImageWidth = kExtentTwips;
+constexpr std::int32_t kImageHeight = kExtentTwips;
+
+enum class MemberKind { Method, PropertyGetOnly, Property };
+
+struct Member {
+    DispId id;
+    const char16_t *name;
+    MemberKind kind;
+    const char16_t *helpText;
+    VariantBool TypeSelection::*property; // for the seven Boolean properties
+};
+
+// The default interface's members in their declared order.
+constexpr Member kMembers[] = {
+    {DISPID_DeleteCacheEntry, u"DeleteCacheEntry", MemberKind::Method, u"", nullptr},
+    {DISPID_NumCacheEntries, u"NumCacheEntries", MemberKind::PropertyGetOnly, u"", nullptr},
+    {DISPID_GetCacheURLList, u"GetCacheURLList", MemberKind::Method, u"", nullptr},
+    {DISPID_OfflineEntry, u"OfflineEntry", MemberKind::Property,
+     u"Determines if the \"OfflineEntry\" cache type is returned.", &TypeSelection::offlineEntry},
+    {DISPID_OnlineEntry, u"OnlineEntry", MemberKind::Property,
+     u"Determines if the \"OnlineEntry\" cache type is returned.", &TypeSelection::onlineEntry},
+    {DISPID_StickyEntry, u"StickyEntry", MemberKind::Property,
+     u"Determines if the \"StickyEntry\" cache type is returned.", &TypeSelection::stickyEntry},
+    {DISPID_SparseEntry, u"SparseEntry", MemberKind::Property,
+     u"Determines if the \"SparseEntry\" cache type is returned.", &TypeSelection::sparseEntry},
+    {DISPID_Cookies, u"Cookies", MemberKind::Property, u"Determines if the \"Cookie\" cache type is returned. ",
+     &TypeSelection::cookies},
+    {DISPID_VisitedHistory, u"VisitedHistory", MemberKind::Property,
+     u"Determines if the \"VisitedHistory\" cache type is returned.", &TypeSelection::visitedHistory},
+    {DISPID_EditedEntry, u"EditedEntry", MemberKind::Property,
+     u"Determines if the \"EditedEntry\" cache type is returned.", &TypeSelection::editedEntry},
+};
+
+// The persisted keys, in the order they are read and written.
+constexpr struct {
+    const char16_t *key;
+    VariantBool TypeSelection::*property;
+} kPersisted[] = {
+    {u"EditedEntry", &TypeSelection::editedEntry},   {u"OfflineEntry", &TypeSelection::offlineEntry},
+    {u"OnlineEntry", &TypeSelection::onlineEntry},   {u"StickyEntry", &TypeSelection::stickyEntry},
+    {u"SparseEntry", &TypeSelection::sparseEntry},   {u"Cookies", &TypeSelection::cookies},
+    {u"VisitedHistory", &TypeSelection::visitedHistory},
+};
+
+const Member *findMember(DispId id)
+{
+    for (const Member &m : kMembers) {
+        if (m.id == id)
+            return &m;
+    }
+    return nullptr;
+}
+
+QString qstring(std::u16string_view text)
+{
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+Nimbrel *Nimbrel::create()
+{
+    return new Nimbrel();
+}
+
+Nimbrel::Nimbrel()
+{
+    ++g_liveObjects;
+}
+
+Nimbrel::~Nimbrel()
+{
+    if (m_events != nullptr)
+        m_events->Release();
+    --g_liveObjects;
+}
+
+std::uint32_t Nimbrel::liveObjects()
+{
+    return g_liveObjects;
+}
+
+HResult Nimbrel::QueryInterface(const com::Guid &riid, void **object)
+{
+    if (object == nullptr)
+        return com::E_POINTER;
+    if (riid == com::IUnknown::iid || riid == com::IDispatch::iid) {
+        *object = static_cast<com::IDispatch *>(this);
+    } else if (riid == com::IControl::iid) {
+        *object = static_cast<com::IControl *>(this);
+    } else {
+        *object = nullptr;
+        return com::E_NOINTERFACE;
+    }
+    AddRef();
+    return com::S_OK;
+}
+
+std::uint32_t Nimbrel::AddRef()
+{
+    return ++m_refs;
+}
+
+std::uint32_t Nimbrel::Release()
+{
+    const std::uint32_t left = --m_refs;
+    if (left == 0)
+        delete this;
+    return left;
+}
+
+HResult Nimbrel::GetIDsOfNames(std::u16string_view name, DispId *id)
+{
+    if (id == nullptr)
+        return com::E_POINTER;
+    const QString wanted = qstring(name);
+    for (const Member &m : kMembers) {
+        if (wanted.compare(qstring(m.name), Qt::CaseInsensitive) == 0) {
+            *id = m.id;
+            return com::S_OK;
+        }
+    }
+    *id = -1;
+    return com::DISP_E_UNKNOWNNAME;
+}
+
+HResult Nimbrel::GetDocumentation(DispId id, std::u16string *name, std::u16string *helpText)
+{
+    const Member *member = findMember(id);
+    if (member == nullptr)
+        return com::DISP_E_MEMBERNOTFOUND;
+    if (name != nullptr)
+        *name = member->name;
+    if (helpText != nullptr)
+        *helpText = member->helpText;
+    return com::S_OK;
+}
+
+HResult Nimbrel::Invoke(DispId id, InvokeKind kind, std::span<Variant> args, Variant *result)
+{
+    const Member *member = findMember(id);
+    if (member == nullptr)
+        return com::DISP_E_MEMBERNOTFOUND;
+
+    switch (member->kind) {
+    case MemberKind::Method:
+        if (kind != InvokeKind::Method)
+            return com::DISP_E_MEMBERNOTFOUND;
+        if (id == DISPID_DeleteCacheEntry) {
+            if (args.size() != 1)
+                return com::DISP_E_BADPARAMCOUNT;
+            if (args[0].type() != com::VarType::String && args[0].type() != com::VarType::StringRef)
+                return com::DISP_E_TYPEMISMATCH;
+            DeleteCacheEntry(args[0].text()); // passed by value: the caller's text is not touched
+            return com::S_OK;
+        }
+        if (!args.empty())
+            return com::DISP_E_BADPARAMCOUNT;
+        {
+            const std::int32_t count = GetCacheURLList();
+            if (result != nullptr)
+                *result = Variant::fromInt32(count);
+        }
+        return com::S_OK;
+
+    case MemberKind::PropertyGetOnly:
+        if (kind != InvokeKind::PropertyGet)
+            return com::DISP_E_MEMBERNOTFOUND;
+        if (!args.empty())
+            return com::DISP_E_BADPARAMCOUNT;
+        if (result != nullptr)
+            *result = Variant::fromInt32(NumCacheEntries());
+        return com::S_OK;
+
+    case MemberKind::Property:
+        if (kind == InvokeKind::PropertyGet) {
+            if (!args.empty())
+                return com::DISP_E_BADPARAMCOUNT;
+            if (result != nullptr)
+                *result = Variant::fromBool(m_properties.*(member->property));
+            return com::S_OK;
+        }
+        if (kind == InvokeKind::PropertyPut) {
+            if (args.size() != 1)
+                return com::DISP_E_BADPARAMCOUNT;
+            // A Boolean argument is kept as given; other values convert as the language converts them.
+            const std::optional<VariantBool> vNewValue =
+                args[0].type() == com::VarType::Bool ? args[0].boolValue() : com::toBoolean(args[0]);
+            if (!vNewValue)
+                return com::DISP_E_TYPEMISMATCH;
+            m_properties.*(member->property) = *vNewValue;
+            return com::S_OK;
+        }
+        return com::DISP_E_MEMBERNOTFOUND;
+    }
+    return com::DISP_E_MEMBERNOTFOUND;
+}
+
+HResult Nimbrel::SetEventSink(com::IDispatch *sink)
+{
+    if (sink != nullptr)
+        sink->AddRef();
+    if (m_events != nullptr)
+        m_events->Release();
+    m_events = sink;
+    return com::S_OK;
+}
+
+HResult Nimbrel::ReadProperties(com::IPropertyBag *bag)
+{
+    if (bag == nullptr)
+        return com::E_POINTER;
+    const Variant defaultValue = Variant::fromBool(com::VARIANT_FALSE);
+    for (const auto &persisted : kPersisted) {
+        Variant value;
+        const HResult hr = bag->Read(persisted.key, &value, &defaultValue);
+        if (com::failed(hr))
+            return hr;
+        const std::optional<VariantBool> flag =
+            value.type() == com::VarType::Bool ? value.boolValue() : com::toBoolean(value);
+        if (!flag)
+            return com::DISP_E_TYPEMISMATCH;
+        m_properties.*(persisted.property) = *flag;
+    }
+    return com::S_OK;
+}
+
+HResult Nimbrel::WriteProperties(com::IPropertyBag *bag)
+{
+    if (bag == nullptr)
+        return com::E_POINTER;
+    for (const auto &persisted : kPersisted) {
+        const HResult hr = bag->Write(persisted.key, Variant::fromBool(m_properties.*(persisted.property)));
+        if (com::failed(hr))
+            return hr;
+    }
+    return com::S_OK;
+}
+
+HResult Nimbrel::SetExtent(std::int32_t width, std::int32_t height)
+{
+    setSize(width, height);
+    return com::S_OK;
+}
+
+HResult Nimbrel::GetExtent(std::int32_t *width, std::int32_t *height)
+{
+    if (width == nullptr || height == nullptr)
+        return com::E_POINTER;
+    *width = m_width;
+    *height = m_height;
+    return com::S_OK;
+}
+
+void Nimbrel::setSize(std::int32_t width, std::int32_t height)
+{
+    if (width == m_width && height == m_height)
+        return;
+    m_width = width;
+    m_height = height;
+    Resize();
+}
+
+// Whatever size the host asks for, the control takes its picture's size. Each
+// change raises Resize again, which then finds nothing to change.
+void Nimbrel::Resize()
+{
+    setSize(kImageWidth, m_height);
+    setSize(m_width, kImageHeight);
+}
+
+void Nimbrel::DeleteCacheEntry(const std::u16string &sCacheEntry)
+{
+    const std::string url = plat::systemAnsiCodePage().fromUtf16(sCacheEntry);
+    plat::DeleteUrlCacheEntry(url.c_str());
+}
+
+void Nimbrel::raiseItemFound(std::u16string (&texts)[7])
+{
+    if (m_events == nullptr)
+        return;
+    Variant args[ItemFoundArgumentCount];
+    for (int i = 0; i < ItemFoundArgumentCount; ++i)
+        args[i] = Variant::fromStringRef(&texts[i]);
+    m_events->Invoke(DISPID_ItemFound, InvokeKind::Method, args, nullptr);
+}
+
+std::int32_t Nimbrel::GetCacheURLList()
+{
+    // The mask is fixed for the whole walk, whatever a handler changes meanwhile.
+    const std::uint32_t mask = GetTypeMask(m_properties);
+    std::int32_t count = 0;
+    plat::HANDLE handle = nullptr;
+    plat::FixedBlock block;
+
+    auto fetched = [&]() { return static_cast<plat::INTERNET_CACHE_ENTRY_INFOA *>(block.data()); };
+    auto prepare = [&](plat::DWORD size) {
+        block = plat::FixedBlock::allocate(size);
+        if (!block || size < sizeof(plat::DWORD))
+            return false;
+        std::memcpy(block.data(), &size, sizeof size); // the block size goes in its first word
+        return true;
+    };
+
+    plat::DWORD size = 0;
+    handle = plat::FindFirstUrlCacheEntryA(nullptr, nullptr, &size);
+    if (handle == nullptr && plat::GetLastError() == plat::ERROR_INSUFFICIENT_BUFFER && prepare(size)) {
+        handle = plat::FindFirstUrlCacheEntryA(nullptr, fetched(), &size);
+        while (handle != nullptr) {
+            if (block.size() < sizeof(plat::INTERNET_CACHE_ENTRY_INFOA))
+                break;
+            plat::INTERNET_CACHE_ENTRY_INFOA record;
+            std::memcpy(&record, block.data(), sizeof record);
+
+            if ((mask & record.CacheEntryType) != 0) {
+                std::u16string texts[ItemFoundArgumentCount] = {
+                    CopyAnsiString(record.lpszLocalFileName),
+                    CopyAnsiString(record.lpszSourceUrlName),
+                    SizeText(record.dwSizeLow),
+                    FormatFileTime(record.ExpireTime),
+                    FormatFileTime(record.LastModifiedTime),
+                    FormatFileTime(record.LastAccessTime),
+                    FormatFileTime(record.LastSyncTime),
+                };
+                raiseItemFound(texts);
+                ++count;
+            }
+            block.release();
+
+            size = 0;
+            plat::FindNextUrlCacheEntryA(handle, nullptr, &size);
+            if (size == 0 || !prepare(size))
+                break;
+            if (!plat::FindNextUrlCacheEntryA(handle, fetched(), &size))
+                break;
+        }
+    }
+
+    block.release();
+    if (handle != nullptr)
+        plat::FindCloseUrlCache(handle);
+    m_lastCount = count;
+    return count;
+}
+
+} // namespace quillet::nimbrel
