@@ -9,3 +9,22 @@
 #include <urlcache/url_cache_api.h>
 #include <wintime/file_time.h>
 #include <wintime/time_format.h>
+
+namespace quillet::nimbrel {
+
+// The URL cache functions as one table, so a walk can be run against a store
+// that fails on purpose (a fetch that fails part-way).
+struct UrlCacheFunctions {
+    decltype(&plat::FindFirstUrlCacheEntryA) findFirst = &plat::FindFirstUrlCacheEntryA;
+    decltype(&plat::FindNextUrlCacheEntryA) findNext = &plat::FindNextUrlCacheEntryA;
+    decltype(&plat::FindCloseUrlCache) findClose = &plat::FindCloseUrlCache;
+    decltype(&plat::DeleteUrlCacheEntry) deleteEntry = &plat::DeleteUrlCacheEntry;
+};
+
+inline const UrlCacheFunctions &systemUrlCacheFunctions()
+{
+    static const UrlCacheFunctions functions;
+    return functions;
+}
+
+} // namespace quillet::nimbrel

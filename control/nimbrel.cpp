@@ -299,7 +299,7 @@ void Nimbrel::Resize()
 void Nimbrel::DeleteCacheEntry(const std::u16string &sCacheEntry)
 {
     const std::string url = plat::systemAnsiCodePage().fromUtf16(sCacheEntry);
-    plat::DeleteUrlCacheEntry(url.c_str());
+    m_api->deleteEntry(url.c_str());
 }
 
 void Nimbrel::raiseItemFound(std::u16string (&texts)[7])
@@ -330,9 +330,9 @@ std::int32_t Nimbrel::GetCacheURLList()
     };
 
     plat::DWORD size = 0;
-    handle = plat::FindFirstUrlCacheEntryA(nullptr, nullptr, &size);
+    handle = m_api->findFirst(nullptr, nullptr, &size);
     if (handle == nullptr && plat::GetLastError() == plat::ERROR_INSUFFICIENT_BUFFER && prepare(size)) {
-        handle = plat::FindFirstUrlCacheEntryA(nullptr, fetched(), &size);
+        handle = m_api->findFirst(nullptr, fetched(), &size);
         while (handle != nullptr) {
             if (block.size() < sizeof(plat::INTERNET_CACHE_ENTRY_INFOA))
                 break;
@@ -355,17 +355,17 @@ std::int32_t Nimbrel::GetCacheURLList()
             block.release();
 
             size = 0;
-            plat::FindNextUrlCacheEntryA(handle, nullptr, &size);
+            m_api->findNext(handle, nullptr, &size);
             if (size == 0 || !prepare(size))
                 break;
-            if (!plat::FindNextUrlCacheEntryA(handle, fetched(), &size))
+            if (!m_api->findNext(handle, fetched(), &size))
                 break;
         }
     }
 
     block.release();
     if (handle != nullptr)
-        plat::FindCloseUrlCache(handle);
+        m_api->findClose(handle);
     m_lastCount = count;
     return count;
 }

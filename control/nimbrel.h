@@ -3,6 +3,7 @@
 // seven Boolean properties, raising ItemFound with seven texts per entry, and
 // deletes entries by address. It has no user interface at run time.
 
+#include "basMain.h"
 #include "type_mask.h"
 
 #include <quillet/com/control.h>
@@ -43,6 +44,9 @@ public:
     const TypeSelection &properties() const { return m_properties; }
     TypeSelection &properties() { return m_properties; }
 
+    // The URL cache functions the control calls; the system's unless replaced.
+    void useUrlCacheFunctions(const UrlCacheFunctions &functions) { m_api = &functions; }
+
     // Objects alive in this library, for DllCanUnloadNow.
     static std::uint32_t liveObjects();
 
@@ -55,6 +59,7 @@ private:
     void Resize();
 
     std::atomic<std::uint32_t> m_refs{1};
+    const UrlCacheFunctions *m_api = &systemUrlCacheFunctions();
     std::int32_t m_lastCount = 0;
     TypeSelection m_properties;
     com::IDispatch *m_events = nullptr; // holds one reference while set
