@@ -1,0 +1,247 @@
+// A host's view of the control library: created by its component identifier,
+// called only by dispatch identifier, its event received by identifier 1 and
+// its properties kept in a property storage.
+
+#include "fixture_store.h"
+#include "scoped_environment.h"
+
+#include "quillet/nimbrel.h"
+
+#include <quillet/com/event_sink.h>
+#include <quillet/com/memory_property_bag.h>
+#include <quillet/com/registration.h>
+
+#include <QTemporaryDir>
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+using namespace quillet;
+using namespace quillet::nimbrel;
+using com::InvokeKind;
+using com::Variant;
+using quillet::test::entry;
+using quillet::test::FixtureStore;
+
+namespace {
+
+constexpr DispId kPropertyIds[] = {DISPID_EditedEntry, DISPID_OfflineEntry, DISPID_OnlineEntry, DISPID_StickyEntry,
+                                   DISPID_SparseEntry, DISPID_Cookies,      DISPID_VisitedHistory};
+constexpr const char16_t *kPropertyKeys[] = {u"EditedEntry", u"OfflineEntry", u"OnlineEntry", u"StickyEntry",
+                                             u"SparseEntry", u"Cookies",      u"VisitedHistory"};
+
+class NimbrelHost : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        com::HResult hr = com::E_FAIL;
+        control = com::createObject<com::IDispatch>(kProgId, &hr);
+        ASSERT_EQ(hr, com::S_OK);
+        ASSERT_TRUE(control);
+        site = control.as<com::IControl>();
+        ASSERT_TRUE(site);
+    }
+
+    Variant call(DispId id, InvokeKind kind, std::vector<Variant> args = {}, com::HResult expected = com::S_OK)
+    {
+        Variant result;
+        EXPECT_EQ(control->Invoke(id, kind, args, &result), expected) << std::hex << id;
+        return result;
+    }
+    com::VariantBool property(DispId id) { return call(id, InvokeKind::PropertyGet).boolValue(); }
+    void setProperty(DispId id, com::VariantBool value)
+    {
+        call(id, InvokeKind::PropertyPut, {Variant::fromBool(value)});
+    }
+
+    com::ComPtr<com::IDispatch> control;
+    com::ComPtr<com::IControl> site;
+};
+
+TEST_F(NimbrelHost, IsCreatedByComponentOrClassIdentifier)
+{
+    auto byClass = com::createObject<com::IDispatch>(kClassId);
+    EXPECT_TRUE(byClass);
+    com::HResult hr = com::S_OK;
+    EXPECT_FALSE(com::createObject<com::IDispatch>("prjNimbrel.NoSuchClass", &hr));
+    EXPECT_EQ(hr, com::REGDB_E_CLASSNOTREG);
+}
+
+TEST_F(NimbrelHost, NamesHelpTextsAndDispatchIdentifiersMatch)
+{
+    const struct {
+        const char16_t *name;
+        DispId id;
+        const char16_t *help;
+    } members[] = {
+        {u"DeleteCacheEntry", DISPID_DeleteCacheEntry, u""},
+        {u"NumCacheEntries", DISPID_NumCacheEntries, u""},
+        {u"GetCacheURLList", DISPID_GetCacheURLList, u""},
+        {u"OfflineEntry", DISPID_OfflineEntry, u"Determines if the \"OfflineEntry\" cache type is returned."},
+        {u"OnlineEntry", DISPID_OnlineEntry, u"Determines if the \"OnlineEntry\" cache type is returned."},
+        {u"StickyEntry", DISPID_StickyEntry, u"Determines if the \"StickyEntry\" cache type is returned."},
+        {u"SparseEntry", DISPID_SparseEntry, u"Determines if the \"SparseEntry\" cache type is returned."},
+        {u"Cookies", DISPID_Cookies, u"Determines if the \"Cookie\" cache type is returned. "},
+        {u"VisitedHistory", DISPID_VisitedHistory, u"Determines if the \"VisitedHistory\" cache type is returned."},
+        {u"EditedEntry", DISPID_EditedEntry, u"Determines if the \"EditedEntry\" cache type is returned."},
+    };
+    for (const auto &m : members) {
+        DispId id = 0;
+        EXPECT_EQ(control->GetIDsOfNames(m.name, &id), com::S_OK);
+        EXPECT_EQ(id, m.id);
+        std::u16string upper(m.name);
+        for (auto &c : upper)
+            c = (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
+        EXPECT_EQ(control->GetIDsOfNames(upper, &id), com::S_OK);
+        EXPECT_EQ(id, m.id);
+        std::u16string name, help;
+        EXPECT_EQ(control->GetDocumentation(m.id, &name, &help), com::S_OK);
+        EXPECT_EQ(name, m.name);
+        EXPECT_EQ(help, m.help);
+    }
+    DispId id = 0;
+    EXPECT_EQ(control->GetIDsOfNames(u"ItemFound", &id), com::DISP_E_UNKNOWNNAME);
+    EXPECT_EQ(control->Invoke(0x12345, InvokeKind::Method, {}, nullptr), com::DISP_E_MEMBERNOTFOUND);
+}
+
+TEST_F(NimbrelHost, ListsThroughDispatchAndRaisesItemFoundByIdentifierOne)
+{
+    FixtureStore store({entry("http://a/1", 0x1, "/c/1"), entry("Cookie:x@a/", 0x100001, "/c/Cookies"),
+                        entry("http://a/edited", 0x8, "/c/e")});
+    std::vector<std::u16string> names;
+    auto sink = com::makeEventSink([&](com::DispId id, std::span<Variant> args) {
+        EXPECT_EQ(id, DISPID_ItemFound);
+        ASSERT_EQ(args.size(), 7u);
+        names.push_back(args[ArgName].text());
+    });
+    ASSERT_EQ(site->SetEventSink(sink.get()), com::S_OK);
+
+    EXPECT_EQ(call(DISPID_NumCacheEntries, InvokeKind::PropertyGet).int32Value(), 0);
+    EXPECT_EQ(call(DISPID_GetCacheURLList, InvokeKind::Method).int32Value(), 2);
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"/c/1", u"/c/Cookies"}));
+    EXPECT_EQ(call(DISPID_NumCacheEntries, InvokeKind::PropertyGet).int32Value(), 2);
+
+    call(DISPID_DeleteCacheEntry, InvokeKind::Method, {Variant::fromString(u"http://a/1")});
+    call(DISPID_DeleteCacheEntry, InvokeKind::Method, {Variant::fromString(u"http://not/in/store")});
+    EXPECT_EQ(store.source().entries().size(), 2u);
+    EXPECT_EQ(call(DISPID_NumCacheEntries, InvokeKind::PropertyGet).int32Value(), 2); // until the next walk
+
+    call(DISPID_NumCacheEntries, InvokeKind::PropertyPut, {Variant::fromInt32(5)}, com::DISP_E_MEMBERNOTFOUND);
+    call(DISPID_DeleteCacheEntry, InvokeKind::Method, {}, com::DISP_E_BADPARAMCOUNT);
+    call(DISPID_DeleteCacheEntry, InvokeKind::Method, {Variant::fromInt32(1)}, com::DISP_E_TYPEMISMATCH);
+}
+
+TEST_F(NimbrelHost, PropertiesStartFalseAndKeepWhatIsLet)
+{
+    for (DispId id : kPropertyIds)
+        EXPECT_EQ(property(id), com::VARIANT_FALSE);
+    setProperty(DISPID_Cookies, com::VARIANT_TRUE);
+    setProperty(DISPID_SparseEntry, 7); // kept as given: any non-zero value is True
+    EXPECT_EQ(property(DISPID_Cookies), com::VARIANT_TRUE);
+    EXPECT_EQ(property(DISPID_SparseEntry), 7);
+    call(DISPID_Cookies, InvokeKind::PropertyPut, {Variant::fromString(u"maybe")}, com::DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(property(DISPID_Cookies), com::VARIANT_TRUE);
+}
+
+TEST_F(NimbrelHost, PropertiesRoundTripThroughAPropertyStorage)
+{
+    // The program's stored design: seven lower-case keys, all True, except one left out.
+    com::MemoryPropertyBag design;
+    for (const char16_t *key : {u"editedentry", u"offlineentry", u"onlineentry", u"stickyentry", u"cookies",
+                                u"visitedhistory"})
+        design.Write(key, Variant::fromBool(com::VARIANT_TRUE));
+    ASSERT_EQ(site->ReadProperties(&design), com::S_OK);
+    for (DispId id : kPropertyIds)
+        EXPECT_EQ(property(id), id == DISPID_SparseEntry ? com::VARIANT_FALSE : com::VARIANT_TRUE) << std::hex << id;
+
+    for (DispId id : kPropertyIds)
+        setProperty(id, id == DISPID_Cookies ? com::VARIANT_TRUE : com::VARIANT_FALSE);
+    com::MemoryPropertyBag saved;
+    ASSERT_EQ(site->WriteProperties(&saved), com::S_OK);
+    ASSERT_EQ(saved.items().size(), 7u);
+    for (std::size_t i = 0; i < 7; ++i) {
+        EXPECT_EQ(saved.items()[i].first, kPropertyKeys[i]);
+        EXPECT_EQ(saved.items()[i].second,
+                  Variant::fromBool(i == 5 ? com::VARIANT_TRUE : com::VARIANT_FALSE));
+    }
+}
+
+TEST_F(NimbrelHost, AValueThatIsNotABooleanStopsReadingAtThatKey)
+{
+    for (DispId id : kPropertyIds)
+        setProperty(id, com::VARIANT_TRUE);
+    com::MemoryPropertyBag design;
+    design.Write(u"EditedEntry", Variant::fromBool(com::VARIANT_FALSE));
+    design.Write(u"OfflineEntry", Variant::fromBool(com::VARIANT_FALSE));
+    design.Write(u"OnlineEntry", Variant::fromString(u"not a Boolean"));
+    design.Write(u"StickyEntry", Variant::fromBool(com::VARIANT_FALSE));
+    EXPECT_EQ(site->ReadProperties(&design), com::DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(property(DISPID_EditedEntry), com::VARIANT_FALSE); // before it: done
+    EXPECT_EQ(property(DISPID_OfflineEntry), com::VARIANT_FALSE);
+    EXPECT_EQ(property(DISPID_OnlineEntry), com::VARIANT_TRUE); // it and after it: unchanged
+    EXPECT_EQ(property(DISPID_StickyEntry), com::VARIANT_TRUE);
+}
+
+TEST_F(NimbrelHost, KeepsItsPictureSizeWhateverTheHostAsks)
+{
+    std::int32_t w = 0, h = 0;
+    for (auto [askW, askH] : {std::pair{2000, 1000}, std::pair{0, 0}, std::pair{480, 100}}) {
+        ASSERT_EQ(site->SetExtent(askW, askH), com::S_OK);
+        ASSERT_EQ(site->GetExtent(&w, &h), com::S_OK);
+        EXPECT_EQ(w, kExtentTwips);
+        EXPECT_EQ(h, kExtentTwips);
+    }
+}
+
+TEST(NimbrelLibrary, RegistersAndUnregistersForThisUserAndUnloadsWhenIdle)
+{
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    test::ScopedEnvironment xdg("XDG_DATA_HOME", data.path().toLocal8Bit().constData());
+
+    // Found beside the tests until registered for the user.
+    const auto beside = com::findRegistration(kProgId);
+    ASSERT_TRUE(beside);
+    void *library = dlopen(beside->libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr);
+    auto regsvr = reinterpret_cast<com::DllRegisterServerFn>(dlsym(library, "DllRegisterServer"));
+    auto unregsvr = reinterpret_cast<com::DllUnregisterServerFn>(dlsym(library, "DllUnregisterServer"));
+    auto canUnload = reinterpret_cast<com::DllCanUnloadNowFn>(dlsym(library, "DllCanUnloadNow"));
+    ASSERT_TRUE(regsvr && unregsvr && canUnload);
+
+    ASSERT_EQ(regsvr(), com::S_OK);
+    const auto registered = com::findRegistration(kProgId);
+    ASSERT_TRUE(registered);
+    EXPECT_EQ(registered->file.rfind(data.path().toStdString(), 0), 0u);
+    EXPECT_EQ(registered->libraryPath, beside->libraryPath);
+    // The registration written by the library and the one the build leaves agree.
+    for (const auto *r : {&*registered, &*beside}) {
+        EXPECT_EQ(r->data.clsid, *com::Guid::parse(kClassId));
+        EXPECT_EQ(r->data.typeLibName, "prjNimbrel");
+        EXPECT_EQ(r->data.typeLibLocale, 1033u);
+        EXPECT_EQ(r->data.threadingModel, "Apartment");
+        EXPECT_EQ(r->data.miscStatus, 0x20591u);
+        EXPECT_EQ(r->data.toolboxBitmap, 30000);
+        EXPECT_TRUE(r->data.isControl);
+        EXPECT_EQ(r->data.defaultInterface.name, "_Nimbrel");
+        EXPECT_EQ(r->data.defaultInterface.id, *com::Guid::parse(kInterfaceId));
+        EXPECT_EQ(r->data.eventInterface.name, "__Nimbrel");
+        EXPECT_EQ(r->data.eventInterface.id, *com::Guid::parse(kEventInterfaceId));
+        EXPECT_EQ(r->data.typeLibId, *com::Guid::parse(kTypeLibraryId));
+    }
+
+    {
+        auto control = com::createObject<com::IDispatch>(kProgId);
+        ASSERT_TRUE(control);
+        EXPECT_EQ(canUnload(), com::S_FALSE);
+    }
+    EXPECT_EQ(canUnload(), com::S_OK);
+
+    ASSERT_EQ(unregsvr(), com::S_OK);
+    const auto after = com::findRegistration(kProgId);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->file, beside->file);
+    dlclose(library);
+}
+
+} // namespace
