@@ -1,0 +1,33 @@
+#pragma once
+// Timing helpers shared by the benchmark programs.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <limits>
+
+namespace quillet::bench {
+
+// Runs `work` `rounds` times and returns the fastest run in seconds; the
+// fastest run is the one least disturbed by the rest of the machine.
+template <typename Work>
+double fastestSeconds(int rounds, Work &&work)
+{
+    double best = std::numeric_limits<double>::max();
+    for (int i = 0; i < rounds; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        best = std::min(best, took.count());
+    }
+    return best;
+}
+
+// The one line per target that the benchmark runner reads.
+inline void printRatio(const char *name, double measured, double target)
+{
+    std::printf("ratio %s %.3f %.2f\n", name, measured, target);
+    std::fflush(stdout);
+}
+
+} // namespace quillet::bench
