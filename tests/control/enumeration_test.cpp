@@ -2,6 +2,7 @@
 // the end of the walk, and what a handler may and may not change.
 
 #include "fixture_store.h"
+#include "scoped_environment.h"
 
 #include "nimbrel.h"
 #include "quillet/nimbrel.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 
 using namespace quillet;
 using quillet::test::entry;
@@ -173,6 +175,61 @@ TEST(GetCacheURLList, TheWalkEndsAtTheFirstFailedFetch)
     EXPECT_EQ(host.control().GetCacheURLList(), 2);
     EXPECT_EQ(host.addresses(), (std::vector<std::u16string>{u"http://a/1", u"http://a/2"}));
     EXPECT_EQ(host.control().NumCacheEntries(), 2);
+}
+
+// A store of one record whose texts are null, whose size needs more than 31
+// bits and whose time stamps do not convert to calendar fields.
+plat::HANDLE oddRecordFindFirst(const char *, plat::INTERNET_CACHE_ENTRY_INFOA *block, plat::DWORD *size)
+{
+    if (block == nullptr) {
+        *size = sizeof(plat::INTERNET_CACHE_ENTRY_INFOA);
+        plat::SetLastError(plat::ERROR_INSUFFICIENT_BUFFER);
+        return nullptr;
+    }
+    plat::INTERNET_CACHE_ENTRY_INFOA record{};
+    record.dwStructSize = sizeof record;
+    record.CacheEntryType = plat::NORMAL_CACHE_ENTRY;
+    record.dwSizeLow = 0x80000000u;
+    record.dwSizeHigh = 7;
+    record.ExpireTime = plat::makeFileTime(~0ULL);
+    record.LastModifiedTime = plat::makeFileTime(0x8000000000000000ULL);
+    std::memcpy(block, &record, sizeof record);
+    return reinterpret_cast<plat::HANDLE>(1);
+}
+
+plat::BOOL noMoreEntries(plat::HANDLE, plat::INTERNET_CACHE_ENTRY_INFOA *, plat::DWORD *)
+{
+    plat::SetLastError(plat::ERROR_NO_MORE_ITEMS);
+    return plat::FALSE;
+}
+
+plat::BOOL closeNothing(plat::HANDLE)
+{
+    return plat::TRUE;
+}
+
+TEST(GetCacheURLList, ARecordWithNullTextsAndOddFieldsStillGivesSevenTexts)
+{
+    test::ScopedEnvironment tz("TZ", "UTC0");
+    nimbrel::UrlCacheFunctions odd;
+    odd.findFirst = &oddRecordFindFirst;
+    odd.findNext = &noMoreEntries;
+    odd.findClose = &closeNothing;
+    ListingHost host;
+    host.control().useUrlCacheFunctions(odd);
+    ASSERT_EQ(host.control().GetCacheURLList(), 1);
+    const Row &row = host.rows[0];
+    EXPECT_EQ(row[nimbrel::ArgName], u"");
+    EXPECT_EQ(row[nimbrel::ArgInetAddress], u"");
+    EXPECT_EQ(row[nimbrel::ArgSize], u"-2147483648");
+    // Stamps that do not convert show the present date at midnight.
+    plat::SYSTEMTIME today{};
+    plat::GetLocalTime(&today);
+    const std::string date = plat::formatDateGeneral(plat::userTimeLocale(), today, "MM/dd/yyyy");
+    const std::u16string prefix(date.begin(), date.end());
+    EXPECT_EQ(row[nimbrel::ArgExpires].substr(0, prefix.size() + 9), prefix + u" 12:00:00");
+    EXPECT_EQ(row[nimbrel::ArgLastModified].substr(0, prefix.size() + 9), prefix + u" 12:00:00");
+    EXPECT_EQ(row[nimbrel::ArgLastAccessed], u"None");
 }
 
 TEST(NumCacheEntries, KeepsTheLastCountUntilTheNextWalk)
