@@ -1,6 +1,7 @@
 #include "time_format.h"
 
 #include "../last_error.h"
+#include "civil_calendar.h"
 #include "file_time.h"
 
 #include <cstring>
@@ -60,18 +61,11 @@ void walkPicture(std::string_view picture, std::string_view letters, std::string
     }
 }
 
-bool isLeap(unsigned year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
 bool validDate(const SYSTEMTIME &date)
 {
-    static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (date.wYear < 1601 || date.wYear > 30827 || date.wMonth < 1 || date.wMonth > 12 || date.wDay < 1)
         return false;
-    const unsigned days = date.wMonth == 2 && isLeap(date.wYear) ? 29 : kDays[date.wMonth - 1];
-    return date.wDay <= days;
+    return date.wDay <= daysInMonth(date.wYear, date.wMonth);
 }
 
 // Day of the week (0 = Sunday) of a valid date, whatever wDayOfWeek says.
