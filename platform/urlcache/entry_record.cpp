@@ -28,19 +28,16 @@ char *placeText(char *&cursor, const std::string &text)
 
 } // namespace
 
-EntryRecord::EntryRecord(const CacheEntry &entry) : m_entry(entry)
+EntryRecord::EntryRecord(CacheEntry &&entry) : m_entry(std::move(entry))
 {
     const plat::AnsiCodePage &codePage = plat::systemAnsiCodePage();
-    if (codePage.isUtf8()) {
-        m_url = entry.url;
-        m_localFile = entry.localFileName;
-    } else {
-        m_url = codePage.fromUtf8(entry.url);
-        m_localFile = codePage.fromUtf8(entry.localFileName);
+    if (!codePage.isUtf8()) {
+        m_entry.url = codePage.fromUtf8(m_entry.url);
+        m_entry.localFileName = codePage.fromUtf8(m_entry.localFileName);
     }
-    m_extension = extensionOf(m_localFile);
-    m_size = static_cast<plat::DWORD>(sizeof(plat::INTERNET_CACHE_ENTRY_INFOA) + m_url.size() + 1
-                                      + m_localFile.size() + 1 + m_extension.size() + 1);
+    m_extension = extensionOf(m_entry.localFileName);
+    m_size = static_cast<plat::DWORD>(sizeof(plat::INTERNET_CACHE_ENTRY_INFOA) + m_entry.url.size() + 1
+                                      + m_entry.localFileName.size() + 1 + m_extension.size() + 1);
 }
 
 void EntryRecord::fill(plat::INTERNET_CACHE_ENTRY_INFOA *block) const
@@ -56,8 +53,8 @@ void EntryRecord::fill(plat::INTERNET_CACHE_ENTRY_INFOA *block) const
     record.LastSyncTime = plat::makeFileTime(m_entry.lastSync);
 
     char *cursor = reinterpret_cast<char *>(block) + sizeof(plat::INTERNET_CACHE_ENTRY_INFOA);
-    record.lpszSourceUrlName = placeText(cursor, m_url);
-    record.lpszLocalFileName = placeText(cursor, m_localFile);
+    record.lpszSourceUrlName = placeText(cursor, m_entry.url);
+    record.lpszLocalFileName = placeText(cursor, m_entry.localFileName);
     record.lpszFileExtension = placeText(cursor, m_extension);
     std::memcpy(block, &record, sizeof record);
 }

@@ -11,16 +11,15 @@ namespace quillet::urlcache {
 
 class EntryRecord {
 public:
-    explicit EntryRecord(const CacheEntry &entry);
+    // Takes the entry's texts over; converts them when the code page is not UTF-8.
+    explicit EntryRecord(CacheEntry &&entry);
     // Bytes the whole record needs.
     plat::DWORD size() const { return m_size; }
     // Writes the record into `block`, which holds at least size() bytes.
     void fill(plat::INTERNET_CACHE_ENTRY_INFOA *block) const;
 
 private:
-    const CacheEntry &m_entry;
-    std::string m_url;       // in the 8-bit code page
-    std::string m_localFile; // in the 8-bit code page
+    CacheEntry m_entry; // its texts in the 8-bit code page
     std::string m_extension;
     plat::DWORD m_size = 0;
 };

@@ -11,22 +11,23 @@ StoreEnumeration::StoreEnumeration(const SourceList &sources)
     }
 }
 
-const CacheEntry *StoreEnumeration::current()
+const EntryRecord *StoreEnumeration::current()
 {
-    while (!m_hasEntry && m_cursorIndex < m_cursors.size()) {
-        if (m_cursors[m_cursorIndex]->next(m_entry)) {
-            m_hasEntry = true;
+    CacheEntry entry;
+    while (!m_record && m_cursorIndex < m_cursors.size()) {
+        if (m_cursors[m_cursorIndex]->next(entry)) {
+            m_record.emplace(std::move(entry));
         } else {
             m_cursors[m_cursorIndex].reset(); // release its files and snapshot early
             ++m_cursorIndex;
         }
     }
-    return m_hasEntry ? &m_entry : nullptr;
+    return m_record ? &*m_record : nullptr;
 }
 
 void StoreEnumeration::advance()
 {
-    m_hasEntry = false;
+    m_record.reset();
 }
 
 } // namespace quillet::urlcache

@@ -2,6 +2,7 @@
 // One walk over a store: every source's cursor opened at the start, entries
 // taken one at a time, source after source.
 
+#include "entry_record.h"
 #include "url_cache_store.h"
 
 #include <optional>
@@ -12,16 +13,16 @@ class StoreEnumeration {
 public:
     explicit StoreEnumeration(const SourceList &sources);
 
-    // The entry the walk stands on, read on demand; null at the end.
-    const CacheEntry *current();
+    // The record of the entry the walk stands on, read and laid out once on
+    // demand, so a probe and the fetch after it share it; null at the end.
+    const EntryRecord *current();
     // Moves past the current entry.
     void advance();
 
 private:
     std::vector<std::unique_ptr<EntryCursor>> m_cursors;
     std::size_t m_cursorIndex = 0;
-    CacheEntry m_entry;
-    bool m_hasEntry = false;
+    std::optional<EntryRecord> m_record;
 };
 
 } // namespace quillet::urlcache

@@ -66,19 +66,18 @@ std::unique_ptr<StoreEnumeration> openWalk()
 // or reports the size needed. Returns false with the last error set otherwise.
 bool deliverCurrent(StoreEnumeration &walk, INTERNET_CACHE_ENTRY_INFOA *block, DWORD *size)
 {
-    const quillet::urlcache::CacheEntry *entry = walk.current();
-    if (entry == nullptr) {
+    const EntryRecord *record = walk.current();
+    if (record == nullptr) {
         SetLastError(ERROR_NO_MORE_ITEMS);
         return false;
     }
-    const EntryRecord record(*entry);
-    if (block == nullptr || *size < record.size()) {
-        *size = record.size();
+    if (block == nullptr || *size < record->size()) {
+        *size = record->size();
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return false;
     }
-    record.fill(block);
-    *size = record.size();
+    record->fill(block);
+    *size = record->size();
     walk.advance();
     SetLastError(ERROR_SUCCESS);
     return true;
