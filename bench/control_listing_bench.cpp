@@ -73,16 +73,16 @@ int main(int argc, char **argv)
     site->SetEventSink(sink.get());
 
     std::int32_t listed = 0;
-    const double controlSeconds = bench::fastestSeconds(3, [&] {
+    const auto controlRun = [&] {
         events = 0;
         com::Variant result;
         control->Invoke(nimbrel::DISPID_GetCacheURLList, com::InvokeKind::Method, {}, &result);
         listed = result.int32Value();
-    });
+    };
 
     const std::uint32_t mask = nimbrel::GetTypeMask({-1, -1, -1, -1, -1, -1, -1});
     std::int64_t baselineRows = 0;
-    const double baselineSeconds = bench::fastestSeconds(3, [&] {
+    const auto baselineRun = [&] {
         baselineRows = 0;
         auto cursor = source->openCursor();
         urlcache::CacheEntry e;
@@ -100,7 +100,8 @@ int main(int argc, char **argv)
             };
             baselineRows += texts[0].empty() ? 0 : 1;
         }
-    });
+    };
+    const auto [controlSeconds, baselineSeconds] = bench::fastestInTurns(4, controlRun, baselineRun);
 
     if (listed != events || listed != baselineRows) {
         std::fprintf(stderr, "row counts differ: control %d, events %lld, baseline %lld\n", listed,

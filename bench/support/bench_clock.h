@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 namespace quillet::bench {
 
@@ -21,6 +22,20 @@ double fastestSeconds(int rounds, Work &&work)
         best = std::min(best, took.count());
     }
     return best;
+}
+
+// Runs `a` and `b` in turns, `rounds` times each, and returns the fastest run
+// of each in seconds. Taking turns spreads any slowdown of the machine over both.
+template <typename A, typename B>
+std::pair<double, double> fastestInTurns(int rounds, A &&a, B &&b)
+{
+    double bestA = std::numeric_limits<double>::max();
+    double bestB = bestA;
+    for (int i = 0; i < rounds; ++i) {
+        bestA = std::min(bestA, fastestSeconds(1, a));
+        bestB = std::min(bestB, fastestSeconds(1, b));
+    }
+    return {bestA, bestB};
 }
 
 // The one line per target that the benchmark runner reads.

@@ -7,6 +7,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 
@@ -103,6 +104,9 @@ AnsiCodePage::~AnsiCodePage() = default;
 std::u16string AnsiCodePage::toUtf16(std::string_view bytes) const
 {
     if (m_utf8) {
+        // Most texts (dates, sizes, addresses) are plain ASCII: widen them directly.
+        if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            return std::u16string(bytes.begin(), bytes.end());
         std::u16string out(bytes.size(), u'\0');
         QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
         QChar *end = decoder.appendToBuffer(reinterpret_cast<QChar *>(out.data()),

@@ -12,16 +12,16 @@ namespace {
 
 void appendNumber(std::string &out, unsigned value, int minDigits)
 {
-    char digits[12];
-    int n = 0;
+    char digits[16];
+    char *end = digits + sizeof digits;
+    char *p = end;
     do {
-        digits[n++] = static_cast<char>('0' + value % 10);
+        *--p = static_cast<char>('0' + value % 10);
         value /= 10;
     } while (value != 0);
-    for (int i = n; i < minDigits; ++i)
-        out.push_back('0');
-    while (n > 0)
-        out.push_back(digits[--n]);
+    while (end - p < minDigits)
+        *--p = '0';
+    out.append(p, end);
 }
 
 // Walks a picture, handing runs of one picture letter to `field` and copying
