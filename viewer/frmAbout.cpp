@@ -28,8 +28,8 @@ constexpr plat::REGSAM kKeyRights = 0x2003F;
 constexpr plat::DWORD kValueBufferSize = 1024;
 
 const QString kAuthorship = QStringLiteral("Written by the Quillet authors.");
-const QString kDescription = QStringLiteral(
-    "Quillet lists the web content, cookies and visited history your browsers keep, and deletes the entries you choose.");
+const QString kDescription =
+    QStringLiteral("Shows the cache, cookies and history of your browsers, and deletes what you choose.");
 const QString kRightsNotice = QStringLiteral("Copyright (C) 2026 the Quillet authors");
 const QString kDisclaimer = QStringLiteral(
     "Quillet comes with no warranty of any kind. Deleted cache entries cannot be brought back: use it at your own "
@@ -80,6 +80,10 @@ frmAbout::frmAbout(plat::Registry &registry, QWidget *owner) : QDialog(owner), m
     setWindowTitle(QStringLiteral("About Quillet"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(twipsToPixelsX(*this, 5655), twipsToPixelsY(*this, 3960));
+    // The twip layout was made for 8.25-point text; larger text would not fit its boxes.
+    QFont text = font();
+    text.setPointSizeF(8.25);
+    setFont(text);
 
     QLabel *picIcon = addLabel(this, "picIcon", twipsToPixels(*this, 240, 240, 480, 480));
     picIcon->setPixmap(QIcon(QStringLiteral(":/quillet/quillet.png")).pixmap(32, 32));
