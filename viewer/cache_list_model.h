@@ -57,7 +57,7 @@ public:
 
     // The text of a row, rows counted in display order.
     QString text(int row, int column) const;
-    // The same without a copy; valid until rows are added, removed or cleared.
+    // The same without a copy; the text stays where it is until clear().
     QAnyStringView textView(int row, int column) const;
 
     // Adds one row: at the end, or at its sorted place in sorted mode.

@@ -27,13 +27,12 @@ namespace {
 constexpr plat::REGSAM kKeyRights = 0x2003F;
 constexpr plat::DWORD kValueBufferSize = 1024;
 
-const QString kAuthorship = QStringLiteral("Written by the Quillet authors.");
-const QString kDescription =
-    QStringLiteral("Shows the cache, cookies and history of your browsers, and deletes what you choose.");
-const QString kRightsNotice = QStringLiteral("Copyright (C) 2026 the Quillet authors");
-const QString kDisclaimer = QStringLiteral(
-    "Quillet comes with no warranty of any kind. Deleted cache entries cannot be brought back: use it at your own "
-    "risk.");
+constexpr QLatin1StringView kAuthorship("Written by the Quillet authors.");
+constexpr QLatin1StringView kDescription(
+    "Shows the cache, cookies and history of your browsers, and deletes what you choose.");
+constexpr QLatin1StringView kRightsNotice("Copyright (C) 2026 the Quillet authors");
+constexpr QLatin1StringView kDisclaimer("Quillet comes with no warranty of any kind. Deleted cache entries cannot "
+                                        "be brought back: use it at your own risk.");
 
 QLabel *addLabel(QWidget *owner, const char *name, const QRect &place, const QString &text = {})
 {
@@ -139,7 +138,7 @@ void frmAbout::Form_Load()
     findChild<QLabel *>(QStringLiteral("lblVersion"))->setText(versionText());
     findChild<QLabel *>(QStringLiteral("lblTitle"))->setText(QString::fromLatin1(kAppTitle));
     findChild<QLabel *>(QStringLiteral("lblDescription"))
-        ->setText(kAuthorship + QStringLiteral("\r\n\r\n") + kDescription);
+        ->setText(kAuthorship + QLatin1StringView("\r\n\r\n") + kDescription);
 }
 
 void frmAbout::cmdOK_Click()
