@@ -9,7 +9,7 @@ packages=(
     libsqlite3-dev sqlite3 zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    xvfb xauth x11-utils desktop-file-utils appstream
+    xvfb xauth x11-utils desktop-file-utils appstream librsvg2-bin
     chromium firefox-esr
     python3
 )
