@@ -9,7 +9,7 @@ packages=(
     libsqlite3-dev sqlite3 zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    xvfb xauth
+    xvfb xauth librsvg2-bin
     chromium firefox-esr
     python3
 )

@@ -1,0 +1,267 @@
+#include "cache_list_model.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <numeric>
+
+namespace quillet::viewer {
+
+namespace {
+
+// A text longer than this is cut, so a row's offsets always fit 32 bits.
+constexpr qsizetype kLongestText = qsizetype{1} << 28;
+
+qsizetype storedLength(QStringView text)
+{
+    return std::min(text.size(), kLongestText);
+}
+
+bool isAsciiRow(const CacheListModel::RowTexts &texts)
+{
+    for (QStringView text : texts) {
+        for (qsizetype i = 0, n = storedLength(text); i < n; ++i) {
+            if (text[i].unicode() >= 0x80)
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+CacheListModel::CacheListModel(QObject *parent)
+    : QAbstractTableModel(parent), m_headers(defaultHeaders())
+{
+}
+
+CacheListModel::~CacheListModel() = default;
+
+QStringList CacheListModel::defaultHeaders()
+{
+    return {QStringLiteral("Name"),          QStringLiteral("Internet Address"), QStringLiteral("Size"),
+            QStringLiteral("Expires"),       QStringLiteral("Last Modified"),    QStringLiteral("Last Accessed"),
+            QStringLiteral("Last Checked")};
+}
+
+int CacheListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_order.size());
+}
+
+int CacheListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : kColumnCount;
+}
+
+QVariant CacheListModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    if (role == Qt::DisplayRole)
+        return text(index.row(), index.column());
+    return {};
+}
+
+QVariant CacheListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < kColumnCount)
+        return m_headers.at(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+QAnyStringView CacheListModel::rowText(std::uint32_t rowNumber, int column) const
+{
+    const Row &row = m_rows[rowNumber];
+    const std::uint32_t begin = column == 0 ? 0 : row.ends[column - 1];
+    const auto length = static_cast<qsizetype>(row.ends[column] - begin);
+    if ((row.chunk & kWide) != 0) {
+        const char16_t *start = m_wide.at({row.chunk & ~kWide, row.offset}) + begin;
+        return QStringView(start, length);
+    }
+    const char *start = m_narrow.at({row.chunk, row.offset}) + begin;
+    return QLatin1StringView(start, length);
+}
+
+QAnyStringView CacheListModel::textView(int row, int column) const
+{
+    return rowText(m_order[static_cast<std::size_t>(row)], column);
+}
+
+QString CacheListModel::text(int row, int column) const
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= kColumnCount)
+        return {};
+    return textView(row, column).toString();
+}
+
+std::uint32_t CacheListModel::storeRow(const RowTexts &texts)
+{
+    Row row{};
+    std::uint32_t end = 0;
+    for (int column = 0; column < kColumnCount; ++column) {
+        end += static_cast<std::uint32_t>(storedLength(texts[static_cast<std::size_t>(column)]));
+        row.ends[column] = end;
+    }
+
+    if (isAsciiRow(texts)) {
+        char *out = nullptr;
+        const auto place = m_narrow.allocate(end, &out);
+        for (QStringView text : texts) {
+            for (qsizetype i = 0, n = storedLength(text); i < n; ++i)
+                *out++ = static_cast<char>(text[i].unicode());
+        }
+        row.chunk = place.chunk;
+        row.offset = place.offset;
+    } else {
+        char16_t *out = nullptr;
+        const auto place = m_wide.allocate(end, &out);
+        for (QStringView text : texts) {
+            const auto n = static_cast<std::size_t>(storedLength(text));
+            std::copy_n(text.utf16(), n, out);
+            out += n;
+        }
+        row.chunk = place.chunk | kWide;
+        row.offset = place.offset;
+    }
+    m_rows.push_back(row);
+    return static_cast<std::uint32_t>(m_rows.size() - 1);
+}
+
+bool CacheListModel::sortsBefore(std::uint32_t a, std::uint32_t b) const
+{
+    const int order = QAnyStringView::compare(rowText(a, m_sortColumn), rowText(b, m_sortColumn),
+                                              Qt::CaseInsensitive);
+    if (order != 0)
+        return m_sortOrder == Qt::AscendingOrder ? order < 0 : order > 0;
+    return a < b; // equal texts keep the order in which they were added
+}
+
+void CacheListModel::sortRange(std::vector<std::uint32_t>::iterator first,
+                               std::vector<std::uint32_t>::iterator last)
+{
+    std::sort(first, last, [this](std::uint32_t a, std::uint32_t b) { return sortsBefore(a, b); });
+}
+
+template <typename Rearrange>
+void CacheListModel::changeLayout(Rearrange rearrange)
+{
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList persistent = persistentIndexList();
+    std::vector<std::uint32_t> before;
+    if (!persistent.isEmpty())
+        before = m_order;
+
+    rearrange();
+
+    if (!persistent.isEmpty()) {
+        // Where each row number stands now, to move the views' kept indexes along.
+        std::vector<std::uint32_t> position(m_rows.size());
+        for (std::size_t i = 0; i < m_order.size(); ++i)
+            position[m_order[i]] = static_cast<std::uint32_t>(i);
+        QModelIndexList moved;
+        moved.reserve(persistent.size());
+        for (const QModelIndex &old : persistent) {
+            const std::uint32_t rowNumber = before[static_cast<std::size_t>(old.row())];
+            moved.append(index(static_cast<int>(position[rowNumber]), old.column()));
+        }
+        changePersistentIndexList(persistent, moved);
+    }
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void CacheListModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= kColumnCount)
+        return;
+    m_sorted = true;
+    m_sortColumn = column;
+    m_sortOrder = order;
+    changeLayout([this] { sortRange(m_order.begin(), m_order.end()); });
+}
+
+void CacheListModel::appendRow(const RowTexts &texts)
+{
+    const std::uint32_t rowNumber = storeRow(texts);
+    if (m_appending)
+        return;
+
+    auto place = m_order.end();
+    if (m_sorted) {
+        place = std::upper_bound(m_order.begin(), m_order.end(), rowNumber,
+                                 [this](std::uint32_t a, std::uint32_t b) { return sortsBefore(a, b); });
+    }
+    const int displayRow = static_cast<int>(place - m_order.begin());
+    beginInsertRows({}, displayRow, displayRow);
+    m_order.insert(place, rowNumber);
+    endInsertRows();
+}
+
+void CacheListModel::beginAppend()
+{
+    if (m_appending)
+        return;
+    m_appending = true;
+    m_firstStaged = m_rows.size();
+}
+
+void CacheListModel::endAppend()
+{
+    if (!m_appending)
+        return;
+    m_appending = false;
+    const std::size_t added = m_rows.size() - m_firstStaged;
+    if (added == 0)
+        return;
+
+    const std::size_t shown = m_order.size();
+    m_order.reserve(shown + added);
+    beginInsertRows({}, static_cast<int>(shown), static_cast<int>(shown + added - 1));
+    for (std::size_t i = m_firstStaged; i < m_rows.size(); ++i)
+        m_order.push_back(static_cast<std::uint32_t>(i));
+    const auto firstNew = m_order.begin() + static_cast<std::ptrdiff_t>(shown);
+    if (m_sorted)
+        sortRange(firstNew, m_order.end());
+    endInsertRows();
+
+    // The new rows were shown in order after the old ones; now they take their places among them.
+    if (m_sorted && shown > 0) {
+        changeLayout([this, shown] {
+            const auto middle = m_order.begin() + static_cast<std::ptrdiff_t>(shown);
+            std::inplace_merge(m_order.begin(), middle, m_order.end(),
+                               [this](std::uint32_t a, std::uint32_t b) { return sortsBefore(a, b); });
+        });
+    }
+    if (m_rows.capacity() > m_rows.size() + m_rows.size() / 4)
+        m_rows.shrink_to_fit();
+}
+
+bool CacheListModel::removeRows(int row, int count, const QModelIndex &parent)
+{
+    if (parent.isValid() || row < 0 || count <= 0 || row + count > rowCount())
+        return false;
+    beginRemoveRows({}, row, row + count - 1);
+    const auto first = m_order.begin() + row;
+    m_order.erase(first, first + count);
+    endRemoveRows();
+    return true;
+}
+
+void CacheListModel::clear()
+{
+    beginResetModel();
+    m_order = {};
+    m_rows = {};
+    m_narrow.clear();
+    m_wide.clear();
+    m_firstStaged = 0;
+    endResetModel();
+}
+
+std::size_t CacheListModel::bytesReserved() const
+{
+    return m_narrow.bytesReserved() + m_wide.bytesReserved() + m_rows.capacity() * sizeof(Row)
+           + m_order.capacity() * sizeof(std::uint32_t);
+}
+
+} // namespace quillet::viewer

@@ -1,0 +1,109 @@
+#pragma once
+// The rows of a cache list: seven texts per row (Name, Internet Address,
+// Size, Expires, Last Modified, Last Accessed, Last Checked), held compactly
+// for lists of a million rows and more.
+//
+// Storage: the texts of a row lie one after another in a chunked arena, one
+// byte per character when the row is plain ASCII (nearly every row: paths,
+// addresses, sizes and dates), else UTF-16. A row record holds where its
+// texts start and where each one ends. Rows are never moved: the display
+// order is a permutation of row numbers, which sorting rearranges.
+//
+// Filling: appendRow() outside a batch shows the row at once; between
+// beginAppend() and endAppend() rows are collected and shown together with
+// one insertion, which is how a whole cache listing arrives.
+//
+// Sorting compares the column's texts as text, never as numbers or dates:
+// letter case is ignored (Unicode simple case folding, as
+// QString::compare(..., Qt::CaseInsensitive) does it), and rows with equal
+// texts keep the order in which they were added, in either direction. After
+// sort() the model stays in sorted mode: rows added later take their sorted
+// place, also after clear().
+
+#include "text_arena.h"
+
+#include <QAbstractTableModel>
+#include <QAnyStringView>
+#include <QStringList>
+#include <QStringView>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace quillet::viewer {
+
+class CacheListModel final : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    enum Column { Name, InternetAddress, Size, Expires, LastModified, LastAccessed, LastChecked };
+    static constexpr int kColumnCount = 7;
+    using RowTexts = std::array<QStringView, kColumnCount>;
+
+    explicit CacheListModel(QObject *parent = nullptr);
+    ~CacheListModel() override;
+
+    // The header captions, "Name" to "Last Checked".
+    static QStringList defaultHeaders();
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool removeRows(int row, int count, const QModelIndex &parent = {}) override;
+    // Sorts by the texts of `column` and keeps the model sorted from now on.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    // The text of a row, rows counted in display order.
+    QString text(int row, int column) const;
+    // The same without a copy; valid until rows are added, removed or cleared.
+    QAnyStringView textView(int row, int column) const;
+
+    // Adds one row: at the end, or at its sorted place in sorted mode.
+    void appendRow(const RowTexts &texts);
+    // Rows appended between these two calls are shown together at the end.
+    void beginAppend();
+    void endAppend();
+    bool isAppending() const { return m_appending; }
+
+    // Removes every row; the sort mode stays.
+    void clear();
+
+    bool isSorted() const { return m_sorted; }
+    int sortColumn() const { return m_sortColumn; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+
+    // Heap bytes held for the rows (arena chunks, row records, display order).
+    std::size_t bytesReserved() const;
+
+private:
+    struct Row {
+        std::uint32_t chunk; // kWide marks a UTF-16 row
+        std::uint32_t offset;
+        std::uint32_t ends[kColumnCount]; // end of each text, counted from the row's first character
+    };
+    static constexpr std::uint32_t kWide = 0x80000000u;
+
+    QAnyStringView rowText(std::uint32_t rowNumber, int column) const;
+    std::uint32_t storeRow(const RowTexts &texts);
+    // Strict order of two stored rows under the current sort settings.
+    bool sortsBefore(std::uint32_t a, std::uint32_t b) const;
+    void sortRange(std::vector<std::uint32_t>::iterator first, std::vector<std::uint32_t>::iterator last);
+    // Rearranges m_order by `rearrange` as one layout change.
+    template <typename Rearrange>
+    void changeLayout(Rearrange rearrange);
+
+    TextArena<char> m_narrow;
+    TextArena<char16_t> m_wide;
+    std::vector<Row> m_rows;            // in the order they were added
+    std::vector<std::uint32_t> m_order; // display row -> row number
+    QStringList m_headers;
+    std::size_t m_firstStaged = 0; // first row number of the open batch
+    bool m_appending = false;
+    bool m_sorted = false;
+    int m_sortColumn = 0;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+};
+
+} // namespace quillet::viewer
