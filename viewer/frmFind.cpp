@@ -199,7 +199,6 @@ void frmFind::createList()
     auto *header = new SortArrowHeader(m_lvwResults);
     header->setObjectName(QStringLiteral("lvwResultsHeader"));
     header->setImageList(m_imlUpDown);
-    header->setSectionsClickable(true);
     header->setSectionsMovable(false);
     header->setHighlightSections(false);
     header->setStretchLastSection(false);
@@ -215,8 +214,11 @@ void frmFind::createList()
     m_lvwResults->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_lvwResults->setAllColumnsShowFocus(true);
     m_lvwResults->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_lvwResults->setSortingEnabled(false); // header clicks go to ColumnClick
     m_lvwResults->setModel(m_results);
+    // Header clicks go to ColumnClick, not to the view's own sorting. Set
+    // after the view is configured: turning the view's sorting off (as
+    // setSortingEnabled(false) does) also makes the sections unclickable.
+    header->setSectionsClickable(true);
     m_lvwResults->setGeometry(twipsToPixels(*this, 0, kListTop, kClientWidth, 3055));
 
     connect(header, &QHeaderView::sectionClicked, this,

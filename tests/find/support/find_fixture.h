@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,8 @@ public:
     {
         const QCursor *pointer = QGuiApplication::overrideCursor();
         pointerAtListing.push_back(pointer != nullptr ? pointer->shape() : Qt::ArrowCursor);
+        if (onListing)
+            onListing();
         return m_memory.openCursor();
     }
     quillet::urlcache::DeleteOutcome deleteEntries(std::string_view url) override
@@ -49,6 +52,7 @@ public:
 
     std::vector<Qt::CursorShape> pointerAtListing; // ArrowCursor when no override was set
     std::vector<std::string> deleted;
+    std::function<void()> onListing;
 
 private:
     quillet::urlcache::MemorySource m_memory;
