@@ -92,8 +92,11 @@ frmFind::frmFind(com::IDispatch *Nimbrel1, QWidget *owner) : QDialog(owner), m_N
 {
     setObjectName(QStringLiteral("frmFind"));
     setWindowTitle(QStringLiteral("Find files"));
-    // A sizable tool window: small title bar with a close box only, not in the task bar.
-    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // A sizable dialog owned by the main window (so not in the task bar) with
+    // a close box only. Not a Qt::Tool window: Qt keeps the owner's shortcuts
+    // live while a tool window is active, so the main window's Del and Ctrl+A
+    // would clash with this window's own and neither would work.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     m_imlUpDown = new ImageList(QStringLiteral("imlUpDown"), QSize(16, 16), this);
     m_imlUpDown->add(QIcon(QStringLiteral(":/quillet/up.png")));

@@ -95,7 +95,7 @@ void FindCommandsTest::windowControlsAndMenus()
     frmFind &find = *fixture.find;
     QCOMPARE(find.objectName(), QStringLiteral("frmFind"));
     QCOMPARE(find.windowTitle(), QStringLiteral("Find files"));
-    QCOMPARE(find.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+    QCOMPARE(find.windowFlags() & Qt::WindowType_Mask, Qt::Dialog);
     QVERIFY(!(find.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QVERIFY(find.windowFlags() & Qt::WindowCloseButtonHint);
 
@@ -227,17 +227,19 @@ void FindCommandsTest::deleteKeyAndSelectAllThenDelete()
     QVERIFY(find.Dirty());
     QCOMPARE(fixture.store.source->deleted, std::vector<std::string>{"http://host/b"});
 
-    // Select All (Ctrl+A), then Delete: the list ends empty, deletions in display order.
+    // Select All (Ctrl+A), then Delete: the list ends empty, deletions in
+    // display order. The main list is reloaded only after closing, so the
+    // deleted row is still found.
     search(find, QString());
     clickHeader(find, 0);
     clickHeader(find, 0); // descending
     QTest::keyClick(find.lvwResults(), Qt::Key_A, Qt::ControlModifier);
-    QCOMPARE(selectedRowCount(find), 4);
+    QCOMPARE(selectedRowCount(find), 5);
     QTest::keyClick(find.lvwResults(), Qt::Key_Delete);
     QCOMPARE(find.results()->rowCount(), 0);
     QCOMPARE(fixture.store.source->deleted,
              (std::vector<std::string>{"http://host/b", "http://host/e", "http://host/d", "http://host/c",
-                                       "http://host/a"}));
+                                       "http://host/b", "http://host/a"}));
 }
 
 void FindCommandsTest::selectAllToggles()
