@@ -73,7 +73,9 @@ QString writeCacheCsv(const QString &path, const QAbstractItemModel &rows,
         const auto size = static_cast<qint64>(bytes.size());
         return file.write(bytes.data(), size) == size;
     });
-    if (!written) {
+    // Flushed here rather than by commit(), which does not report a failure
+    // of its own last flush and would put a cut-short file in place.
+    if (!written || !file.flush()) {
         const QString reason = file.errorString();
         file.cancelWriting();
         return reason;
