@@ -84,6 +84,7 @@ private slots:
     void writesAndReplacesAFile();
     void unwritablePathsReportAReason_data();
     void unwritablePathsReportAReason();
+    void failedWriteKeepsTheEarlierFile_data();
     void failedWriteKeepsTheEarlierFile();
 
 private:
@@ -176,13 +177,21 @@ void CsvExportTest::unwritablePathsReportAReason()
     QCOMPARE(readAll(m_dir.filePath(QStringLiteral("plain.txt"))), QByteArray("keep"));
 }
 
+void CsvExportTest::failedWriteKeepsTheEarlierFile_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::newRow("fails on the last flush") << 200; // fits the file's write buffer
+    QTest::newRow("fails while writing") << 2000;
+}
+
 void CsvExportTest::failedWriteKeepsTheEarlierFile()
 {
+    QFETCH(int, rows);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("good.csv"));
     QVERIFY(writeFile(path, "earlier content\r\n"));
     Rows many;
-    for (int i = 0; i < 2000; ++i)
+    for (int i = 0; i < rows; ++i)
         many.append({QString::number(i), "http://h/", "1", "None", "None", "None", "None"});
     const auto model = modelOf(many);
     QString reason;
