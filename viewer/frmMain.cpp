@@ -186,7 +186,6 @@ void frmMain::createList()
     auto *header = new SortArrowHeader(m_lvwCache);
     header->setObjectName(QStringLiteral("lvwCacheHeader"));
     header->setImageList(m_imgUpDown);
-    header->setSectionsClickable(true);
     header->setSectionsMovable(false);
     header->setHighlightSections(false);
     header->setStretchLastSection(false);
@@ -203,8 +202,10 @@ void frmMain::createList()
     m_lvwCache->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_lvwCache->setAllColumnsShowFocus(true);
     m_lvwCache->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_lvwCache->setSortingEnabled(false); // header clicks go to ColumnClick
     m_lvwCache->setModel(m_list);
+    // The view's own sorting stays off (it would also turn clicks off): header clicks go to ColumnClick.
+    m_lvwCache->setSortingEnabled(false);
+    header->setSectionsClickable(true);
 
     connect(header, &QHeaderView::sectionClicked, this,
             [this](int logicalIndex) { lvwCache_ColumnClick(logicalIndex + 1); });

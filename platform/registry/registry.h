@@ -75,6 +75,9 @@ public:
     // Records the rights the user holds on a key and the keys below it.
     LONG setKeyAccess(HKEY root, const char *subKey, REGSAM granted);
 
+    // Handles opened and not yet closed.
+    std::size_t openKeys() const { return m_open.size(); }
+
 private:
     struct OpenKey {
         HKEY root;
