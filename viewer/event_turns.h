@@ -42,6 +42,13 @@ public:
         return true;
     }
 
+    // The next offer gives a turn whatever the time.
+    void giveNextOfferAtOnce()
+    {
+        m_due = 0;
+        m_countdown = 0;
+    }
+
     std::int64_t turnsGiven() const { return m_turns; }
 
 private:

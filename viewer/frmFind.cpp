@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -29,6 +30,7 @@
 #include <QUtf8StringView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -294,15 +296,34 @@ void frmFind::searchRows(RowMatcher &matcher)
     m_searching = true;
     EventTurns turns;
     RowCopy copy;
-    // Found rows are collected and shown together before each event turn,
-    // so the list grows in steps instead of one insertion per row.
+    // Found rows are collected and shown in steps, at some of the event
+    // turns. Showing rows makes the list lay out all of its rows again, so
+    // the steps are spaced to keep that a small part of the search: at least
+    // kShowGap apart, and ten times as long apart as the last step took.
+    constexpr qint64 kShowGap = 100'000'000; // ns
+    QElapsedTimer sinceShown;
+    sinceShown.start();
+    qint64 showGap = kShowGap;
     m_results->beginAppend();
     for (int row = 0; !m_stopRequested; ++row) {
         if (!list || row >= list->rowCount())
             break;
         if (!list->textView(row, CacheListModel::Name).isEmpty()) {
-            turns.offer([this] { m_results->endAppend(); });
-            m_results->beginAppend();
+            qint64 shownAt = -1;
+            turns.offer([&] {
+                if (sinceShown.nsecsElapsed() >= showGap) {
+                    shownAt = sinceShown.nsecsElapsed();
+                    m_results->endAppend();
+                }
+            });
+            if (shownAt >= 0) {
+                showGap = std::max(kShowGap, 10 * (sinceShown.nsecsElapsed() - shownAt));
+                sinceShown.restart();
+                m_results->beginAppend();
+                // Input that came in while the list laid itself out is
+                // handled at the next row, not one interval later.
+                turns.giveNextOfferAtOnce();
+            }
             if (!list || row >= list->rowCount())
                 break;
         }
