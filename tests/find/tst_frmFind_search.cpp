@@ -3,6 +3,7 @@
 
 #include "find_fixture.h"
 
+#include <QAction>
 #include <QTimer>
 #include <QtTest>
 
@@ -49,6 +50,9 @@ private slots:
     void stopOutsideASearchChangesNothing();
     void caseBoxIsReadAgainForEveryRow();
     void newSearchStartsFromAnEmptyList();
+    void foldsTextsBeyondAscii_data();
+    void foldsTextsBeyondAscii();
+    void closingDuringASearchEndsIt();
 };
 
 void FindSearchTest::buildPattern_data()
@@ -274,6 +278,41 @@ void FindSearchTest::newSearchStartsFromAnEmptyList()
     search(find, QStringLiteral("zzz"));
     QCOMPARE(find.results()->rowCount(), 0);
     QCOMPARE(find.StatusBar()->simpleText(), QStringLiteral("0 items found"));
+}
+
+void FindSearchTest::foldsTextsBeyondAscii_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("caseSensitive");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("accented letter, either case") << "CAF\u00c9" << false << QStringList{"caf\u00e9.gif"};
+    QTest::newRow("sharp s upper-cases to SS") << "strasse" << false << QStringList{"caf\u00e9.gif"};
+    QTest::newRow("sharp s, exact case") << "Stra\u00dfe" << true << QStringList{"caf\u00e9.gif"};
+    QTest::newRow("no folding when case sensitive") << "STRASSE" << true << QStringList{};
+    QTest::newRow("plain rows still folded") << "PLAIN" << false << QStringList{"x.txt"};
+}
+
+void FindSearchTest::foldsTextsBeyondAscii()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, caseSensitive);
+    QFETCH(QStringList, names);
+    FindFixture fixture({cookie("caf\xc3\xa9.gif", "http://h/Stra\xc3\x9f" "e"), cookie("x.txt", "http://h/plain")});
+    search(*fixture.find, text, false, caseSensitive);
+    QCOMPARE(resultColumn(*fixture.find, CacheListModel::Name), names);
+}
+
+void FindSearchTest::closingDuringASearchEndsIt()
+{
+    std::vector<findtest::CacheEntry> rows;
+    for (int i = 0; i < 3000; ++i)
+        rows.push_back(cookie("f" + std::to_string(i), "http://h/" + std::to_string(i)));
+    FindFixture fixture(rows);
+    frmFind &find = *fixture.find;
+    QTimer::singleShot(0, &find, [&] { find.findChild<QAction *>(QStringLiteral("mnuOptionsClose"))->trigger(); });
+    search(find, QString());
+    QVERIFY(!find.isVisible());
+    QCOMPARE(find.results()->rowCount(), 1);
 }
 
 QTEST_MAIN(FindSearchTest)
