@@ -10,6 +10,7 @@
 // and being an ordinary widget it can be driven by tests like any other.
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 

@@ -37,7 +37,6 @@ public:
             return false;
         beforeTurn();
         QCoreApplication::processEvents();
-        ++m_turns;
         m_due = m_clock.nsecsElapsed() + m_interval;
         return true;
     }
@@ -49,15 +48,12 @@ public:
         m_countdown = 0;
     }
 
-    std::int64_t turnsGiven() const { return m_turns; }
-
 private:
     static constexpr int kOffersPerLook = 8;
     QElapsedTimer m_clock;
     std::int64_t m_interval;
     std::int64_t m_due = 0;
     int m_countdown = 0; // the first offer looks at the clock
-    std::int64_t m_turns = 0;
 };
 
 } // namespace quillet::viewer

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <random>
 
 namespace {
 
@@ -134,6 +135,50 @@ TEST(WildcardPattern, RejectsUnclosedListsAndBackwardRanges)
         EXPECT_FALSE(pattern.isValid());
         EXPECT_FALSE(pattern.matches(QString()));
         EXPECT_FALSE(pattern.matches(c.pattern));
+    }
+}
+
+// A direct backtracking reading of the language (no lists with ranges), to
+// check that placing each starred segment at its leftmost fit never misses
+// a match that another placement would give.
+bool referenceMatch(std::u16string_view p, std::u16string_view t)
+{
+    if (p.empty())
+        return t.empty();
+    if (p[0] == u'*')
+        return referenceMatch(p.substr(1), t) || (!t.empty() && referenceMatch(p, t.substr(1)));
+    if (t.empty())
+        return p[0] == u'[' && p.size() > 1 && p[1] == u']' && referenceMatch(p.substr(2), t);
+    if (p[0] == u'[') {
+        const std::size_t close = p.find(u']', 1);
+        const std::u16string_view list = p.substr(1, close - 1);
+        if (list.empty())
+            return referenceMatch(p.substr(close + 1), t);
+        const bool negated = list[0] == u'!';
+        const bool inList = list.substr(negated ? 1 : 0).find(t[0]) != std::u16string_view::npos;
+        return inList != negated && referenceMatch(p.substr(close + 1), t.substr(1));
+    }
+    const bool one = p[0] == u'?' || (p[0] == u'#' ? t[0] >= u'0' && t[0] <= u'9' : p[0] == t[0]);
+    return one && referenceMatch(p.substr(1), t.substr(1));
+}
+
+TEST(WildcardPattern, AgreesWithABacktrackingMatcher)
+{
+    std::mt19937 random(20040615);
+    const std::u16string_view pieces[] = {u"a", u"b", u"1", u"?", u"*", u"**", u"#", u"[ab]", u"[!a]", u"[]", u"ab"};
+    const char16_t letters[] = {u'a', u'b', u'1', u'c'};
+    for (int i = 0; i < 20000; ++i) {
+        std::u16string pattern;
+        for (int n = static_cast<int>(random() % 7); n > 0; --n)
+            pattern += pieces[random() % std::size(pieces)];
+        std::u16string text;
+        for (int n = static_cast<int>(random() % 9); n > 0; --n)
+            text += letters[random() % std::size(letters)];
+        plat::WildcardPattern compiled;
+        ASSERT_TRUE(compiled.compile(QStringView(pattern)).isEmpty());
+        ASSERT_EQ(compiled.matches(QStringView(text)), referenceMatch(pattern, text))
+            << QStringView(pattern).toString().toStdString() << " vs "
+            << QStringView(text).toString().toStdString();
     }
 }
 
