@@ -338,6 +338,16 @@ void frmFind::searchRows(RowMatcher &matcher)
     m_searching = false;
 }
 
+void frmFind::showFoundRows()
+{
+    // During a search, found rows wait to be shown; a command given in one
+    // of its event turns acts on all rows found so far.
+    if (m_results->isAppending()) {
+        m_results->endAppend();
+        m_results->beginAppend();
+    }
+}
+
 void frmFind::cmdStop_Click()
 {
     m_stopRequested = true;
@@ -354,6 +364,7 @@ void frmFind::DeleteCacheEntry(const QString &url)
 
 void frmFind::mnuEditDelete_Click()
 {
+    showFoundRows();
     // Walks the positions once; a selected row is deleted and removed, and
     // the same position then holds the next row. A run of adjacent selected
     // rows is removed from the list in one step after its entries are deleted.
@@ -377,6 +388,7 @@ void frmFind::mnuEditDelete_Click()
 
 void frmFind::mnuEditSelectAll_Click()
 {
+    showFoundRows();
     m_allSelected = !m_allSelected;
     m_lvwResults->setFocus();
     const int n = m_results->rowCount();
@@ -391,6 +403,7 @@ void frmFind::mnuEditSelectAll_Click()
 
 void frmFind::lvwResults_ColumnClick(int ColumnHeader)
 {
+    showFoundRows();
     ColumnClick(m_lvwResults, m_sort, ColumnHeader);
 }
 
@@ -401,6 +414,7 @@ void frmFind::mnuOptionsClose_Click()
 
 void frmFind::mnuOptionsSaveAs_Click()
 {
+    showFoundRows();
     CCommonDialog cdlSave;
     cdlSave.setFilter(
         CCommonDialog::AddFilterItem(cdlSave.Filter(), QStringLiteral("CSV File (*.csv)"), QStringLiteral("*.csv")));

@@ -93,6 +93,7 @@ private:
     void SaveCache(const QString &path);
 
     void searchRows(RowMatcher &matcher);
+    void showFoundRows();
     void DeleteCacheEntry(const QString &url);
 
     com::IDispatch *m_Nimbrel1;

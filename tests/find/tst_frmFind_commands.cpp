@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 using findtest::cookie;
@@ -81,6 +82,7 @@ private slots:
     void deleteKeyAndSelectAllThenDelete();
     void selectAllToggles();
     void headerClicksSortTheResults();
+    void commandsDuringASearchSeeTheRowsFoundSoFar();
     void resizeRule_data();
     void resizeRule();
     void closingAfterADeletionReloadsTheMainList();
@@ -300,6 +302,25 @@ void FindCommandsTest::headerClicksSortTheResults()
     // A new search keeps the order chosen.
     search(find, QStringLiteral("host/[12]"));
     QCOMPARE(resultColumn(find, CacheListModel::Name), QStringList({"c.txt", "b.txt"}));
+}
+
+void FindCommandsTest::commandsDuringASearchSeeTheRowsFoundSoFar()
+{
+    std::vector<findtest::CacheEntry> rows;
+    for (int i = 0; i < 100000; ++i)
+        rows.push_back(cookie("f" + std::to_string(i), "http://h/" + std::to_string(i)));
+    FindFixture fixture(rows);
+    frmFind &find = *fixture.find;
+    int shownWhenSelecting = -1;
+    QTimer::singleShot(20, &find, [&] {
+        action(find, "mnuEditSelectAll")->trigger();
+        shownWhenSelecting = find.results()->rowCount();
+    });
+    search(find, QString());
+    QCOMPARE(find.results()->rowCount(), 100000);
+    // Rows found before the command were shown to it and selected.
+    QVERIFY(shownWhenSelecting > 0);
+    QCOMPARE(selectedRowCount(find), shownWhenSelecting);
 }
 
 void FindCommandsTest::resizeRule_data()
