@@ -76,8 +76,11 @@ private:
         if constexpr (std::is_same_v<View, QStringView>) {
             m_buffer.append(view.utf16(), static_cast<std::size_t>(view.size()));
         } else if constexpr (std::is_same_v<View, QLatin1StringView>) {
+            const std::size_t start = m_buffer.size();
+            m_buffer.resize(start + static_cast<std::size_t>(view.size()));
+            char16_t *out = m_buffer.data() + start;
             for (const char c : view)
-                m_buffer.push_back(static_cast<unsigned char>(c));
+                *out++ = static_cast<unsigned char>(c);
         } else {
             const QString wide = view.toString();
             const QStringView units(wide);
