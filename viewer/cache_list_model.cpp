@@ -70,17 +70,42 @@ QVariant CacheListModel::headerData(int section, Qt::Orientation orientation, in
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
-QAnyStringView CacheListModel::rowText(std::uint32_t rowNumber, int column) const
+CacheListModel::Text CacheListModel::storedText(std::uint32_t rowNumber, int column) const
 {
     const Row &row = m_rows[rowNumber];
     const std::uint32_t begin = column == 0 ? 0 : row.ends[column - 1];
-    const auto length = static_cast<qsizetype>(row.ends[column] - begin);
-    if ((row.chunk & kWide) != 0) {
-        const char16_t *start = m_wide.at({row.chunk & ~kWide, row.offset}) + begin;
-        return QStringView(start, length);
+    const std::uint32_t length = row.ends[column] - begin;
+    if ((row.chunk & kWide) != 0)
+        return {m_wide.at({row.chunk & ~kWide, row.offset}) + begin, length | kWide};
+    return {m_narrow.at({row.chunk, row.offset}) + begin, length};
+}
+
+QAnyStringView CacheListModel::view(Text text)
+{
+    const auto length = static_cast<qsizetype>(text.length & ~kWide);
+    if ((text.length & kWide) != 0)
+        return QStringView(static_cast<const char16_t *>(text.data), length);
+    return QLatin1StringView(static_cast<const char *>(text.data), length);
+}
+
+// Letter case ignored by simple case folding. Two ASCII texts, nearly every
+// pair, are compared here byte by byte, folding A-Z as the Unicode folding
+// does; any other pair goes to Qt's comparison, so the order is one order.
+int CacheListModel::compareTexts(Text a, Text b)
+{
+    if (((a.length | b.length) & kWide) == 0) {
+        const auto *x = static_cast<const unsigned char *>(a.data);
+        const auto *y = static_cast<const unsigned char *>(b.data);
+        const std::uint32_t n = std::min(a.length, b.length);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const int cx = x[i] >= 'A' && x[i] <= 'Z' ? x[i] + ('a' - 'A') : x[i];
+            const int cy = y[i] >= 'A' && y[i] <= 'Z' ? y[i] + ('a' - 'A') : y[i];
+            if (cx != cy)
+                return cx - cy;
+        }
+        return a.length < b.length ? -1 : (a.length > b.length ? 1 : 0);
     }
-    const char *start = m_narrow.at({row.chunk, row.offset}) + begin;
-    return QLatin1StringView(start, length);
+    return QAnyStringView::compare(view(a), view(b), Qt::CaseInsensitive);
 }
 
 QAnyStringView CacheListModel::textView(int row, int column) const
@@ -128,19 +153,26 @@ std::uint32_t CacheListModel::storeRow(const RowTexts &texts)
     return static_cast<std::uint32_t>(m_rows.size() - 1);
 }
 
-bool CacheListModel::sortsBefore(std::uint32_t a, std::uint32_t b) const
+bool CacheListModel::sortsBefore(const SortKey &a, const SortKey &b) const
 {
-    const int order = QAnyStringView::compare(rowText(a, m_sortColumn), rowText(b, m_sortColumn),
-                                              Qt::CaseInsensitive);
+    const int order = compareTexts(a.text, b.text);
     if (order != 0)
         return m_sortOrder == Qt::AscendingOrder ? order < 0 : order > 0;
-    return a < b; // equal texts keep the order in which they were added
+    return a.rowNumber < b.rowNumber; // equal texts keep the order in which they were added
 }
 
 void CacheListModel::sortRange(std::vector<std::uint32_t>::iterator first,
                                std::vector<std::uint32_t>::iterator last)
 {
-    std::sort(first, last, [this](std::uint32_t a, std::uint32_t b) { return sortsBefore(a, b); });
+    // Sorting keys that already point at their texts reads each row record
+    // once instead of at every comparison.
+    std::vector<SortKey> keys;
+    keys.reserve(static_cast<std::size_t>(last - first));
+    for (auto it = first; it != last; ++it)
+        keys.push_back({storedText(*it, m_sortColumn), *it});
+    std::sort(keys.begin(), keys.end(), [this](const SortKey &a, const SortKey &b) { return sortsBefore(a, b); });
+    for (const SortKey &key : keys)
+        *first++ = key.rowNumber;
 }
 
 template <typename Rearrange>
@@ -188,8 +220,10 @@ void CacheListModel::appendRow(const RowTexts &texts)
 
     auto place = m_order.end();
     if (m_sorted) {
-        place = std::upper_bound(m_order.begin(), m_order.end(), rowNumber,
-                                 [this](std::uint32_t a, std::uint32_t b) { return sortsBefore(a, b); });
+        const SortKey added{storedText(rowNumber, m_sortColumn), rowNumber};
+        place = std::upper_bound(m_order.begin(), m_order.end(), added, [this](const SortKey &a, std::uint32_t b) {
+            return sortsBefore(a, {storedText(b, m_sortColumn), b});
+        });
     }
     const int displayRow = static_cast<int>(place - m_order.begin());
     beginInsertRows({}, displayRow, displayRow);
@@ -228,8 +262,9 @@ void CacheListModel::endAppend()
     if (m_sorted && shown > 0) {
         changeLayout([this, shown] {
             const auto middle = m_order.begin() + static_cast<std::ptrdiff_t>(shown);
-            std::inplace_merge(m_order.begin(), middle, m_order.end(),
-                               [this](std::uint32_t a, std::uint32_t b) { return sortsBefore(a, b); });
+            std::inplace_merge(m_order.begin(), middle, m_order.end(), [this](std::uint32_t a, std::uint32_t b) {
+                return sortsBefore({storedText(a, m_sortColumn), a}, {storedText(b, m_sortColumn), b});
+            });
         });
     }
     if (m_rows.capacity() > m_rows.size() + m_rows.size() / 4)

@@ -57,7 +57,7 @@ public:
 
     // The text of a row, rows counted in display order.
     QString text(int row, int column) const;
-    // The same without a copy; valid until rows are added, removed or cleared.
+    // The same without a copy; the text stays where it is until clear().
     QAnyStringView textView(int row, int column) const;
 
     // Adds one row: at the end, or at its sorted place in sorted mode.
@@ -85,10 +85,24 @@ private:
     };
     static constexpr std::uint32_t kWide = 0x80000000u;
 
-    QAnyStringView rowText(std::uint32_t rowNumber, int column) const;
+    // Where one stored text lies: one byte a character, or UTF-16 when kWide is set in `length`.
+    struct Text {
+        const void *data;
+        std::uint32_t length;
+    };
+    // A row's sort-column text with the row's number, so sorting touches the row record once.
+    struct SortKey {
+        Text text;
+        std::uint32_t rowNumber;
+    };
+
+    Text storedText(std::uint32_t rowNumber, int column) const;
+    static QAnyStringView view(Text text);
+    static int compareTexts(Text a, Text b);
+    QAnyStringView rowText(std::uint32_t rowNumber, int column) const { return view(storedText(rowNumber, column)); }
     std::uint32_t storeRow(const RowTexts &texts);
-    // Strict order of two stored rows under the current sort settings.
-    bool sortsBefore(std::uint32_t a, std::uint32_t b) const;
+    // Strict order of two rows under the current sort settings.
+    bool sortsBefore(const SortKey &a, const SortKey &b) const;
     void sortRange(std::vector<std::uint32_t>::iterator first, std::vector<std::uint32_t>::iterator last);
     // Rearranges m_order by `rearrange` as one layout change.
     template <typename Rearrange>

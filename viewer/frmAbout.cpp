@@ -27,13 +27,12 @@ namespace {
 constexpr plat::REGSAM kKeyRights = 0x2003F;
 constexpr plat::DWORD kValueBufferSize = 1024;
 
-const QString kAuthorship = QStringLiteral("Written by the Quillet authors.");
-const QString kDescription = QStringLiteral(
-    "Quillet lists the web content, cookies and visited history your browsers keep, and deletes the entries you choose.");
-const QString kRightsNotice = QStringLiteral("Copyright (C) 2026 the Quillet authors");
-const QString kDisclaimer = QStringLiteral(
-    "Quillet comes with no warranty of any kind. Deleted cache entries cannot be brought back: use it at your own "
-    "risk.");
+constexpr QLatin1StringView kAuthorship("Written by the Quillet authors.");
+constexpr QLatin1StringView kDescription(
+    "Shows the cache, cookies and history of your browsers, and deletes what you choose.");
+constexpr QLatin1StringView kRightsNotice("Copyright (C) 2026 the Quillet authors");
+constexpr QLatin1StringView kDisclaimer("Quillet comes with no warranty of any kind. Deleted cache entries cannot "
+                                        "be brought back: use it at your own risk.");
 
 QLabel *addLabel(QWidget *owner, const char *name, const QRect &place, const QString &text = {})
 {
@@ -80,6 +79,10 @@ frmAbout::frmAbout(plat::Registry &registry, QWidget *owner) : QDialog(owner), m
     setWindowTitle(QStringLiteral("About Quillet"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(twipsToPixelsX(*this, 5655), twipsToPixelsY(*this, 3960));
+    // The twip layout was made for 8.25-point text; larger text would not fit its boxes.
+    QFont text = font();
+    text.setPointSizeF(8.25);
+    setFont(text);
 
     QLabel *picIcon = addLabel(this, "picIcon", twipsToPixels(*this, 240, 240, 480, 480));
     picIcon->setPixmap(QIcon(QStringLiteral(":/quillet/quillet.png")).pixmap(32, 32));
@@ -135,7 +138,7 @@ void frmAbout::Form_Load()
     findChild<QLabel *>(QStringLiteral("lblVersion"))->setText(versionText());
     findChild<QLabel *>(QStringLiteral("lblTitle"))->setText(QString::fromLatin1(kAppTitle));
     findChild<QLabel *>(QStringLiteral("lblDescription"))
-        ->setText(kAuthorship + QStringLiteral("\r\n\r\n") + kDescription);
+        ->setText(kAuthorship + QLatin1StringView("\r\n\r\n") + kDescription);
 }
 
 void frmAbout::cmdOK_Click()

@@ -260,7 +260,7 @@ void frmMain::showEvent(QShowEvent *event)
         m_shownOnce = true;
         // The designed size is the outer one: take off what the frame adds.
         const QSize frame = frameGeometry().size() - size();
-        if (!frame.isEmpty() && (frame.width() > 0 || frame.height() > 0)) {
+        if (frame.width() > 0 || frame.height() > 0) {
             const QSize outer(twipsToPixelsX(*this, kOuterWidth), twipsToPixelsY(*this, kOuterHeight));
             resize(outer - frame);
             if (const QScreen *where = screen())
