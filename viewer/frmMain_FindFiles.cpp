@@ -1,11 +1,31 @@
-// FindFiles: opens the Find window over lvwCache, modal over the main window,
-// and reloads the list when the window reports deletions. Until the Find
-// window is part of the program the command opens nothing.
+// FindFiles: opens a fresh Find window over lvwCache, modal over the main
+// window, and reloads the list when the window reports deletions.
 
+#include "busy_pointer.h"
+#include "frmFind.h"
 #include "frmMain.h"
+#include "simple_status_bar.h"
+
+#include <QCoreApplication>
+
+#include <memory>
 
 namespace quillet::viewer {
 
-void frmMain::FindFiles() {}
+void frmMain::FindFiles()
+{
+    auto find = std::make_unique<frmFind>(m_Nimbrel1.get(), this);
+    find->setCacheLVW(m_lvwCache);
+    find->exec();
+
+    if (find->Dirty()) {
+        BusyPointer busy;
+        m_StatusBar->setSimpleText(QStringLiteral("Retrieving cache..."));
+        QCoreApplication::processEvents(); // paints the text before the reload
+        GetCache();
+    }
+    // Dropping the window discards its results, Dirty and select-all toggle.
+    find.reset();
+}
 
 } // namespace quillet::viewer
