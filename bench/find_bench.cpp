@@ -117,6 +117,8 @@ double stopLatencyMs(frmFind &find, const QString &text, std::chrono::millisecon
 
 int main(int argc, char **argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     frmMain main;
     fillMainList(*main.cacheList());

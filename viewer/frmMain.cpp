@@ -25,6 +25,7 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -293,10 +294,13 @@ void frmMain::GetCache()
                                + (n == 1 ? QStringLiteral(" cached item") : QStringLiteral(" cached items")));
 }
 
+// The text after the last path separator. Paths on this system separate their
+// folders with "/"; a backslash counts too, so addresses and paths written with
+// either show their file name.
 QStringView frmMain::GetFileName(QStringView sPath)
 {
-    const qsizetype lastBackslash = sPath.lastIndexOf(u'\\');
-    return lastBackslash < 0 ? sPath : sPath.mid(lastBackslash + 1);
+    const qsizetype lastSeparator = std::max(sPath.lastIndexOf(u'\\'), sPath.lastIndexOf(u'/'));
+    return lastSeparator < 0 ? sPath : sPath.mid(lastSeparator + 1);
 }
 
 void frmMain::Nimbrel1_ItemFound(std::span<com::Variant> args)

@@ -16,24 +16,10 @@ constexpr const char *kKnownPrograms[] = {"hardinfo",  "gnome-system-monitor", "
                                           "ksysguard", "mate-system-monitor",  "xfce4-taskmanager",
                                           "lxtask"};
 
-bool hasCommandLine(plat::Registry &registry)
-{
-    plat::HKEY key = 0;
-    if (registry.RegOpenKeyExA(plat::HKEY_LOCAL_MACHINE, kSysInfoKey, 0, plat::KEY_QUERY_VALUE, &key)
-        != static_cast<plat::LONG>(plat::ERROR_SUCCESS))
-        return false;
-    plat::DWORD size = 0;
-    const plat::LONG found = registry.RegQueryValueExA(key, kSysInfoValue, nullptr, nullptr, nullptr, &size);
-    registry.RegCloseKey(key);
-    return found == static_cast<plat::LONG>(plat::ERROR_SUCCESS);
-}
-
 } // namespace
 
 void seedSystemInfoTool(plat::Registry &registry)
 {
-    if (hasCommandLine(registry))
-        return;
     QString program;
     for (const char *name : kKnownPrograms) {
         program = QStandardPaths::findExecutable(QString::fromLatin1(name));
@@ -47,13 +33,8 @@ void seedSystemInfoTool(plat::Registry &registry)
     const QString commandLine = program.contains(QLatin1Char(' ')) ? QLatin1Char('"') + program + QLatin1Char('"')
                                                                     : program;
     const std::string bytes = plat::systemAnsiCodePage().fromUtf16(commandLine.toStdU16String());
-    plat::HKEY key = 0;
-    if (registry.RegCreateKeyExA(plat::HKEY_LOCAL_MACHINE, kSysInfoKey, &key)
-        != static_cast<plat::LONG>(plat::ERROR_SUCCESS))
-        return;
-    registry.RegSetValueExA(key, kSysInfoValue, 0, plat::REG_SZ, reinterpret_cast<const plat::BYTE *>(bytes.c_str()),
-                            static_cast<plat::DWORD>(bytes.size() + 1));
-    registry.RegCloseKey(key);
+    registry.setDefaultValue(plat::HKEY_LOCAL_MACHINE, kSysInfoKey, kSysInfoValue, plat::REG_SZ,
+                             std::string(bytes.c_str(), bytes.size() + 1));
 }
 
 } // namespace quillet::viewer

@@ -1,7 +1,7 @@
 #pragma once
 // Where the About window looks for the system-information program, and the
-// default the program puts there on a machine where the user's registry does
-// not name one yet.
+// default the registry answers with (in memory, nothing is written) on a
+// machine where the user's registry does not name one.
 //
 // The first look-up names the program's command line. On Linux that is an
 // installed system-information or system-monitor program, found on PATH. The
@@ -18,8 +18,8 @@ inline constexpr const char *kSysInfoLocationKey = "SOFTWARE\\Microsoft\\Shared 
 inline constexpr const char *kSysInfoLocationValue = "MSINFO";
 inline constexpr const char *kSysInfoProgramFile = "\\MSINFO32.EXE";
 
-// Writes the first program of the known list found on PATH as the command
-// line, unless the registry already holds one or none is installed.
+// Offers the first program of the known list found on PATH as the command
+// line, where the registry's files hold none. Nothing is written to disk.
 void seedSystemInfoTool(plat::Registry &registry);
 
 } // namespace quillet::viewer

@@ -106,7 +106,7 @@ LONG Registry::RegOpenKeyExA(HKEY hKey, const char *lpSubKey, DWORD ulOptions, R
         return ERROR_BAD_PATHNAME;
 
     const QString file = hivePath(key.root);
-    const Hive hive = loadHive(file);
+    const Hive hive = readHive(key.root);
     if (!key.path.empty() && !hive.exists(key.path))
         return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
 
@@ -132,7 +132,7 @@ LONG Registry::RegQueryValueExA(HKEY hKey, const char *lpValueName, DWORD *lpRes
     if ((key.rights & KEY_QUERY_VALUE) == 0)
         return static_cast<LONG>(ERROR_ACCESS_DENIED);
 
-    const Hive hive = loadHive(hivePath(key.root));
+    const Hive hive = readHive(key.root);
     const registry::HiveValue *value = hive.value(key.path, lpValueName != nullptr ? lpValueName : "");
     if (value == nullptr)
         return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
@@ -152,6 +152,30 @@ LONG Registry::RegQueryValueExA(HKEY hKey, const char *lpValueName, DWORD *lpRes
     std::memcpy(lpData, value->data.data(), size);
     *lpcbData = size;
     return static_cast<LONG>(ERROR_SUCCESS);
+}
+
+Hive Registry::readHive(HKEY root) const
+{
+    Hive hive = loadHive(hivePath(root));
+    const auto defaults = m_defaults.find(root);
+    if (defaults != m_defaults.end()) {
+        for (const auto &[path, value] : defaults->second) {
+            if (hive.value(path, value.name) == nullptr)
+                hive.setValue(path, value);
+        }
+    }
+    return hive;
+}
+
+void Registry::setDefaultValue(HKEY root, const char *subKey, const char *valueName, DWORD type, std::string data)
+{
+    auto &values = m_defaults[root];
+    const std::string path(registry::trimmedPath(subKey != nullptr ? subKey : ""));
+    const std::string name(valueName != nullptr ? valueName : "");
+    std::erase_if(values, [&](const auto &entry) {
+        return registry::equalNoCase(entry.first, path) && registry::equalNoCase(entry.second.name, name);
+    });
+    values.emplace_back(path, registry::HiveValue{name, type, std::move(data)});
 }
 
 LONG Registry::RegCloseKey(HKEY hKey)

@@ -9,6 +9,7 @@
 // when the hive file cannot be written. A key handle holds the rights it was
 // opened with; a query needs KEY_QUERY_VALUE.
 
+#include "hive.h"
 #include "win_types.h"
 
 #include <QString>
@@ -16,6 +17,8 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace plat {
 
@@ -75,6 +78,10 @@ public:
     // Records the rights the user holds on a key and the keys below it.
     LONG setKeyAccess(HKEY root, const char *subKey, REGSAM granted);
 
+    // A value this registry answers with, in memory only, wherever the hive
+    // file holds none under that name: what the machine offers by itself.
+    void setDefaultValue(HKEY root, const char *subKey, const char *valueName, DWORD type, std::string data);
+
     // Handles opened and not yet closed.
     std::size_t openKeys() const { return m_open.size(); }
 
@@ -87,9 +94,12 @@ private:
     // The root and path a handle stands for, or false for an unknown handle.
     bool resolve(HKEY hKey, const char *subKey, OpenKey &out) const;
     QString hivePath(HKEY root) const;
+    // The root's hive file with the default values added where it lacks them.
+    registry::Hive readHive(HKEY root) const;
     HKEY newHandle(OpenKey key);
 
     QString m_folder;
+    std::map<HKEY, std::vector<std::pair<std::string, registry::HiveValue>>> m_defaults; // root -> (key, value)
     std::map<HKEY, OpenKey> m_open;
     HKEY m_nextHandle = 1;
 };

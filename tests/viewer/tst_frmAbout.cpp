@@ -331,22 +331,26 @@ private slots:
         qputenv("PATH", bin.toUtf8());
         const auto restore = qScopeGuard([&] { qputenv("PATH", savedPath); });
 
-        quillet::viewer::seedSystemInfoTool(*m_registry); // nothing installed: nothing written
-        QVERIFY(!QFile::exists(m_folder.filePath(QStringLiteral("HKEY_LOCAL_MACHINE.reg"))));
+        frmAbout about(*m_registry, nullptr);
+        QString commandLine;
+        quillet::viewer::seedSystemInfoTool(*m_registry); // nothing installed: nothing offered
+        QVERIFY(!about.GetKeyValue(plat::HKEY_LOCAL_MACHINE, QString::fromLatin1(quillet::viewer::kSysInfoKey),
+                                   QStringLiteral("PATH"), commandLine));
 
         writeProgram(bin + QStringLiteral("/gnome-system-monitor"), QStringLiteral("/dev/null"));
         quillet::viewer::seedSystemInfoTool(*m_registry);
-        frmAbout about(*m_registry, nullptr);
-        QString commandLine;
         QVERIFY(about.GetKeyValue(plat::HKEY_LOCAL_MACHINE, QString::fromLatin1(quillet::viewer::kSysInfoKey),
                                   QStringLiteral("PATH"), commandLine));
         QCOMPARE(commandLine, bin + QStringLiteral("/gnome-system-monitor"));
+        // The offer lives in memory only: no hive file is written.
+        QVERIFY(QDir(m_folder.path()).entryList({QStringLiteral("*.reg")}, QDir::Files).isEmpty());
 
-        writeProgram(bin + QStringLiteral("/hardinfo"), QStringLiteral("/dev/null"));
-        quillet::viewer::seedSystemInfoTool(*m_registry); // a value is there: it stays
+        // A command line the user's registry names wins over the offer.
+        writeHive(m_folder.path(), QStringLiteral("[SOFTWARE\\Microsoft\\Shared Tools\\MSINFO]\n\"PATH\"=")
+                                       + hexValue(1, QByteArray("/usr/bin/hardinfo", 18)) + QStringLiteral("\n"));
         QVERIFY(about.GetKeyValue(plat::HKEY_LOCAL_MACHINE, QString::fromLatin1(quillet::viewer::kSysInfoKey),
                                   QStringLiteral("PATH"), commandLine));
-        QCOMPARE(commandLine, bin + QStringLiteral("/gnome-system-monitor"));
+        QCOMPARE(commandLine, QStringLiteral("/usr/bin/hardinfo"));
     }
 
 private:

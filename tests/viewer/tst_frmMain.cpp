@@ -208,8 +208,9 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expected");
         QTest::newRow("several backslashes") << "C:\\Users\\me\\Cookies\\me@host[1].txt" << "me@host[1].txt";
-        QTest::newRow("no backslash") << "/home/me/.config/chromium/Default/Cookies"
-                                      << "/home/me/.config/chromium/Default/Cookies";
+        QTest::newRow("a path of this system") << "/home/me/.config/chromium/Default/Cookies" << "Cookies";
+        QTest::newRow("both separators") << "/home/me/odd\\name/f_0" << "f_0";
+        QTest::newRow("no separator") << "places.sqlite" << "places.sqlite";
         QTest::newRow("ends in a backslash") << "C:\\cache\\" << "";
         QTest::newRow("empty") << "" << "";
         QTest::newRow("only a backslash") << "\\" << "";
@@ -228,7 +229,7 @@ private slots:
         frmMain window;
         window.GetCache();
         QCOMPARE(window.cacheList()->rowCount(), 2);
-        QCOMPARE(column(window, 0), (QStringList{"me@host.txt", "/home/me/History"}));
+        QCOMPARE(column(window, 0), (QStringList{"me@host.txt", "History"}));
         QCOMPARE(column(window, 1), (QStringList{"Cookie:me@host/", "Visited: http://host/"}));
         QCOMPARE(column(window, 2), (QStringList{"1234", "0"}));
         QCOMPARE(column(window, 3), (QStringList{"None", "None"})); // no expiry
