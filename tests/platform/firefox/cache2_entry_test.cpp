@@ -41,6 +41,11 @@ struct RealEntryCase {
     const char *statusLine;
 };
 
+void PrintTo(const RealEntryCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class RealEntry : public ::testing::TestWithParam<RealEntryCase> {};
 
 TEST_P(RealEntry, ParsesWhatFirefoxWrote)
@@ -100,6 +105,11 @@ struct FormatCase {
     std::size_t dataSize;
     std::uint32_t flags;
 };
+
+void PrintTo(const FormatCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class EntryFormat : public ::testing::TestWithParam<FormatCase> {};
 
@@ -172,6 +182,11 @@ struct DamageCase {
     void (*damage)(std::string &file);
     Cache2Error expected;
 };
+
+void PrintTo(const DamageCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class DamagedEntry : public ::testing::TestWithParam<DamageCase> {};
 

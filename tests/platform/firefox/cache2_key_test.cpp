@@ -17,6 +17,11 @@ struct KeyCase {
     bool anonymous;
 };
 
+void PrintTo(const KeyCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class CacheKey : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(CacheKey, GivesTheAddressAfterItsTags)
