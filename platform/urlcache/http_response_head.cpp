@@ -1,0 +1,306 @@
+#include "http_response_head.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <limits>
+
+namespace quillet::urlcache {
+
+namespace {
+
+// A longer freshness than this (about 3000 years) is treated as this, so the
+// arithmetic stays far from overflow.
+constexpr std::int64_t kMaxFreshnessSeconds = 100000000000;
+constexpr std::int64_t kMicrosPerSecond = 1000000;
+
+char lower(char c)
+{
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return lower(x) == lower(y);
+           });
+}
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+std::string_view trim(std::string_view text)
+{
+    while (!text.empty() && isSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && (isSpace(text.back()) || text.back() == '\r'))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool isAlpha(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Days from 1970-01-01 to the given civil date (proleptic Gregorian).
+std::int64_t daysFromCivil(std::int64_t year, unsigned month, unsigned day)
+{
+    year -= month <= 2 ? 1 : 0;
+    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const auto yearOfEra = static_cast<unsigned>(year - era * 400);
+    const unsigned dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
+}
+
+unsigned daysInMonth(std::int64_t year, unsigned month)
+{
+    static constexpr std::array<unsigned, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+int monthFromName(std::string_view word)
+{
+    static constexpr std::array<std::string_view, 12> kMonths = {"jan", "feb", "mar", "apr", "may", "jun",
+                                                                 "jul", "aug", "sep", "oct", "nov", "dec"};
+    if (word.size() < 3)
+        return 0;
+    for (std::size_t i = 0; i < kMonths.size(); ++i) {
+        if (equalsIgnoringCase(word.substr(0, 3), kMonths[i]))
+            return static_cast<int>(i) + 1;
+    }
+    return 0;
+}
+
+// Reads up to `maxDigits` digits at `pos`; returns the count read.
+std::size_t readNumber(std::string_view text, std::size_t pos, std::size_t maxDigits, std::int64_t &value)
+{
+    std::size_t count = 0;
+    value = 0;
+    while (pos + count < text.size() && isDigit(text[pos + count])) {
+        if (count == maxDigits)
+            return 0; // too long for what we expect
+        value = value * 10 + (text[pos + count] - '0');
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+std::optional<std::int64_t> parseHttpDate(std::string_view text)
+{
+    std::int64_t year = -1;
+    std::int64_t day = -1;
+    int month = 0;
+    std::int64_t hour = -1, minute = 0, second = 0;
+    std::int64_t zoneSeconds = 0;
+
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const char c = text[pos];
+        if (isAlpha(c)) {
+            std::size_t end = pos;
+            while (end < text.size() && isAlpha(text[end]))
+                ++end;
+            const std::string_view word = text.substr(pos, end - pos);
+            if (const int m = monthFromName(word); m != 0 && month == 0 && word.size() <= 9)
+                month = m;
+            // Weekday names, GMT, UTC and UT need nothing; other zone names are not used by HTTP.
+            pos = end;
+        } else if (isDigit(c)) {
+            std::int64_t number = 0;
+            const std::size_t digits = readNumber(text, pos, 4, number);
+            if (digits == 0)
+                return std::nullopt;
+            if (pos + digits < text.size() && text[pos + digits] == ':') {
+                // hh:mm[:ss]
+                if (hour >= 0 || digits > 2)
+                    return std::nullopt;
+                hour = number;
+                std::size_t at = pos + digits + 1;
+                std::size_t n = readNumber(text, at, 2, minute);
+                if (n == 0)
+                    return std::nullopt;
+                at += n;
+                if (at < text.size() && text[at] == ':') {
+                    n = readNumber(text, at + 1, 2, second);
+                    if (n == 0)
+                        return std::nullopt;
+                    at += 1 + n;
+                }
+                pos = at;
+                continue;
+            }
+            if (digits == 4 || (digits <= 2 && day >= 0)) {
+                if (year >= 0)
+                    return std::nullopt;
+                year = number;
+                if (digits <= 2)
+                    year += number < 70 ? 2000 : 1900;
+            } else if (digits <= 2) {
+                day = number;
+            } else {
+                return std::nullopt;
+            }
+            pos += digits;
+        } else if ((c == '+' || c == '-') && hour >= 0 && pos + 5 <= text.size()) {
+            // A numeric zone after the time of day, e.g. "+0100".
+            std::int64_t offset = 0;
+            if (readNumber(text, pos + 1, 4, offset) == 4) {
+                const std::int64_t seconds = (offset / 100) * 3600 + (offset % 100) * 60;
+                zoneSeconds = c == '+' ? seconds : -seconds;
+                pos += 5;
+            } else {
+                ++pos;
+            }
+        } else {
+            ++pos; // separators: blanks, commas, hyphens of the RFC 850 form
+        }
+    }
+
+    if (month == 0 || day < 1 || year < 1601 || year > 9999)
+        return std::nullopt;
+    if (day > daysInMonth(year, static_cast<unsigned>(month)))
+        return std::nullopt;
+    if (hour < 0)
+        hour = 0;
+    if (hour > 23 || minute > 59 || second > 60)
+        return std::nullopt;
+    second = std::min<std::int64_t>(second, 59); // a leap second counts as the one before
+    const std::int64_t days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+    return days * 86400 + hour * 3600 + minute * 60 + second - zoneSeconds;
+}
+
+HttpResponseHead::HttpResponseHead(std::string_view raw)
+{
+    bool first = true;
+    std::size_t pos = 0;
+    while (pos < raw.size()) {
+        std::size_t end = pos;
+        while (end < raw.size() && raw[end] != '\0' && raw[end] != '\n')
+            ++end;
+        std::string_view line = raw.substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        pos = end + 1;
+
+        if (first) {
+            m_statusLine = std::string(trim(line));
+            first = false;
+            continue;
+        }
+        if (line.empty())
+            continue;
+        if (isSpace(line.front())) {
+            // An obsolete folded continuation belongs to the header before it.
+            if (!m_headers.empty()) {
+                m_headers.back().second += ' ';
+                m_headers.back().second += trim(line);
+            }
+            continue;
+        }
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos || colon == 0)
+            continue; // not a header line
+        m_headers.emplace_back(std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1))));
+    }
+}
+
+int HttpResponseHead::statusCode() const
+{
+    // "HTTP/1.1 200 OK": the code is the first run of three digits after the version.
+    const std::size_t space = m_statusLine.find(' ');
+    if (space == std::string::npos)
+        return 0;
+    std::string_view rest = trim(std::string_view(m_statusLine).substr(space + 1));
+    if (rest.size() < 3 || !isDigit(rest[0]) || !isDigit(rest[1]) || !isDigit(rest[2])
+        || (rest.size() > 3 && isDigit(rest[3])))
+        return 0;
+    return (rest[0] - '0') * 100 + (rest[1] - '0') * 10 + (rest[2] - '0');
+}
+
+std::optional<std::string> HttpResponseHead::header(std::string_view name) const
+{
+    std::optional<std::string> joined;
+    for (const auto &[key, value] : m_headers) {
+        if (!equalsIgnoringCase(key, name))
+            continue;
+        if (joined)
+            *joined += ", ";
+        else
+            joined.emplace();
+        *joined += value;
+    }
+    return joined;
+}
+
+std::optional<std::int64_t> HttpResponseHead::date() const
+{
+    const auto value = header("Date");
+    return value ? parseHttpDate(*value) : std::nullopt;
+}
+
+std::optional<std::int64_t> HttpResponseHead::lastModified() const
+{
+    const auto value = header("Last-Modified");
+    return value ? parseHttpDate(*value) : std::nullopt;
+}
+
+std::optional<std::int64_t> HttpResponseHead::maxAge() const
+{
+    const auto value = header("Cache-Control");
+    if (!value)
+        return std::nullopt;
+    std::string_view rest(*value);
+    while (!rest.empty()) {
+        const std::size_t comma = rest.find(',');
+        std::string_view directive = trim(rest.substr(0, comma));
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+
+        const std::size_t equals = directive.find('=');
+        if (equals == std::string_view::npos || !equalsIgnoringCase(trim(directive.substr(0, equals)), "max-age"))
+            continue;
+        std::string_view number = trim(directive.substr(equals + 1));
+        if (number.size() >= 2 && number.front() == '"' && number.back() == '"')
+            number = number.substr(1, number.size() - 2);
+        if (number.empty() || !std::all_of(number.begin(), number.end(), isDigit))
+            return std::nullopt;
+        std::int64_t seconds = 0;
+        for (const char digit : number) {
+            seconds = seconds * 10 + (digit - '0');
+            if (seconds > kMaxFreshnessSeconds)
+                return kMaxFreshnessSeconds;
+        }
+        return seconds;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> HttpResponseHead::expiry(std::int64_t responseTime) const
+{
+    if (const auto seconds = maxAge())
+        return responseTime + *seconds * kMicrosPerSecond;
+    const auto expires = header("Expires");
+    if (!expires)
+        return std::nullopt;
+    const auto expiresAt = parseHttpDate(*expires);
+    if (!expiresAt)
+        return responseTime; // "0", "-1" and the like: stale from the start
+    const auto served = date();
+    if (!served)
+        return *expiresAt * kMicrosPerSecond;
+    const std::int64_t freshness = std::clamp<std::int64_t>(*expiresAt - *served, 0, kMaxFreshnessSeconds);
+    return responseTime + freshness * kMicrosPerSecond;
+}
+
+} // namespace quillet::urlcache

@@ -1,0 +1,52 @@
+#pragma once
+// A stored HTTP response head: the status line and header lines, separated by
+// NUL bytes (as Chromium stores them) or by CRLF / LF (as they arrive on the
+// wire and as Firefox stores them). Gives the times a cache listing shows.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace quillet::urlcache {
+
+class HttpResponseHead {
+public:
+    HttpResponseHead() = default;
+    explicit HttpResponseHead(std::string_view raw);
+
+    const std::string &statusLine() const { return m_statusLine; }
+    // The three-digit status code, or 0 when the status line has none.
+    int statusCode() const;
+    // Every value of the header `name` (compared without regard to case),
+    // joined with ", "; nothing when the header is absent.
+    std::optional<std::string> header(std::string_view name) const;
+    const std::vector<std::pair<std::string, std::string>> &headers() const { return m_headers; }
+
+    // Dates in seconds since 1970 UTC; nothing when absent or not a date.
+    std::optional<std::int64_t> date() const;
+    std::optional<std::int64_t> lastModified() const;
+    // Cache-Control max-age in seconds; nothing when absent or malformed.
+    std::optional<std::int64_t> maxAge() const;
+
+    // When the response stops being fresh, in microseconds since 1970, for a
+    // response received at `responseTime` (same unit). max-age wins over
+    // Expires; Expires counts from Date so that a skewed server clock does not
+    // matter, and an Expires that is not a date means already stale. Nothing
+    // when neither header is present.
+    std::optional<std::int64_t> expiry(std::int64_t responseTime) const;
+
+private:
+    std::string m_statusLine;
+    std::vector<std::pair<std::string, std::string>> m_headers;
+};
+
+// Parses an HTTP date in any of the three forms HTTP/1.1 allows (IMF-fixdate,
+// the obsolete RFC 850 form and asctime), plus the common numeric zone offsets,
+// into seconds since 1970 UTC. Hand-written because servers send all of them
+// and QDateTime reads only the first.
+std::optional<std::int64_t> parseHttpDate(std::string_view text);
+
+} // namespace quillet::urlcache

@@ -1,0 +1,44 @@
+#pragma once
+// Deletes browser files only inside a given folder, by plain name, and never
+// through a symbolic link: the folder is opened without following a link at
+// its last step, the name may not leave the folder, and only a regular file
+// is unlinked.
+
+#include <string>
+#include <string_view>
+
+namespace quillet::urlcache {
+
+enum class SafeDeleteResult {
+    Deleted,
+    NotFound, // no file of that name
+    Refused,  // the name leaves the folder, or names a link, folder or other non-regular file
+    Failed,   // the folder could not be opened, or unlink failed
+};
+
+// An open folder in which files are deleted by name.
+class SafeFolder {
+public:
+    // Opens `path` as a folder; a symbolic link there is not followed (isOpen() is false).
+    explicit SafeFolder(const std::string &path);
+    SafeFolder(const SafeFolder &) = delete;
+    SafeFolder &operator=(const SafeFolder &) = delete;
+    ~SafeFolder();
+
+    bool isOpen() const { return m_fd >= 0; }
+    // Whether `name` is a regular file inside the folder (not a link).
+    bool holdsRegularFile(std::string_view name) const;
+    SafeDeleteResult removeFile(std::string_view name) const;
+    int descriptor() const { return m_fd; }
+
+private:
+    int m_fd = -1;
+};
+
+// True when `name` is one plain file name: not empty, no '/', not "." or "..".
+bool isPlainFileName(std::string_view name);
+
+// Deletes the regular file `name` inside `folder`.
+SafeDeleteResult deleteFileInFolder(const std::string &folder, std::string_view name);
+
+} // namespace quillet::urlcache

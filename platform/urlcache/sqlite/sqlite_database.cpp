@@ -1,0 +1,274 @@
+#include "sqlite_database.h"
+
+#include <sqlite3.h>
+
+#include <climits>
+#include <utility>
+
+namespace quillet::urlcache {
+
+namespace {
+
+int sqlLength(std::string_view text)
+{
+    return text.size() > static_cast<std::size_t>(INT_MAX) ? -1 : static_cast<int>(text.size());
+}
+
+} // namespace
+
+// ---- SqliteStatement -----------------------------------------------------
+
+SqliteStatement::SqliteStatement(SqliteStatement &&other) noexcept
+    : m_statement(std::exchange(other.m_statement, nullptr))
+{
+}
+
+SqliteStatement &SqliteStatement::operator=(SqliteStatement &&other) noexcept
+{
+    if (this != &other) {
+        sqlite3_finalize(m_statement);
+        m_statement = std::exchange(other.m_statement, nullptr);
+    }
+    return *this;
+}
+
+SqliteStatement::~SqliteStatement()
+{
+    sqlite3_finalize(m_statement);
+}
+
+bool SqliteStatement::bindInt64(int index, std::int64_t value)
+{
+    return sqlite3_bind_int64(m_statement, index, value) == SQLITE_OK;
+}
+
+bool SqliteStatement::bindText(int index, std::string_view text)
+{
+    const int length = sqlLength(text);
+    if (length < 0)
+        return false;
+    return sqlite3_bind_text(m_statement, index, text.data(), length, SQLITE_TRANSIENT) == SQLITE_OK;
+}
+
+bool SqliteStatement::bindBlob(int index, const void *data, std::size_t size)
+{
+    if (size > static_cast<std::size_t>(INT_MAX))
+        return false;
+    return sqlite3_bind_blob(m_statement, index, data, static_cast<int>(size), SQLITE_TRANSIENT) == SQLITE_OK;
+}
+
+bool SqliteStatement::bindNull(int index)
+{
+    return sqlite3_bind_null(m_statement, index) == SQLITE_OK;
+}
+
+int SqliteStatement::parameterIndex(const char *name) const
+{
+    return m_statement != nullptr ? sqlite3_bind_parameter_index(m_statement, name) : 0;
+}
+
+bool SqliteStatement::bindInt64(const char *name, std::int64_t value)
+{
+    const int index = parameterIndex(name);
+    return index > 0 && bindInt64(index, value);
+}
+
+bool SqliteStatement::bindText(const char *name, std::string_view text)
+{
+    const int index = parameterIndex(name);
+    return index > 0 && bindText(index, text);
+}
+
+bool SqliteStatement::bindBlob(const char *name, const void *data, std::size_t size)
+{
+    const int index = parameterIndex(name);
+    return index > 0 && bindBlob(index, data, size);
+}
+
+bool SqliteStatement::bindNull(const char *name)
+{
+    const int index = parameterIndex(name);
+    return index > 0 && bindNull(index);
+}
+
+SqliteStatement::Step SqliteStatement::step()
+{
+    if (m_statement == nullptr)
+        return Step::Error;
+    switch (sqlite3_step(m_statement)) {
+    case SQLITE_ROW:
+        return Step::Row;
+    case SQLITE_DONE:
+        return Step::Done;
+    default:
+        return Step::Error;
+    }
+}
+
+bool SqliteStatement::reset()
+{
+    return m_statement != nullptr && sqlite3_reset(m_statement) == SQLITE_OK;
+}
+
+bool SqliteStatement::clearBindings()
+{
+    return m_statement != nullptr && sqlite3_clear_bindings(m_statement) == SQLITE_OK;
+}
+
+int SqliteStatement::columnCount() const
+{
+    return sqlite3_column_count(m_statement);
+}
+
+bool SqliteStatement::columnIsNull(int column) const
+{
+    return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
+}
+
+std::int64_t SqliteStatement::columnInt64(int column) const
+{
+    return sqlite3_column_int64(m_statement, column);
+}
+
+double SqliteStatement::columnDouble(int column) const
+{
+    return sqlite3_column_double(m_statement, column);
+}
+
+std::string_view SqliteStatement::columnTextView(int column) const
+{
+    const unsigned char *text = sqlite3_column_text(m_statement, column);
+    if (text == nullptr)
+        return {};
+    const int size = sqlite3_column_bytes(m_statement, column);
+    return {reinterpret_cast<const char *>(text), static_cast<std::size_t>(size > 0 ? size : 0)};
+}
+
+std::size_t SqliteStatement::columnBytes(int column) const
+{
+    const int size = sqlite3_column_bytes(m_statement, column);
+    return static_cast<std::size_t>(size > 0 ? size : 0);
+}
+
+// ---- SqliteDatabase ------------------------------------------------------
+
+std::optional<SqliteDatabase> SqliteDatabase::open(const std::string &path, Mode mode, std::string *error)
+{
+    const int flags = (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE)
+        | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE;
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        if (error != nullptr)
+            *error = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close(db);
+        return std::nullopt;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    return SqliteDatabase(db, path);
+}
+
+SqliteDatabase::SqliteDatabase(SqliteDatabase &&other) noexcept
+    : m_db(std::exchange(other.m_db, nullptr)), m_path(std::move(other.m_path))
+{
+}
+
+SqliteDatabase &SqliteDatabase::operator=(SqliteDatabase &&other) noexcept
+{
+    if (this != &other) {
+        sqlite3_close(m_db);
+        m_db = std::exchange(other.m_db, nullptr);
+        m_path = std::move(other.m_path);
+    }
+    return *this;
+}
+
+SqliteDatabase::~SqliteDatabase()
+{
+    // Every statement is finalised by its own destructor first; sqlite3_close
+    // refuses (and leaks nothing) should one still be open.
+    sqlite3_close(m_db);
+}
+
+SqliteStatement SqliteDatabase::prepare(std::string_view sql) const
+{
+    const int length = sqlLength(sql);
+    if (m_db == nullptr || length < 0)
+        return {};
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql.data(), length, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return {};
+    }
+    return SqliteStatement(statement);
+}
+
+bool SqliteDatabase::execute(const char *sql) const
+{
+    return m_db != nullptr && sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+std::optional<std::string> SqliteDatabase::queryText(const char *sql) const
+{
+    SqliteStatement statement = prepare(sql);
+    if (statement.step() != SqliteStatement::Step::Row)
+        return std::nullopt;
+    return statement.columnText(0);
+}
+
+bool SqliteDatabase::hasTable(std::string_view table) const
+{
+    SqliteStatement statement = prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
+    return statement.bindText(1, table) && statement.step() == SqliteStatement::Step::Row;
+}
+
+std::vector<std::string> SqliteDatabase::columnNames(std::string_view table) const
+{
+    std::vector<std::string> names;
+    SqliteStatement statement = prepare("SELECT name FROM pragma_table_info(?1)");
+    if (!statement.bindText(1, table))
+        return names;
+    while (statement.step() == SqliteStatement::Step::Row)
+        names.push_back(statement.columnText(0));
+    return names;
+}
+
+void SqliteDatabase::setBusyTimeout(int milliseconds) const
+{
+    sqlite3_busy_timeout(m_db, milliseconds);
+}
+
+std::int64_t SqliteDatabase::changes() const
+{
+    return m_db != nullptr ? sqlite3_changes64(m_db) : 0;
+}
+
+std::string SqliteDatabase::lastError() const
+{
+    return m_db != nullptr ? sqlite3_errmsg(m_db) : "no database";
+}
+
+// ---- SqliteTransaction ---------------------------------------------------
+
+SqliteTransaction::SqliteTransaction(const SqliteDatabase &database)
+    : m_database(database), m_active(database.execute("BEGIN IMMEDIATE"))
+{
+}
+
+SqliteTransaction::~SqliteTransaction()
+{
+    if (m_active)
+        m_database.execute("ROLLBACK");
+}
+
+bool SqliteTransaction::commit()
+{
+    if (!m_active)
+        return false;
+    if (!m_database.execute("COMMIT"))
+        return false; // still active: the destructor rolls back
+    m_active = false;
+    return true;
+}
+
+} // namespace quillet::urlcache

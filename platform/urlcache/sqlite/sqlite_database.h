@@ -1,0 +1,123 @@
+#pragma once
+// Thin RAII wrappers over a SQLite connection and its prepared statements, for
+// the browser stores that keep cookies and history in SQLite files. Failures
+// are reported through return values; nothing here throws.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace quillet::urlcache {
+
+class SqliteStatement {
+public:
+    enum class Step { Row, Done, Error };
+
+    SqliteStatement() = default;
+    SqliteStatement(SqliteStatement &&other) noexcept;
+    SqliteStatement &operator=(SqliteStatement &&other) noexcept;
+    SqliteStatement(const SqliteStatement &) = delete;
+    SqliteStatement &operator=(const SqliteStatement &) = delete;
+    ~SqliteStatement();
+
+    bool isValid() const { return m_statement != nullptr; }
+
+    // Parameters are numbered from 1; names include their prefix (":url").
+    // Each returns false when the index or name is unknown.
+    bool bindInt64(int index, std::int64_t value);
+    bool bindText(int index, std::string_view text);
+    bool bindBlob(int index, const void *data, std::size_t size);
+    bool bindNull(int index);
+    bool bindInt64(const char *name, std::int64_t value);
+    bool bindText(const char *name, std::string_view text);
+    bool bindBlob(const char *name, const void *data, std::size_t size);
+    bool bindNull(const char *name);
+    int parameterIndex(const char *name) const;
+
+    Step step();
+    // Makes the statement ready to run again; bindings are kept.
+    bool reset();
+    bool clearBindings();
+
+    int columnCount() const;
+    bool columnIsNull(int column) const;
+    std::int64_t columnInt64(int column) const;
+    double columnDouble(int column) const;
+    // Valid until the next step, reset or type conversion of the same column.
+    std::string_view columnTextView(int column) const;
+    std::string columnText(int column) const { return std::string(columnTextView(column)); }
+    // Size in bytes of a text or blob value.
+    std::size_t columnBytes(int column) const;
+
+private:
+    friend class SqliteDatabase;
+    explicit SqliteStatement(sqlite3_stmt *statement) : m_statement(statement) {}
+
+    sqlite3_stmt *m_statement = nullptr;
+};
+
+class SqliteDatabase {
+public:
+    enum class Mode {
+        ReadOnly,  // never writes, never creates
+        ReadWrite, // writes an existing file, never creates
+    };
+
+    // Opens an existing database file. Symbolic links in the path are followed
+    // by SQLite itself; callers that must not follow them check beforehand.
+    static std::optional<SqliteDatabase> open(const std::string &path, Mode mode,
+                                              std::string *error = nullptr);
+
+    SqliteDatabase(SqliteDatabase &&other) noexcept;
+    SqliteDatabase &operator=(SqliteDatabase &&other) noexcept;
+    SqliteDatabase(const SqliteDatabase &) = delete;
+    SqliteDatabase &operator=(const SqliteDatabase &) = delete;
+    ~SqliteDatabase();
+
+    // A statement that is not valid when the SQL does not compile (see lastError()).
+    SqliteStatement prepare(std::string_view sql) const;
+    // Runs SQL that takes no parameters and returns no rows we need.
+    bool execute(const char *sql) const;
+    // The first column of the first row of a parameterless query, as text.
+    std::optional<std::string> queryText(const char *sql) const;
+
+    bool hasTable(std::string_view table) const;
+    std::vector<std::string> columnNames(std::string_view table) const;
+
+    void setBusyTimeout(int milliseconds) const;
+    // Rows changed by the most recent INSERT, UPDATE or DELETE.
+    std::int64_t changes() const;
+    std::string lastError() const;
+    const std::string &path() const { return m_path; }
+    sqlite3 *handle() const { return m_db; }
+
+private:
+    SqliteDatabase(sqlite3 *db, std::string path) : m_db(db), m_path(std::move(path)) {}
+
+    sqlite3 *m_db = nullptr;
+    std::string m_path;
+};
+
+// BEGIN IMMEDIATE on construction; ROLLBACK on destruction unless committed.
+class SqliteTransaction {
+public:
+    explicit SqliteTransaction(const SqliteDatabase &database);
+    SqliteTransaction(const SqliteTransaction &) = delete;
+    SqliteTransaction &operator=(const SqliteTransaction &) = delete;
+    ~SqliteTransaction();
+
+    bool isActive() const { return m_active; }
+    bool commit();
+
+private:
+    const SqliteDatabase &m_database;
+    bool m_active = false;
+};
+
+} // namespace quillet::urlcache

@@ -1,0 +1,183 @@
+#include "sqlite_snapshot.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+namespace quillet::urlcache {
+
+namespace {
+
+constexpr int kCopyAttempts = 5;
+
+// SQLite keeps at most one of these beside a database; copying whichever exist
+// shows the copy exactly what SQLite would find beside the original.
+constexpr std::array<const char *, 2> kCompanionSuffixes = {"-wal", "-journal"};
+
+struct FileState {
+    bool exists = false;
+    off_t size = 0;
+    std::int64_t mtimeNs = 0;
+    ino_t inode = 0;
+    bool operator==(const FileState &) const = default;
+};
+
+FileState stateOf(const std::string &path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return {};
+    return {true, st.st_size, std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, st.st_ino};
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// Copies one file byte for byte. Returns false when the source vanished or a
+// read or write failed.
+bool copyFile(const std::string &from, const std::string &to)
+{
+    const FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0)
+        return false;
+    const FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (out.get() < 0)
+        return false;
+    // copy_file_range lets the kernel move the bytes; plain reads are the fallback
+    // for file systems that refuse it.
+    for (;;) {
+        const ssize_t copied = ::copy_file_range(in.get(), nullptr, out.get(), nullptr, 1 << 30, 0);
+        if (copied == 0)
+            return true;
+        if (copied < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+    }
+    if (::lseek(in.get(), 0, SEEK_SET) != 0 || ::ftruncate(out.get(), 0) != 0 || ::lseek(out.get(), 0, SEEK_SET) != 0)
+        return false;
+    std::array<char, 1 << 16> buffer{};
+    for (;;) {
+        const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
+        if (got == 0)
+            return true;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t wrote = ::write(out.get(), buffer.data() + done, static_cast<std::size_t>(got - done));
+            if (wrote < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            done += wrote;
+        }
+    }
+}
+
+std::string baseName(const std::string &path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void setError(std::string *error, std::string text)
+{
+    if (error != nullptr)
+        *error = std::move(text);
+}
+
+} // namespace
+
+SqliteSnapshot::SqliteSnapshot(std::unique_ptr<QTemporaryDir> folder, std::string originalPath)
+    : m_folder(std::move(folder)), m_originalPath(std::move(originalPath))
+{
+}
+
+SqliteSnapshot::~SqliteSnapshot()
+{
+    m_database.reset(); // close before the folder goes
+}
+
+std::unique_ptr<SqliteSnapshot> SqliteSnapshot::take(const std::string &databasePath, std::string *error)
+{
+    std::array<std::string, 1 + kCompanionSuffixes.size()> sources{databasePath};
+    for (std::size_t i = 0; i < kCompanionSuffixes.size(); ++i)
+        sources[i + 1] = databasePath + kCompanionSuffixes[i];
+
+    for (int attempt = 0; attempt < kCopyAttempts; ++attempt) {
+        if (attempt > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20 * attempt));
+
+        std::array<FileState, sources.size()> before{};
+        for (std::size_t i = 0; i < sources.size(); ++i)
+            before[i] = stateOf(sources[i]);
+        if (!before[0].exists) {
+            setError(error, "no such database: " + databasePath);
+            return nullptr;
+        }
+
+        auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/quillet-snapshot-XXXXXX"));
+        if (!folder->isValid()) {
+            setError(error, "cannot make a temporary folder");
+            return nullptr;
+        }
+        const std::string copyPath = folder->path().toStdString() + '/' + baseName(databasePath);
+        bool copied = true;
+        for (std::size_t i = 0; i < sources.size() && copied; ++i) {
+            if (before[i].exists)
+                copied = copyFile(sources[i], copyPath + (i == 0 ? "" : kCompanionSuffixes[i - 1]));
+        }
+        bool unchanged = copied;
+        for (std::size_t i = 0; i < sources.size() && unchanged; ++i)
+            unchanged = stateOf(sources[i]) == before[i];
+        if (!unchanged)
+            continue; // a writer was busy; copy again
+
+        std::string openError;
+        auto database = SqliteDatabase::open(copyPath, SqliteDatabase::Mode::ReadWrite, &openError);
+        if (!database) {
+            setError(error, databasePath + ": " + openError);
+            return nullptr;
+        }
+        // The copy is ours alone: it needs no locking between processes.
+        database->execute("PRAGMA locking_mode = EXCLUSIVE");
+        const std::optional<std::string> check = database->queryText("PRAGMA quick_check");
+        if (!check || *check != "ok") {
+            setError(error, databasePath + ": " + (check ? *check : database->lastError()));
+            return nullptr;
+        }
+        std::unique_ptr<SqliteSnapshot> snapshot(new SqliteSnapshot(std::move(folder), databasePath));
+        snapshot->m_database = std::move(database);
+        return snapshot;
+    }
+    setError(error, databasePath + " kept changing while it was copied");
+    return nullptr;
+}
+
+} // namespace quillet::urlcache

@@ -1,0 +1,39 @@
+#pragma once
+// A private copy of a SQLite database that a browser may hold open, locked or
+// half-way through a transaction. The database and its -wal or -journal file
+// are copied into a temporary folder of our own and the copy is opened
+// read-write, so SQLite replays the WAL or rolls back a hot journal on the
+// copy and we read one consistent state without ever writing the original.
+
+#include "sqlite_database.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class QTemporaryDir;
+
+namespace quillet::urlcache {
+
+class SqliteSnapshot {
+public:
+    // Copies `databasePath` with its journal and opens the copy; null when the
+    // file is missing, keeps changing while copied, or does not pass a quick check.
+    static std::unique_ptr<SqliteSnapshot> take(const std::string &databasePath, std::string *error = nullptr);
+
+    SqliteSnapshot(const SqliteSnapshot &) = delete;
+    SqliteSnapshot &operator=(const SqliteSnapshot &) = delete;
+    ~SqliteSnapshot(); // closes the copy, then removes the folder
+
+    const SqliteDatabase &database() const { return *m_database; }
+    const std::string &originalPath() const { return m_originalPath; }
+
+private:
+    SqliteSnapshot(std::unique_ptr<QTemporaryDir> folder, std::string originalPath);
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::string m_originalPath;
+    std::optional<SqliteDatabase> m_database;
+};
+
+} // namespace quillet::urlcache
