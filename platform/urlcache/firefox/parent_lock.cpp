@@ -1,9 +1,10 @@
 #include "parent_lock.h"
 
+#include "../process_liveness.h"
+
 #include <fcntl.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <arpa/inet.h>
@@ -75,7 +76,7 @@ ProfileLock stateFromLockLink(const std::string &profileDir)
         return ProfileLock::Held;
     if (!isLocalAddress(std::string(link.substr(0, separator))))
         return ProfileLock::Held;
-    return ::kill(pid, 0) != 0 && errno == ESRCH ? ProfileLock::Free : ProfileLock::Held;
+    return processState(static_cast<pid_t>(pid)) == ProcessState::Gone ? ProfileLock::Free : ProfileLock::Held;
 }
 
 } // namespace
