@@ -1,0 +1,59 @@
+#pragma once
+// Random access to the bytes of one browser file, either held in memory
+// (tests, fuzzing) or read from an open file. Parsers read through this so the
+// same code checks a fuzzer's buffer and a cache file on disk.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace quillet::urlcache {
+
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    virtual std::uint64_t size() const = 0;
+    // Copies out.size() bytes starting at `offset`; false when they are not all there.
+    virtual bool read(std::uint64_t offset, std::span<std::uint8_t> out) const = 0;
+};
+
+class MemoryByteSource final : public ByteSource {
+public:
+    explicit MemoryByteSource(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
+    std::uint64_t size() const override { return m_bytes.size(); }
+    bool read(std::uint64_t offset, std::span<std::uint8_t> out) const override;
+
+private:
+    std::span<const std::uint8_t> m_bytes;
+};
+
+// A regular file opened read-only. The file is opened without following a
+// symbolic link at its last step and without blocking (a FIFO planted in a
+// cache folder must not hang a listing); anything but a regular file is
+// refused. The first bytes are read ahead in one go, since most cache files
+// are small enough to be read whole with a single system call.
+class FileByteSource final : public ByteSource {
+public:
+    // `folderFd` is an open folder (or AT_FDCWD) and `name` is relative to it.
+    FileByteSource(int folderFd, const std::string &name, std::size_t readAhead = 8192);
+    FileByteSource(const FileByteSource &) = delete;
+    FileByteSource &operator=(const FileByteSource &) = delete;
+    ~FileByteSource() override;
+
+    bool isOpen() const { return m_fd >= 0; }
+    std::uint64_t size() const override { return m_size; }
+    bool read(std::uint64_t offset, std::span<std::uint8_t> out) const override;
+    // Times of the file, in seconds and nanoseconds since 1970.
+    std::int64_t accessTimeNs() const { return m_atimeNs; }
+    std::int64_t modifyTimeNs() const { return m_mtimeNs; }
+
+private:
+    int m_fd = -1;
+    std::uint64_t m_size = 0;
+    std::int64_t m_atimeNs = 0;
+    std::int64_t m_mtimeNs = 0;
+    std::vector<std::uint8_t> m_head; // the first bytes of the file
+};
+
+} // namespace quillet::urlcache
