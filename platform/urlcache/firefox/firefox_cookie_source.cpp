@@ -1,10 +1,10 @@
 #include "firefox_cookie_source.h"
 
+#include "../sqlite/sqlite_row_cursor.h"
 #include "../url_cache_api.h"
 #include "firefox_time.h"
 #include "parent_lock.h"
 #include "profile_database.h"
-#include "snapshot_cursor.h"
 
 #include <algorithm>
 
@@ -64,20 +64,17 @@ std::unique_ptr<EntryCursor> FirefoxCookieSource::openCursor()
 {
     std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(m_databasePath);
     if (!snapshot)
-        return std::make_unique<EmptyCursor>();
+        return nullptr;
     const std::vector<std::string> columns = snapshot->database().columnNames("moz_cookies");
     for (const char *needed : {"name", "host", "path", "value", "expiry", "lastAccessed", "creationTime"}) {
         if (!hasColumn(columns, needed))
-            return std::make_unique<EmptyCursor>();
+            return nullptr;
     }
     const std::string updateTime = hasColumn(columns, "updateTime") ? "updateTime" : "NULL";
-    SqliteStatement query = snapshot->database().prepare(std::string("SELECT ") + kAddressSql
-                                                         + ", value, expiry, lastAccessed, creationTime, "
-                                                         + updateTime + " FROM moz_cookies");
-    if (!query.isValid())
-        return std::make_unique<EmptyCursor>();
-    return std::make_unique<SnapshotCursor>(
-        std::move(snapshot), std::move(query),
+    return SqliteRowCursor::open(
+        std::move(snapshot),
+        std::string("SELECT ") + kAddressSql + ", value, expiry, lastAccessed, creationTime, " + updateTime
+            + " FROM moz_cookies",
         [path = m_databasePath](const SqliteStatement &row, CacheEntry &entry) { return readCookie(row, path, entry); });
 }
 

@@ -1,11 +1,11 @@
 #include "firefox_history_source.h"
 
+#include "../sqlite/sqlite_row_cursor.h"
 #include "../url_cache_api.h"
 #include "firefox_time.h"
 #include "parent_lock.h"
 #include "places_cleanup.h"
 #include "profile_database.h"
-#include "snapshot_cursor.h"
 
 namespace quillet::urlcache::firefox {
 
@@ -44,14 +44,8 @@ FirefoxHistorySource::FirefoxHistorySource(std::string profileDir, std::string d
 
 std::unique_ptr<EntryCursor> FirefoxHistorySource::openCursor()
 {
-    std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(m_databasePath);
-    if (!snapshot)
-        return std::make_unique<EmptyCursor>();
-    SqliteStatement query = snapshot->database().prepare(kListSql);
-    if (!query.isValid())
-        return std::make_unique<EmptyCursor>();
-    return std::make_unique<SnapshotCursor>(
-        std::move(snapshot), std::move(query),
+    return SqliteRowCursor::open(
+        SqliteSnapshot::take(m_databasePath), kListSql,
         [path = m_databasePath](const SqliteStatement &row, CacheEntry &entry) { return readVisit(row, path, entry); });
 }
 
