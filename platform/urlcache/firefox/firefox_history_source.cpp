@@ -13,12 +13,15 @@ namespace {
 
 constexpr std::string_view kPrefix = "Visited: ";
 
-// Pages with at least one visit; bookmarks never visited are not history.
-constexpr const char *kListSql =
-    "SELECT p.url, COALESCE(p.last_visit_date,"
-    " (SELECT MAX(v.visit_date) FROM moz_historyvisits v WHERE v.place_id = p.id))"
-    " FROM moz_places p"
-    " WHERE p.url IS NOT NULL AND EXISTS (SELECT 1 FROM moz_historyvisits v WHERE v.place_id = p.id)";
+// Pages with visits; bookmarks never visited are not history. The table is
+// read straight through: the index on last_visit_date would only add lookups.
+std::string listSql()
+{
+    return std::string("SELECT p.url, COALESCE(p.last_visit_date,"
+                       " (SELECT MAX(v.visit_date) FROM moz_historyvisits v WHERE v.place_id = p.id))"
+                       " FROM moz_places p NOT INDEXED WHERE p.url IS NOT NULL AND ")
+        + kVisitedPageSql;
+}
 
 bool readVisit(const SqliteStatement &row, const std::string &databasePath, CacheEntry &entry)
 {
@@ -45,7 +48,7 @@ FirefoxHistorySource::FirefoxHistorySource(std::string profileDir, std::string d
 std::unique_ptr<EntryCursor> FirefoxHistorySource::openCursor()
 {
     return SqliteRowCursor::open(
-        SqliteSnapshot::take(m_databasePath), kListSql,
+        SqliteSnapshot::take(m_databasePath), listSql(),
         [path = m_databasePath](const SqliteStatement &row, CacheEntry &entry) { return readVisit(row, path, entry); });
 }
 

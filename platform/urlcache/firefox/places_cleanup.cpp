@@ -7,8 +7,6 @@ namespace quillet::urlcache::firefox {
 
 namespace {
 
-constexpr const char *kHasVisits = "EXISTS (SELECT 1 FROM moz_historyvisits v WHERE v.place_id = p.id)";
-
 bool runOne(const SqliteDatabase &db, const std::string &sql, std::string_view text = {}, bool bind = false)
 {
     SqliteStatement statement = db.prepare(sql);
@@ -130,7 +128,7 @@ std::string keptCondition(const SqliteDatabase &db)
 bool hasVisitedPage(const SqliteDatabase &places, std::string_view url)
 {
     SqliteStatement query =
-        places.prepare(std::string("SELECT 1 FROM moz_places p WHERE p.url = ?1 AND ") + kHasVisits + " LIMIT 1");
+        places.prepare(std::string("SELECT 1 FROM moz_places p WHERE p.url = ?1 AND ") + kVisitedPageSql + " LIMIT 1");
     return query.isValid() && query.bindText(1, url) && query.step() == SqliteStatement::Step::Row;
 }
 
@@ -152,7 +150,7 @@ PlacesCleanup removePageVisits(const SqliteDatabase &places, std::string_view ur
         return PlacesCleanup::Failed;
     const std::string collect = "INSERT INTO temp.quillet_pages (id, url, origin_id, kept) SELECT p.id, p.url, "
         + std::string(hasOrigins ? "p.origin_id" : "NULL") + ", (" + keptCondition(places)
-        + ") FROM moz_places p WHERE p.url = ?1 AND " + kHasVisits;
+        + ") FROM moz_places p WHERE p.url = ?1 AND " + kVisitedPageSql;
     if (!runOne(places, collect, url, true))
         return PlacesCleanup::Failed;
     if (places.changes() == 0)

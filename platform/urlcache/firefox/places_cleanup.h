@@ -11,13 +11,19 @@
 
 namespace quillet::urlcache::firefox {
 
+// SQL true for a page `p` of moz_places that is history: one with visits.
+// Firefox keeps last_visit_date set exactly while a page has visits; the
+// visits themselves are asked only where it is missing.
+inline constexpr const char *kVisitedPageSql =
+    "(p.last_visit_date IS NOT NULL OR EXISTS (SELECT 1 FROM moz_historyvisits v WHERE v.place_id = p.id))";
+
 enum class PlacesCleanup {
     Removed,         // the address's visits are gone
     NothingToRemove, // no page with that address has visits
     Failed,          // nothing was changed
 };
 
-// Whether a page with that address has at least one visit.
+// Whether a page with that address is history.
 bool hasVisitedPage(const SqliteDatabase &places, std::string_view url);
 
 // In one transaction: removes the visits of every page with that address. A

@@ -1,0 +1,3 @@
+add_executable(firefox_listing_bench firefox_listing_bench.cpp)
+target_link_libraries(firefox_listing_bench PRIVATE quillet_platform quillet_firefox_writer quillet_warnings
+    SQLite::SQLite3)
