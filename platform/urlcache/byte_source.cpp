@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -36,7 +37,18 @@ bool MemoryByteSource::read(std::uint64_t offset, std::span<std::uint8_t> out) c
     return true;
 }
 
+FileByteSource::FileByteSource(int folderFd, const std::string &name, std::span<std::uint8_t> buffer)
+{
+    open(folderFd, name, buffer);
+}
+
 FileByteSource::FileByteSource(int folderFd, const std::string &name, std::size_t readAhead)
+    : m_ownBuffer(readAhead)
+{
+    open(folderFd, name, m_ownBuffer);
+}
+
+void FileByteSource::open(int folderFd, const std::string &name, std::span<std::uint8_t> buffer)
 {
     constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     // O_NOATIME keeps the browser's own idea of when an entry was last used
@@ -46,19 +58,61 @@ FileByteSource::FileByteSource(int folderFd, const std::string &name, std::size_
         fd = ::openat(folderFd, name.c_str(), kFlags);
     if (fd < 0)
         return;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
-        ::close(fd);
+    m_fd = fd;
+    // A short read gives the whole of a small regular file and its size at
+    // once: folders, FIFOs and sockets fail to read. Anything that fills the
+    // buffer is looked at more closely.
+    ssize_t got = -1;
+    if (!buffer.empty()) {
+        do {
+            got = ::pread(fd, buffer.data(), buffer.size(), 0);
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) {
+            ::close(m_fd);
+            m_fd = -1;
+            return;
+        }
+    }
+    if (got >= 0 && static_cast<std::size_t>(got) < buffer.size()) {
+        m_size = static_cast<std::uint64_t>(got);
+        m_head = buffer.first(static_cast<std::size_t>(got));
         return;
     }
-    m_fd = fd;
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
+        ::close(m_fd);
+        m_fd = -1;
+        return;
+    }
     m_size = static_cast<std::uint64_t>(st.st_size);
+    keepTimes(st);
+    m_head = buffer.first(static_cast<std::size_t>(std::min<std::uint64_t>(m_size, buffer.size())));
+}
+
+void FileByteSource::keepTimes(const struct stat &st) const
+{
     m_atimeNs = std::int64_t(st.st_atim.tv_sec) * 1000000000 + st.st_atim.tv_nsec;
     m_mtimeNs = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    const std::size_t ahead = m_size < readAhead ? static_cast<std::size_t>(m_size) : readAhead;
-    m_head.resize(ahead);
-    if (ahead > 0 && !preadAll(m_fd, 0, m_head.data(), ahead))
-        m_head.clear();
+    m_statted = true;
+}
+
+void FileByteSource::statTimes() const
+{
+    struct stat st {};
+    if (!m_statted && m_fd >= 0 && ::fstat(m_fd, &st) == 0)
+        keepTimes(st);
+}
+
+std::int64_t FileByteSource::accessTimeNs() const
+{
+    statTimes();
+    return m_atimeNs;
+}
+
+std::int64_t FileByteSource::modifyTimeNs() const
+{
+    statTimes();
+    return m_mtimeNs;
 }
 
 FileByteSource::~FileByteSource()

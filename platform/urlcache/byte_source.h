@@ -3,6 +3,8 @@
 // (tests, fuzzing) or read from an open file. Parsers read through this so the
 // same code checks a fuzzer's buffer and a cache file on disk.
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -31,11 +33,15 @@ private:
 // A regular file opened read-only. The file is opened without following a
 // symbolic link at its last step and without blocking (a FIFO planted in a
 // cache folder must not hang a listing); anything but a regular file is
-// refused. The first bytes are read ahead in one go, since most cache files
-// are small enough to be read whole with a single system call.
+// refused. The first bytes are read ahead with the same call that tells the
+// size of a small file, since most cache files are small enough to be read
+// whole with one system call.
 class FileByteSource final : public ByteSource {
 public:
     // `folderFd` is an open folder (or AT_FDCWD) and `name` is relative to it.
+    // The read-ahead goes into `buffer`, which must outlive this object.
+    FileByteSource(int folderFd, const std::string &name, std::span<std::uint8_t> buffer);
+    // The same with a buffer of its own of `readAhead` bytes.
     FileByteSource(int folderFd, const std::string &name, std::size_t readAhead = 8192);
     FileByteSource(const FileByteSource &) = delete;
     FileByteSource &operator=(const FileByteSource &) = delete;
@@ -44,16 +50,22 @@ public:
     bool isOpen() const { return m_fd >= 0; }
     std::uint64_t size() const override { return m_size; }
     bool read(std::uint64_t offset, std::span<std::uint8_t> out) const override;
-    // Times of the file, in seconds and nanoseconds since 1970.
-    std::int64_t accessTimeNs() const { return m_atimeNs; }
-    std::int64_t modifyTimeNs() const { return m_mtimeNs; }
+    // Access and modification times in nanoseconds since 1970 (0 when unknown).
+    std::int64_t accessTimeNs() const;
+    std::int64_t modifyTimeNs() const;
 
 private:
+    void open(int folderFd, const std::string &name, std::span<std::uint8_t> buffer);
+    void keepTimes(const struct stat &st) const;
+    void statTimes() const;
+
     int m_fd = -1;
     std::uint64_t m_size = 0;
-    std::int64_t m_atimeNs = 0;
-    std::int64_t m_mtimeNs = 0;
-    std::vector<std::uint8_t> m_head; // the first bytes of the file
+    std::vector<std::uint8_t> m_ownBuffer;
+    std::span<const std::uint8_t> m_head; // the first bytes of the file
+    mutable bool m_statted = false;
+    mutable std::int64_t m_atimeNs = 0;
+    mutable std::int64_t m_mtimeNs = 0;
 };
 
 } // namespace quillet::urlcache

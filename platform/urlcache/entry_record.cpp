@@ -9,19 +9,20 @@ namespace quillet::urlcache {
 namespace {
 
 // The extension of the local file's name, without its dot.
-std::string extensionOf(const std::string &path)
+std::string_view extensionOf(std::string_view path)
 {
     const std::size_t slash = path.find_last_of('/');
     const std::size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
         return {};
     return path.substr(dot + 1);
 }
 
-char *placeText(char *&cursor, const std::string &text)
+char *placeText(char *&cursor, std::string_view text)
 {
     char *start = cursor;
-    std::memcpy(cursor, text.c_str(), text.size() + 1);
+    std::memcpy(cursor, text.data(), text.size());
+    cursor[text.size()] = '\0';
     cursor += text.size() + 1;
     return start;
 }
@@ -32,15 +33,17 @@ EntryRecord::EntryRecord(const CacheEntry &entry) : m_entry(entry)
 {
     const plat::AnsiCodePage &codePage = plat::systemAnsiCodePage();
     if (codePage.isUtf8()) {
-        m_url = entry.url;
-        m_localFile = entry.localFileName;
+        m_urlText = entry.url;
+        m_localFileText = entry.localFileName;
     } else {
         m_url = codePage.fromUtf8(entry.url);
         m_localFile = codePage.fromUtf8(entry.localFileName);
+        m_urlText = m_url;
+        m_localFileText = m_localFile;
     }
-    m_extension = extensionOf(m_localFile);
-    m_size = static_cast<plat::DWORD>(sizeof(plat::INTERNET_CACHE_ENTRY_INFOA) + m_url.size() + 1
-                                      + m_localFile.size() + 1 + m_extension.size() + 1);
+    m_extension = extensionOf(m_localFileText);
+    m_size = static_cast<plat::DWORD>(sizeof(plat::INTERNET_CACHE_ENTRY_INFOA) + m_urlText.size() + 1
+                                      + m_localFileText.size() + 1 + m_extension.size() + 1);
 }
 
 void EntryRecord::fill(plat::INTERNET_CACHE_ENTRY_INFOA *block) const
@@ -56,8 +59,8 @@ void EntryRecord::fill(plat::INTERNET_CACHE_ENTRY_INFOA *block) const
     record.LastSyncTime = plat::makeFileTime(m_entry.lastSync);
 
     char *cursor = reinterpret_cast<char *>(block) + sizeof(plat::INTERNET_CACHE_ENTRY_INFOA);
-    record.lpszSourceUrlName = placeText(cursor, m_url);
-    record.lpszLocalFileName = placeText(cursor, m_localFile);
+    record.lpszSourceUrlName = placeText(cursor, m_urlText);
+    record.lpszLocalFileName = placeText(cursor, m_localFileText);
     record.lpszFileExtension = placeText(cursor, m_extension);
     std::memcpy(block, &record, sizeof record);
 }

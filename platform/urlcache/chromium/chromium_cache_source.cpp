@@ -129,7 +129,7 @@ private:
     bool read(const EntryFiles &files, CacheEntry &entry)
     {
         const std::string name = entryFileName(files.hash, '0');
-        const FileByteSource file(m_folderFd, name);
+        const FileByteSource file(m_folderFd, name, m_readAhead);
         if (!file.isOpen() || parseSimpleEntry(file, m_parsed) != SimpleEntryStatus::Ok)
             return false;
         const auto info = parseResponseInfo(std::span(reinterpret_cast<const std::uint8_t *>(m_parsed.stream0.data()),
@@ -138,7 +138,7 @@ private:
             return false;
 
         entry.url = urlFromCacheKey(m_parsed.key);
-        entry.localFileName = m_folder + '/' + name;
+        entry.localFileName.assign(m_folder).append(1, '/').append(name);
         entry.type = plat::NORMAL_CACHE_ENTRY;
         entry.size = m_parsed.bodySize;
         if (files.hasSparse) {
@@ -173,6 +173,7 @@ private:
     std::size_t m_next = 0;
     std::optional<SimpleIndex> m_index;
     SimpleEntryFile m_parsed; // reused from entry to entry
+    std::vector<std::uint8_t> m_readAhead = std::vector<std::uint8_t>(8192);
 };
 
 // The hashes of the entries whose address is `url`.

@@ -55,7 +55,7 @@ ChromiumCookieSource::ChromiumCookieSource(std::string databasePath, std::string
 
 std::unique_ptr<EntryCursor> ChromiumCookieSource::openCursor()
 {
-    auto snapshot = SqliteSnapshot::take(m_databasePath);
+    auto snapshot = SqliteSnapshot::take(m_databasePath, nullptr, "cookies");
     if (!snapshot)
         return nullptr;
     const std::string sql = listingSql(snapshot->database());
@@ -88,7 +88,7 @@ DeleteOutcome ChromiumCookieSource::deleteEntries(std::string_view url)
 
     if (isChromiumUserDataInUse(m_userDataDir)) {
         // Tell "in use" from "not here" by looking at a snapshot; change nothing.
-        const auto snapshot = SqliteSnapshot::take(m_databasePath);
+        const auto snapshot = SqliteSnapshot::take(m_databasePath, nullptr, "cookies");
         if (!snapshot)
             return DeleteOutcome::InUse;
         SqliteStatement probe = snapshot->database().prepare("SELECT 1" + whereAddress);

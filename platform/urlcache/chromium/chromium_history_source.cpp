@@ -132,7 +132,7 @@ std::unique_ptr<EntryCursor> ChromiumHistorySource::openCursor()
 {
     const std::string databasePath = m_databasePath;
     return SqliteRowCursor::open(
-        SqliteSnapshot::take(m_databasePath), "SELECT url, last_visit_time FROM urls",
+        SqliteSnapshot::take(m_databasePath, nullptr, "urls"), "SELECT url, last_visit_time FROM urls",
         [databasePath](const SqliteStatement &row, CacheEntry &entry) {
             if (row.columnIsNull(0))
                 return false;
@@ -156,7 +156,7 @@ DeleteOutcome ChromiumHistorySource::deleteEntries(std::string_view address)
     if (isChromiumUserDataInUse(m_userDataDir)) {
         // The running browser holds the file locked; a snapshot tells whether
         // the URL is there at all. Nothing is changed either way.
-        const auto snapshot = SqliteSnapshot::take(m_databasePath);
+        const auto snapshot = SqliteSnapshot::take(m_databasePath, nullptr, "urls");
         if (!snapshot)
             return DeleteOutcome::InUse;
         SqliteStatement probe = snapshot->database().prepare("SELECT 1 FROM urls WHERE url = ?1");

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 
 namespace quillet::urlcache {
 
@@ -45,6 +46,18 @@ std::vector<std::string> namesFromLocalState(const std::string &userDataDir)
     return names;
 }
 
+// "Default" and "Profile <n>" are the browser's own names for profile folders.
+bool isStandardProfileName(const std::string &name)
+{
+    constexpr std::string_view kNumbered = "Profile ";
+    if (name == "Default")
+        return true;
+    if (name.size() <= kNumbered.size() || name.compare(0, kNumbered.size(), kNumbered) != 0)
+        return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(kNumbered.size()), name.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
 std::vector<std::string> namesFromScan(const std::string &userDataDir)
 {
     std::vector<std::string> names;
@@ -55,7 +68,7 @@ std::vector<std::string> namesFromScan(const std::string &userDataDir)
         const std::string name = item->d_name;
         if (name == "." || name == "..")
             continue;
-        if (isFile(userDataDir + '/' + name + "/Preferences"))
+        if (isStandardProfileName(name) || isFile(userDataDir + '/' + name + "/Preferences"))
             names.push_back(name);
     }
     return names;
@@ -99,9 +112,12 @@ const std::vector<std::string> &chromiumUserDataFolders()
 
 std::vector<std::string> chromiumProfileNames(const std::string &userDataDir)
 {
+    // `Local State` is written late (at the first idle moment or at exit), so
+    // a browser on its first run has profiles it does not list yet: the
+    // folders count as well.
     std::vector<std::string> names = namesFromLocalState(userDataDir);
-    if (names.empty())
-        names = namesFromScan(userDataDir);
+    const std::vector<std::string> scanned = namesFromScan(userDataDir);
+    names.insert(names.end(), scanned.begin(), scanned.end());
     // A name from a file must stay one folder inside the user-data folder.
     names.erase(std::remove_if(names.begin(), names.end(),
                                [&](const std::string &name) {
@@ -109,6 +125,7 @@ std::vector<std::string> chromiumProfileNames(const std::string &userDataDir)
                                }),
                 names.end());
     std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
     return names;
 }
 

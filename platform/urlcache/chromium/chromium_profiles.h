@@ -27,7 +27,8 @@ struct ChromiumProfile {
 const std::vector<std::string> &chromiumUserDataFolders();
 
 // The profile folder names of one user-data folder: the keys of
-// `profile.info_cache` in `Local State`, else every subfolder that holds `Preferences`.
+// `profile.info_cache` in `Local State` and the subfolders named "Default" or
+// "Profile <n>" or holding `Preferences`.
 std::vector<std::string> chromiumProfileNames(const std::string &userDataDir);
 
 // Every profile of every known browser, in a stable order.
