@@ -44,7 +44,7 @@ bool readCookie(const SqliteStatement &row, const std::string &databasePath, Cac
 // so that a running Firefox's lock does not get in the way.
 bool snapshotHolds(const std::string &databasePath, std::string_view url)
 {
-    const std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(databasePath);
+    const std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(databasePath, nullptr, "moz_cookies");
     if (!snapshot || !snapshot->database().hasTable("moz_cookies"))
         return false;
     SqliteStatement query =
@@ -62,7 +62,7 @@ FirefoxCookieSource::FirefoxCookieSource(std::string profileDir, std::string des
 
 std::unique_ptr<EntryCursor> FirefoxCookieSource::openCursor()
 {
-    std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(m_databasePath);
+    std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(m_databasePath, nullptr, "moz_cookies");
     if (!snapshot)
         return nullptr;
     const std::vector<std::string> columns = snapshot->database().columnNames("moz_cookies");

@@ -48,7 +48,7 @@ FirefoxHistorySource::FirefoxHistorySource(std::string profileDir, std::string d
 std::unique_ptr<EntryCursor> FirefoxHistorySource::openCursor()
 {
     return SqliteRowCursor::open(
-        SqliteSnapshot::take(m_databasePath), listSql(),
+        SqliteSnapshot::take(m_databasePath, nullptr, "moz_places"), listSql(),
         [path = m_databasePath](const SqliteStatement &row, CacheEntry &entry) { return readVisit(row, path, entry); });
 }
 
@@ -58,7 +58,7 @@ DeleteOutcome FirefoxHistorySource::deleteEntries(std::string_view url)
         return DeleteOutcome::NotFound;
     const std::string_view page = url.substr(kPrefix.size());
     {
-        const std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(m_databasePath);
+        const std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(m_databasePath, nullptr, "moz_places");
         if (!snapshot || !hasVisitedPage(snapshot->database(), page))
             return DeleteOutcome::NotFound;
     }
