@@ -1,7 +1,9 @@
 // Listing a large Firefox profile (100,000 cache entries, 300,000 visited
 // pages) through the URL cache API, against plain baselines measured in the
-// same run: reading every entry file whole, and a plain SELECT of the rows the
-// listing shows from places.sqlite and cookies.sqlite.
+// same run: a plain read of every file the listing must read (each cache entry
+// file whole, and the two databases, which the listing copies into its
+// private snapshots), and a plain SELECT of the rows the listing shows from
+// places.sqlite and cookies.sqlite.
 //
 // Prints "ratio firefox_listing <listing / baselines> 1.5".
 // Usage: firefox_listing_bench [folder to generate in [--reuse]]
@@ -16,6 +18,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,31 +38,48 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// The process's CPU time (user and system). Everything measured is in the
+// page cache, so this is the work done, undisturbed by other load on the machine.
+double cpuSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
 
-// Opens and reads every file of the folder whole.
-std::size_t plainRead(const std::string &folder)
+// Opens and reads one file whole.
+std::size_t readFile(const std::string &path, std::vector<char> &buffer)
 {
     std::size_t bytes = 0;
-    DIR *dir = ::opendir(folder.c_str());
-    if (dir == nullptr)
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return 0;
+    for (ssize_t got; (got = ::read(fd, buffer.data(), buffer.size())) > 0;)
+        bytes += static_cast<std::size_t>(got);
+    ::close(fd);
+    return bytes;
+}
+
+// Reads every file of the folder whole, then the given files.
+std::size_t plainRead(const std::string &folder, const std::vector<std::string> &files)
+{
+    std::size_t bytes = 0;
     std::vector<char> buffer(1 << 16);
-    while (const dirent *item = ::readdir(dir)) {
-        if (item->d_name[0] == '.')
-            continue;
-        const int fd = ::open((folder + "/" + item->d_name).c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        for (ssize_t got; (got = ::read(fd, buffer.data(), buffer.size())) > 0;)
-            bytes += static_cast<std::size_t>(got);
-        ::close(fd);
+    if (DIR *dir = ::opendir(folder.c_str())) {
+        while (const dirent *item = ::readdir(dir)) {
+            if (item->d_name[0] != '.')
+                bytes += readFile(folder + "/" + item->d_name, buffer);
+        }
+        ::closedir(dir);
     }
-    ::closedir(dir);
+    for (const std::string &file : files)
+        bytes += readFile(file, buffer);
     return bytes;
 }
 
@@ -140,18 +160,18 @@ int main(int argc, char **argv)
     std::vector<double> readTimes, selectTimes, listTimes;
     std::size_t listed = 0;
     for (int round = 0; round <= kRounds; ++round) {
-        auto start = Clock::now();
-        const std::size_t bytes = plainRead(profile.cacheDir + "/entries");
-        const double read = secondsSince(start);
+        double start = cpuSeconds();
+        const std::size_t bytes = plainRead(profile.cacheDir + "/entries", {places, cookies});
+        const double read = cpuSeconds() - start;
 
-        start = Clock::now();
+        start = cpuSeconds();
         const std::size_t rows = plainSelect(places, "SELECT url, last_visit_date FROM moz_places")
             + plainSelect(cookies, "SELECT name, host, path, value, expiry, lastAccessed, creationTime FROM moz_cookies");
-        const double select = secondsSince(start);
+        const double select = cpuSeconds() - start;
 
-        start = Clock::now();
+        start = cpuSeconds();
         listed = listAll();
-        const double list = secondsSince(start);
+        const double list = cpuSeconds() - start;
         if (round == 0) {
             std::printf("warm-up: %zu bytes read, %zu rows selected, %zu entries listed\n", bytes, rows, listed);
             continue; // the first round fills the page cache
@@ -161,7 +181,7 @@ int main(int argc, char **argv)
         listTimes.push_back(list);
     }
     const double baseline = median(readTimes) + median(selectTimes);
-    std::printf("plain read %.3f s, plain select %.3f s, listing %.3f s (%zu entries)\n", median(readTimes),
+    std::printf("CPU time: plain read %.3f s, plain select %.3f s, listing %.3f s (%zu entries)\n", median(readTimes),
                 median(selectTimes), median(listTimes), listed);
     std::printf("ratio firefox_listing %.2f 1.5\n", median(listTimes) / baseline);
     return listed == counts.cacheEntries + counts.places + counts.cookies ? 0 : 1;

@@ -17,8 +17,7 @@ std::uint32_t bigEndian32(const std::uint8_t *p)
         | static_cast<std::uint32_t>(p[2]) << 8 | static_cast<std::uint32_t>(p[3]);
 }
 
-template <typename T>
-std::optional<T> fail(Cache2Error &error, Cache2Error reason)
+std::optional<Cache2Layout> fail(Cache2Error &error, Cache2Error reason)
 {
     error = reason;
     return std::nullopt;
@@ -74,7 +73,7 @@ std::optional<Cache2Layout> locateCache2Metadata(std::span<const std::uint8_t> l
                                                  Cache2Error &error)
 {
     if (fileSize < 4 || lastBytes.size() < 4 || lastBytes.size() > fileSize)
-        return fail<Cache2Layout>(error, Cache2Error::TooSmall);
+        return fail(error, Cache2Error::TooSmall);
     Cache2Layout layout;
     const std::uint8_t *last = lastBytes.data() + lastBytes.size() - 4;
     std::uint32_t word = bigEndian32(last);
@@ -88,7 +87,7 @@ std::optional<Cache2Layout> locateCache2Metadata(std::span<const std::uint8_t> l
             layout.trailerVersion = before;
             trailerSize = 8;
             if ((word & kEncryptedBit) != 0)
-                return fail<Cache2Layout>(error, Cache2Error::Encrypted);
+                return fail(error, Cache2Error::Encrypted);
             word &= ~kEncryptedBit;
         }
     }
@@ -96,34 +95,37 @@ std::optional<Cache2Layout> locateCache2Metadata(std::span<const std::uint8_t> l
     layout.metadataOffset = word;
     layout.metadataEnd = fileSize - trailerSize;
     if (layout.metadataOffset > layout.metadataEnd)
-        return fail<Cache2Layout>(error, Cache2Error::BadOffset);
+        return fail(error, Cache2Error::BadOffset);
     error = Cache2Error::None;
     return layout;
 }
 
-std::optional<Cache2Entry> parseCache2Metadata(std::span<const std::uint8_t> metadata, const Cache2Layout &layout,
-                                               Cache2Error &error)
+bool parseCache2MetadataInto(std::span<const std::uint8_t> metadata, const Cache2Layout &layout, Cache2Entry &entry,
+                             Cache2Error &error)
 {
+    const auto refuse = [&error](Cache2Error reason) {
+        error = reason;
+        return false;
+    };
     if (layout.metadataEnd < layout.metadataOffset
         || metadata.size() != layout.metadataEnd - layout.metadataOffset)
-        return fail<Cache2Entry>(error, Cache2Error::Truncated);
+        return refuse(Cache2Error::Truncated);
     const std::uint64_t size = metadata.size();
     const std::uint64_t chunks = (layout.dataSize + kCache2ChunkSize - 1) / kCache2ChunkSize;
     const std::uint64_t headerStart = 4 + 2 * chunks;
     if (size < headerStart + 4)
-        return fail<Cache2Entry>(error, Cache2Error::Truncated);
+        return refuse(Cache2Error::Truncated);
     const std::uint8_t *header = metadata.data() + headerStart;
 
-    Cache2Entry entry;
     entry.dataSize = layout.dataSize;
     entry.version = bigEndian32(header);
     if (entry.version < 1 || entry.version > kCache2NewestVersion
         || (layout.trailerVersion != 0 && entry.version != layout.trailerVersion))
-        return fail<Cache2Entry>(error, Cache2Error::BadVersion);
+        return refuse(Cache2Error::BadVersion);
     // Version 1 has no flags word.
     const std::uint64_t headerSize = entry.version == 1 ? 28 : 32;
     if (size < headerStart + headerSize)
-        return fail<Cache2Entry>(error, Cache2Error::Truncated);
+        return refuse(Cache2Error::Truncated);
     entry.fetchCount = bigEndian32(header + 4);
     entry.lastFetched = bigEndian32(header + 8);
     entry.lastModified = bigEndian32(header + 12);
@@ -134,25 +136,34 @@ std::optional<Cache2Entry> parseCache2Metadata(std::span<const std::uint8_t> met
 
     const std::uint64_t keyStart = headerStart + headerSize;
     if (keySize >= size - keyStart)
-        return fail<Cache2Entry>(error, Cache2Error::Truncated);
+        return refuse(Cache2Error::Truncated);
     const auto *keyBytes = reinterpret_cast<const char *>(metadata.data() + keyStart);
     const std::string_view key(keyBytes, static_cast<std::size_t>(keySize));
     if (keyBytes[keySize] != '\0' || key.find('\0') != std::string_view::npos)
-        return fail<Cache2Entry>(error, Cache2Error::BadKey);
+        return refuse(Cache2Error::BadKey);
 
     const std::uint64_t elementsStart = keyStart + keySize + 1;
     const std::string_view elements(keyBytes + keySize + 1, static_cast<std::size_t>(size - elementsStart));
     if (!elementsWellFormed(elements))
-        return fail<Cache2Entry>(error, Cache2Error::BadElements);
+        return refuse(Cache2Error::BadElements);
 
     // Checked last so that a fuzzer reaches the structural checks above. The
     // data chunks' own hashes are not checked: the body is never read.
     if (lookup2Hash(metadata.subspan(4)) != bigEndian32(metadata.data()))
-        return fail<Cache2Entry>(error, Cache2Error::BadHash);
+        return refuse(Cache2Error::BadHash);
 
     entry.key.assign(key);
     entry.elements.assign(elements);
     error = Cache2Error::None;
+    return true;
+}
+
+std::optional<Cache2Entry> parseCache2Metadata(std::span<const std::uint8_t> metadata, const Cache2Layout &layout,
+                                               Cache2Error &error)
+{
+    Cache2Entry entry;
+    if (!parseCache2MetadataInto(metadata, layout, entry, error))
+        return std::nullopt;
     return entry;
 }
 

@@ -75,6 +75,10 @@ std::optional<Cache2Layout> locateCache2Metadata(std::span<const std::uint8_t> l
 // Parses the metadata block, bytes [layout.metadataOffset, layout.metadataEnd).
 std::optional<Cache2Entry> parseCache2Metadata(std::span<const std::uint8_t> metadata,
                                                const Cache2Layout &layout, Cache2Error &error);
+// The same into `entry`, whose texts keep their buffers from one entry to the
+// next; false (with `error` set) when the block does not parse.
+bool parseCache2MetadataInto(std::span<const std::uint8_t> metadata, const Cache2Layout &layout,
+                             Cache2Entry &entry, Cache2Error &error);
 
 // Both steps over a whole file held in memory.
 std::optional<Cache2Entry> parseCache2File(std::span<const std::uint8_t> file, Cache2Error &error);

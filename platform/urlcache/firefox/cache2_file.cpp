@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <vector>
 
@@ -64,53 +63,67 @@ bool readFully(int fd, std::uint8_t *buffer, std::size_t length, std::uint64_t o
 
 bool isCache2FileName(std::string_view name)
 {
-    return name.size() == 40
-        && std::all_of(name.begin(), name.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
+    if (name.size() != 40)
+        return false;
+    for (const char c : name) {
+        if ((c < '0' || c > '9') && (c < 'A' || c > 'F'))
+            return false;
+    }
+    return true;
 }
 
-std::string cache2FileNameOf(std::string_view key)
+bool Cache2FileReader::isFileNameOf(std::string_view name, std::string_view key)
 {
-    return QCryptographicHash::hash(QByteArrayView(key.data(), static_cast<qsizetype>(key.size())),
-                                    QCryptographicHash::Sha1)
-        .toHex()
-        .toUpper()
-        .toStdString();
+    if (name.size() != 40)
+        return false;
+    m_sha1.reset();
+    m_sha1.addData(QByteArrayView(key.data(), static_cast<qsizetype>(key.size())));
+    const QByteArrayView digest = m_sha1.resultView();
+    constexpr char kHex[] = "0123456789ABCDEF";
+    for (qsizetype i = 0; i < digest.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(digest[i]);
+        const auto at = static_cast<std::size_t>(2 * i);
+        if (name[at] != kHex[byte >> 4] || name[at + 1] != kHex[byte & 0xF])
+            return false;
+    }
+    return digest.size() == 20;
 }
 
-std::optional<Cache2Entry> readCache2File(int folderFd, const std::string &name, Cache2Error &error)
+const Cache2Entry *Cache2FileReader::read(int folderFd, const std::string &name, Cache2Error &error)
 {
     error = Cache2Error::None;
     const FileDescriptor fd(openEntry(folderFd, name.c_str()));
     struct stat st {};
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0)
-        return std::nullopt;
+        return nullptr;
     const auto fileSize = static_cast<std::uint64_t>(st.st_size);
 
     const std::size_t tailLength = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kTailRead));
     const std::uint64_t tailStart = fileSize - tailLength;
-    std::vector<std::uint8_t> buffer(tailLength);
-    if (!readFully(fd.get(), buffer.data(), tailLength, tailStart))
-        return std::nullopt;
-    const std::span<const std::uint8_t> tail(buffer);
+    m_buffer.resize(std::max<std::size_t>(m_buffer.size(), tailLength));
+    if (!readFully(fd.get(), m_buffer.data(), tailLength, tailStart))
+        return nullptr;
+    const std::span<const std::uint8_t> tail(m_buffer.data(), tailLength);
     const std::optional<Cache2Layout> layout =
         locateCache2Metadata(tail.last(std::min<std::size_t>(tail.size(), 8)), fileSize, error);
     if (!layout)
-        return std::nullopt;
+        return nullptr;
     const std::uint64_t metadataSize = layout->metadataEnd - layout->metadataOffset;
+    std::span<const std::uint8_t> metadata;
     if (layout->metadataOffset >= tailStart) {
-        return parseCache2Metadata(
-            tail.subspan(static_cast<std::size_t>(layout->metadataOffset - tailStart),
-                         static_cast<std::size_t>(metadataSize)),
-            *layout, error);
+        metadata = tail.subspan(static_cast<std::size_t>(layout->metadataOffset - tailStart),
+                                static_cast<std::size_t>(metadataSize));
+    } else {
+        if (metadataSize > kMaxMetadataSize) {
+            error = Cache2Error::Truncated;
+            return nullptr;
+        }
+        m_buffer.resize(static_cast<std::size_t>(metadataSize));
+        if (!readFully(fd.get(), m_buffer.data(), m_buffer.size(), layout->metadataOffset))
+            return nullptr;
+        metadata = std::span<const std::uint8_t>(m_buffer.data(), m_buffer.size());
     }
-    if (metadataSize > kMaxMetadataSize) {
-        error = Cache2Error::Truncated;
-        return std::nullopt;
-    }
-    std::vector<std::uint8_t> metadata(static_cast<std::size_t>(metadataSize));
-    if (!readFully(fd.get(), metadata.data(), metadata.size(), layout->metadataOffset))
-        return std::nullopt;
-    return parseCache2Metadata(metadata, *layout, error);
+    return parseCache2MetadataInto(metadata, *layout, m_entry, error) ? &m_entry : nullptr;
 }
 
 } // namespace quillet::urlcache::firefox

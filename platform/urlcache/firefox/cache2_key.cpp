@@ -15,14 +15,22 @@ std::optional<Cache2Key> parseCache2Key(std::string_view key)
             return parsed;
         }
         // The tag's value runs up to the next single ','; ",," stands for ','.
+        // Only the values kept below are built.
+        const bool keep = tag == 'O' || tag == '~';
         std::string value;
         bool ended = false;
         while (pos < key.size()) {
-            const char c = key[pos++];
-            if (c != ',') {
-                value.push_back(c);
-            } else if (pos < key.size() && key[pos] == ',') {
-                value.push_back(',');
+            const std::size_t comma = key.find(',', pos);
+            if (comma == std::string_view::npos) {
+                pos = key.size();
+                break;
+            }
+            if (keep)
+                value.append(key.substr(pos, comma - pos));
+            pos = comma + 1;
+            if (pos < key.size() && key[pos] == ',') {
+                if (keep)
+                    value.push_back(',');
                 ++pos;
             } else {
                 ended = true;
@@ -47,6 +55,27 @@ std::optional<Cache2Key> parseCache2Key(std::string_view key)
         default:
             // 'b', 'i<n>' (legacy) and tags newer than this reader carry nothing we show.
             break;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string_view> cache2KeyAddress(std::string_view key)
+{
+    std::size_t pos = 0;
+    while (pos < key.size()) {
+        if (key[pos++] == ':')
+            return pos < key.size() ? std::optional(key.substr(pos)) : std::nullopt;
+        // Skip the tag's value: up to the next single ','.
+        for (;;) {
+            const std::size_t comma = key.find(',', pos);
+            if (comma == std::string_view::npos)
+                return std::nullopt;
+            pos = comma + 1;
+            if (pos < key.size() && key[pos] == ',')
+                ++pos;
+            else
+                break;
         }
     }
     return std::nullopt;

@@ -22,4 +22,7 @@ struct Cache2Key {
 // or the address is empty.
 std::optional<Cache2Key> parseCache2Key(std::string_view key);
 
+// Only the address, as a view into `key`; nothing where parseCache2Key gives nothing.
+std::optional<std::string_view> cache2KeyAddress(std::string_view key);
+
 } // namespace quillet::urlcache::firefox

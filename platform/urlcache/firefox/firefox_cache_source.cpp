@@ -41,24 +41,21 @@ std::vector<std::string> entryFileNames(const SafeFolder &entries)
     return names;
 }
 
-struct ReadEntry {
-    Cache2Entry entry;
-    Cache2Key key;
-};
-
 // The entry in `name`, when it parses and really is the entry of its key:
 // Firefox finds an entry only under the SHA-1 of its key, so a file under
-// another name is one it would never serve.
-std::optional<ReadEntry> readEntry(const SafeFolder &entries, const std::string &name)
+// another name is one it would never serve. Valid until the reader's next read.
+const Cache2Entry *readEntry(Cache2FileReader &reader, const SafeFolder &entries, const std::string &name,
+                             std::string_view &url)
 {
     Cache2Error error = Cache2Error::None;
-    std::optional<Cache2Entry> entry = readCache2File(entries.descriptor(), name, error);
-    if (!entry || cache2FileNameOf(entry->key) != name)
-        return std::nullopt;
-    std::optional<Cache2Key> key = parseCache2Key(entry->key);
-    if (!key)
-        return std::nullopt;
-    return ReadEntry{std::move(*entry), std::move(*key)};
+    const Cache2Entry *entry = reader.read(entries.descriptor(), name, error);
+    if (entry == nullptr || !reader.isFileNameOf(name, entry->key))
+        return nullptr;
+    const std::optional<std::string_view> address = cache2KeyAddress(entry->key);
+    if (!address)
+        return nullptr;
+    url = *address;
+    return entry;
 }
 
 // A partial entry: a 206 response, or a 200 whose body stopped short of its
@@ -77,13 +74,15 @@ bool isPartial(const HttpResponseHead &head, std::uint64_t bodySize)
     return std::stoull(*length) > bodySize;
 }
 
-CacheEntry toCacheEntry(const ReadEntry &read, const std::string &path)
+// Fills `entry` in place, so its texts keep their buffers from one entry to the next.
+void fillCacheEntry(const Cache2Entry &e, std::string_view url, const std::string &folder, const std::string &name,
+                    CacheEntry &entry)
 {
-    const Cache2Entry &e = read.entry;
-    CacheEntry entry;
-    entry.url = read.key.url;
-    entry.localFileName = path;
+    entry.url.assign(url);
+    entry.localFileName.assign(folder).append(1, '/').append(name);
     entry.size = e.bodySize();
+    entry.lastModified = 0;
+    entry.expires = 0;
     entry.lastAccess = fileTimeFromUnixSeconds(e.lastFetched);
     // The header's lastModified moves whenever the metadata is written: when
     // the response arrived and whenever a revalidation updated its head.
@@ -101,7 +100,6 @@ CacheEntry toCacheEntry(const ReadEntry &read, const std::string &path)
         if (isPartial(head, entry.size))
             entry.type |= plat::SPARSE_CACHE_ENTRY;
     }
-    return entry;
 }
 
 class CacheCursor final : public EntryCursor {
@@ -115,8 +113,9 @@ public:
     {
         while (m_next < m_names.size()) {
             const std::string &name = m_names[m_next++];
-            if (const std::optional<ReadEntry> read = readEntry(m_entries, name)) {
-                entry = toCacheEntry(*read, m_entriesPath + '/' + name);
+            std::string_view url;
+            if (const Cache2Entry *read = readEntry(m_reader, m_entries, name, url)) {
+                fillCacheEntry(*read, url, m_entriesPath, name, entry);
                 return true;
             }
         }
@@ -128,6 +127,7 @@ private:
     SafeFolder m_entries;
     std::vector<std::string> m_names;
     std::size_t m_next = 0;
+    Cache2FileReader m_reader;
 };
 
 } // namespace
@@ -146,9 +146,10 @@ DeleteOutcome FirefoxCacheSource::deleteEntries(std::string_view url)
 {
     const SafeFolder entries(m_cacheDir + "/entries");
     std::vector<std::string> matches;
+    Cache2FileReader reader;
     for (const std::string &name : entryFileNames(entries)) {
-        const std::optional<ReadEntry> read = readEntry(entries, name);
-        if (read && read->key.url == url)
+        std::string_view address;
+        if (readEntry(reader, entries, name, address) != nullptr && address == url)
             matches.push_back(name);
     }
     if (matches.empty())

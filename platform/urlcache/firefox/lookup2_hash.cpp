@@ -6,7 +6,8 @@ namespace quillet::urlcache::firefox {
 
 namespace {
 
-void mix(std::uint32_t &a, std::uint32_t &b, std::uint32_t &c)
+// Inlined by force: it runs once per 12 bytes of every entry's metadata.
+[[gnu::always_inline]] inline void mix(std::uint32_t &a, std::uint32_t &b, std::uint32_t &c)
 {
     a -= b; a -= c; a ^= (c >> 13);
     b -= c; b -= a; b ^= (a << 8);
@@ -20,7 +21,7 @@ void mix(std::uint32_t &a, std::uint32_t &b, std::uint32_t &c)
 }
 
 // Bytes are assembled little-endian whatever the machine's byte order.
-std::uint32_t wordAt(const std::uint8_t *p)
+[[gnu::always_inline]] inline std::uint32_t wordAt(const std::uint8_t *p)
 {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8
         | static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;

@@ -6,6 +6,7 @@
 
 namespace {
 
+using quillet::urlcache::firefox::cache2KeyAddress;
 using quillet::urlcache::firefox::parseCache2Key;
 
 struct KeyCase {
@@ -28,10 +29,13 @@ TEST_P(CacheKey, GivesTheAddressAfterItsTags)
 {
     const KeyCase &c = GetParam();
     const auto parsed = parseCache2Key(c.key);
+    const auto address = cache2KeyAddress(c.key);
     if (c.url == nullptr) {
         EXPECT_FALSE(parsed) << parsed->url;
+        EXPECT_FALSE(address) << *address;
         return;
     }
+    EXPECT_EQ(address, c.url);
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->url, c.url);
     EXPECT_EQ(parsed->originSuffix, c.originSuffix);
