@@ -11,6 +11,8 @@
 #include "last_error.h"
 #include "profile_generator.h"
 #include "urlcache/url_cache_api.h"
+#include "urlcache/home_paths.h"
+#include "urlcache/source_discovery.h"
 #include "urlcache/url_cache_store.h"
 
 #include <QTemporaryDir>
@@ -132,6 +134,22 @@ std::size_t listAll()
     return count;
 }
 
+// CPU time of walking each source on its own, without the API: where the
+// listing's time goes.
+void printSourceTimes()
+{
+    for (const auto &source : quillet::urlcache::discoverSources(quillet::urlcache::HomePaths::fromEnvironment())) {
+        const double start = cpuSeconds();
+        std::size_t count = 0;
+        quillet::urlcache::CacheEntry entry;
+        if (auto cursor = source->openCursor()) {
+            while (cursor->next(entry))
+                ++count;
+        }
+        std::printf("  %s: %zu entries, %.3f s\n", source->description().c_str(), count, cpuSeconds() - start);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -183,6 +201,7 @@ int main(int argc, char **argv)
     const double baseline = median(readTimes) + median(selectTimes);
     std::printf("CPU time: plain read %.3f s, plain select %.3f s, listing %.3f s (%zu entries)\n", median(readTimes),
                 median(selectTimes), median(listTimes), listed);
+    printSourceTimes();
     std::printf("ratio firefox_listing %.2f 1.5\n", median(listTimes) / baseline);
     return listed == counts.cacheEntries + counts.places + counts.cookies ? 0 : 1;
 }

@@ -195,6 +195,33 @@ TEST(FirefoxListing, CookiesAndVisitedPagesCarryTheirFields)
     EXPECT_EQ(page->lastSync, 0u);
 }
 
+// Firefox keeps last_visit_date exactly while a page has visits; where the two
+// disagree, the page is still history and its time comes from the visits.
+TEST(FirefoxListing, PagesWithVisitsAreListedEvenWhereTheirLastVisitIsMissing)
+{
+    FirefoxHome home;
+    {
+        PlacesWriter places(home.profileDir());
+        const auto noDate = places.addPlace(std::string(kSite) + "/no-date");
+        places.addVisit(noDate, 1797305900000000);
+        places.places().run("UPDATE moz_places SET last_visit_date = NULL WHERE id = ?", {noDate});
+        const auto noVisits = places.addPlace(std::string(kSite) + "/date-only");
+        places.places().run("UPDATE moz_places SET last_visit_date = 1797305000000000 WHERE id = ?", {noVisits});
+        places.addPlace(std::string(kSite) + "/neither");
+    }
+    const ScopedHome scoped(home.home());
+    const std::vector<ListedEntry> listed = listUrlCache();
+    ASSERT_EQ(listed.size(), 2u);
+    const ListedEntry *noDate = find(listed, std::string("Visited: ") + kSite + "/no-date");
+    ASSERT_NE(noDate, nullptr);
+    EXPECT_EQ(noDate->lastAccess, fileTimeFromUnixMicros(1797305900000000));
+    ASSERT_NE(find(listed, std::string("Visited: ") + kSite + "/date-only"), nullptr);
+    // Both can be deleted, and then are no longer listed.
+    EXPECT_TRUE(deleteUrlCacheEntry(std::string("Visited: ") + kSite + "/no-date").ok);
+    EXPECT_TRUE(deleteUrlCacheEntry(std::string("Visited: ") + kSite + "/date-only").ok);
+    EXPECT_TRUE(listUrlCache().empty());
+}
+
 // Firefox keeps recent writes in the WAL while it runs; the listing sees them
 // and leaves the live files as they were.
 TEST(FirefoxListing, RowsStillInTheWalAreListedWithoutTouchingTheProfile)
