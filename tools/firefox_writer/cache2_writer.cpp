@@ -28,39 +28,39 @@ std::uint32_t hashOf(std::string_view bytes)
 
 } // namespace
 
-std::string cache2FileBytes(const Cache2EntrySpec &spec)
+std::string cache2FileBytes(const Cache2EntryContent &content)
 {
     // Everything after the hash word; the hash covers exactly that.
     std::string covered;
-    for (std::size_t offset = 0; offset < spec.data.size(); offset += kChunkSize) {
-        const std::uint32_t chunkHash = hashOf(std::string_view(spec.data).substr(offset, kChunkSize));
+    for (std::size_t offset = 0; offset < content.data.size(); offset += kChunkSize) {
+        const std::uint32_t chunkHash = hashOf(std::string_view(content.data).substr(offset, kChunkSize));
         covered.push_back(static_cast<char>(chunkHash >> 8));
         covered.push_back(static_cast<char>(chunkHash));
     }
-    appendBigEndian32(covered, spec.version);
-    appendBigEndian32(covered, spec.fetchCount);
-    appendBigEndian32(covered, spec.lastFetched);
-    appendBigEndian32(covered, spec.lastModified);
-    appendBigEndian32(covered, spec.frecency);
-    appendBigEndian32(covered, spec.expirationTime);
-    appendBigEndian32(covered, static_cast<std::uint32_t>(spec.key.size()));
-    if (spec.version >= 2)
-        appendBigEndian32(covered, spec.flags);
-    covered += spec.key;
+    appendBigEndian32(covered, content.version);
+    appendBigEndian32(covered, content.fetchCount);
+    appendBigEndian32(covered, content.lastFetched);
+    appendBigEndian32(covered, content.lastModified);
+    appendBigEndian32(covered, content.frecency);
+    appendBigEndian32(covered, content.expirationTime);
+    appendBigEndian32(covered, static_cast<std::uint32_t>(content.key.size()));
+    if (content.version >= 2)
+        appendBigEndian32(covered, content.flags);
+    covered += content.key;
     covered.push_back('\0');
-    for (const auto &[name, value] : spec.elements) {
+    for (const auto &[name, value] : content.elements) {
         covered += name;
         covered.push_back('\0');
         covered += value;
         covered.push_back('\0');
     }
 
-    std::string file = spec.data;
+    std::string file = content.data;
     appendBigEndian32(file, hashOf(covered));
     file += covered;
-    if (spec.version >= 4)
-        appendBigEndian32(file, spec.version);
-    appendBigEndian32(file, static_cast<std::uint32_t>(spec.data.size()));
+    if (content.version >= 4)
+        appendBigEndian32(file, content.version);
+    appendBigEndian32(file, static_cast<std::uint32_t>(content.data.size()));
     return file;
 }
 

@@ -9,7 +9,7 @@
 
 namespace quillet::firefoxwriter {
 
-struct Cache2EntrySpec {
+struct Cache2EntryContent {
     std::string key;  // e.g. "O^partitionKey=%28http%2C127.0.0.1%29,:http://127.0.0.1/x"
     std::string data; // the body
     std::uint32_t version = 4;
@@ -24,7 +24,7 @@ struct Cache2EntrySpec {
 
 // The whole file: data, metadata with correct hashes, trailer (two words from
 // version 4 on, one word before).
-std::string cache2FileBytes(const Cache2EntrySpec &spec);
+std::string cache2FileBytes(const Cache2EntryContent &content);
 
 // SHA-1 of the key in uppercase hex: the entry's file name.
 std::string cache2FileName(const std::string &key);

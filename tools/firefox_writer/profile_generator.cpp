@@ -46,30 +46,30 @@ void writeCache(const std::string &entriesDir, std::size_t count, Sequence &rand
 {
     const char *types[] = {"text/html", "text/javascript", "image/png", "text/css", "application/json"};
     for (std::size_t i = 0; i < count; ++i) {
-        Cache2EntrySpec spec;
+        Cache2EntryContent content;
         const std::string origin = site(i);
-        spec.key = "O^partitionKey=%28https%2C" + origin.substr(8) + "%29,:" + origin + "/assets/" + std::to_string(i)
+        content.key = "O^partitionKey=%28https%2C" + origin.substr(8) + "%29,:" + origin + "/assets/" + std::to_string(i)
             + "/resource?v=" + std::to_string(random.below(100));
-        spec.data.assign(100 + random.below(3000), static_cast<char>('a' + i % 26));
-        spec.lastModified = kBaseTime - random.below(86400 * 30);
-        spec.lastFetched = spec.lastModified + random.below(86400);
-        spec.fetchCount = 1 + random.below(5);
-        spec.frecency = random.next();
-        spec.expirationTime = spec.lastModified + 3600;
-        spec.flags = i % 1000 == 0 ? 1 : 0;
-        const std::string length = std::to_string(spec.data.size());
+        content.data.assign(100 + random.below(3000), static_cast<char>('a' + i % 26));
+        content.lastModified = kBaseTime - random.below(86400 * 30);
+        content.lastFetched = content.lastModified + random.below(86400);
+        content.fetchCount = 1 + random.below(5);
+        content.frecency = random.next();
+        content.expirationTime = content.lastModified + 3600;
+        content.flags = i % 1000 == 0 ? 1 : 0;
+        const std::string length = std::to_string(content.data.size());
         const std::string head = responseHead(
             "HTTP/1.1 200 OK", {"content-type: " + std::string(types[i % 5]), "content-length: " + length,
                             "date: Tue, 15 Dec 2026 03:36:40 GMT", "last-modified: Tue, 01 Dec 2026 10:00:00 GMT",
                             "cache-control: public, max-age=3600", "etag: \"" + std::to_string(random.next()) + "\"",
                             "X-Firefox-Spdy: h2"});
-        spec.elements = {{"request-method", "GET"},
+        content.elements = {{"request-method", "GET"},
                          {"response-head", head},
                          {"original-response-headers", head.substr(head.find("\r\n") + 2)},
                          {"ctid", std::to_string(1 + i % 5)},
                          {"net-response-time-onstart", std::to_string(random.below(500))},
                          {"net-response-time-onstop", std::to_string(random.below(900))}};
-        writeFile(entriesDir + "/" + cache2FileName(spec.key), cache2FileBytes(spec));
+        writeFile(entriesDir + "/" + cache2FileName(content.key), cache2FileBytes(content));
     }
 }
 
@@ -95,7 +95,7 @@ void writeCookies(const std::string &profileDir, std::size_t count, Sequence &ra
     CookiesWriter cookies(profileDir);
     const std::int64_t baseMicros = std::int64_t(kBaseTime) * 1000000;
     for (std::size_t i = 0; i < count; ++i) {
-        CookieSpec c;
+        CookieRow c;
         c.name = "c" + std::to_string(i);
         c.value = std::string(8 + random.below(40), 'v');
         c.host = (i % 3 == 0 ? "." : "") + site(i).substr(8);

@@ -99,7 +99,7 @@ CookiesWriter::CookiesWriter(const std::string &profileDir)
 {
 }
 
-std::int64_t CookiesWriter::add(const CookieSpec &c)
+std::int64_t CookiesWriter::add(const CookieRow &c)
 {
     return m_db.run("INSERT INTO moz_cookies (originAttributes, name, value, host, path, expiry, lastAccessed,"
                     " creationTime, isSecure, isHttpOnly, sameSite, schemeMap, updateTime)"

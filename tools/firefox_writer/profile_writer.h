@@ -41,7 +41,7 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-struct CookieSpec {
+struct CookieRow {
     std::string name;
     std::string value;
     std::string host;
@@ -56,7 +56,7 @@ struct CookieSpec {
 class CookiesWriter {
 public:
     explicit CookiesWriter(const std::string &profileDir);
-    std::int64_t add(const CookieSpec &cookie);
+    std::int64_t add(const CookieRow &cookie);
     void close() { m_db.close(); }
 
 private:

@@ -12,7 +12,7 @@
 namespace {
 
 using namespace quillet::urlcache::firefox;
-using quillet::firefoxwriter::Cache2EntrySpec;
+using quillet::firefoxwriter::Cache2EntryContent;
 using quillet::firefoxwriter::cache2FileBytes;
 
 std::span<const std::uint8_t> bytesOf(const std::string &s)
@@ -87,16 +87,16 @@ INSTANTIATE_TEST_SUITE_P(
         RealEntryCase{"about_home", "D0F48A0632B6C451791F4257697E861961F06A6F", ":about:home", 0, 1797305806, -1, ""}),
     caseName<RealEntryCase>);
 
-Cache2EntrySpec sampleSpec()
+Cache2EntryContent sampleContent()
 {
-    Cache2EntrySpec spec;
-    spec.key = "O^partitionKey=%28http%2C127.0.0.1%29,:http://127.0.0.1:8080/style.css";
-    spec.data = "body { color: red }";
-    spec.lastFetched = 1797305900;
-    spec.lastModified = 1797305800;
-    spec.expirationTime = 1797309400;
-    spec.elements = {{"request-method", "GET"}, {"response-head", "HTTP/1.1 200 OK\r\nContent-Type: text/css\r\n"}};
-    return spec;
+    Cache2EntryContent content;
+    content.key = "O^partitionKey=%28http%2C127.0.0.1%29,:http://127.0.0.1:8080/style.css";
+    content.data = "body { color: red }";
+    content.lastFetched = 1797305900;
+    content.lastModified = 1797305800;
+    content.expirationTime = 1797309400;
+    content.elements = {{"request-method", "GET"}, {"response-head", "HTTP/1.1 200 OK\r\nContent-Type: text/css\r\n"}};
+    return content;
 }
 
 struct FormatCase {
@@ -117,21 +117,21 @@ class EntryFormat : public ::testing::TestWithParam<FormatCase> {};
 TEST_P(EntryFormat, ReadsBackWhatWasWritten)
 {
     const FormatCase &c = GetParam();
-    Cache2EntrySpec spec = sampleSpec();
-    spec.version = c.version;
-    spec.flags = c.flags;
-    spec.data.assign(c.dataSize, 'x');
+    Cache2EntryContent content = sampleContent();
+    content.version = c.version;
+    content.flags = c.flags;
+    content.data.assign(c.dataSize, 'x');
     Cache2Error error = Cache2Error::None;
-    const std::optional<Cache2Entry> entry = parse(cache2FileBytes(spec), error);
+    const std::optional<Cache2Entry> entry = parse(cache2FileBytes(content), error);
     ASSERT_TRUE(entry) << static_cast<int>(error);
     EXPECT_EQ(entry->version, c.version);
-    EXPECT_EQ(entry->key, spec.key);
+    EXPECT_EQ(entry->key, content.key);
     EXPECT_EQ(entry->dataSize, c.dataSize);
-    EXPECT_EQ(entry->lastFetched, spec.lastFetched);
-    EXPECT_EQ(entry->lastModified, spec.lastModified);
-    EXPECT_EQ(entry->expirationTime, spec.expirationTime);
+    EXPECT_EQ(entry->lastFetched, content.lastFetched);
+    EXPECT_EQ(entry->lastModified, content.lastModified);
+    EXPECT_EQ(entry->expirationTime, content.expirationTime);
     EXPECT_EQ(entry->pinned(), c.version >= 2 && (c.flags & kCache2FlagPinned) != 0);
-    EXPECT_EQ(entry->element("response-head"), spec.elements[1].second);
+    EXPECT_EQ(entry->element("response-head"), content.elements[1].second);
     EXPECT_FALSE(entry->element("ctid"));
 }
 
@@ -149,23 +149,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Cache2Entry, AlternativeDataIsNotPartOfTheBody)
 {
-    Cache2EntrySpec spec = sampleSpec();
-    spec.data.assign(500, 'j');
+    Cache2EntryContent content = sampleContent();
+    content.data.assign(500, 'j');
     struct {
         const char *altData;
         std::uint64_t body;
     } const cases[] = {{"1;120,script", 120}, {"1;0,script", 0}, {"1;501,script", 500}, {"1;x,script", 500},
                        {"garbage", 500}};
     for (const auto &c : cases) {
-        spec.elements = {{"alt-data", c.altData}};
+        content.elements = {{"alt-data", c.altData}};
         Cache2Error error = Cache2Error::None;
-        const std::optional<Cache2Entry> entry = parse(cache2FileBytes(spec), error);
+        const std::optional<Cache2Entry> entry = parse(cache2FileBytes(content), error);
         ASSERT_TRUE(entry) << c.altData;
         EXPECT_EQ(entry->bodySize(), c.body) << c.altData;
     }
 }
 
-// Offsets of the fields inside a file written from sampleSpec() (19-byte body, one chunk).
+// Offsets of the fields inside a file written from sampleContent() (19-byte body, one chunk).
 constexpr std::size_t kDataSize = 19;
 constexpr std::size_t kHeader = kDataSize + 4 + 2;
 constexpr std::size_t kKeySizeField = kHeader + 24;
@@ -192,7 +192,7 @@ class DamagedEntry : public ::testing::TestWithParam<DamageCase> {};
 
 TEST_P(DamagedEntry, IsRefusedWithItsReason)
 {
-    std::string file = cache2FileBytes(sampleSpec());
+    std::string file = cache2FileBytes(sampleContent());
     GetParam().damage(file);
     Cache2Error error = Cache2Error::None;
     EXPECT_FALSE(parse(file, error));
@@ -230,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](std::string &f) { putBigEndian32(f, kKeySizeField, std::uint32_t(f.size() - 8 - kKey)); },
                    Cache2Error::Truncated},
         DamageCase{"key_without_its_terminator",
-                   [](std::string &f) { f[kKey + sampleSpec().key.size()] = 'x'; }, Cache2Error::BadKey},
+                   [](std::string &f) { f[kKey + sampleContent().key.size()] = 'x'; }, Cache2Error::BadKey},
         DamageCase{"nul_inside_the_key", [](std::string &f) { f[kKey + 3] = '\0'; }, Cache2Error::BadKey},
         DamageCase{"elements_without_final_nul", [](std::string &f) { f[f.size() - 9] = 'x'; },
                    Cache2Error::BadElements},

@@ -26,13 +26,13 @@ bool isListed(const std::string &url)
     return std::any_of(listed.begin(), listed.end(), [&](const ListedEntry &e) { return e.url == url; });
 }
 
-Cache2EntrySpec entry(const std::string &partition, const std::string &url)
+Cache2EntryContent entry(const std::string &partition, const std::string &url)
 {
-    Cache2EntrySpec spec;
-    spec.key = partition + ":" + url;
-    spec.data = "body of " + url;
-    spec.elements = {{"response-head", "HTTP/1.1 200 OK\r\n"}};
-    return spec;
+    Cache2EntryContent content;
+    content.key = partition + ":" + url;
+    content.data = "body of " + url;
+    content.elements = {{"response-head", "HTTP/1.1 200 OK\r\n"}};
+    return content;
 }
 
 TEST(FirefoxDeletion, CacheEntryFilesOfTheAddressGoAndTheIndexIsRebuilt)
@@ -252,7 +252,7 @@ TEST(FirefoxDeletion, NeverThroughASymbolicLink)
 {
     FirefoxHome home;
     // A cache "entry" that is a link to a valid entry file elsewhere.
-    const Cache2EntrySpec linked = entry("", std::string(kSite) + "/linked");
+    const Cache2EntryContent linked = entry("", std::string(kSite) + "/linked");
     home.tree().write("outside/entry", cache2FileBytes(linked));
     ASSERT_EQ(::symlink(home.tree().path("outside/entry").c_str(),
                         (home.cacheDir() + "/entries/" + cache2FileName(linked.key)).c_str()),

@@ -29,22 +29,22 @@ const ListedEntry *find(const std::vector<ListedEntry> &listed, const std::strin
     return it == listed.end() ? nullptr : &*it;
 }
 
-Cache2EntrySpec entry(const std::string &path, std::string head, std::size_t bodySize = 100)
+Cache2EntryContent entry(const std::string &path, std::string head, std::size_t bodySize = 100)
 {
-    Cache2EntrySpec spec;
-    spec.key = std::string("O^partitionKey=%28http%2C127.0.0.1%29,:") + kSite + path;
-    spec.data.assign(bodySize, 'b');
-    spec.lastFetched = kT0 + 50;
-    spec.lastModified = kT0;
-    spec.elements = {{"request-method", "GET"}};
+    Cache2EntryContent content;
+    content.key = std::string("O^partitionKey=%28http%2C127.0.0.1%29,:") + kSite + path;
+    content.data.assign(bodySize, 'b');
+    content.lastFetched = kT0 + 50;
+    content.lastModified = kT0;
+    content.elements = {{"request-method", "GET"}};
     if (!head.empty())
-        spec.elements.emplace_back("response-head", std::move(head));
-    return spec;
+        content.elements.emplace_back("response-head", std::move(head));
+    return content;
 }
 
 struct CacheCase {
     const char *name;
-    Cache2EntrySpec spec;
+    Cache2EntryContent content;
     unsigned type;
     std::uint64_t size;
     std::uint64_t lastModified;
@@ -62,10 +62,10 @@ TEST_P(CacheListing, EntryHoldsAddressTypeSizeAndTimes)
 {
     const CacheCase &c = GetParam();
     FirefoxHome home;
-    const std::string file = home.addCacheEntry(c.spec);
+    const std::string file = home.addCacheEntry(c.content);
     const ScopedHome scoped(home.home());
     const std::vector<ListedEntry> listed = listUrlCache();
-    const std::string url = c.spec.key.substr(c.spec.key.find(",:") + 2);
+    const std::string url = c.content.key.substr(c.content.key.find(",:") + 2);
     const ListedEntry *e = find(listed, url);
     ASSERT_NE(e, nullptr) << url;
     EXPECT_EQ(e->localFileName, file);
@@ -77,18 +77,18 @@ TEST_P(CacheListing, EntryHoldsAddressTypeSizeAndTimes)
     EXPECT_EQ(e->lastSync, fileTimeFromUnixSeconds(kT0));
 }
 
-Cache2EntrySpec pinned()
+Cache2EntryContent pinned()
 {
-    Cache2EntrySpec spec = entry("/pinned.js", responseHead("HTTP/1.1 200 OK", {"Content-Length: 100"}));
-    spec.flags = 1;
-    return spec;
+    Cache2EntryContent content = entry("/pinned.js", responseHead("HTTP/1.1 200 OK", {"Content-Length: 100"}));
+    content.flags = 1;
+    return content;
 }
 
-Cache2EntrySpec withAltData()
+Cache2EntryContent withAltData()
 {
-    Cache2EntrySpec spec = entry("/compiled.js", responseHead("HTTP/1.1 200 OK", {}), 500);
-    spec.elements.emplace_back("alt-data", "1;120,script");
-    return spec;
+    Cache2EntryContent content = entry("/compiled.js", responseHead("HTTP/1.1 200 OK", {}), 500);
+    content.elements.emplace_back("alt-data", "1;120,script");
+    return content;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FirefoxListing, UnreadableCacheFilesAreLeftOutAndTheListingGoesOn)
 {
     FirefoxHome home;
-    const Cache2EntrySpec good = entry("/good", responseHead("HTTP/1.1 200 OK", {}));
+    const Cache2EntryContent good = entry("/good", responseHead("HTTP/1.1 200 OK", {}));
     home.addCacheEntry(good);
 
     std::string damaged = cache2FileBytes(entry("/damaged", ""));

@@ -30,10 +30,10 @@ public:
     std::string cacheDir() const { return m_tree.path(cacheRelative()); }
 
     // Writes the entry under its own name and returns its full path.
-    std::string addCacheEntry(const quillet::firefoxwriter::Cache2EntrySpec &spec) const
+    std::string addCacheEntry(const quillet::firefoxwriter::Cache2EntryContent &content) const
     {
-        return addCacheFile(quillet::firefoxwriter::cache2FileName(spec.key),
-                            quillet::firefoxwriter::cache2FileBytes(spec));
+        return addCacheFile(quillet::firefoxwriter::cache2FileName(content.key),
+                            quillet::firefoxwriter::cache2FileBytes(content));
     }
     std::string addCacheFile(const std::string &name, const std::string &bytes) const
     {
