@@ -21,7 +21,9 @@ std::string_view extensionOf(std::string_view path)
 char *placeText(char *&cursor, std::string_view text)
 {
     char *start = cursor;
-    std::memcpy(cursor, text.data(), text.size());
+    // An empty view may have no data pointer at all, which memcpy must not get.
+    if (!text.empty())
+        std::memcpy(cursor, text.data(), text.size());
     cursor[text.size()] = '\0';
     cursor += text.size() + 1;
     return start;
