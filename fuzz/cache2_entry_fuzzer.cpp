@@ -22,8 +22,8 @@ void use(const Cache2Entry &entry)
     (void)entry.bodySize();
     (void)entry.element("response-head");
     (void)entry.element("alt-data");
-    if (const auto key = parseCache2Key(entry.key))
-        (void)key->url.size();
+    if (const auto address = cache2KeyAddress(entry.key))
+        (void)address->size();
 }
 
 } // namespace
