@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <limits>
 
 namespace quillet::urlcache {
@@ -14,9 +13,11 @@ namespace {
 constexpr std::int64_t kMaxFreshnessSeconds = 100000000000;
 constexpr std::int64_t kMicrosPerSecond = 1000000;
 
+// ASCII only: header names and date words are ASCII, and the C locale's
+// tolower is a call per character.
 char lower(char c)
 {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
 }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b)
@@ -183,6 +184,14 @@ std::optional<std::int64_t> parseHttpDate(std::string_view text)
 
 HttpResponseHead::HttpResponseHead(std::string_view raw)
 {
+    if (raw.size() > std::numeric_limits<std::uint32_t>::max())
+        raw = raw.substr(0, std::numeric_limits<std::uint32_t>::max());
+    m_text.reserve(raw.size());
+    const auto place = [this](std::string_view part) {
+        const Span span{static_cast<std::uint32_t>(m_text.size()), static_cast<std::uint32_t>(part.size())};
+        m_text.append(part);
+        return span;
+    };
     bool first = true;
     std::size_t pos = 0;
     while (pos < raw.size()) {
@@ -195,7 +204,7 @@ HttpResponseHead::HttpResponseHead(std::string_view raw)
         pos = end + 1;
 
         if (first) {
-            m_statusLine = std::string(trim(line));
+            m_statusLine = place(trim(line));
             first = false;
             continue;
         }
@@ -203,26 +212,33 @@ HttpResponseHead::HttpResponseHead(std::string_view raw)
             continue;
         if (isSpace(line.front())) {
             // An obsolete folded continuation belongs to the header before it.
-            if (!m_headers.empty()) {
-                m_headers.back().second += ' ';
-                m_headers.back().second += trim(line);
+            // Its value is the last text placed, so it grows in place.
+            if (!m_headers.empty() && m_headers.back().value.offset + m_headers.back().value.length == m_text.size()) {
+                const std::string_view more = trim(line);
+                m_text += ' ';
+                m_text.append(more);
+                m_headers.back().value.length += static_cast<std::uint32_t>(1 + more.size());
             }
             continue;
         }
         const std::size_t colon = line.find(':');
         if (colon == std::string_view::npos || colon == 0)
             continue; // not a header line
-        m_headers.emplace_back(std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1))));
+        Header header;
+        header.name = place(trim(line.substr(0, colon)));
+        header.value = place(trim(line.substr(colon + 1)));
+        m_headers.push_back(header);
     }
 }
 
 int HttpResponseHead::statusCode() const
 {
-    // "HTTP/1.1 200 OK": the code is the first run of three digits after the version.
-    const std::size_t space = m_statusLine.find(' ');
-    if (space == std::string::npos)
+    // "HTTP/1.1 200 OK": the code is the three digits after the version.
+    const std::string_view line = statusLine();
+    const std::size_t space = line.find(' ');
+    if (space == std::string_view::npos)
         return 0;
-    std::string_view rest = trim(std::string_view(m_statusLine).substr(space + 1));
+    std::string_view rest = trim(line.substr(space + 1));
     if (rest.size() < 3 || !isDigit(rest[0]) || !isDigit(rest[1]) || !isDigit(rest[2])
         || (rest.size() > 3 && isDigit(rest[3])))
         return 0;
@@ -232,56 +248,72 @@ int HttpResponseHead::statusCode() const
 std::optional<std::string> HttpResponseHead::header(std::string_view name) const
 {
     std::optional<std::string> joined;
-    for (const auto &[key, value] : m_headers) {
-        if (!equalsIgnoringCase(key, name))
+    for (const Header &h : m_headers) {
+        if (!equalsIgnoringCase(text(h.name), name))
             continue;
         if (joined)
             *joined += ", ";
         else
             joined.emplace();
-        *joined += value;
+        *joined += text(h.value);
     }
     return joined;
 }
 
+std::optional<std::string_view> HttpResponseHead::firstValue(std::string_view name) const
+{
+    for (const Header &h : m_headers) {
+        if (equalsIgnoringCase(text(h.name), name))
+            return text(h.value);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> HttpResponseHead::dateHeader(std::string_view name) const
+{
+    const auto value = firstValue(name);
+    return value ? parseHttpDate(*value) : std::nullopt;
+}
+
 std::optional<std::int64_t> HttpResponseHead::date() const
 {
-    const auto value = header("Date");
-    return value ? parseHttpDate(*value) : std::nullopt;
+    return dateHeader("Date");
 }
 
 std::optional<std::int64_t> HttpResponseHead::lastModified() const
 {
-    const auto value = header("Last-Modified");
-    return value ? parseHttpDate(*value) : std::nullopt;
+    return dateHeader("Last-Modified");
 }
 
 std::optional<std::int64_t> HttpResponseHead::maxAge() const
 {
-    const auto value = header("Cache-Control");
-    if (!value)
-        return std::nullopt;
-    std::string_view rest(*value);
-    while (!rest.empty()) {
-        const std::size_t comma = rest.find(',');
-        std::string_view directive = trim(rest.substr(0, comma));
-        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-
-        const std::size_t equals = directive.find('=');
-        if (equals == std::string_view::npos || !equalsIgnoringCase(trim(directive.substr(0, equals)), "max-age"))
+    // Repeated Cache-Control headers read as one list; the first max-age counts.
+    for (const Header &h : m_headers) {
+        if (!equalsIgnoringCase(text(h.name), "Cache-Control"))
             continue;
-        std::string_view number = trim(directive.substr(equals + 1));
-        if (number.size() >= 2 && number.front() == '"' && number.back() == '"')
-            number = number.substr(1, number.size() - 2);
-        if (number.empty() || !std::all_of(number.begin(), number.end(), isDigit))
-            return std::nullopt;
-        std::int64_t seconds = 0;
-        for (const char digit : number) {
-            seconds = seconds * 10 + (digit - '0');
-            if (seconds > kMaxFreshnessSeconds)
-                return kMaxFreshnessSeconds;
+        std::string_view rest = text(h.value);
+        while (!rest.empty()) {
+            const std::size_t comma = rest.find(',');
+            const std::string_view directive = trim(rest.substr(0, comma));
+            rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+
+            const std::size_t equals = directive.find('=');
+            if (equals == std::string_view::npos
+                || !equalsIgnoringCase(trim(directive.substr(0, equals)), "max-age"))
+                continue;
+            std::string_view number = trim(directive.substr(equals + 1));
+            if (number.size() >= 2 && number.front() == '"' && number.back() == '"')
+                number = number.substr(1, number.size() - 2);
+            if (number.empty() || !std::all_of(number.begin(), number.end(), isDigit))
+                return std::nullopt;
+            std::int64_t seconds = 0;
+            for (const char digit : number) {
+                seconds = seconds * 10 + (digit - '0');
+                if (seconds > kMaxFreshnessSeconds)
+                    return kMaxFreshnessSeconds;
+            }
+            return seconds;
         }
-        return seconds;
     }
     return std::nullopt;
 }
@@ -290,7 +322,7 @@ std::optional<std::int64_t> HttpResponseHead::expiry(std::int64_t responseTime) 
 {
     if (const auto seconds = maxAge())
         return responseTime + *seconds * kMicrosPerSecond;
-    const auto expires = header("Expires");
+    const auto expires = firstValue("Expires");
     if (!expires)
         return std::nullopt;
     const auto expiresAt = parseHttpDate(*expires);

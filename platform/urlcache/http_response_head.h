@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace quillet::urlcache {
@@ -17,13 +16,15 @@ public:
     HttpResponseHead() = default;
     explicit HttpResponseHead(std::string_view raw);
 
-    const std::string &statusLine() const { return m_statusLine; }
+    std::string_view statusLine() const { return text(m_statusLine); }
     // The three-digit status code, or 0 when the status line has none.
     int statusCode() const;
     // Every value of the header `name` (compared without regard to case),
     // joined with ", "; nothing when the header is absent.
     std::optional<std::string> header(std::string_view name) const;
-    const std::vector<std::pair<std::string, std::string>> &headers() const { return m_headers; }
+    std::size_t headerCount() const { return m_headers.size(); }
+    std::string_view headerName(std::size_t index) const { return text(m_headers[index].name); }
+    std::string_view headerValue(std::size_t index) const { return text(m_headers[index].value); }
 
     // Dates in seconds since 1970 UTC; nothing when absent or not a date.
     std::optional<std::int64_t> date() const;
@@ -39,8 +40,24 @@ public:
     std::optional<std::int64_t> expiry(std::int64_t responseTime) const;
 
 private:
-    std::string m_statusLine;
-    std::vector<std::pair<std::string, std::string>> m_headers;
+    // Places in m_text; offsets rather than views, so copies stay valid.
+    struct Span {
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;
+    };
+    struct Header {
+        Span name;
+        Span value;
+    };
+
+    std::string_view text(Span span) const { return std::string_view(m_text).substr(span.offset, span.length); }
+    // The first value of a header that is meant to occur once (dates).
+    std::optional<std::string_view> firstValue(std::string_view name) const;
+    std::optional<std::int64_t> dateHeader(std::string_view name) const;
+
+    std::string m_text; // the head, lines joined by NUL, folded lines unfolded
+    Span m_statusLine;
+    std::vector<Header> m_headers;
 };
 
 // Parses an HTTP date in any of the three forms HTTP/1.1 allows (IMF-fixdate,

@@ -124,7 +124,8 @@ SqliteSnapshot::~SqliteSnapshot()
     m_database.reset(); // close before the folder goes
 }
 
-std::unique_ptr<SqliteSnapshot> SqliteSnapshot::take(const std::string &databasePath, std::string *error)
+std::unique_ptr<SqliteSnapshot> SqliteSnapshot::take(const std::string &databasePath, std::string *error,
+                                                     std::string_view checkedTable)
 {
     std::array<std::string, 1 + kCompanionSuffixes.size()> sources{databasePath};
     for (std::size_t i = 0; i < kCompanionSuffixes.size(); ++i)
@@ -167,7 +168,14 @@ std::unique_ptr<SqliteSnapshot> SqliteSnapshot::take(const std::string &database
         }
         // The copy is ours alone: it needs no locking between processes.
         database->execute("PRAGMA locking_mode = EXCLUSIVE");
-        const std::optional<std::string> check = database->queryText("PRAGMA quick_check");
+        std::optional<std::string> check;
+        if (checkedTable.empty()) {
+            check = database->queryText("PRAGMA quick_check");
+        } else {
+            SqliteStatement statement = database->prepare("SELECT * FROM pragma_quick_check(?1)");
+            if (statement.bindText(1, checkedTable) && statement.step() == SqliteStatement::Step::Row)
+                check = statement.columnText(0);
+        }
         if (!check || *check != "ok") {
             setError(error, databasePath + ": " + (check ? *check : database->lastError()));
             return nullptr;

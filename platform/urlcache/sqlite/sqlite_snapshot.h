@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class QTemporaryDir;
 
@@ -18,8 +19,12 @@ namespace quillet::urlcache {
 class SqliteSnapshot {
 public:
     // Copies `databasePath` with its journal and opens the copy; null when the
-    // file is missing, keeps changing while copied, or does not pass a quick check.
-    static std::unique_ptr<SqliteSnapshot> take(const std::string &databasePath, std::string *error = nullptr);
+    // file is missing, keeps changing while copied, or does not pass a quick
+    // check. With `checkedTable` only that table and its indexes are checked:
+    // a reader of one table need not pay for checking a database many times
+    // its size.
+    static std::unique_ptr<SqliteSnapshot> take(const std::string &databasePath, std::string *error = nullptr,
+                                                std::string_view checkedTable = {});
 
     SqliteSnapshot(const SqliteSnapshot &) = delete;
     SqliteSnapshot &operator=(const SqliteSnapshot &) = delete;

@@ -1,0 +1,137 @@
+#include "byte_source.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace quillet::urlcache {
+
+namespace {
+
+bool preadAll(int fd, std::uint64_t offset, std::uint8_t *out, std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd, out + done, size - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+} // namespace
+
+bool MemoryByteSource::read(std::uint64_t offset, std::span<std::uint8_t> out) const
+{
+    if (offset > m_bytes.size() || out.size() > m_bytes.size() - offset)
+        return false;
+    if (!out.empty())
+        std::memcpy(out.data(), m_bytes.data() + offset, out.size());
+    return true;
+}
+
+FileByteSource::FileByteSource(int folderFd, const std::string &name, std::span<std::uint8_t> buffer)
+{
+    open(folderFd, name, buffer);
+}
+
+FileByteSource::FileByteSource(int folderFd, const std::string &name, std::size_t readAhead)
+    : m_ownBuffer(readAhead)
+{
+    open(folderFd, name, m_ownBuffer);
+}
+
+void FileByteSource::open(int folderFd, const std::string &name, std::span<std::uint8_t> buffer)
+{
+    constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    // O_NOATIME keeps the browser's own idea of when an entry was last used
+    // (it rebuilds its index from access times); only the owner may ask for it.
+    int fd = ::openat(folderFd, name.c_str(), kFlags | O_NOATIME);
+    if (fd < 0 && errno == EPERM)
+        fd = ::openat(folderFd, name.c_str(), kFlags);
+    if (fd < 0)
+        return;
+    m_fd = fd;
+    // A short read gives the whole of a small regular file and its size at
+    // once: folders, FIFOs and sockets fail to read. Anything that fills the
+    // buffer is looked at more closely.
+    ssize_t got = -1;
+    if (!buffer.empty()) {
+        do {
+            got = ::pread(fd, buffer.data(), buffer.size(), 0);
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) {
+            ::close(m_fd);
+            m_fd = -1;
+            return;
+        }
+    }
+    if (got >= 0 && static_cast<std::size_t>(got) < buffer.size()) {
+        m_size = static_cast<std::uint64_t>(got);
+        m_head = buffer.first(static_cast<std::size_t>(got));
+        return;
+    }
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
+        ::close(m_fd);
+        m_fd = -1;
+        return;
+    }
+    m_size = static_cast<std::uint64_t>(st.st_size);
+    keepTimes(st);
+    m_head = buffer.first(static_cast<std::size_t>(std::min<std::uint64_t>(m_size, buffer.size())));
+}
+
+void FileByteSource::keepTimes(const struct stat &st) const
+{
+    m_atimeNs = std::int64_t(st.st_atim.tv_sec) * 1000000000 + st.st_atim.tv_nsec;
+    m_mtimeNs = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    m_statted = true;
+}
+
+void FileByteSource::statTimes() const
+{
+    struct stat st {};
+    if (!m_statted && m_fd >= 0 && ::fstat(m_fd, &st) == 0)
+        keepTimes(st);
+}
+
+std::int64_t FileByteSource::accessTimeNs() const
+{
+    statTimes();
+    return m_atimeNs;
+}
+
+std::int64_t FileByteSource::modifyTimeNs() const
+{
+    statTimes();
+    return m_mtimeNs;
+}
+
+FileByteSource::~FileByteSource()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool FileByteSource::read(std::uint64_t offset, std::span<std::uint8_t> out) const
+{
+    if (m_fd < 0 || offset > m_size || out.size() > m_size - offset)
+        return false;
+    if (out.empty())
+        return true;
+    if (offset + out.size() <= m_head.size()) {
+        std::memcpy(out.data(), m_head.data() + offset, out.size());
+        return true;
+    }
+    return preadAll(m_fd, offset, out.data(), out.size());
+}
+
+} // namespace quillet::urlcache

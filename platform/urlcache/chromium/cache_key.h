@@ -1,0 +1,26 @@
+#pragma once
+// Chromium's HTTP cache keys and the file names derived from them.
+//
+// A key is `<credentials>/<upload id>/[_dk_[s_][cn_]<top-frame site> <frame site> ]<URL>`;
+// older caches used `0/<URL>` or the bare URL. A URL never holds an unescaped
+// blank, so after the isolation prefix the URL is the text after the last blank.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quillet::urlcache {
+
+// The URL a key caches, partition prefixes removed. A key that does not follow
+// the grammar is returned whole, so the entry still shows and can be deleted.
+std::string_view urlFromCacheKey(std::string_view key);
+
+// The 64-bit entry hash: the first eight bytes of SHA-1(key), little-endian.
+std::uint64_t entryHashOfKey(std::string_view key);
+
+// "<16 lower-case hex digits>_<suffix>", e.g. "0123456789abcdef_0".
+std::string entryFileName(std::uint64_t hash, char suffix);
+// Reads a file name of that form; false for anything else.
+bool parseEntryFileName(std::string_view name, std::uint64_t &hash, char &suffix);
+
+} // namespace quillet::urlcache

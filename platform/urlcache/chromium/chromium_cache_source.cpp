@@ -1,0 +1,241 @@
+#include "chromium_cache_source.h"
+
+#include "../byte_source.h"
+#include "../http_response_head.h"
+#include "../safe_delete.h"
+#include "cache_key.h"
+#include "response_info_pickle.h"
+#include "simple_entry.h"
+#include "simple_index.h"
+#include "simple_sparse.h"
+#include "singleton_lock.h"
+
+#include "../url_cache_api.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace quillet::urlcache {
+
+namespace {
+
+// Microseconds between 1601-01-01 and 1970-01-01.
+constexpr std::int64_t kUnixEpochIn1601Micros = 11644473600000000;
+constexpr const char *kIndexPath = "index-dir/the-real-index";
+// Room for Chromium's largest index (a million entries) and its header.
+constexpr std::uint64_t kMaxIndexSize = 64 + 24 * 1000000ULL;
+
+class FolderDescriptor {
+public:
+    explicit FolderDescriptor(const std::string &path)
+        : m_fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+    }
+    FolderDescriptor(const FolderDescriptor &) = delete;
+    FolderDescriptor &operator=(const FolderDescriptor &) = delete;
+    ~FolderDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+struct EntryFiles {
+    std::uint64_t hash = 0;
+    bool hasSparse = false;
+};
+
+// The entries of the folder as its file names show them, sorted by hash.
+std::vector<EntryFiles> scanEntryFiles(int folderFd)
+{
+    std::vector<EntryFiles> entries;
+    std::vector<std::uint64_t> sparse;
+    const int scanFd = ::dup(folderFd); // fdopendir takes the descriptor over
+    if (scanFd < 0)
+        return entries;
+    DIR *dir = ::fdopendir(scanFd);
+    if (dir == nullptr) {
+        ::close(scanFd);
+        return entries;
+    }
+    ::rewinddir(dir);
+    while (const dirent *item = ::readdir(dir)) {
+        std::uint64_t hash = 0;
+        char suffix = 0;
+        if (!parseEntryFileName(item->d_name, hash, suffix))
+            continue;
+        if (suffix == '0')
+            entries.push_back({hash, false});
+        else if (suffix == 's')
+            sparse.push_back(hash);
+    }
+    ::closedir(dir);
+    const auto byHash = [](const EntryFiles &a, const EntryFiles &b) { return a.hash < b.hash; };
+    std::sort(entries.begin(), entries.end(), byHash);
+    for (const std::uint64_t hash : sparse) {
+        const auto it = std::lower_bound(entries.begin(), entries.end(), EntryFiles{hash, false}, byHash);
+        if (it != entries.end() && it->hash == hash)
+            it->hasSparse = true;
+    }
+    return entries;
+}
+
+std::optional<SimpleIndex> readIndex(int folderFd)
+{
+    const FileByteSource file(folderFd, kIndexPath, 0);
+    if (!file.isOpen() || file.size() > kMaxIndexSize)
+        return std::nullopt;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.size()));
+    if (!file.read(0, bytes))
+        return std::nullopt;
+    return parseSimpleIndex(bytes);
+}
+
+std::uint64_t fileTimeFromUnixNanos(std::int64_t nanos)
+{
+    return fileTimeFromUnixMicros(nanos / 1000);
+}
+
+class CacheCursor final : public EntryCursor {
+public:
+    CacheCursor(std::string folder, int folderFd)
+        : m_folder(std::move(folder)), m_folderFd(folderFd), m_entries(scanEntryFiles(folderFd)),
+          m_index(readIndex(folderFd))
+    {
+    }
+    CacheCursor(const CacheCursor &) = delete;
+    CacheCursor &operator=(const CacheCursor &) = delete;
+    ~CacheCursor() override { ::close(m_folderFd); }
+
+    bool next(CacheEntry &entry) override
+    {
+        while (m_next < m_entries.size()) {
+            if (read(m_entries[m_next++], entry))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    bool read(const EntryFiles &files, CacheEntry &entry)
+    {
+        const std::string name = entryFileName(files.hash, '0');
+        const FileByteSource file(m_folderFd, name, m_readAhead);
+        if (!file.isOpen() || parseSimpleEntry(file, m_parsed) != SimpleEntryStatus::Ok)
+            return false;
+        const auto info = parseResponseInfo(std::span(reinterpret_cast<const std::uint8_t *>(m_parsed.stream0.data()),
+                                                      m_parsed.stream0.size()));
+        if (!info)
+            return false;
+
+        entry.url = urlFromCacheKey(m_parsed.key);
+        entry.localFileName.assign(m_folder).append(1, '/').append(name);
+        entry.type = plat::NORMAL_CACHE_ENTRY;
+        entry.size = m_parsed.bodySize;
+        if (files.hasSparse) {
+            entry.type |= plat::SPARSE_CACHE_ENTRY;
+            const FileByteSource sparseFile(m_folderFd, entryFileName(files.hash, 's'), 512);
+            SimpleSparseFile sparse;
+            if (sparseFile.isOpen() && parseSimpleSparse(sparseFile, sparse) == SimpleEntryStatus::Ok)
+                entry.size += sparse.storedBytes; // a range entry keeps its body there
+        }
+
+        const HttpResponseHead head(info->rawHeaders);
+        const std::int64_t responseUnixMicros = info->responseTime - kUnixEpochIn1601Micros;
+        const auto expiry = head.expiry(responseUnixMicros);
+        entry.expires = expiry ? fileTimeFromUnixMicros(*expiry) : 0;
+        const auto lastModified = head.lastModified();
+        entry.lastModified = lastModified ? fileTimeFromUnixSeconds(*lastModified) : 0;
+        entry.lastSync = fileTimeFromMicros1601(info->responseTime);
+        // The index knows when the browser last used the entry; without it the
+        // browser itself falls back to the file's access time.
+        const SimpleIndexEntry *indexed = m_index ? m_index->find(files.hash) : nullptr;
+        if (indexed != nullptr && indexed->lastUsed > 0)
+            entry.lastAccess = fileTimeFromMicros1601(indexed->lastUsed);
+        else
+            entry.lastAccess = fileTimeFromUnixNanos(file.accessTimeNs() > 0 ? file.accessTimeNs()
+                                                                              : file.modifyTimeNs());
+        return true;
+    }
+
+    std::string m_folder;
+    int m_folderFd;
+    std::vector<EntryFiles> m_entries;
+    std::size_t m_next = 0;
+    std::optional<SimpleIndex> m_index;
+    SimpleEntryFile m_parsed; // reused from entry to entry
+    std::vector<std::uint8_t> m_readAhead = std::vector<std::uint8_t>(8192);
+};
+
+// The hashes of the entries whose address is `url`.
+std::vector<std::uint64_t> findEntries(int folderFd, std::string_view url)
+{
+    std::vector<std::uint64_t> found;
+    std::string key;
+    for (const EntryFiles &files : scanEntryFiles(folderFd)) {
+        const FileByteSource file(folderFd, entryFileName(files.hash, '0'), 1024);
+        if (file.isOpen() && readSimpleEntryKey(file, key) == SimpleEntryStatus::Ok && urlFromCacheKey(key) == url)
+            found.push_back(files.hash);
+    }
+    return found;
+}
+
+} // namespace
+
+ChromiumCacheSource::ChromiumCacheSource(std::string cacheDir, std::string userDataDir, std::string description)
+    : m_cacheDir(std::move(cacheDir)), m_userDataDir(std::move(userDataDir)), m_description(std::move(description))
+{
+}
+
+std::unique_ptr<EntryCursor> ChromiumCacheSource::openCursor()
+{
+    const int fd = ::open(m_cacheDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    return std::make_unique<CacheCursor>(m_cacheDir, fd);
+}
+
+DeleteOutcome ChromiumCacheSource::deleteEntries(std::string_view url)
+{
+    std::vector<std::uint64_t> hashes;
+    {
+        const FolderDescriptor folder(m_cacheDir);
+        if (folder.get() < 0)
+            return DeleteOutcome::NotFound;
+        hashes = findEntries(folder.get(), url);
+    }
+    if (hashes.empty())
+        return DeleteOutcome::NotFound;
+    // The browser keeps entry files open and its index in memory: never pull
+    // files from under it.
+    if (isChromiumUserDataInUse(m_userDataDir))
+        return DeleteOutcome::InUse;
+
+    const SafeFolder folder(m_cacheDir);
+    if (!folder.isOpen())
+        return DeleteOutcome::Failed;
+    bool failed = false;
+    for (const std::uint64_t hash : hashes) {
+        // Stream 2 and sparse data first, the entry file last: should anything
+        // fail, the entry still lists and can be deleted again.
+        for (const char suffix : {'1', 's', '0'}) {
+            const SafeDeleteResult result = folder.removeFile(entryFileName(hash, suffix));
+            if (result == SafeDeleteResult::Failed || (suffix == '0' && result != SafeDeleteResult::Deleted))
+                failed = true;
+        }
+    }
+    // The folder's new mtime makes the browser see its index as stale and
+    // rebuild it from the files at its next start.
+    return failed ? DeleteOutcome::Failed : DeleteOutcome::Deleted;
+}
+
+} // namespace quillet::urlcache

@@ -1,0 +1,26 @@
+#pragma once
+// The cookie database of one Chromium profile (`Cookies`, SQLite). Each row is
+// one entry with the address "Cookie:<name>@<host><path>". Listing reads a
+// private snapshot; deleting opens the real file while the browser is closed.
+
+#include "../cache_source.h"
+
+#include <string>
+
+namespace quillet::urlcache {
+
+class ChromiumCookieSource final : public CacheSource {
+public:
+    ChromiumCookieSource(std::string databasePath, std::string userDataDir, std::string description);
+
+    std::string description() const override { return m_description; }
+    std::unique_ptr<EntryCursor> openCursor() override;
+    DeleteOutcome deleteEntries(std::string_view url) override;
+
+private:
+    std::string m_databasePath;
+    std::string m_userDataDir;
+    std::string m_description;
+};
+
+} // namespace quillet::urlcache

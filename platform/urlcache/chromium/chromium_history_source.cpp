@@ -1,0 +1,180 @@
+#include "chromium_history_source.h"
+
+#include "../sqlite/sqlite_row_cursor.h"
+#include "../url_cache_api.h"
+#include "singleton_lock.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace quillet::urlcache {
+
+namespace {
+
+constexpr std::string_view kVisitedPrefix = "Visited: ";
+constexpr int kBusyTimeoutMs = 2000;
+
+// A statement of the deletion and what it needs to exist.
+struct Step {
+    const char *table;  // skipped when the table is missing (older or newer schema)
+    const char *column; // and, if set, when this column of it is missing
+    const char *sql;
+};
+
+// After temp.quillet_du (the URL ids) and temp.quillet_dv (their visits with
+// the visits they came from) are filled. The order follows the browser's own
+// expiry: patch what points at the visits, delete per-visit data, the visits,
+// then per-URL data and the URL.
+constexpr Step kDeleteSteps[] = {
+    {"visits", "opener_visit",
+     "UPDATE visits SET opener_visit = 0 WHERE opener_visit IN (SELECT id FROM temp.quillet_dv)"},
+    {"visit_source", nullptr, "DELETE FROM visit_source WHERE id IN (SELECT id FROM temp.quillet_dv)"},
+    {"content_annotations", nullptr,
+     "DELETE FROM content_annotations WHERE visit_id IN (SELECT id FROM temp.quillet_dv)"},
+    {"context_annotations", nullptr,
+     "DELETE FROM context_annotations WHERE visit_id IN (SELECT id FROM temp.quillet_dv)"},
+    {"clusters_and_visits", nullptr,
+     "DELETE FROM clusters_and_visits WHERE visit_id IN (SELECT id FROM temp.quillet_dv)"},
+    {"cluster_visit_duplicates", nullptr,
+     "DELETE FROM cluster_visit_duplicates WHERE visit_id IN (SELECT id FROM temp.quillet_dv)"
+     " OR duplicate_visit_id IN (SELECT id FROM temp.quillet_dv)"},
+    {"visits", "visited_link_id",
+     "UPDATE visits SET visited_link_id = 0 WHERE visited_link_id IN"
+     " (SELECT id FROM visited_links WHERE link_url_id IN (SELECT id FROM temp.quillet_du))"
+     " AND id NOT IN (SELECT id FROM temp.quillet_dv)"},
+    {"visited_links", nullptr,
+     "DELETE FROM visited_links WHERE link_url_id IN (SELECT id FROM temp.quillet_du)"},
+    {"visits", nullptr, "DELETE FROM visits WHERE id IN (SELECT id FROM temp.quillet_dv)"},
+    {"segment_usage", nullptr,
+     "DELETE FROM segment_usage WHERE segment_id IN"
+     " (SELECT id FROM segments WHERE url_id IN (SELECT id FROM temp.quillet_du))"},
+    {"segments", nullptr, "DELETE FROM segments WHERE url_id IN (SELECT id FROM temp.quillet_du)"},
+    {"keyword_search_terms", nullptr,
+     "DELETE FROM keyword_search_terms WHERE url_id IN (SELECT id FROM temp.quillet_du)"},
+    {"urls", nullptr, "DELETE FROM urls WHERE id IN (SELECT id FROM temp.quillet_du)"},
+};
+
+bool stepApplies(const SqliteDatabase &db, const Step &step)
+{
+    if (!db.hasTable(step.table))
+        return false;
+    if (step.column == nullptr)
+        return true;
+    const std::vector<std::string> columns = db.columnNames(step.table);
+    return std::find(columns.begin(), columns.end(), step.column) != columns.end();
+}
+
+// Children of a deleted visit inherit its referrer, as the browser does, so
+// redirect and referrer chains stay whole. A chain of several deleted visits
+// (reloads of the same URL) takes one pass per link; whatever still points at
+// a deleted visit after that (only a cycle can) starts a chain of its own.
+bool patchReferrers(const SqliteDatabase &db)
+{
+    if (!stepApplies(db, {"visits", "from_visit", nullptr}))
+        return true;
+    const auto deleted = db.queryText("SELECT count(*) FROM temp.quillet_dv");
+    if (!deleted)
+        return false;
+    const long passes = std::stol(*deleted) + 1;
+    for (long pass = 0; pass < passes; ++pass) {
+        if (!db.execute("UPDATE visits SET from_visit = (SELECT dv.from_visit FROM temp.quillet_dv dv"
+                        " WHERE dv.id = visits.from_visit)"
+                        " WHERE from_visit IN (SELECT id FROM temp.quillet_dv)"
+                        " AND id NOT IN (SELECT id FROM temp.quillet_dv)"))
+            return false;
+        if (db.changes() == 0)
+            return true;
+    }
+    return db.execute("UPDATE visits SET from_visit = 0 WHERE from_visit IN (SELECT id FROM temp.quillet_dv)"
+                      " AND id NOT IN (SELECT id FROM temp.quillet_dv)");
+}
+
+// Deletes the URL inside an open transaction; the caller commits.
+DeleteOutcome deleteUrl(const SqliteDatabase &db, std::string_view url)
+{
+    db.execute("DROP TABLE IF EXISTS temp.quillet_du");
+    db.execute("DROP TABLE IF EXISTS temp.quillet_dv");
+    SqliteStatement collect = db.prepare("CREATE TEMP TABLE quillet_du AS SELECT id FROM urls WHERE url = ?1");
+    if (!collect.bindText(1, url) || collect.step() != SqliteStatement::Step::Done)
+        return DeleteOutcome::Failed;
+    const auto count = db.queryText("SELECT count(*) FROM temp.quillet_du");
+    if (!count)
+        return DeleteOutcome::Failed;
+    if (*count == "0")
+        return DeleteOutcome::NotFound;
+    const bool hasVisits = db.hasTable("visits");
+    const bool visitsOk = hasVisits
+        ? db.execute("CREATE TEMP TABLE quillet_dv AS SELECT id, from_visit FROM visits"
+                     " WHERE url IN (SELECT id FROM temp.quillet_du)")
+        : db.execute("CREATE TEMP TABLE quillet_dv (id INTEGER, from_visit INTEGER)");
+    if (!visitsOk || !patchReferrers(db))
+        return DeleteOutcome::Failed;
+    for (const Step &step : kDeleteSteps) {
+        if (stepApplies(db, step) && !db.execute(step.sql))
+            return DeleteOutcome::Failed;
+    }
+    if (!db.execute("DROP TABLE temp.quillet_du") || !db.execute("DROP TABLE temp.quillet_dv"))
+        return DeleteOutcome::Failed;
+    return DeleteOutcome::Deleted;
+}
+
+} // namespace
+
+ChromiumHistorySource::ChromiumHistorySource(std::string databasePath, std::string userDataDir,
+                                             std::string description)
+    : m_databasePath(std::move(databasePath)), m_userDataDir(std::move(userDataDir)),
+      m_description(std::move(description))
+{
+}
+
+std::unique_ptr<EntryCursor> ChromiumHistorySource::openCursor()
+{
+    const std::string databasePath = m_databasePath;
+    return SqliteRowCursor::open(
+        SqliteSnapshot::take(m_databasePath, nullptr, "urls"), "SELECT url, last_visit_time FROM urls",
+        [databasePath](const SqliteStatement &row, CacheEntry &entry) {
+            if (row.columnIsNull(0))
+                return false;
+            entry.url = kVisitedPrefix;
+            entry.url += row.columnTextView(0);
+            entry.localFileName = databasePath;
+            entry.type = plat::URLHISTORY_CACHE_ENTRY | plat::NORMAL_CACHE_ENTRY;
+            const std::uint64_t lastVisit = fileTimeFromMicros1601(row.columnInt64(1));
+            entry.lastModified = lastVisit;
+            entry.lastAccess = lastVisit;
+            return true;
+        });
+}
+
+DeleteOutcome ChromiumHistorySource::deleteEntries(std::string_view address)
+{
+    if (address.substr(0, kVisitedPrefix.size()) != kVisitedPrefix)
+        return DeleteOutcome::NotFound;
+    const std::string_view url = address.substr(kVisitedPrefix.size());
+
+    if (isChromiumUserDataInUse(m_userDataDir)) {
+        // The running browser holds the file locked; a snapshot tells whether
+        // the URL is there at all. Nothing is changed either way.
+        const auto snapshot = SqliteSnapshot::take(m_databasePath, nullptr, "urls");
+        if (!snapshot)
+            return DeleteOutcome::InUse;
+        SqliteStatement probe = snapshot->database().prepare("SELECT 1 FROM urls WHERE url = ?1");
+        const bool present = probe.bindText(1, url) && probe.step() == SqliteStatement::Step::Row;
+        return present ? DeleteOutcome::InUse : DeleteOutcome::NotFound;
+    }
+
+    auto db = SqliteDatabase::open(m_databasePath, SqliteDatabase::Mode::ReadWrite);
+    if (!db)
+        return DeleteOutcome::Failed;
+    db->setBusyTimeout(kBusyTimeoutMs);
+    SqliteTransaction transaction(*db);
+    if (!transaction.isActive())
+        return DeleteOutcome::Failed;
+    const DeleteOutcome outcome = deleteUrl(*db, url);
+    if (outcome != DeleteOutcome::Deleted)
+        return outcome; // rolled back
+    return transaction.commit() ? DeleteOutcome::Deleted : DeleteOutcome::Failed;
+}
+
+} // namespace quillet::urlcache

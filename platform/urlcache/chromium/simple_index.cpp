@@ -1,0 +1,68 @@
+#include "simple_index.h"
+
+#include "little_endian.h"
+#include "pickle_reader.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+
+namespace quillet::urlcache {
+
+namespace {
+
+constexpr std::size_t kHeaderSize = 8;
+constexpr std::size_t kEntrySize = 24;
+
+} // namespace
+
+const SimpleIndexEntry *SimpleIndex::find(std::uint64_t hash) const
+{
+    const auto it = std::lower_bound(entries.begin(), entries.end(), hash,
+                                     [](const SimpleIndexEntry &e, std::uint64_t h) { return e.hash < h; });
+    return it != entries.end() && it->hash == hash ? &*it : nullptr;
+}
+
+std::optional<SimpleIndex> parseSimpleIndex(std::span<const std::uint8_t> file)
+{
+    if (file.size() < kHeaderSize)
+        return std::nullopt;
+    const std::uint32_t payloadSize = loadLe32(file.data());
+    if (payloadSize != file.size() - kHeaderSize)
+        return std::nullopt;
+    const std::span<const std::uint8_t> payload = file.subspan(kHeaderSize);
+    const auto crc = static_cast<std::uint32_t>(
+        crc32(crc32(0L, Z_NULL, 0), payload.data(), static_cast<uInt>(payload.size())));
+    if (crc != loadLe32(file.data() + 4))
+        return std::nullopt;
+
+    PickleReader reader(payload);
+    std::uint64_t magic = 0;
+    std::uint32_t version = 0;
+    std::uint64_t count = 0;
+    SimpleIndex index;
+    if (!reader.readUInt64(magic) || magic != kSimpleIndexMagic || !reader.readUInt32(version)
+        || version != kSimpleIndexVersion || !reader.readUInt64(count) || !reader.readUInt64(index.cacheSize)
+        || !reader.readUInt32(index.writeReason))
+        return std::nullopt;
+    // Each entry takes 24 bytes and the trailing time 8: check the count against
+    // the bytes that are really there before reserving anything.
+    if (count > kSimpleIndexMaxEntries || reader.remaining() != count * kEntrySize + 8)
+        return std::nullopt;
+    index.entries.reserve(static_cast<std::size_t>(count));
+    for (std::uint64_t i = 0; i < count; ++i) {
+        SimpleIndexEntry entry;
+        std::uint64_t packed = 0;
+        if (!reader.readUInt64(entry.hash) || !reader.readInt64(entry.lastUsed) || !reader.readUInt64(packed))
+            return std::nullopt;
+        entry.entrySize = (packed >> 8) * 256;
+        index.entries.push_back(entry);
+    }
+    if (!reader.readInt64(index.cacheLastModified))
+        return std::nullopt;
+    std::sort(index.entries.begin(), index.entries.end(),
+              [](const SimpleIndexEntry &a, const SimpleIndexEntry &b) { return a.hash < b.hash; });
+    return index;
+}
+
+} // namespace quillet::urlcache

@@ -1,0 +1,42 @@
+#pragma once
+// `index-dir/the-real-index` of a simple-cache folder: a pickle with an 8-byte
+// header (u32 payload size, u32 CRC-32 of the payload), then
+//
+//   u64 magic, u32 version (9), u64 entry count, u64 cache size, u32 write reason,
+//   entry count x { u64 hash, i64 last used (µs since 1601), u64 size/256 << 8 | hints },
+//   i64 folder mtime when written (µs since 1601).
+//
+// The index is only a hint: the entry files are the truth. It gives when an
+// entry was last used; an index that fails any check is ignored.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace quillet::urlcache {
+
+inline constexpr std::uint64_t kSimpleIndexMagic = 0x656e74657220796fULL;
+inline constexpr std::uint32_t kSimpleIndexVersion = 9;
+// Chromium itself discards an index that claims more entries.
+inline constexpr std::uint64_t kSimpleIndexMaxEntries = 1000000;
+
+struct SimpleIndexEntry {
+    std::uint64_t hash = 0;
+    std::int64_t lastUsed = 0;   // microseconds since 1601, whole seconds
+    std::uint64_t entrySize = 0; // bytes on disk, rounded up to 256
+};
+
+struct SimpleIndex {
+    std::uint64_t cacheSize = 0;
+    std::uint32_t writeReason = 0;
+    std::int64_t cacheLastModified = 0; // microseconds since 1601
+    std::vector<SimpleIndexEntry> entries; // sorted by hash
+
+    // The entry with that hash, or null.
+    const SimpleIndexEntry *find(std::uint64_t hash) const;
+};
+
+std::optional<SimpleIndex> parseSimpleIndex(std::span<const std::uint8_t> file);
+
+} // namespace quillet::urlcache

@@ -1,0 +1,32 @@
+#pragma once
+// The sparse-data file of a simple-cache entry (`<hash>_s`), written for byte
+// range responses:
+//
+//   [header 24 (version 9)][key] then repeated { [range header 32][data] }
+//
+// range header: u64 magic, i64 offset in the resource, i64 length,
+//               u32 CRC-32 of the data, u32 padding.
+
+#include "../byte_source.h"
+#include "simple_entry.h"
+
+#include <cstdint>
+#include <string>
+
+namespace quillet::urlcache {
+
+inline constexpr std::uint32_t kSimpleSparseVersion = 9;
+inline constexpr std::uint64_t kSimpleSparseRangeMagic = 0xeb97bf016553676bULL;
+inline constexpr std::size_t kSimpleSparseRangeHeaderSize = 32;
+
+struct SimpleSparseFile {
+    std::string key;
+    std::uint64_t rangeCount = 0;
+    std::uint64_t storedBytes = 0; // sum of the ranges' lengths
+};
+
+// Walks the range headers. Data CRCs are checked only when `checkCrc` is set.
+// A range that runs past the end of the file or a bad range magic is an error.
+SimpleEntryStatus parseSimpleSparse(const ByteSource &file, SimpleSparseFile &sparse, bool checkCrc = false);
+
+} // namespace quillet::urlcache

@@ -1,0 +1,174 @@
+#include "firefox_cache_source.h"
+
+#include "../http_response_head.h"
+#include "../safe_delete.h"
+#include "../url_cache_api.h"
+#include "cache2_file.h"
+#include "cache2_key.h"
+#include "parent_lock.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <memory>
+#include <vector>
+
+namespace quillet::urlcache::firefox {
+
+namespace {
+
+// Entry files, listed once when a walk or a deletion starts.
+std::vector<std::string> entryFileNames(const SafeFolder &entries)
+{
+    std::vector<std::string> names;
+    if (!entries.isOpen())
+        return names;
+    const int fd = ::dup(entries.descriptor());
+    if (fd < 0)
+        return names;
+    DIR *dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        ::close(fd);
+        return names;
+    }
+    std::unique_ptr<DIR, int (*)(DIR *)> closer(dir, ::closedir);
+    ::rewinddir(dir);
+    while (const dirent *item = ::readdir(dir)) {
+        if (isCache2FileName(item->d_name))
+            names.emplace_back(item->d_name);
+    }
+    return names;
+}
+
+// The entry in `name`, when it parses and really is the entry of its key:
+// Firefox finds an entry only under the SHA-1 of its key, so a file under
+// another name is one it would never serve. Valid until the reader's next read.
+const Cache2Entry *readEntry(Cache2FileReader &reader, const SafeFolder &entries, const std::string &name,
+                             std::string_view &url)
+{
+    Cache2Error error = Cache2Error::None;
+    const Cache2Entry *entry = reader.read(entries.descriptor(), name, error);
+    if (entry == nullptr || !reader.isFileNameOf(name, entry->key))
+        return nullptr;
+    const std::optional<std::string_view> address = cache2KeyAddress(entry->key);
+    if (!address)
+        return nullptr;
+    url = *address;
+    return entry;
+}
+
+// A partial entry: a 206 response, or a 200 whose body stopped short of its
+// Content-Length (Firefox keeps such a download to resume it with a range request).
+bool isPartial(const HttpResponseHead &head, std::uint64_t bodySize)
+{
+    const int status = head.statusCode();
+    if (status == 206)
+        return true;
+    if (status != 200)
+        return false;
+    const std::optional<std::string> length = head.header("Content-Length");
+    if (!length || length->empty() || length->size() > 18
+        || length->find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    return std::stoull(*length) > bodySize;
+}
+
+// Fills `entry` in place, so its texts keep their buffers from one entry to the next.
+void fillCacheEntry(const Cache2Entry &e, std::string_view url, const std::string &folder, const std::string &name,
+                    CacheEntry &entry)
+{
+    entry.url.assign(url);
+    entry.localFileName.assign(folder).append(1, '/').append(name);
+    entry.size = e.bodySize();
+    entry.lastModified = 0;
+    entry.expires = 0;
+    entry.lastAccess = fileTimeFromUnixSeconds(e.lastFetched);
+    // The header's lastModified moves whenever the metadata is written: when
+    // the response arrived and whenever a revalidation updated its head.
+    entry.lastSync = fileTimeFromUnixSeconds(e.lastModified);
+    entry.type = plat::NORMAL_CACHE_ENTRY;
+    if (e.pinned())
+        entry.type |= plat::STICKY_CACHE_ENTRY;
+    if (const std::optional<std::string_view> raw = e.element("response-head")) {
+        const HttpResponseHead head(*raw);
+        if (const auto modified = head.lastModified())
+            entry.lastModified = fileTimeFromUnixSeconds(*modified);
+        const std::int64_t received = e.lastModified != 0 ? std::int64_t(e.lastModified) : head.date().value_or(0);
+        if (const auto expiry = head.expiry(received * 1000000); expiry && received > 0)
+            entry.expires = fileTimeFromUnixMicros(*expiry);
+        if (isPartial(head, entry.size))
+            entry.type |= plat::SPARSE_CACHE_ENTRY;
+    }
+}
+
+class CacheCursor final : public EntryCursor {
+public:
+    explicit CacheCursor(const std::string &cacheDir)
+        : m_entriesPath(cacheDir + "/entries"), m_entries(m_entriesPath), m_names(entryFileNames(m_entries))
+    {
+    }
+
+    bool next(CacheEntry &entry) override
+    {
+        while (m_next < m_names.size()) {
+            const std::string &name = m_names[m_next++];
+            std::string_view url;
+            if (const Cache2Entry *read = readEntry(m_reader, m_entries, name, url)) {
+                fillCacheEntry(*read, url, m_entriesPath, name, entry);
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    std::string m_entriesPath;
+    SafeFolder m_entries;
+    std::vector<std::string> m_names;
+    std::size_t m_next = 0;
+    Cache2FileReader m_reader;
+};
+
+} // namespace
+
+FirefoxCacheSource::FirefoxCacheSource(std::string profileDir, std::string cacheDir, std::string description)
+    : m_profileDir(std::move(profileDir)), m_cacheDir(std::move(cacheDir)), m_description(std::move(description))
+{
+}
+
+std::unique_ptr<EntryCursor> FirefoxCacheSource::openCursor()
+{
+    return std::make_unique<CacheCursor>(m_cacheDir);
+}
+
+DeleteOutcome FirefoxCacheSource::deleteEntries(std::string_view url)
+{
+    const SafeFolder entries(m_cacheDir + "/entries");
+    std::vector<std::string> matches;
+    Cache2FileReader reader;
+    for (const std::string &name : entryFileNames(entries)) {
+        std::string_view address;
+        if (readEntry(reader, entries, name, address) != nullptr && address == url)
+            matches.push_back(name);
+    }
+    if (matches.empty())
+        return DeleteOutcome::NotFound;
+    if (profileLockState(m_profileDir) != ProfileLock::Free)
+        return DeleteOutcome::InUse;
+
+    bool failed = false;
+    for (const std::string &name : matches) {
+        const SafeDeleteResult result = entries.removeFile(name);
+        failed = failed || (result != SafeDeleteResult::Deleted && result != SafeDeleteResult::NotFound);
+    }
+    // The index would still count the removed files. Without it Firefox
+    // rebuilds it from entries/ after its start-up delay; until then the cache
+    // works and only eviction waits.
+    const SafeFolder cache(m_cacheDir);
+    for (const char *indexFile : {"index", "index.log", "index.tmp"})
+        cache.removeFile(indexFile);
+    return failed ? DeleteOutcome::Failed : DeleteOutcome::Deleted;
+}
+
+} // namespace quillet::urlcache::firefox

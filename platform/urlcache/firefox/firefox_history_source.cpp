@@ -1,0 +1,82 @@
+#include "firefox_history_source.h"
+
+#include "../sqlite/sqlite_row_cursor.h"
+#include "../url_cache_api.h"
+#include "firefox_time.h"
+#include "parent_lock.h"
+#include "places_cleanup.h"
+#include "profile_database.h"
+
+namespace quillet::urlcache::firefox {
+
+namespace {
+
+constexpr std::string_view kPrefix = "Visited: ";
+
+// Pages with visits; bookmarks never visited are not history. The table is
+// read straight through: the index on last_visit_date would only add lookups.
+std::string listSql()
+{
+    return std::string("SELECT p.url, COALESCE(p.last_visit_date,"
+                       " (SELECT MAX(v.visit_date) FROM moz_historyvisits v WHERE v.place_id = p.id))"
+                       " FROM moz_places p NOT INDEXED WHERE p.url IS NOT NULL AND ")
+        + kVisitedPageSql;
+}
+
+bool readVisit(const SqliteStatement &row, const std::string &databasePath, CacheEntry &entry)
+{
+    const std::string_view url = row.columnTextView(0);
+    if (url.empty())
+        return false;
+    entry.url.reserve(kPrefix.size() + url.size());
+    entry.url.assign(kPrefix).append(url);
+    entry.localFileName = databasePath;
+    entry.type = plat::URLHISTORY_CACHE_ENTRY | plat::NORMAL_CACHE_ENTRY;
+    entry.lastModified = fileTimeFromPrTime(row.columnInt64(1));
+    entry.lastAccess = entry.lastModified;
+    return true;
+}
+
+} // namespace
+
+FirefoxHistorySource::FirefoxHistorySource(std::string profileDir, std::string description)
+    : m_profileDir(std::move(profileDir)), m_databasePath(m_profileDir + "/places.sqlite"),
+      m_description(std::move(description))
+{
+}
+
+std::unique_ptr<EntryCursor> FirefoxHistorySource::openCursor()
+{
+    return SqliteRowCursor::open(
+        SqliteSnapshot::take(m_databasePath, nullptr, "moz_places"), listSql(),
+        [path = m_databasePath](const SqliteStatement &row, CacheEntry &entry) { return readVisit(row, path, entry); });
+}
+
+DeleteOutcome FirefoxHistorySource::deleteEntries(std::string_view url)
+{
+    if (!url.starts_with(kPrefix))
+        return DeleteOutcome::NotFound;
+    const std::string_view page = url.substr(kPrefix.size());
+    {
+        const std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(m_databasePath, nullptr, "moz_places");
+        if (!snapshot || !hasVisitedPage(snapshot->database(), page))
+            return DeleteOutcome::NotFound;
+    }
+    if (profileLockState(m_profileDir) != ProfileLock::Free)
+        return DeleteOutcome::InUse;
+    const std::optional<SqliteDatabase> database = openProfileDatabaseForChange(m_databasePath);
+    if (!database)
+        return DeleteOutcome::Failed;
+    const std::string favicons = m_profileDir + "/favicons.sqlite";
+    switch (removePageVisits(*database, page, isRegularFile(favicons) ? favicons : std::string())) {
+    case PlacesCleanup::Removed:
+        return DeleteOutcome::Deleted;
+    case PlacesCleanup::NothingToRemove:
+        return DeleteOutcome::NotFound;
+    case PlacesCleanup::Failed:
+        break;
+    }
+    return DeleteOutcome::Failed;
+}
+
+} // namespace quillet::urlcache::firefox

@@ -1,0 +1,168 @@
+#include "places_cleanup.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace quillet::urlcache::firefox {
+
+namespace {
+
+bool runOne(const SqliteDatabase &db, const std::string &sql, std::string_view text = {}, bool bind = false)
+{
+    SqliteStatement statement = db.prepare(sql);
+    if (!statement.isValid() || (bind && !statement.bindText(1, text)))
+        return false;
+    return statement.step() == SqliteStatement::Step::Done;
+}
+
+bool has(const std::vector<std::string> &columns, std::string_view name)
+{
+    return std::find(columns.begin(), columns.end(), name) != columns.end();
+}
+
+bool schemaHasTable(const SqliteDatabase &db, const std::string &schema, std::string_view table)
+{
+    SqliteStatement statement =
+        db.prepare("SELECT 1 FROM " + schema + ".sqlite_master WHERE type = 'table' AND name = ?1");
+    return statement.isValid() && statement.bindText(1, table) && statement.step() == SqliteStatement::Step::Row;
+}
+
+// Attaches favicons.sqlite for the length of one removal.
+class AttachedFavicons {
+public:
+    AttachedFavicons(const SqliteDatabase &db, const std::string &path) : m_db(db)
+    {
+        if (path.empty())
+            return;
+        SqliteStatement attach = db.prepare("ATTACH DATABASE ?1 AS quillet_favicons");
+        m_attached = attach.isValid() && attach.bindText(1, path) && attach.step() == SqliteStatement::Step::Done;
+    }
+    ~AttachedFavicons()
+    {
+        if (m_attached)
+            m_db.execute("DETACH DATABASE quillet_favicons");
+    }
+    AttachedFavicons(const AttachedFavicons &) = delete;
+    AttachedFavicons &operator=(const AttachedFavicons &) = delete;
+    bool attached() const { return m_attached; }
+
+private:
+    const SqliteDatabase &m_db;
+    bool m_attached = false;
+};
+
+// The statements of one removal, each only for tables this database has
+// (older and newer Firefox versions differ).
+std::vector<std::string> cleanupStatements(const SqliteDatabase &db, bool favicons)
+{
+    const std::string pages = "SELECT id FROM temp.quillet_pages";
+    const std::string removed = "SELECT id FROM temp.quillet_pages WHERE NOT kept";
+    std::vector<std::string> sql;
+    if (db.hasTable("moz_historyvisits_extra"))
+        sql.push_back("DELETE FROM moz_historyvisits_extra WHERE visit_id IN"
+                      " (SELECT id FROM moz_historyvisits WHERE place_id IN (" + pages + "))");
+    sql.push_back("DELETE FROM moz_historyvisits WHERE place_id IN (" + pages + ")");
+
+    const std::vector<std::string> placeColumns = db.columnNames("moz_places");
+    std::string clear = "UPDATE moz_places SET visit_count = 0, last_visit_date = NULL";
+    for (const char *recalc : {"recalc_frecency", "recalc_alt_frecency"}) {
+        if (has(placeColumns, recalc))
+            clear += std::string(", ") + recalc + " = 1";
+    }
+    sql.push_back(clear + " WHERE id IN (SELECT id FROM temp.quillet_pages WHERE kept)");
+
+    for (const char *table : {"moz_annos", "moz_inputhistory", "moz_places_extra", "moz_newtab_shortcuts_interaction"}) {
+        if (db.hasTable(table))
+            sql.push_back(std::string("DELETE FROM ") + table + " WHERE place_id IN (" + removed + ")");
+    }
+    if (db.hasTable("moz_places_metadata")) {
+        sql.push_back("DELETE FROM moz_places_metadata WHERE place_id IN (" + removed + ")");
+        // Other pages' metadata stays; it only forgets where it came from.
+        sql.push_back("UPDATE moz_places_metadata SET referrer_place_id = NULL WHERE referrer_place_id IN (" + removed
+                      + ")");
+    }
+    sql.push_back("DELETE FROM moz_places WHERE id IN (" + removed + ")");
+
+    if (db.hasTable("moz_origins") && has(placeColumns, "origin_id")) {
+        sql.push_back("DELETE FROM moz_origins WHERE id IN (SELECT origin_id FROM temp.quillet_pages)"
+                      " AND NOT EXISTS (SELECT 1 FROM moz_places p WHERE p.origin_id = moz_origins.id)");
+        const std::vector<std::string> originColumns = db.columnNames("moz_origins");
+        std::string recalc;
+        for (const char *column : {"recalc_frecency", "recalc_alt_frecency"}) {
+            if (has(originColumns, column))
+                recalc += std::string(recalc.empty() ? "" : ", ") + column + " = 1";
+        }
+        if (!recalc.empty())
+            sql.push_back("UPDATE moz_origins SET " + recalc
+                          + " WHERE id IN (SELECT origin_id FROM temp.quillet_pages)");
+    }
+
+    if (favicons && schemaHasTable(db, "quillet_favicons", "moz_pages_w_icons")) {
+        const std::string removedUrls = "SELECT url FROM temp.quillet_pages WHERE NOT kept";
+        if (schemaHasTable(db, "quillet_favicons", "moz_icons_to_pages"))
+            sql.push_back("DELETE FROM quillet_favicons.moz_icons_to_pages WHERE page_id IN"
+                          " (SELECT id FROM quillet_favicons.moz_pages_w_icons WHERE page_url IN (" + removedUrls
+                          + "))");
+        sql.push_back("DELETE FROM quillet_favicons.moz_pages_w_icons WHERE page_url IN (" + removedUrls + ")");
+    }
+    return sql;
+}
+
+// SQL that is true for a page something other than history refers to.
+std::string keptCondition(const SqliteDatabase &db)
+{
+    std::string kept = "0";
+    if (has(db.columnNames("moz_places"), "foreign_count"))
+        kept += " OR p.foreign_count > 0";
+    // foreign_count is Firefox's own bookkeeping; the references themselves
+    // are checked too, so that no bookmark loses its page.
+    if (db.hasTable("moz_bookmarks"))
+        kept += " OR EXISTS (SELECT 1 FROM moz_bookmarks b WHERE b.fk = p.id)";
+    if (db.hasTable("moz_keywords"))
+        kept += " OR EXISTS (SELECT 1 FROM moz_keywords k WHERE k.place_id = p.id)";
+    return kept;
+}
+
+} // namespace
+
+bool hasVisitedPage(const SqliteDatabase &places, std::string_view url)
+{
+    SqliteStatement query =
+        places.prepare(std::string("SELECT 1 FROM moz_places p WHERE p.url = ?1 AND ") + kVisitedPageSql + " LIMIT 1");
+    return query.isValid() && query.bindText(1, url) && query.step() == SqliteStatement::Step::Row;
+}
+
+PlacesCleanup removePageVisits(const SqliteDatabase &places, std::string_view url, const std::string &faviconsPath)
+{
+    if (!places.hasTable("moz_places") || !places.hasTable("moz_historyvisits"))
+        return PlacesCleanup::NothingToRemove;
+    // ATTACH is not allowed inside a transaction, so it comes first.
+    const AttachedFavicons favicons(places, faviconsPath);
+    if (!places.execute("CREATE TEMP TABLE IF NOT EXISTS quillet_pages"
+                        " (id INTEGER PRIMARY KEY, url TEXT, origin_id INTEGER, kept INTEGER)")
+        || !places.execute("DELETE FROM temp.quillet_pages"))
+        return PlacesCleanup::Failed;
+    const bool hasOrigins = has(places.columnNames("moz_places"), "origin_id");
+    std::vector<std::string> statements = cleanupStatements(places, favicons.attached());
+
+    SqliteTransaction transaction(places);
+    if (!transaction.isActive())
+        return PlacesCleanup::Failed;
+    const std::string collect = "INSERT INTO temp.quillet_pages (id, url, origin_id, kept) SELECT p.id, p.url, "
+        + std::string(hasOrigins ? "p.origin_id" : "NULL") + ", (" + keptCondition(places)
+        + ") FROM moz_places p WHERE p.url = ?1 AND " + kVisitedPageSql;
+    if (!runOne(places, collect, url, true))
+        return PlacesCleanup::Failed;
+    if (places.changes() == 0)
+        return PlacesCleanup::NothingToRemove;
+    for (const std::string &sql : statements) {
+        if (!runOne(places, sql))
+            return PlacesCleanup::Failed;
+    }
+    if (!transaction.commit())
+        return PlacesCleanup::Failed;
+    places.execute("DELETE FROM temp.quillet_pages");
+    return PlacesCleanup::Removed;
+}
+
+} // namespace quillet::urlcache::firefox

@@ -1,0 +1,36 @@
+#pragma once
+// Removes one address's history from a places database the way Firefox's own
+// history removal does. Firefox keeps visit counts, dates, origins and
+// frecency current with TEMP triggers on its own connection; an outside
+// connection has none, so that bookkeeping is done here by hand.
+
+#include "../sqlite/sqlite_database.h"
+
+#include <string>
+#include <string_view>
+
+namespace quillet::urlcache::firefox {
+
+// SQL true for a page `p` of moz_places that is history: one with visits.
+// Firefox keeps last_visit_date set exactly while a page has visits; the
+// visits themselves are asked only where it is missing.
+inline constexpr const char *kVisitedPageSql =
+    "(p.last_visit_date IS NOT NULL OR EXISTS (SELECT 1 FROM moz_historyvisits v WHERE v.place_id = p.id))";
+
+enum class PlacesCleanup {
+    Removed,         // the address's visits are gone
+    NothingToRemove, // no page with that address has visits
+    Failed,          // nothing was changed
+};
+
+// Whether a page with that address is history.
+bool hasVisitedPage(const SqliteDatabase &places, std::string_view url);
+
+// In one transaction: removes the visits of every page with that address. A
+// page that a bookmark or keyword refers to stays, its visit data cleared; any
+// other such page goes with what hangs off it, and its origin with it when no
+// page is left there. `faviconsPath`, when not empty, is the profile's
+// favicons.sqlite, whose mapping for removed pages goes too.
+PlacesCleanup removePageVisits(const SqliteDatabase &places, std::string_view url, const std::string &faviconsPath);
+
+} // namespace quillet::urlcache::firefox

@@ -1,0 +1,230 @@
+// Headless Chromium browses a small site on 127.0.0.1 with a fresh profile in
+// a temporary home; the store must then list what the browser kept, delete
+// one cached response so that the browser fetches it again (and only it), and
+// list the profile while the browser runs without changing a byte of it.
+
+#include "api_walk.h"
+#include "child_process.h"
+#include "chromium_fixture.h"
+#include "temp_home.h"
+
+#include "last_error.h"
+#include "urlcache/url_cache_api.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+using namespace quillet::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char *kChromium = "/usr/bin/chromium";
+constexpr std::uint64_t kFileTimePerSecond = 10000000;
+
+std::uint64_t fileTimeNow()
+{
+    return static_cast<std::uint64_t>(std::time(nullptr) + 11644473600LL) * kFileTimePerSecond;
+}
+
+std::vector<std::string> logLines(const std::string &path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Requests for `path` in the site's log from line `from` on.
+int requestsFor(const std::vector<std::string> &log, std::size_t from, const std::string &path)
+{
+    int count = 0;
+    for (std::size_t i = from; i < log.size(); ++i) {
+        std::istringstream fields(log[i]);
+        std::string method, requested;
+        fields >> method >> requested;
+        count += requested == path ? 1 : 0;
+    }
+    return count;
+}
+
+bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(100ms);
+    }
+    return true;
+}
+
+class ChromiumBrowserTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (::access(kChromium, X_OK) != 0)
+            GTEST_SKIP() << kChromium << " is not installed (tools/install-deps.sh installs it)";
+        work = home.path() + "/work";
+        makeFolders(work);
+        siteLog = work + "/requests.log";
+        const std::string portFile = work + "/port";
+        site = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"/usr/bin/python3", QUILLET_SITE_SERVER, "--log", siteLog, "--port-file",
+                                     portFile, "--lifetime", "170"},
+            std::map<std::string, std::string>{}, work + "/site.out");
+        ASSERT_TRUE(waitUntil([&] { return ::access(portFile.c_str(), R_OK) == 0; }, 10s)) << "site did not start";
+        site_ = "http://127.0.0.1:" + readFile(portFile);
+        userDataDir = home.path() + "/.config/chromium";
+    }
+
+    // Starts the browser on `url`; it stays running until stopped.
+    std::unique_ptr<ChildProcess> startBrowser(const std::string &path)
+    {
+        return std::make_unique<ChildProcess>(
+            std::vector<std::string>{kChromium, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
+                                     "--no-first-run", "--disable-background-networking",
+                                     "--disable-component-update", "--disable-sync",
+                                     // Headless mode uses a throw-away profile unless told where the user's is.
+                                     "--user-data-dir=" + userDataDir, site_ + path},
+            std::map<std::string, std::string>{{"HOME", home.path()}, {"XDG_CONFIG_HOME", ""}, {"XDG_CACHE_HOME", ""}},
+            work + "/chromium.out");
+    }
+
+    // Waits for the page's closing beacon counted from log line `from`.
+    bool waitForDone(std::size_t from)
+    {
+        return waitUntil([&] { return requestsFor(logLines(siteLog), from, "/done") > 0; }, 45s);
+    }
+
+    // SIGINT lets the browser write cookies and history out as on a normal quit.
+    void stopBrowser(ChildProcess &browser)
+    {
+        browser.signalGroup(SIGCONT);
+        ::kill(browser.pid(), SIGINT);
+        ASSERT_TRUE(browser.waitFor(30s)) << "browser did not stop";
+    }
+
+    TempHome home;
+    std::string work, siteLog, site_, userDataDir;
+    std::unique_ptr<ChildProcess> site;
+};
+
+TEST_F(ChromiumBrowserTest, ListsDeletesAndTheBrowserFetchesOnlyTheDeletedEntryAgain)
+{
+    const std::uint64_t started = fileTimeNow() - kFileTimePerSecond;
+    auto browser = startBrowser("/");
+    ASSERT_TRUE(waitForDone(0)) << "first visit did not finish; see " << work;
+    // The browser commits history about ten seconds after a visit; read it
+    // while the browser runs until it is there.
+    EXPECT_TRUE(waitUntil([&] { return findListed(listThroughApi(), "Visited: " + site_ + "/page2") != nullptr; },
+                          30s))
+        << "history readable despite the browser's exclusive lock";
+
+    {
+        // Paused, the running browser writes nothing: any change would be ours.
+        browser->signalGroup(SIGSTOP);
+        const auto before = treeDigest(home.path() + "/.config");
+        const auto beforeCache = treeDigest(home.path() + "/.cache");
+        const auto whileRunning = listThroughApi();
+        EXPECT_NE(findListed(whileRunning, site_ + "/img/a.png"), nullptr) << "cache readable while running";
+        EXPECT_NE(findListed(whileRunning, "Visited: " + site_ + "/"), nullptr);
+        EXPECT_FALSE(plat::DeleteUrlCacheEntry((site_ + "/img/a.png").c_str()));
+        EXPECT_EQ(plat::GetLastError(), plat::ERROR_SHARING_VIOLATION);
+        EXPECT_EQ(treeDigest(home.path() + "/.config"), before);
+        EXPECT_EQ(treeDigest(home.path() + "/.cache"), beforeCache);
+        browser->signalGroup(SIGCONT);
+    }
+    stopBrowser(*browser);
+    const std::uint64_t stopped = fileTimeNow() + kFileTimePerSecond;
+
+    const auto entries = listThroughApi();
+    const auto plausible = [&](std::uint64_t time) { return time >= started && time <= stopped; };
+    struct Cached {
+        const char *path;
+        std::uint64_t size;
+        std::uint64_t freshSeconds; // 0: no expiry given
+    };
+    const Cached cached[] = {
+        {"/img/a.png", 209, 3600}, {"/img/b.png", 210, 7200}, {"/img/c.png", 211, 600},
+        {"/js/app.js", 100, 7200}, {"/page2", 0, 0},          {"/", 0, 0},
+    };
+    for (const Cached &c : cached) {
+        const ListedEntry *entry = findListed(entries, site_ + c.path);
+        ASSERT_NE(entry, nullptr) << c.path;
+        EXPECT_EQ(entry->type, plat::NORMAL_CACHE_ENTRY) << c.path;
+        if (c.size != 0) {
+            EXPECT_EQ(entry->size, c.size) << c.path;
+        }
+        EXPECT_TRUE(plausible(entry->lastSync)) << c.path;
+        EXPECT_TRUE(plausible(entry->lastAccess)) << c.path;
+        EXPECT_EQ(entry->localFile.rfind(home.path() + "/.cache/chromium/Default/Cache/Cache_Data/", 0), 0u);
+        if (c.freshSeconds != 0) {
+            const std::int64_t fresh = static_cast<std::int64_t>(entry->expires - entry->lastSync);
+            EXPECT_NEAR(static_cast<double>(fresh), static_cast<double>(c.freshSeconds * kFileTimePerSecond),
+                        2.0 * kFileTimePerSecond)
+                << c.path;
+        }
+    }
+    const ListedEntry *image = findListed(entries, site_ + "/img/a.png");
+    EXPECT_NE(image->lastModified, 0u) << "Last-Modified header";
+    EXPECT_LT(image->lastModified, started);
+    const ListedEntry *framed = findListed(entries, "http://localhost:" + site_.substr(site_.rfind(':') + 1)
+                                                        + "/img/framed.png");
+    EXPECT_NE(framed, nullptr) << "entry of a cross-site frame, its partition prefix removed";
+    const ListedEntry *big = findListed(entries, site_ + "/media/big.bin");
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(big->type, plat::NORMAL_CACHE_ENTRY | plat::SPARSE_CACHE_ENTRY);
+    EXPECT_EQ(big->size, 1u << 20);
+
+    const std::string cookieFile = home.path() + "/.config/chromium/Default/Cookies";
+    for (const char *cookie : {"Cookie:session@127.0.0.1/", "Cookie:persist@127.0.0.1/",
+                               "Cookie:fromjs@127.0.0.1/", "Cookie:second@127.0.0.1/page2"}) {
+        const ListedEntry *entry = findListed(entries, cookie);
+        ASSERT_NE(entry, nullptr) << cookie;
+        EXPECT_EQ(entry->type, plat::COOKIE_CACHE_ENTRY | plat::NORMAL_CACHE_ENTRY);
+        EXPECT_EQ(entry->localFile, cookieFile);
+        EXPECT_TRUE(plausible(entry->lastSync)) << cookie;
+        EXPECT_GT(entry->size, 0u) << cookie;
+    }
+    EXPECT_EQ(findListed(entries, "Cookie:session@127.0.0.1/")->expires, 0u);
+    const ListedEntry *persist = findListed(entries, "Cookie:persist@127.0.0.1/");
+    EXPECT_NEAR(static_cast<double>(persist->expires - persist->lastSync), 86400.0 * kFileTimePerSecond,
+                2.0 * kFileTimePerSecond);
+
+    for (const char *page : {"/", "/page2"}) {
+        const ListedEntry *entry = findListed(entries, std::string("Visited: ") + site_ + page);
+        ASSERT_NE(entry, nullptr) << page;
+        EXPECT_EQ(entry->type, plat::URLHISTORY_CACHE_ENTRY | plat::NORMAL_CACHE_ENTRY);
+        EXPECT_TRUE(plausible(entry->lastAccess)) << page;
+    }
+
+    // Delete one cached image, then browse a page that uses it and its neighbours.
+    const std::string deletedFile = findListed(entries, site_ + "/img/c.png")->localFile;
+    ASSERT_TRUE(plat::DeleteUrlCacheEntry((site_ + "/img/c.png").c_str()));
+    EXPECT_NE(::access(deletedFile.c_str(), F_OK), 0);
+    EXPECT_EQ(findListed(listThroughApi(), site_ + "/img/c.png"), nullptr);
+
+    const std::size_t mark = logLines(siteLog).size();
+    browser = startBrowser("/again");
+    ASSERT_TRUE(waitForDone(mark)) << "second visit did not finish; see " << work;
+    stopBrowser(*browser);
+    const auto log = logLines(siteLog);
+    EXPECT_EQ(requestsFor(log, mark, "/again"), 1);
+    EXPECT_EQ(requestsFor(log, mark, "/img/c.png"), 1) << "the deleted entry comes from the network again";
+    for (const char *kept : {"/img/a.png", "/img/b.png", "/js/app.js"})
+        EXPECT_EQ(requestsFor(log, mark, kept), 0) << kept << " should still come from the cache";
+    EXPECT_NE(findListed(listThroughApi(), site_ + "/img/c.png"), nullptr) << "cached again";
+}
+
+} // namespace

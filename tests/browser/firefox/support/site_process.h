@@ -1,0 +1,96 @@
+#pragma once
+// The loopback test site (tests/browser/site_server.py) run for one test, with
+// its request log.
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class SiteProcess {
+public:
+    SiteProcess(const std::string &folder, int lifetimeSeconds)
+        : m_log(folder + "/requests.log"), m_portFile(folder + "/port")
+    {
+        const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+        if (python.isEmpty())
+            throw std::runtime_error("python3 is missing");
+        m_process.setProgram(python);
+        m_process.setArguments({QStringLiteral(QUILLET_SITE_SERVER), QStringLiteral("--log"),
+                                QString::fromStdString(m_log), QStringLiteral("--port-file"),
+                                QString::fromStdString(m_portFile), QStringLiteral("--lifetime"),
+                                QString::number(lifetimeSeconds)});
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start();
+        if (!m_process.waitForStarted(10000))
+            throw std::runtime_error("the site server did not start");
+        for (int i = 0; i < 100 && m_port == 0; ++i) {
+            QFile file(QString::fromStdString(m_portFile));
+            if (file.open(QIODevice::ReadOnly))
+                m_port = file.readAll().trimmed().toInt();
+            else
+                QThread::msleep(100);
+        }
+        if (m_port == 0)
+            throw std::runtime_error("the site server did not tell its port");
+    }
+    ~SiteProcess()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    SiteProcess(const SiteProcess &) = delete;
+    SiteProcess &operator=(const SiteProcess &) = delete;
+
+    int port() const { return m_port; }
+    std::string origin(const char *host = "127.0.0.1") const
+    {
+        return std::string("http://") + host + ":" + std::to_string(m_port);
+    }
+
+    // The log's lines: "<method> <path> <status> <range or ->".
+    std::vector<std::string> requests() const
+    {
+        std::vector<std::string> lines;
+        QFile file(QString::fromStdString(m_log));
+        if (file.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : file.readAll().split('\n')) {
+                if (!line.isEmpty())
+                    lines.push_back(line.toStdString());
+            }
+        }
+        return lines;
+    }
+    std::size_t countRequests(const std::string &path) const
+    {
+        std::size_t n = 0;
+        for (const std::string &line : requests())
+            if (line.starts_with("GET " + path + " "))
+                ++n;
+        return n;
+    }
+    // Waits, at most `timeout`, until `path` was requested `count` times.
+    bool waitForRequests(const std::string &path, std::size_t count, std::chrono::seconds timeout) const
+    {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < end) {
+            if (countRequests(path) >= count)
+                return true;
+            QThread::msleep(200);
+        }
+        return false;
+    }
+
+private:
+    std::string m_log;
+    std::string m_portFile;
+    QProcess m_process;
+    int m_port = 0;
+};

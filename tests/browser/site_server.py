@@ -1,0 +1,158 @@
+#!/usr/bin/env python3
+"""A small site for the real-browser tests, served on 127.0.0.1 only.
+
+Pages set cookies and pull in cacheable images and scripts (Last-Modified,
+Expires, max-age) and a large file fetched by byte ranges. Every request is
+appended to a log as one line: "<method> <path> <status> <range or ->".
+The chosen port is written to --port-file once the server listens.
+"""
+import argparse
+import email.utils
+import http.server
+import os
+import sys
+import threading
+import time
+
+START = time.time()
+LAST_MODIFIED = email.utils.formatdate(START - 86400 * 3, usegmt=True)
+BIG_SIZE = 1 << 20  # 1 MiB, fetched in 64 KiB ranges
+BIG_ETAG = '"big-1"'
+
+
+def big_bytes(start, end):
+    return bytes((i * 7 + 3) & 0xFF for i in range(start, end + 1))
+
+
+def png(seed):
+    # Not a decodable image; the cache stores bytes as received.
+    return b"\x89PNG\r\n\x1a\n" + bytes((seed + i) & 0xFF for i in range(200 + seed))
+
+
+PAGES = {
+    "/": """<!doctype html><title>home</title>
+<img src="/img/a.png"><img src="/img/b.png"><script src="/js/app.js"></script>
+<iframe src="http://localhost:{port}/frame"></iframe>
+<script>
+async function ranges() {{
+  for (let off = 0; off < {big}; off += 65536) {{
+    const r = await fetch('/media/big.bin', {{headers: {{Range: 'bytes=' + off + '-' + (off + 65535)}}}});
+    await r.arrayBuffer();
+  }}
+}}
+document.cookie = 'fromjs=scripted; max-age=86400; path=/';
+window.addEventListener('load', async () => {{
+  await ranges();
+  setTimeout(() => {{ location.href = '/page2'; }}, 200);
+}});
+</script>""",
+    "/page2": """<!doctype html><title>page two</title>
+<img src="/img/a.png"><img src="/img/c.png"><script src="/js/app.js"></script>
+<script>window.addEventListener('load', () => {{ setTimeout(() => fetch('/done'), 300); }});</script>""",
+    "/again": """<!doctype html><title>again</title>
+<img src="/img/a.png"><img src="/img/b.png"><img src="/img/c.png"><script src="/js/app.js"></script>
+<script>window.addEventListener('load', () => {{ setTimeout(() => fetch('/done'), 300); }});</script>""",
+    "/frame": """<!doctype html><title>frame</title><img src="/img/framed.png">""",
+}
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "QuilletTestSite/1"
+
+    def log_message(self, *args):
+        pass
+
+    def record(self, status):
+        with self.server.log_lock:
+            with open(self.server.log_path, "a") as log:
+                log.write("%s %s %d %s\n" % (self.command, self.path, status,
+                                             self.headers.get("Range", "-")))
+
+    def send(self, status, body, content_type, headers=()):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        for name, value in headers:
+            self.send_header(name, value)
+        self.end_headers()
+        if self.command != "HEAD":
+            self.wfile.write(body)
+        self.record(status)
+
+    def do_GET(self):
+        port = self.server.server_address[1]
+        path = self.path.split("?")[0]
+        now = time.time()
+        if path in PAGES:
+            cookies = []
+            if path == "/":
+                cookies = [("Set-Cookie", "session=abc123; Path=/"),
+                           ("Set-Cookie", "persist=xyz789; Max-Age=86400; Path=/; SameSite=Lax")]
+            if path == "/page2":
+                cookies = [("Set-Cookie", "second=two; Max-Age=3600; Path=/page2")]
+            body = PAGES[path].format(port=port, big=BIG_SIZE).encode()
+            self.send(200, body, "text/html", [("Cache-Control", "no-cache")] + cookies)
+        elif path == "/img/a.png":
+            self.send(200, png(1), "image/png",
+                      [("Cache-Control", "max-age=3600"), ("Last-Modified", LAST_MODIFIED)])
+        elif path == "/img/b.png":
+            # max-age wins over Expires
+            self.send(200, png(2), "image/png",
+                      [("Cache-Control", "public, max-age=7200"),
+                       ("Expires", email.utils.formatdate(now + 60, usegmt=True)),
+                       ("Last-Modified", LAST_MODIFIED)])
+        elif path == "/img/c.png" or path == "/img/framed.png":
+            self.send(200, png(3), "image/png", [("Cache-Control", "max-age=600")])
+        elif path == "/js/app.js":
+            self.send(200, b"window.appLoaded = true;\n" * 4, "text/javascript",
+                      [("Expires", email.utils.formatdate(now + 7200, usegmt=True)),
+                       ("Date", email.utils.formatdate(now, usegmt=True)),
+                       ("Last-Modified", LAST_MODIFIED)])
+        elif path == "/media/big.bin":
+            self.serve_big()
+        elif path == "/done":
+            self.send(200, b"ok", "text/plain", [("Cache-Control", "no-store")])
+        else:
+            self.send(404, b"not here", "text/plain")
+
+    def serve_big(self):
+        common = [("Accept-Ranges", "bytes"), ("ETag", BIG_ETAG), ("Last-Modified", LAST_MODIFIED),
+                  ("Cache-Control", "max-age=3600")]
+        spec = self.headers.get("Range", "")
+        if spec.startswith("bytes="):
+            first, _, last = spec[6:].partition("-")
+            start = int(first)
+            end = min(int(last) if last else BIG_SIZE - 1, BIG_SIZE - 1)
+            self.send(206, big_bytes(start, end), "application/octet-stream",
+                      common + [("Content-Range", "bytes %d-%d/%d" % (start, end, BIG_SIZE))])
+        else:
+            self.send(200, big_bytes(0, BIG_SIZE - 1), "application/octet-stream", common)
+
+
+class Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--log", required=True)
+    parser.add_argument("--port-file", required=True)
+    parser.add_argument("--lifetime", type=float, default=170.0,
+                        help="seconds after which the server stops by itself")
+    args = parser.parse_args()
+    server = Server(("127.0.0.1", 0), Handler)
+    server.log_path = args.log
+    server.log_lock = threading.Lock()
+    open(args.log, "a").close()
+    tmp = args.port_file + ".tmp"
+    with open(tmp, "w") as f:
+        f.write(str(server.server_address[1]))
+    os.rename(tmp, args.port_file)
+    threading.Timer(args.lifetime, server.shutdown).start()
+    server.serve_forever()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

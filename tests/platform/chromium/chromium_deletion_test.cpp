@@ -1,0 +1,272 @@
+// Deleting from a Chromium profile through the URL cache API: exactly the
+// entry named, nothing while the browser runs, never through a link.
+
+#include "api_walk.h"
+#include "chromium_fixture.h"
+#include "temp_home.h"
+
+#include "last_error.h"
+#include "urlcache/chromium/cache_key.h"
+#include "urlcache/process_liveness.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace quillet::testing;
+using quillet::urlcache::entryFileName;
+using quillet::urlcache::entryHashOfKey;
+namespace writer = quillet::writer;
+
+namespace {
+
+const std::string kSite = "http://127.0.0.1:8080";
+
+std::string keyFor(const std::string &url)
+{
+    return "1/0/_dk_http://127.0.0.1 http://127.0.0.1 " + url;
+}
+
+bool exists(const std::string &path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Runs a query on the real file, read-only, and gives the first column of each row.
+std::vector<std::string> query(const std::string &path, const std::string &sql)
+{
+    std::vector<std::string> rows;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                const unsigned char *text = sqlite3_column_text(statement, 0);
+                rows.emplace_back(text != nullptr ? reinterpret_cast<const char *>(text) : "NULL");
+            }
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+bool deleteEntry(const std::string &url)
+{
+    return plat::DeleteUrlCacheEntry(url.c_str()) != plat::FALSE;
+}
+
+// Addresses that a careless implementation would treat as SQL or as a pattern.
+const std::vector<std::string> kTrickyNames = {"a'b", "%", "_", "x' OR '1'='1", "\"; DROP TABLE cookies; --",
+                                               "name@with@ats"};
+const std::vector<std::string> kTrickyUrls = {kSite + "/?q='; DROP TABLE urls; --", kSite + "/100%25",
+                                              kSite + "/%", kSite + "/a_c", kSite + "/it's"};
+
+class ChromiumDeletionTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        profile = std::make_unique<ChromiumProfileFixture>(home.path() + "/.config", home.path() + "/.cache");
+        for (const char *path : {"/a.png", "/b.png", "/big.bin", "/'quoted'%20.png"}) {
+            CachedResponse response{keyFor(kSite + path), "body", {"HTTP/1.1 200 OK"}, kFixtureTime1601, {}};
+            if (std::string(path) == "/big.bin")
+                response.sparse = {{0, "range"}};
+            profile->addCacheEntry(response);
+        }
+        writer::CookiesWriter cookies(profile->cookiesPath());
+        for (const std::string &name : kTrickyNames)
+            cookies.add({"127.0.0.1", name, "/", "v", "", "", 1, 0, 1, 1});
+        cookies.add({"127.0.0.1", "abc", "/", "v", "", "", 1, 0, 1, 1});
+        cookies.add({"127.0.0.1", "abc", "/other", "v", "", "", 1, 0, 1, 1});
+        ASSERT_TRUE(cookies.finish());
+
+        writer::HistoryWriter history(profile->historyPath());
+        for (const std::string &url : kTrickyUrls)
+            history.addVisit({history.addUrl({url, "", 1, 0, 10}), 10});
+        history.addVisit({history.addUrl({kSite + "/abc", "", 1, 0, 10}), 10});
+        ASSERT_TRUE(history.finish());
+    }
+
+    std::string cacheFile(const std::string &path, char suffix) const
+    {
+        return profile->cacheDir() + '/' + entryFileName(entryHashOfKey(keyFor(kSite + path)), suffix);
+    }
+    std::size_t cookieCount() const { return query(profile->cookiesPath(), "SELECT name FROM cookies").size(); }
+    std::size_t urlCount() const { return query(profile->historyPath(), "SELECT url FROM urls").size(); }
+
+    TempHome home;
+    std::unique_ptr<ChromiumProfileFixture> profile;
+};
+
+TEST_F(ChromiumDeletionTest, CacheEntryLosesAllItsFilesAndNothingElse)
+{
+    ASSERT_TRUE(exists(cacheFile("/big.bin", 's')));
+    writer::writeFile(cacheFile("/big.bin", '1'), "stream 2");
+    EXPECT_TRUE(deleteEntry(kSite + "/big.bin"));
+    for (const char suffix : {'0', '1', 's'})
+        EXPECT_FALSE(exists(cacheFile("/big.bin", suffix))) << suffix;
+    EXPECT_TRUE(exists(cacheFile("/a.png", '0')));
+    EXPECT_TRUE(exists(cacheFile("/b.png", '0')));
+    EXPECT_TRUE(exists(profile->cacheDir() + "/index"));
+
+    const auto listed = listThroughApi();
+    EXPECT_EQ(findListed(listed, kSite + "/big.bin"), nullptr);
+    EXPECT_NE(findListed(listed, kSite + "/a.png"), nullptr);
+
+    EXPECT_FALSE(deleteEntry(kSite + "/big.bin"));
+    EXPECT_EQ(plat::GetLastError(), plat::ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(ChromiumDeletionTest, AddressFullOfQuotesAndPercentDeletesOnlyItself)
+{
+    EXPECT_TRUE(deleteEntry(kSite + "/'quoted'%20.png"));
+    EXPECT_FALSE(exists(cacheFile("/'quoted'%20.png", '0')));
+    EXPECT_TRUE(exists(cacheFile("/a.png", '0')));
+
+    std::size_t cookies = cookieCount();
+    for (const std::string &name : kTrickyNames) {
+        EXPECT_TRUE(deleteEntry("Cookie:" + name + "@127.0.0.1/")) << name;
+        EXPECT_EQ(cookieCount(), --cookies) << name;
+    }
+    EXPECT_EQ(query(profile->cookiesPath(), "SELECT path FROM cookies WHERE name = 'abc' ORDER BY path"),
+              (std::vector<std::string>{"/", "/other"}));
+    EXPECT_FALSE(deleteEntry("Cookie:%@127.0.0.1/"));
+    EXPECT_FALSE(deleteEntry("Cookie:abc@127.0.0.1"));
+    EXPECT_EQ(cookieCount(), 2u);
+
+    std::size_t urls = urlCount();
+    for (const std::string &url : kTrickyUrls) {
+        EXPECT_TRUE(deleteEntry("Visited: " + url)) << url;
+        EXPECT_EQ(urlCount(), --urls) << url;
+    }
+    EXPECT_EQ(query(profile->historyPath(), "SELECT url FROM urls"), std::vector<std::string>{kSite + "/abc"});
+    EXPECT_EQ(query(profile->historyPath(), "SELECT count(*) FROM visits"), std::vector<std::string>{"1"});
+}
+
+pid_t deadPid()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST_F(ChromiumDeletionTest, RunningBrowserKeepsEverythingAsItWas)
+{
+    struct Lock {
+        const char *name;
+        std::string host;
+        long pid;
+    };
+    const Lock locks[] = {{"this_process", quillet::urlcache::localHostName(), ::getpid()},
+                          {"another_machine", "elsewhere.example", 1}};
+    for (const Lock &lock : locks) {
+        profile->writeLock(lock.host, lock.pid);
+        const auto before = treeDigest(home.path());
+        for (const std::string &url : {kSite + "/a.png", std::string("Cookie:abc@127.0.0.1/"),
+                                       "Visited: " + kSite + "/abc"}) {
+            EXPECT_FALSE(deleteEntry(url)) << lock.name << ' ' << url;
+            EXPECT_EQ(plat::GetLastError(), plat::ERROR_SHARING_VIOLATION) << lock.name << ' ' << url;
+        }
+        EXPECT_FALSE(deleteEntry(kSite + "/not-cached"));
+        EXPECT_EQ(plat::GetLastError(), plat::ERROR_FILE_NOT_FOUND) << "absent entries are not 'in use'";
+        EXPECT_EQ(treeDigest(home.path()), before) << lock.name;
+    }
+}
+
+TEST_F(ChromiumDeletionTest, StaleLockDoesNotBlock)
+{
+    profile->writeLock(quillet::urlcache::localHostName(), deadPid());
+    EXPECT_TRUE(deleteEntry(kSite + "/a.png"));
+    EXPECT_TRUE(deleteEntry("Cookie:abc@127.0.0.1/"));
+    EXPECT_TRUE(deleteEntry("Visited: " + kSite + "/abc"));
+    EXPECT_FALSE(exists(cacheFile("/a.png", '0')));
+    EXPECT_TRUE(exists(profile->userDataDir() + "/SingletonLock")) << "the lock is the browser's to replace";
+}
+
+TEST_F(ChromiumDeletionTest, LinkInTheCacheFolderIsNeverFollowed)
+{
+    const std::string precious = home.path() + "/precious";
+    writer::writeFile(precious, "not a cache file");
+    ::unlink(cacheFile("/big.bin", 's').c_str());
+    ASSERT_EQ(::symlink(precious.c_str(), cacheFile("/big.bin", 's').c_str()), 0);
+
+    EXPECT_TRUE(deleteEntry(kSite + "/big.bin"));
+    EXPECT_FALSE(exists(cacheFile("/big.bin", '0')));
+    EXPECT_EQ(readFile(precious), "not a cache file");
+    EXPECT_TRUE(exists(cacheFile("/big.bin", 's'))) << "a link is left alone, not unlinked";
+}
+
+TEST_F(ChromiumDeletionTest, DamagedDatabaseIsNotTouched)
+{
+    writer::writeFile(profile->cookiesPath(), std::string(4096, 'x'));
+    const auto before = treeDigest(home.path());
+    EXPECT_FALSE(deleteEntry("Cookie:abc@127.0.0.1/"));
+    EXPECT_EQ(treeDigest(home.path()), before);
+}
+
+TEST(ChromiumHistoryDeletionTest, RedirectChainStaysWholeAndNothingPointsAtTheGoneUrl)
+{
+    TempHome home;
+    ChromiumProfileFixture profile(home.path() + "/.config", home.path() + "/.cache");
+    std::int64_t a = 0, b = 0, c = 0, va = 0, vb1 = 0, vb2 = 0, vc = 0;
+    {
+        writer::HistoryWriter history(profile.historyPath());
+        a = history.addUrl({kSite + "/a", "", 1, 0, 10});
+        b = history.addUrl({kSite + "/b", "", 2, 0, 30});
+        c = history.addUrl({kSite + "/c", "", 1, 0, 40});
+        va = history.addVisit({a, 10});
+        vb1 = history.addVisit({b, 20, va});
+        vb2 = history.addVisit({b, 30, vb1, 0x30000008}); // a reload of b
+        vc = history.addVisit({c, 40, vb2, 0x30000000, vb1});
+        const std::string ids = std::to_string(vb1) + ", " + std::to_string(vb2);
+        const std::string sql =
+            "INSERT INTO visited_links(link_url_id, top_level_url, frame_url, visit_count) VALUES (" + std::to_string(b)
+            + ", 'x', 'x', 2), (" + std::to_string(c) + ", 'y', 'y', 1);"
+            "INSERT INTO segments(id, name, url_id) VALUES (7, 'http://127.0.0.1/b', " + std::to_string(b) + ");"
+            "INSERT INTO segment_usage(segment_id, time_slot, visit_count) VALUES (7, 0, 2);"
+            "INSERT INTO keyword_search_terms VALUES (1, " + std::to_string(b) + ", 't', 't');"
+            "INSERT INTO visit_source(id, source) VALUES (" + std::to_string(vb1) + ", 1);"
+            "INSERT INTO context_annotations(visit_id, context_annotation_flags) VALUES (" + std::to_string(vb2) + ", 0);"
+            "INSERT INTO content_annotations(visit_id, annotation_flags, has_url_keyed_image) VALUES (" + std::to_string(vb1) + ", 0, 0);"
+            "INSERT INTO clusters_and_visits(cluster_id, visit_id, url_for_deduping, normalized_url, url_for_display)"
+            " VALUES (1, " + std::to_string(vb1) + ", '', '', ''), (1, " + std::to_string(vc) + ", '', '', '');"
+            "INSERT INTO cluster_visit_duplicates VALUES (" + std::to_string(vc) + ", " + std::to_string(vb2) + ");"
+            "UPDATE visits SET visited_link_id = 1 WHERE id IN (" + ids + ");";
+        ASSERT_TRUE(history.execute(sql.c_str()));
+        ASSERT_TRUE(history.finish());
+    }
+    ASSERT_TRUE(deleteEntry("Visited: " + kSite + "/b"));
+
+    const std::string path = profile.historyPath();
+    EXPECT_EQ(query(path, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+    EXPECT_EQ(query(path, "SELECT url FROM urls ORDER BY id"),
+              (std::vector<std::string>{kSite + "/a", kSite + "/c"}));
+    EXPECT_EQ(query(path, "SELECT from_visit FROM visits WHERE id = " + std::to_string(vc)),
+              std::vector<std::string>{std::to_string(va)}) << "c now follows a";
+    EXPECT_EQ(query(path, "SELECT opener_visit FROM visits WHERE id = " + std::to_string(vc)),
+              std::vector<std::string>{"0"});
+    const std::string gone = "(" + std::to_string(vb1) + ", " + std::to_string(vb2) + ")";
+    for (const std::string &orphans : std::vector<std::string>{
+             "SELECT count(*) FROM visits WHERE url = " + std::to_string(b) + " OR id IN " + gone,
+          "SELECT count(*) FROM visit_source WHERE id IN " + gone,
+          "SELECT count(*) FROM context_annotations WHERE visit_id IN " + gone,
+          "SELECT count(*) FROM content_annotations WHERE visit_id IN " + gone,
+          "SELECT count(*) FROM clusters_and_visits WHERE visit_id IN " + gone,
+          "SELECT count(*) FROM cluster_visit_duplicates WHERE duplicate_visit_id IN " + gone,
+          "SELECT count(*) FROM visited_links WHERE link_url_id = " + std::to_string(b),
+          "SELECT count(*) FROM segments WHERE url_id = " + std::to_string(b),
+          "SELECT count(*) FROM segment_usage WHERE segment_id = 7",
+          "SELECT count(*) FROM keyword_search_terms WHERE url_id = " + std::to_string(b),
+          "SELECT count(*) FROM visits WHERE from_visit IN " + gone})
+        EXPECT_EQ(query(path, orphans), std::vector<std::string>{"0"}) << orphans;
+    EXPECT_EQ(query(path, "SELECT count(*) FROM visited_links"), std::vector<std::string>{"1"});
+    EXPECT_EQ(query(path, "SELECT count(*) FROM clusters_and_visits"), std::vector<std::string>{"1"});
+}
+
+} // namespace

@@ -1,0 +1,72 @@
+#include "urlcache/safe_delete.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using quillet::urlcache::deleteFileInFolder;
+using quillet::urlcache::SafeDeleteResult;
+
+namespace {
+
+class SafeDeleteTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        root = m_dir.path().toStdString();
+        folder = root + "/cache";
+        outside = root + "/precious";
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(::mkdir((folder + "/sub").c_str(), 0700), 0);
+        std::ofstream(outside) << "keep me";
+        std::ofstream(folder + "/entry_0") << "cached";
+        ASSERT_EQ(::symlink(outside.c_str(), (folder + "/link_0").c_str()), 0);
+    }
+    bool exists(const std::string &path) const
+    {
+        struct stat st {};
+        return ::lstat(path.c_str(), &st) == 0;
+    }
+
+    QTemporaryDir m_dir;
+    std::string root, folder, outside;
+};
+
+TEST_F(SafeDeleteTest, DeletesOnlyRegularFilesNamedInsideTheFolder)
+{
+    struct Case {
+        const char *name;
+        SafeDeleteResult expected;
+    };
+    const Case cases[] = {
+        {"link_0", SafeDeleteResult::Refused},      // a link is neither followed nor removed
+        {"sub", SafeDeleteResult::Refused},         // a folder
+        {"../precious", SafeDeleteResult::Refused}, // leaves the folder
+        {"sub/x", SafeDeleteResult::Refused},
+        {"..", SafeDeleteResult::Refused},
+        {"", SafeDeleteResult::Refused},
+        {"missing_0", SafeDeleteResult::NotFound},
+        {"entry_0", SafeDeleteResult::Deleted},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(deleteFileInFolder(folder, c.name), c.expected) << c.name;
+    EXPECT_FALSE(exists(folder + "/entry_0"));
+    EXPECT_TRUE(exists(folder + "/link_0"));
+    EXPECT_TRUE(exists(folder + "/sub"));
+    EXPECT_TRUE(exists(outside));
+}
+
+TEST_F(SafeDeleteTest, FolderReachedThroughALinkIsNotOpened)
+{
+    const std::string linked = root + "/linked";
+    ASSERT_EQ(::symlink(folder.c_str(), linked.c_str()), 0);
+    EXPECT_EQ(deleteFileInFolder(linked, "entry_0"), SafeDeleteResult::Failed);
+    EXPECT_TRUE(exists(folder + "/entry_0"));
+}
+
+} // namespace
