@@ -40,3 +40,15 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/QuilletConfigVersion.cmake
     COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_BINARY_DIR}/QuilletConfig.cmake ${CMAKE_BINARY_DIR}/QuilletConfigVersion.cmake
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Quillet)
+
+# Desktop integration: the menu entry, the icon at every size and the AppStream data.
+if(TARGET quillet)
+    set(_quillet_resources ${CMAKE_SOURCE_DIR}/viewer/resources)
+    install(FILES ${_quillet_resources}/org.example.quillet.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    install(FILES ${_quillet_resources}/org.example.quillet.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+    install(FILES ${_quillet_resources}/quillet.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+    foreach(size 16 24 32 48 64 128 256)
+        install(FILES ${_quillet_resources}/icons/${size}x${size}/quillet.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+    endforeach()
+endif()

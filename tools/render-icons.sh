@@ -8,3 +8,8 @@ for name in get delete find save up down; do
 done
 rsvg-convert -w 32 -h 32 quillet.svg -o quillet.png
 rsvg-convert -w 64 -h 64 quillet.svg -o quillet-64.png
+# The program icon at the sizes a desktop's icon theme asks for.
+for size in 16 24 32 48 64 128 256; do
+    mkdir -p "icons/${size}x${size}"
+    rsvg-convert -w "$size" -h "$size" quillet.svg -o "icons/${size}x${size}/quillet.png"
+done
