@@ -4,6 +4,7 @@
 #   tools/dev.sh test    install what is needed, build, run every test
 #   tools/dev.sh asan    the tests again under AddressSanitizer and UBSan
 #   tools/dev.sh bench   the benchmarks, in an optimised build
+#   tools/dev.sh demo    Quillet on a generated sample home, away from your own browsers
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -36,8 +37,19 @@ bench)
     cmake --preset release >/dev/null
     cmake --build --preset release -j"$jobs" --target bench
     ;;
+demo)
+    bash tools/install-deps.sh
+    cmake --preset release >/dev/null
+    cmake --build --preset release -j"$jobs"
+    home=$(mktemp -d -t quillet-demo.XXXXXX)
+    trap 'rm -rf "$home"' EXIT
+    build/release/bin/quillet-gen-chromium-profile --home "$home" --cache-entries 3000 --cookies 400 --history 5000
+    build/release/bin/quillet-gen-firefox-profile "$home" --entries 3000 --places 5000 --cookies 400
+    echo "Sample home: $home (removed when Quillet closes)"
+    env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME HOME="$home" build/release/bin/quillet
+    ;;
 *)
-    echo "usage: tools/dev.sh run|test|asan|bench" >&2
+    echo "usage: tools/dev.sh run|test|asan|bench|demo" >&2
     exit 2
     ;;
 esac

@@ -1,5 +1,5 @@
 // Writes a large Firefox profile into a home folder, e.g.
-//   generate_firefox_profile /tmp/bighome --entries 100000 --places 300000
+//   quillet-gen-firefox-profile /tmp/bighome --entries 100000 --places 300000
 // then: HOME=/tmp/bighome quillet
 
 #include "profile_generator.h"
