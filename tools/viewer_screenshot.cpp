@@ -1,12 +1,14 @@
 // Starts the program's main window over a small demonstration store, sorts
 // it by Internet Address, selects two rows and saves a picture of the window
 // to the file named on the command line; with "about" or "types" after the
-// file name, a picture of that dialog over it instead. Run it under a display
+// file name, a picture of that dialog over it instead; with "find", the Find
+// window after a search for "example.com". Run it under a display
 // server, e.g. through tools/take-screenshot.sh.
 
 #include "basCache.h"
 #include "frmAbout.h"
 #include "frmCacheTypes.h"
+#include "frmFind.h"
 #include "frmMain.h"
 
 #include <registry/registry.h>
@@ -20,6 +22,8 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QPixmap>
 #include <QTimer>
 #include <QTreeView>
@@ -43,15 +47,15 @@ std::vector<CacheEntry> demonstrationEntries()
         std::uint64_t size;
         std::int64_t time;
     } rows[] = {
-        {0x100001, "Cookie:_session@news.example.com/", chromium + "Network\\Cookies", 42, 1718000000},
-        {0x100001, "Cookie:prefs@www.example.org/", chromium + "Network\\Cookies", 18, 1717800000},
+        {0x100001, "Cookie:_session@news.example.com/", chromium + "Network/Cookies", 42, 1718000000},
+        {0x100001, "Cookie:prefs@www.example.org/", chromium + "Network/Cookies", 18, 1717800000},
         {0x200001, "Visited: https://www.example.org/docs/install.html", chromium + "History", 0, 1718100000},
         {0x200001, "Visited: https://news.example.com/today", chromium + "History", 0, 1718200000},
-        {0x000005, "https://cdn.example.net/assets/app.3f9c2e.js", cache + "\\a41c0d7e2b9f6a55_0", 184233, 1717900000},
-        {0x000005, "https://cdn.example.net/img/logo.png", cache + "\\0c9e7a55d1b2f3a4_0", 5120, 1717950000},
+        {0x000005, "https://cdn.example.net/assets/app.3f9c2e.js", cache + "a41c0d7e2b9f6a55_0", 184233, 1717900000},
+        {0x000005, "https://cdn.example.net/img/logo.png", cache + "0c9e7a55d1b2f3a4_0", 5120, 1717950000},
         {0x100001, "Cookie:sid@shop.example.com/cart", firefox + "cookies.sqlite", 64, 1718050000},
         {0x200001, "Visited: https://shop.example.com/cart", firefox + "places.sqlite", 0, 1718060000},
-        {0x010005, "https://media.example.com/video/intro.webm", firefox + "cache2\\entries\\5E2A91C0FF3D", 2097152,
+        {0x010005, "https://media.example.com/video/intro.webm", std::string("/home/ada/.cache/mozilla/firefox/k2v1x9qe.default-release/cache2/entries/5E2A91C0FF3D"), 2097152,
          1718070000},
     };
     std::vector<CacheEntry> entries;
@@ -76,7 +80,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: viewer_screenshot <file.png> [about|types]\n");
+        std::fprintf(stderr, "usage: viewer_screenshot <file.png> [about|types|find]\n");
         return 2;
     }
     const QString which = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QString();
@@ -102,6 +106,14 @@ int main(int argc, char *argv[])
         dialog = std::make_unique<quillet::viewer::frmAbout>(registry, window.get());
     else if (which == QLatin1String("types"))
         dialog = std::make_unique<quillet::viewer::frmCacheTypes>(window->Nimbrel1(), window.get());
+    else if (which == QLatin1String("find")) {
+        auto find = std::make_unique<quillet::viewer::frmFind>(window->Nimbrel1(), window.get());
+        find->setCacheLVW(window->lvwCache());
+        find->txtSearchString()->setText(QStringLiteral("example.com"));
+        QPushButton *search = find->cmdFind();
+        QTimer::singleShot(100, search, &QPushButton::click);
+        dialog = std::move(find);
+    }
     if (dialog)
         dialog->show();
     QWidget *pictured = dialog ? dialog.get() : window.get();

@@ -4,6 +4,7 @@
 #include "click_label.h"
 #include "run_time_error.h"
 #include "system_info_defaults.h"
+#include "layout_font.h"
 #include "twips.h"
 
 #include <ansi/ansi_code_page.h>
@@ -79,10 +80,7 @@ frmAbout::frmAbout(plat::Registry &registry, QWidget *owner) : QDialog(owner), m
     setWindowTitle(QStringLiteral("About Quillet"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(twipsToPixelsX(*this, 5655), twipsToPixelsY(*this, 3960));
-    // The twip layout was made for 8.25-point text; larger text would not fit its boxes.
-    QFont text = font();
-    text.setPointSizeF(8.25);
-    setFont(text);
+    useLayoutFont(*this);
 
     QLabel *picIcon = addLabel(this, "picIcon", twipsToPixels(*this, 240, 240, 480, 480));
     picIcon->setPixmap(QIcon(QStringLiteral(":/quillet/quillet.png")).pixmap(32, 32));
@@ -100,7 +98,7 @@ frmAbout::frmAbout(plat::Registry &registry, QWidget *owner) : QDialog(owner), m
     m_lblLink->setTextFormat(Qt::PlainText);
     m_lblLink->setCursor(Qt::PointingHandCursor);
     QFont linkFont(QStringLiteral("MS Sans Serif"));
-    linkFont.setPointSizeF(8.25);
+    linkFont.setPointSizeF(kLayoutPointSize);
     linkFont.setItalic(true);
     m_lblLink->setFont(linkFont);
     setTextColour(m_lblLink, QColor(0, 0, 255));

@@ -1,5 +1,6 @@
 #include "frmCacheTypes.h"
 
+#include "layout_font.h"
 #include "twips.h"
 
 #include <quillet/nimbrel.h>
@@ -37,10 +38,7 @@ frmCacheTypes::frmCacheTypes(com::IDispatch *Nimbrel1, QWidget *owner)
     // A tool window: small title bar with a close box only, fixed size, not in the task bar.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(twipsToPixelsX(*this, 3480), twipsToPixelsY(*this, 2160));
-    // The twip layout was made for 8.25-point text; larger text would not fit its boxes.
-    QFont text = font();
-    text.setPointSizeF(8.25);
-    setFont(text);
+    useLayoutFont(*this);
 
     auto *frame = new QGroupBox(this);
     frame->setGeometry(twipsToPixels(*this, 120, 0, 2055, 2055));

@@ -10,6 +10,7 @@
 #include "row_matcher.h"
 #include "simple_status_bar.h"
 #include "sort_arrow_header.h"
+#include "layout_font.h"
 #include "twips.h"
 
 #include <quillet/nimbrel.h>
@@ -39,6 +40,21 @@
 namespace quillet::viewer {
 
 namespace {
+
+// The layout's widths were made for a narrower typeface than this system's:
+// a check box too narrow for its caption grows to fit it, staying inside its frame.
+void widenToCaption(QWidget *box)
+{
+    const int wanted = box->sizeHint().width();
+    if (wanted <= box->width())
+        return;
+    QRect place = box->geometry();
+    place.setWidth(wanted);
+    const int limit = box->parentWidget()->width() - 2;
+    if (place.right() > limit)
+        place.moveRight(limit);
+    box->setGeometry(place);
+}
 
 // The inside of the window when it opens, and the places of its parts, in twips.
 constexpr int kClientWidth = 5910;
@@ -102,6 +118,7 @@ frmFind::frmFind(com::IDispatch *Nimbrel1, QWidget *owner) : QDialog(owner), m_N
     // live while a tool window is active, so the main window's Del and Ctrl+A
     // would clash with this window's own and neither would work.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    useLayoutFont(*this);
 
     m_imlUpDown = new ImageList(QStringLiteral("imlUpDown"), QSize(16, 16), this);
     m_imlUpDown->add(QIcon(QStringLiteral(":/quillet/up.png")));
@@ -185,6 +202,8 @@ void frmFind::createControls()
     m_chkCaseSensitive = new RightBoxCheckBox(QStringLiteral("&Case sensitive:"), m_Frame1);
     m_chkCaseSensitive->setObjectName(QStringLiteral("chkCaseSensitive"));
     m_chkCaseSensitive->setGeometry(twipsToPixels(*this, 2700, 600, 1395, 255));
+    widenToCaption(m_chkMatchWholeString);
+    widenToCaption(m_chkCaseSensitive);
 
     m_cmdFind = new QPushButton(QStringLiteral("Find"), m_client);
     m_cmdFind->setObjectName(QStringLiteral("cmdFind"));
