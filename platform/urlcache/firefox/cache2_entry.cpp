@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace quillet::urlcache::firefox {
 
@@ -30,7 +31,13 @@ bool elementsWellFormed(std::string_view elements)
         return true;
     if (elements.back() != '\0')
         return false;
-    return std::count(elements.begin(), elements.end(), '\0') % 2 == 0;
+    // NULs are a few per element among long values: jumping between them with
+    // memchr is far cheaper than testing every byte.
+    std::size_t nuls = 0;
+    for (const char *p = elements.data(), *end = p + elements.size();
+         (p = static_cast<const char *>(std::memchr(p, '\0', static_cast<std::size_t>(end - p)))) != nullptr; ++p)
+        ++nuls;
+    return nuls % 2 == 0;
 }
 
 } // namespace
