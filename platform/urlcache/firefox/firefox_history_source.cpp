@@ -47,8 +47,13 @@ FirefoxHistorySource::FirefoxHistorySource(std::string profileDir, std::string d
 
 std::unique_ptr<EntryCursor> FirefoxHistorySource::openCursor()
 {
+    std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(m_databasePath, nullptr, "moz_places");
+    // The copy is ours alone, so nothing can shrink it under a mapping: pages
+    // read straight from the mapping instead of each being copied by a read call.
+    if (snapshot)
+        snapshot->database().execute("PRAGMA mmap_size = 1073741824");
     return SqliteRowCursor::open(
-        SqliteSnapshot::take(m_databasePath, nullptr, "moz_places"), listSql(),
+        std::move(snapshot), listSql(),
         [path = m_databasePath](const SqliteStatement &row, CacheEntry &entry) { return readVisit(row, path, entry); });
 }
 
