@@ -17,6 +17,8 @@ public:
     plat::DWORD size() const { return m_size; }
     // Writes the record into `block`, which holds at least size() bytes.
     void fill(plat::INTERNET_CACHE_ENTRY_INFOA *block) const;
+    // Gives the entry back, so the next entry can be read into its text buffers.
+    CacheEntry takeEntry() { return std::move(m_entry); }
 
 private:
     CacheEntry m_entry; // its texts in the 8-bit code page

@@ -13,10 +13,15 @@ StoreEnumeration::StoreEnumeration(const SourceList &sources)
 
 const EntryRecord *StoreEnumeration::current()
 {
-    CacheEntry entry;
     while (!m_record && m_cursorIndex < m_cursors.size()) {
-        if (m_cursors[m_cursorIndex]->next(entry)) {
-            m_record.emplace(std::move(entry));
+        // Every entry starts blank; only the texts' buffers carry over.
+        m_spare.url.clear();
+        m_spare.localFileName.clear();
+        m_spare.type = 0;
+        m_spare.size = 0;
+        m_spare.lastModified = m_spare.expires = m_spare.lastAccess = m_spare.lastSync = 0;
+        if (m_cursors[m_cursorIndex]->next(m_spare)) {
+            m_record.emplace(std::move(m_spare));
         } else {
             m_cursors[m_cursorIndex].reset(); // release its files and snapshot early
             ++m_cursorIndex;
@@ -27,6 +32,8 @@ const EntryRecord *StoreEnumeration::current()
 
 void StoreEnumeration::advance()
 {
+    if (m_record)
+        m_spare = m_record->takeEntry();
     m_record.reset();
 }
 

@@ -23,6 +23,7 @@ private:
     std::vector<std::unique_ptr<EntryCursor>> m_cursors;
     std::size_t m_cursorIndex = 0;
     std::optional<EntryRecord> m_record;
+    CacheEntry m_spare; // the last record's entry, its text buffers kept for the next one
 };
 
 } // namespace quillet::urlcache
