@@ -176,6 +176,16 @@ TEST(ResponseInfoTest, WithoutExtraFlagsTheHeadersFollowTheTwoTimes)
     EXPECT_EQ(info->rawHeaders, headers);
 }
 
+TEST(SimpleSparseTest, RealSparseFileGivesItsRanges)
+{
+    SimpleSparseFile sparse;
+    ASSERT_EQ(parseSimpleSparse(MemoryByteSource(bytesOf(fixtures::kRealSparseFile)), sparse, true),
+              SimpleEntryStatus::Ok);
+    EXPECT_EQ(sparse.key, "1/0/_dk_http://127.0.0.1 http://127.0.0.1 http://127.0.0.1:35359/media/big.bin");
+    EXPECT_EQ(sparse.rangeCount, 3u);
+    EXPECT_EQ(sparse.storedBytes, 1536u);
+}
+
 TEST(SimpleSparseTest, SumsRangesAndChecksTheirCrcsWhenAsked)
 {
     const std::vector<writer::SparseRange> ranges = {{0, std::string(1000, 'a')}, {65536, std::string(24, 'b')}};
