@@ -37,25 +37,25 @@ bool MemoryByteSource::read(std::uint64_t offset, std::span<std::uint8_t> out) c
     return true;
 }
 
-FileByteSource::FileByteSource(int folderFd, const std::string &name, std::span<std::uint8_t> buffer)
+FileByteSource::FileByteSource(int folderFd, const char *name, std::span<std::uint8_t> buffer)
 {
     open(folderFd, name, buffer);
 }
 
-FileByteSource::FileByteSource(int folderFd, const std::string &name, std::size_t readAhead)
+FileByteSource::FileByteSource(int folderFd, const char *name, std::size_t readAhead)
     : m_ownBuffer(readAhead)
 {
     open(folderFd, name, m_ownBuffer);
 }
 
-void FileByteSource::open(int folderFd, const std::string &name, std::span<std::uint8_t> buffer)
+void FileByteSource::open(int folderFd, const char *name, std::span<std::uint8_t> buffer)
 {
     constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     // O_NOATIME keeps the browser's own idea of when an entry was last used
     // (it rebuilds its index from access times); only the owner may ask for it.
-    int fd = ::openat(folderFd, name.c_str(), kFlags | O_NOATIME);
+    int fd = ::openat(folderFd, name, kFlags | O_NOATIME);
     if (fd < 0 && errno == EPERM)
-        fd = ::openat(folderFd, name.c_str(), kFlags);
+        fd = ::openat(folderFd, name, kFlags);
     if (fd < 0)
         return;
     m_fd = fd;

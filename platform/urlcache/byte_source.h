@@ -40,9 +40,9 @@ class FileByteSource final : public ByteSource {
 public:
     // `folderFd` is an open folder (or AT_FDCWD) and `name` is relative to it.
     // The read-ahead goes into `buffer`, which must outlive this object.
-    FileByteSource(int folderFd, const std::string &name, std::span<std::uint8_t> buffer);
+    FileByteSource(int folderFd, const char *name, std::span<std::uint8_t> buffer);
     // The same with a buffer of its own of `readAhead` bytes.
-    FileByteSource(int folderFd, const std::string &name, std::size_t readAhead = 8192);
+    FileByteSource(int folderFd, const char *name, std::size_t readAhead = 8192);
     FileByteSource(const FileByteSource &) = delete;
     FileByteSource &operator=(const FileByteSource &) = delete;
     ~FileByteSource() override;
@@ -55,7 +55,7 @@ public:
     std::int64_t modifyTimeNs() const;
 
 private:
-    void open(int folderFd, const std::string &name, std::span<std::uint8_t> buffer);
+    void open(int folderFd, const char *name, std::span<std::uint8_t> buffer);
     void keepTimes(const struct stat &st) const;
     void statTimes() const;
 

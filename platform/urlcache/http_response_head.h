@@ -39,6 +39,14 @@ public:
     // when neither header is present.
     std::optional<std::int64_t> expiry(std::int64_t responseTime) const;
 
+    // Last-Modified and expiry as above, read in one pass straight from the
+    // raw head without keeping it: what a listing needs for every entry.
+    struct Times {
+        std::optional<std::int64_t> lastModified; // seconds since 1970
+        std::optional<std::int64_t> expiry;       // microseconds since 1970
+    };
+    static Times timesOf(std::string_view raw, std::int64_t responseTime);
+
 private:
     // Places in m_text; offsets rather than views, so copies stay valid.
     struct Span {

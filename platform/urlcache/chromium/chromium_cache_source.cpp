@@ -54,7 +54,8 @@ struct EntryFiles {
     bool hasSparse = false;
 };
 
-// The entries of the folder as its file names show them, sorted by hash.
+// The entries of the folder as its file names show them, in the folder's own
+// order (reading the files in that order is the quickest).
 std::vector<EntryFiles> scanEntryFiles(int folderFd)
 {
     std::vector<EntryFiles> entries;
@@ -79,19 +80,17 @@ std::vector<EntryFiles> scanEntryFiles(int folderFd)
             sparse.push_back(hash);
     }
     ::closedir(dir);
-    const auto byHash = [](const EntryFiles &a, const EntryFiles &b) { return a.hash < b.hash; };
-    std::sort(entries.begin(), entries.end(), byHash);
-    for (const std::uint64_t hash : sparse) {
-        const auto it = std::lower_bound(entries.begin(), entries.end(), EntryFiles{hash, false}, byHash);
-        if (it != entries.end() && it->hash == hash)
-            it->hasSparse = true;
+    if (!sparse.empty()) {
+        std::sort(sparse.begin(), sparse.end());
+        for (EntryFiles &entry : entries)
+            entry.hasSparse = std::binary_search(sparse.begin(), sparse.end(), entry.hash);
     }
     return entries;
 }
 
 std::optional<SimpleIndex> readIndex(int folderFd)
 {
-    const FileByteSource file(folderFd, kIndexPath, 0);
+    const FileByteSource file(folderFd, kIndexPath, std::size_t{0});
     if (!file.isOpen() || file.size() > kMaxIndexSize)
         return std::nullopt;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.size()));
@@ -128,13 +127,13 @@ public:
 private:
     bool read(const EntryFiles &files, CacheEntry &entry)
     {
-        const std::string name = entryFileName(files.hash, '0');
+        const char *name = formatEntryFileName(files.hash, '0', m_name);
         const FileByteSource file(m_folderFd, name, m_readAhead);
         if (!file.isOpen() || parseSimpleEntry(file, m_parsed) != SimpleEntryStatus::Ok)
             return false;
-        const auto info = parseResponseInfo(std::span(reinterpret_cast<const std::uint8_t *>(m_parsed.stream0.data()),
-                                                      m_parsed.stream0.size()));
-        if (!info)
+        if (!parseResponseInfo(std::span(reinterpret_cast<const std::uint8_t *>(m_parsed.stream0.data()),
+                                         m_parsed.stream0.size()),
+                               m_info))
             return false;
 
         entry.url = urlFromCacheKey(m_parsed.key);
@@ -143,19 +142,16 @@ private:
         entry.size = m_parsed.bodySize;
         if (files.hasSparse) {
             entry.type |= plat::SPARSE_CACHE_ENTRY;
-            const FileByteSource sparseFile(m_folderFd, entryFileName(files.hash, 's'), 512);
+            const FileByteSource sparseFile(m_folderFd, formatEntryFileName(files.hash, 's', m_name), 512);
             SimpleSparseFile sparse;
             if (sparseFile.isOpen() && parseSimpleSparse(sparseFile, sparse) == SimpleEntryStatus::Ok)
                 entry.size += sparse.storedBytes; // a range entry keeps its body there
         }
 
-        const HttpResponseHead head(info->rawHeaders);
-        const std::int64_t responseUnixMicros = info->responseTime - kUnixEpochIn1601Micros;
-        const auto expiry = head.expiry(responseUnixMicros);
-        entry.expires = expiry ? fileTimeFromUnixMicros(*expiry) : 0;
-        const auto lastModified = head.lastModified();
-        entry.lastModified = lastModified ? fileTimeFromUnixSeconds(*lastModified) : 0;
-        entry.lastSync = fileTimeFromMicros1601(info->responseTime);
+        const auto times = HttpResponseHead::timesOf(m_info.rawHeaders, m_info.responseTime - kUnixEpochIn1601Micros);
+        entry.expires = times.expiry ? fileTimeFromUnixMicros(*times.expiry) : 0;
+        entry.lastModified = times.lastModified ? fileTimeFromUnixSeconds(*times.lastModified) : 0;
+        entry.lastSync = fileTimeFromMicros1601(m_info.responseTime);
         // The index knows when the browser last used the entry; without it the
         // browser itself falls back to the file's access time.
         const SimpleIndexEntry *indexed = m_index ? m_index->find(files.hash) : nullptr;
@@ -172,7 +168,10 @@ private:
     std::vector<EntryFiles> m_entries;
     std::size_t m_next = 0;
     std::optional<SimpleIndex> m_index;
-    SimpleEntryFile m_parsed; // reused from entry to entry
+    // Reused from entry to entry, so that a walk allocates almost nothing per entry.
+    SimpleEntryFile m_parsed;
+    ResponseInfo m_info;
+    EntryFileNameBuffer m_name{};
     std::vector<std::uint8_t> m_readAhead = std::vector<std::uint8_t>(8192);
 };
 
@@ -182,7 +181,7 @@ std::vector<std::uint64_t> findEntries(int folderFd, std::string_view url)
     std::vector<std::uint64_t> found;
     std::string key;
     for (const EntryFiles &files : scanEntryFiles(folderFd)) {
-        const FileByteSource file(folderFd, entryFileName(files.hash, '0'), 1024);
+        const FileByteSource file(folderFd, entryFileName(files.hash, '0').c_str(), 1024);
         if (file.isOpen() && readSimpleEntryKey(file, key) == SimpleEntryStatus::Ok && urlFromCacheKey(key) == url)
             found.push_back(files.hash);
     }
