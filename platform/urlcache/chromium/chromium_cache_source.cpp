@@ -7,6 +7,7 @@
 #include "response_info_pickle.h"
 #include "simple_entry.h"
 #include "simple_index.h"
+#include "simple_index_update.h"
 #include "simple_sparse.h"
 #include "singleton_lock.h"
 
@@ -222,6 +223,7 @@ DeleteOutcome ChromiumCacheSource::deleteEntries(std::string_view url)
     const SafeFolder folder(m_cacheDir);
     if (!folder.isOpen())
         return DeleteOutcome::Failed;
+    const std::int64_t mtimeBefore = folderMtimeNs(folder.descriptor());
     bool failed = false;
     for (const std::uint64_t hash : hashes) {
         // Stream 2 and sparse data first, the entry file last: should anything
@@ -232,8 +234,7 @@ DeleteOutcome ChromiumCacheSource::deleteEntries(std::string_view url)
                 failed = true;
         }
     }
-    // The folder's new mtime makes the browser see its index as stale and
-    // rebuild it from the files at its next start.
+    dropFromSimpleIndex(folder.descriptor(), hashes, mtimeBefore);
     return failed ? DeleteOutcome::Failed : DeleteOutcome::Deleted;
 }
 

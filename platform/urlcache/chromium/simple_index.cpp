@@ -65,4 +65,31 @@ std::optional<SimpleIndex> parseSimpleIndex(std::span<const std::uint8_t> file)
     return index;
 }
 
+std::vector<std::uint8_t> serializeSimpleIndex(const SimpleIndex &index)
+{
+    std::vector<std::uint8_t> out(kHeaderSize);
+    const auto put = [&out](std::uint64_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    };
+    put(kSimpleIndexMagic, 8);
+    put(kSimpleIndexVersion, 4);
+    put(index.entries.size(), 8);
+    put(index.cacheSize, 8);
+    put(index.writeReason, 4);
+    for (const SimpleIndexEntry &entry : index.entries) {
+        put(entry.hash, 8);
+        put(static_cast<std::uint64_t>(entry.lastUsed), 8);
+        put(((entry.entrySize + 255) / 256) << 8, 8);
+    }
+    put(static_cast<std::uint64_t>(index.cacheLastModified), 8);
+    const auto payloadSize = static_cast<std::uint32_t>(out.size() - kHeaderSize);
+    const auto crc = static_cast<std::uint32_t>(crc32(crc32(0L, Z_NULL, 0), out.data() + kHeaderSize, payloadSize));
+    for (int i = 0; i < 4; ++i) {
+        out[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(payloadSize >> (8 * i));
+        out[static_cast<std::size_t>(4 + i)] = static_cast<std::uint8_t>(crc >> (8 * i));
+    }
+    return out;
+}
+
 } // namespace quillet::urlcache

@@ -39,4 +39,8 @@ struct SimpleIndex {
 
 std::optional<SimpleIndex> parseSimpleIndex(std::span<const std::uint8_t> file);
 
+// The file bytes of an index, CRC and all, as the browser writes them.
+// Sizes are rounded up to 256 on the way, as the browser keeps them.
+std::vector<std::uint8_t> serializeSimpleIndex(const SimpleIndex &index);
+
 } // namespace quillet::urlcache
