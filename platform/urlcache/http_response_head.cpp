@@ -12,6 +12,10 @@ namespace {
 // arithmetic stays far from overflow.
 constexpr std::int64_t kMaxFreshnessSeconds = 100000000000;
 constexpr std::int64_t kMicrosPerSecond = 1000000;
+// 1601-01-01 and 9999-12-31 in microseconds since 1970: the range of FILETIME
+// that anyone shows.
+constexpr std::int64_t kEarliestResponseTime = -11644473600LL * kMicrosPerSecond;
+constexpr std::int64_t kLatestResponseTime = 253402300799LL * kMicrosPerSecond;
 
 // ASCII only: header names and date words are ASCII, and the C locale's
 // tolower is a call per character.
@@ -168,6 +172,9 @@ void walkHead(std::string_view raw, StatusLine &&onStatus, HeaderLine &&onHeader
 std::optional<std::int64_t> expiryFrom(std::optional<std::int64_t> maxAge, std::optional<std::string_view> expires,
                                        std::optional<std::string_view> date, std::int64_t responseTime)
 {
+    // The response time comes from a file and may be anything; within these
+    // bounds every sum below stays far from overflow.
+    responseTime = std::clamp(responseTime, kEarliestResponseTime, kLatestResponseTime);
     if (maxAge)
         return responseTime + *maxAge * kMicrosPerSecond;
     if (!expires)

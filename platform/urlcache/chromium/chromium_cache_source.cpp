@@ -4,6 +4,7 @@
 #include "../http_response_head.h"
 #include "../safe_delete.h"
 #include "cache_key.h"
+#include "chromium_time.h"
 #include "response_info_pickle.h"
 #include "simple_entry.h"
 #include "simple_index.h"
@@ -25,8 +26,6 @@ namespace quillet::urlcache {
 
 namespace {
 
-// Microseconds between 1601-01-01 and 1970-01-01.
-constexpr std::int64_t kUnixEpochIn1601Micros = 11644473600000000;
 constexpr const char *kIndexPath = "index-dir/the-real-index";
 // Room for Chromium's largest index (a million entries) and its header.
 constexpr std::uint64_t kMaxIndexSize = 64 + 24 * 1000000ULL;
@@ -149,15 +148,15 @@ private:
                 entry.size += sparse.storedBytes; // a range entry keeps its body there
         }
 
-        const auto times = HttpResponseHead::timesOf(m_info.rawHeaders, m_info.responseTime - kUnixEpochIn1601Micros);
+        const auto times = HttpResponseHead::timesOf(m_info.rawHeaders, unixMicrosFromChromiumTime(m_info.responseTime));
         entry.expires = times.expiry ? fileTimeFromUnixMicros(*times.expiry) : 0;
         entry.lastModified = times.lastModified ? fileTimeFromUnixSeconds(*times.lastModified) : 0;
-        entry.lastSync = fileTimeFromMicros1601(m_info.responseTime);
+        entry.lastSync = fileTimeFromChromiumTime(m_info.responseTime);
         // The index knows when the browser last used the entry; without it the
         // browser itself falls back to the file's access time.
         const SimpleIndexEntry *indexed = m_index ? m_index->find(files.hash) : nullptr;
         if (indexed != nullptr && indexed->lastUsed > 0)
-            entry.lastAccess = fileTimeFromMicros1601(indexed->lastUsed);
+            entry.lastAccess = fileTimeFromChromiumTime(indexed->lastUsed);
         else
             entry.lastAccess = fileTimeFromUnixNanos(file.accessTimeNs() > 0 ? file.accessTimeNs()
                                                                               : file.modifyTimeNs());
