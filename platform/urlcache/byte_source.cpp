@@ -58,7 +58,7 @@ void FileByteSource::open(int folderFd, const char *name, std::span<std::uint8_t
         fd = ::openat(folderFd, name, kFlags);
     if (fd < 0)
         return;
-    m_fd = fd;
+    m_fd.reset(fd);
     // A short read gives the whole of a small regular file and its size at
     // once: folders, FIFOs and sockets fail to read. Anything that fills the
     // buffer is looked at more closely.
@@ -68,8 +68,7 @@ void FileByteSource::open(int folderFd, const char *name, std::span<std::uint8_t
             got = ::pread(fd, buffer.data(), buffer.size(), 0);
         } while (got < 0 && errno == EINTR);
         if (got < 0) {
-            ::close(m_fd);
-            m_fd = -1;
+            m_fd.reset();
             return;
         }
     }
@@ -79,9 +78,8 @@ void FileByteSource::open(int folderFd, const char *name, std::span<std::uint8_t
         return;
     }
     struct stat st {};
-    if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
-        ::close(m_fd);
-        m_fd = -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
+        m_fd.reset();
         return;
     }
     m_size = static_cast<std::uint64_t>(st.st_size);
@@ -99,7 +97,7 @@ void FileByteSource::keepTimes(const struct stat &st) const
 void FileByteSource::statTimes() const
 {
     struct stat st {};
-    if (!m_statted && m_fd >= 0 && ::fstat(m_fd, &st) == 0)
+    if (!m_statted && m_fd.isValid() && ::fstat(m_fd.get(), &st) == 0)
         keepTimes(st);
 }
 
@@ -115,15 +113,11 @@ std::int64_t FileByteSource::modifyTimeNs() const
     return m_mtimeNs;
 }
 
-FileByteSource::~FileByteSource()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
+FileByteSource::~FileByteSource() = default;
 
 bool FileByteSource::read(std::uint64_t offset, std::span<std::uint8_t> out) const
 {
-    if (m_fd < 0 || offset > m_size || out.size() > m_size - offset)
+    if (!m_fd.isValid() || offset > m_size || out.size() > m_size - offset)
         return false;
     if (out.empty())
         return true;
@@ -131,7 +125,7 @@ bool FileByteSource::read(std::uint64_t offset, std::span<std::uint8_t> out) con
         std::memcpy(out.data(), m_head.data() + offset, out.size());
         return true;
     }
-    return preadAll(m_fd, offset, out.data(), out.size());
+    return preadAll(m_fd.get(), offset, out.data(), out.size());
 }
 
 } // namespace quillet::urlcache

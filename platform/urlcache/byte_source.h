@@ -3,6 +3,8 @@
 // (tests, fuzzing) or read from an open file. Parsers read through this so the
 // same code checks a fuzzer's buffer and a cache file on disk.
 
+#include "unique_fd.h"
+
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -47,7 +49,7 @@ public:
     FileByteSource &operator=(const FileByteSource &) = delete;
     ~FileByteSource() override;
 
-    bool isOpen() const { return m_fd >= 0; }
+    bool isOpen() const { return m_fd.isValid(); }
     std::uint64_t size() const override { return m_size; }
     bool read(std::uint64_t offset, std::span<std::uint8_t> out) const override;
     // Access and modification times in nanoseconds since 1970 (0 when unknown).
@@ -59,7 +61,7 @@ private:
     void keepTimes(const struct stat &st) const;
     void statTimes() const;
 
-    int m_fd = -1;
+    UniqueFd m_fd;
     std::uint64_t m_size = 0;
     std::vector<std::uint8_t> m_ownBuffer;
     std::span<const std::uint8_t> m_head; // the first bytes of the file

@@ -3,6 +3,7 @@
 #include "../byte_source.h"
 #include "../http_response_head.h"
 #include "../safe_delete.h"
+#include "../unique_fd.h"
 #include "cache_key.h"
 #include "chromium_time.h"
 #include "response_info_pickle.h"
@@ -29,25 +30,6 @@ namespace {
 constexpr const char *kIndexPath = "index-dir/the-real-index";
 // Room for Chromium's largest index (a million entries) and its header.
 constexpr std::uint64_t kMaxIndexSize = 64 + 24 * 1000000ULL;
-
-class FolderDescriptor {
-public:
-    explicit FolderDescriptor(const std::string &path)
-        : m_fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-    {
-    }
-    FolderDescriptor(const FolderDescriptor &) = delete;
-    FolderDescriptor &operator=(const FolderDescriptor &) = delete;
-    ~FolderDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 struct EntryFiles {
     std::uint64_t hash = 0;
@@ -106,14 +88,11 @@ std::uint64_t fileTimeFromUnixNanos(std::int64_t nanos)
 
 class CacheCursor final : public EntryCursor {
 public:
-    CacheCursor(std::string folder, int folderFd)
-        : m_folder(std::move(folder)), m_folderFd(folderFd), m_entries(scanEntryFiles(folderFd)),
-          m_index(readIndex(folderFd))
+    CacheCursor(std::string folder, UniqueFd folderFd)
+        : m_folder(std::move(folder)), m_folderFd(std::move(folderFd)), m_entries(scanEntryFiles(m_folderFd.get())),
+          m_index(readIndex(m_folderFd.get()))
     {
     }
-    CacheCursor(const CacheCursor &) = delete;
-    CacheCursor &operator=(const CacheCursor &) = delete;
-    ~CacheCursor() override { ::close(m_folderFd); }
 
     bool next(CacheEntry &entry) override
     {
@@ -128,7 +107,7 @@ private:
     bool read(const EntryFiles &files, CacheEntry &entry)
     {
         const char *name = formatEntryFileName(files.hash, '0', m_name);
-        const FileByteSource file(m_folderFd, name, m_readAhead);
+        const FileByteSource file(m_folderFd.get(), name, m_readAhead);
         if (!file.isOpen() || parseSimpleEntry(file, m_parsed) != SimpleEntryStatus::Ok)
             return false;
         if (!parseResponseInfo(std::span(reinterpret_cast<const std::uint8_t *>(m_parsed.stream0.data()),
@@ -142,7 +121,7 @@ private:
         entry.size = m_parsed.bodySize;
         if (files.hasSparse) {
             entry.type |= plat::SPARSE_CACHE_ENTRY;
-            const FileByteSource sparseFile(m_folderFd, formatEntryFileName(files.hash, 's', m_name), 512);
+            const FileByteSource sparseFile(m_folderFd.get(), formatEntryFileName(files.hash, 's', m_name), 512);
             SimpleSparseFile sparse;
             if (sparseFile.isOpen() && parseSimpleSparse(sparseFile, sparse) == SimpleEntryStatus::Ok)
                 entry.size += sparse.storedBytes; // a range entry keeps its body there
@@ -164,7 +143,7 @@ private:
     }
 
     std::string m_folder;
-    int m_folderFd;
+    UniqueFd m_folderFd;
     std::vector<EntryFiles> m_entries;
     std::size_t m_next = 0;
     std::optional<SimpleIndex> m_index;
@@ -197,18 +176,18 @@ ChromiumCacheSource::ChromiumCacheSource(std::string cacheDir, std::string userD
 
 std::unique_ptr<EntryCursor> ChromiumCacheSource::openCursor()
 {
-    const int fd = ::open(m_cacheDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    UniqueFd folder(::open(m_cacheDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.isValid())
         return nullptr;
-    return std::make_unique<CacheCursor>(m_cacheDir, fd);
+    return std::make_unique<CacheCursor>(m_cacheDir, std::move(folder));
 }
 
 DeleteOutcome ChromiumCacheSource::deleteEntries(std::string_view url)
 {
     std::vector<std::uint64_t> hashes;
     {
-        const FolderDescriptor folder(m_cacheDir);
-        if (folder.get() < 0)
+        const UniqueFd folder(::open(m_cacheDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!folder.isValid())
             return DeleteOutcome::NotFound;
         hashes = findEntries(folder.get(), url);
     }

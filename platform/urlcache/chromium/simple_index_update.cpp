@@ -1,6 +1,7 @@
 #include "simple_index_update.h"
 
 #include "../byte_source.h"
+#include "../unique_fd.h"
 #include "simple_index.h"
 
 #include <fcntl.h>
@@ -17,22 +18,6 @@ namespace {
 constexpr std::int64_t kUnixEpochIn1601Micros = 11644473600000000;
 constexpr const char *kIndexName = "the-real-index";
 constexpr const char *kTempName = "temp-index";
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 std::int64_t micros1601FromNanos(std::int64_t nanos)
 {
@@ -66,7 +51,7 @@ std::int64_t folderMtimeNs(int folderFd)
 IndexUpdate dropFromSimpleIndex(int cacheFolderFd, const std::vector<std::uint64_t> &deletedHashes,
                                 std::int64_t folderMtimeBeforeNs)
 {
-    const Descriptor indexDir(::openat(cacheFolderFd, "index-dir", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const UniqueFd indexDir(::openat(cacheFolderFd, "index-dir", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (indexDir.get() < 0 || folderMtimeBeforeNs < 0)
         return IndexUpdate::LeftStale;
     std::optional<SimpleIndex> index;
@@ -98,7 +83,7 @@ IndexUpdate dropFromSimpleIndex(int cacheFolderFd, const std::vector<std::uint64
 
     // O_EXCL with O_NOFOLLOW: never write through a link or into a file
     // someone else put there (the browser leaves none behind when it closes).
-    const Descriptor temp(::openat(indexDir.get(), kTempName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    const UniqueFd temp(::openat(indexDir.get(), kTempName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (temp.get() < 0)
         return IndexUpdate::LeftStale;
     if (!writeAll(temp.get(), serializeSimpleIndex(*index)) || ::fsync(temp.get()) != 0

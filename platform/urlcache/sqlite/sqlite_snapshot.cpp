@@ -1,5 +1,7 @@
 #include "sqlite_snapshot.h"
 
+#include "../unique_fd.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -38,30 +40,14 @@ FileState stateOf(const std::string &path)
     return {true, st.st_size, std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, st.st_ino};
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 // Copies one file byte for byte. Returns false when the source vanished or a
 // read or write failed.
 bool copyFile(const std::string &from, const std::string &to)
 {
-    const FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    const UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0)
         return false;
-    const FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    const UniqueFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     if (out.get() < 0)
         return false;
     // copy_file_range lets the kernel move the bytes; plain reads are the fallback
@@ -166,8 +152,10 @@ std::unique_ptr<SqliteSnapshot> SqliteSnapshot::take(const std::string &database
             setError(error, databasePath + ": " + openError);
             return nullptr;
         }
-        // The copy is ours alone: it needs no locking between processes.
+        // The copy is ours alone: it needs no locking between processes, and
+        // reading it through a memory map spares a copy of every page.
         database->execute("PRAGMA locking_mode = EXCLUSIVE");
+        database->execute("PRAGMA mmap_size = 1073741824");
         std::optional<std::string> check;
         if (checkedTable.empty()) {
             check = database->queryText("PRAGMA quick_check");
