@@ -21,7 +21,8 @@ std::string_view extensionOf(std::string_view path)
 char *placeText(char *&cursor, std::string_view text)
 {
     char *start = cursor;
-    std::memcpy(cursor, text.data(), text.size());
+    if (!text.empty()) // an empty view may hold no pointer at all
+        std::memcpy(cursor, text.data(), text.size());
     cursor[text.size()] = '\0';
     cursor += text.size() + 1;
     return start;
