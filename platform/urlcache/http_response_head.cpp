@@ -191,8 +191,41 @@ std::optional<std::int64_t> expiryFrom(std::optional<std::int64_t> maxAge, std::
 
 } // namespace
 
+namespace {
+
+// "Sun, 06 Nov 1994 08:49:37 GMT", the form nearly every server sends, read at
+// its fixed places; anything else goes to the general reader below.
+std::optional<std::int64_t> parseImfFixdate(std::string_view t)
+{
+    if (t.size() != 29 || t[3] != ',' || t[4] != ' ' || t[7] != ' ' || t[11] != ' ' || t[16] != ' '
+        || t[19] != ':' || t[22] != ':' || t.substr(25) != " GMT")
+        return std::nullopt;
+    const auto number = [&](std::size_t at, std::size_t digits) -> std::int64_t {
+        std::int64_t value = 0;
+        for (std::size_t i = at; i < at + digits; ++i) {
+            if (!isDigit(t[i]))
+                return -1;
+            value = value * 10 + (t[i] - '0');
+        }
+        return value;
+    };
+    const std::int64_t day = number(5, 2), year = number(12, 4), hour = number(17, 2), minute = number(20, 2),
+                       second = number(23, 2);
+    const int month = monthFromName(t.substr(8, 3));
+    if (month == 0 || day < 1 || year < 1601 || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0
+        || second > 60 || day > daysInMonth(year, static_cast<unsigned>(month)))
+        return std::nullopt;
+    const std::int64_t days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+    return days * 86400 + hour * 3600 + minute * 60 + std::min<std::int64_t>(second, 59);
+}
+
+} // namespace
+
 std::optional<std::int64_t> parseHttpDate(std::string_view text)
 {
+    if (const auto fixed = parseImfFixdate(text))
+        return fixed;
+
     std::int64_t year = -1;
     std::int64_t day = -1;
     int month = 0;
@@ -313,14 +346,25 @@ HttpResponseHead::Times HttpResponseHead::timesOf(std::string_view raw, std::int
             // Only unfolded values: folding is obsolete and never seen in these headers.
             if (name.empty())
                 return;
-            if (!date && equalsIgnoringCase(name, "Date"))
-                date = value;
-            else if (!expires && equalsIgnoringCase(name, "Expires"))
-                expires = value;
-            else if (!lastModified && equalsIgnoringCase(name, "Last-Modified"))
-                lastModified = value;
-            else if (!maxAgeFound && equalsIgnoringCase(name, "Cache-Control"))
-                maxAgeFound = findMaxAge(value, maxAge);
+            // By length first: most headers are none of the four.
+            switch (name.size()) {
+            case 4:
+                if (!date && equalsIgnoringCase(name, "Date"))
+                    date = value;
+                break;
+            case 7:
+                if (!expires && equalsIgnoringCase(name, "Expires"))
+                    expires = value;
+                break;
+            case 13:
+                if (!lastModified && equalsIgnoringCase(name, "Last-Modified"))
+                    lastModified = value;
+                else if (!maxAgeFound && equalsIgnoringCase(name, "Cache-Control"))
+                    maxAgeFound = findMaxAge(value, maxAge);
+                break;
+            default:
+                break;
+            }
         });
     Times times;
     times.lastModified = lastModified ? parseHttpDate(*lastModified) : std::nullopt;

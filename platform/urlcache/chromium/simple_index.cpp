@@ -18,9 +18,32 @@ constexpr std::size_t kEntrySize = 24;
 
 const SimpleIndexEntry *SimpleIndex::find(std::uint64_t hash) const
 {
-    const auto it = std::lower_bound(entries.begin(), entries.end(), hash,
+    // Hashes are bits of SHA-1, spread evenly: guessing the place from the
+    // value finds an entry in two or three probes where a binary search over
+    // a large index misses the processor cache a dozen times. A few guesses,
+    // then a binary search, so that an uneven (damaged) index costs no more.
+    std::size_t low = 0;
+    std::size_t high = entries.size(); // the entry, if any, is in [low, high)
+    for (int guess = 0; guess < 4 && low < high; ++guess) {
+        const std::uint64_t first = entries[low].hash;
+        const std::uint64_t last = entries[high - 1].hash;
+        if (hash < first || hash > last)
+            return nullptr;
+        const std::size_t mid = first == last
+            ? low
+            : low + static_cast<std::size_t>(static_cast<long double>(hash - first) / static_cast<long double>(last - first)
+                                             * static_cast<long double>(high - 1 - low));
+        if (entries[mid].hash == hash)
+            return &entries[mid];
+        if (entries[mid].hash < hash)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    const auto end = entries.begin() + static_cast<std::ptrdiff_t>(high);
+    const auto it = std::lower_bound(entries.begin() + static_cast<std::ptrdiff_t>(low), end, hash,
                                      [](const SimpleIndexEntry &e, std::uint64_t h) { return e.hash < h; });
-    return it != entries.end() && it->hash == hash ? &*it : nullptr;
+    return it != end && it->hash == hash ? &*it : nullptr;
 }
 
 std::optional<SimpleIndex> parseSimpleIndex(std::span<const std::uint8_t> file)

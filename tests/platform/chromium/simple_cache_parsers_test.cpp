@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -255,6 +257,35 @@ TEST(SimpleIndexTest, DamagedIndexIsIgnored)
         Bytes bytes = real;
         damage(bytes);
         EXPECT_FALSE(parseSimpleIndex(bytes).has_value()) << name;
+    }
+}
+
+TEST(SimpleIndexTest, FindsEveryEntryAndNothingElseHoweverHashesSpread)
+{
+    std::mt19937_64 random(7);
+    const std::vector<std::pair<const char *, std::function<std::uint64_t(std::uint64_t)>>> spreads = {
+        {"even", [&](std::uint64_t) { return random(); }},
+        {"clustered", [&](std::uint64_t i) { return (i < 900 ? 0 : ~0ULL - 5000) + i * 3; }},
+        {"one_outlier", [&](std::uint64_t i) { return i == 0 ? ~0ULL : i * 2; }},
+    };
+    for (const auto &[name, hashOf] : spreads) {
+        std::vector<writer::IndexRecord> records;
+        for (std::uint64_t i = 0; i < 1000; ++i)
+            records.push_back({hashOf(i), 1, 256});
+        const auto index = parseSimpleIndex(bytesOf(writer::simpleIndexFile(records, 1)));
+        ASSERT_TRUE(index.has_value()) << name;
+        for (const writer::IndexRecord &record : records) {
+            const SimpleIndexEntry *found = index->find(record.hash);
+            ASSERT_NE(found, nullptr) << name;
+            EXPECT_EQ(found->hash, record.hash) << name;
+            // A neighbour that is not in the index is not found.
+            if (index->find(record.hash + 1) != nullptr) {
+                EXPECT_NE(std::find_if(records.begin(), records.end(),
+                                       [&](const auto &r) { return r.hash == record.hash + 1; }),
+                          records.end())
+                    << name;
+            }
+        }
     }
 }
 
