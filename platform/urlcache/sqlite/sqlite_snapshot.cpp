@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <ctime>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -19,6 +20,15 @@ namespace quillet::urlcache {
 namespace {
 
 constexpr int kCopyAttempts = 5;
+// Files not written for this long before a copy count as standing still.
+constexpr std::int64_t kQuietNs = 2000000000;
+
+std::int64_t nowNs()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 // SQLite keeps at most one of these beside a database; copying whichever exist
 // shows the copy exactly what SQLite would find beside the original.
@@ -121,6 +131,7 @@ std::unique_ptr<SqliteSnapshot> SqliteSnapshot::take(const std::string &database
         if (attempt > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(20 * attempt));
 
+        const std::int64_t copyStartNs = nowNs();
         std::array<FileState, sources.size()> before{};
         for (std::size_t i = 0; i < sources.size(); ++i)
             before[i] = stateOf(sources[i]);
@@ -156,8 +167,19 @@ std::unique_ptr<SqliteSnapshot> SqliteSnapshot::take(const std::string &database
         // reading it through a memory map spares a copy of every page.
         database->execute("PRAGMA locking_mode = EXCLUSIVE");
         database->execute("PRAGMA mmap_size = 1073741824");
+        // A torn copy can only come from a write during the copy. When no
+        // file was written for a while before the copy began and none changed
+        // until it ended, the copy equals a state that stood still on disk,
+        // and reading the schema is enough to know it is a database at all.
+        // Otherwise the copied table (or the whole file) gets a quick check.
+        bool quiet = true;
+        for (const FileState &state : before)
+            quiet = quiet && (!state.exists || state.mtimeNs <= copyStartNs - kQuietNs);
         std::optional<std::string> check;
-        if (checkedTable.empty()) {
+        if (quiet) {
+            if (database->queryText("SELECT count(*) FROM sqlite_schema"))
+                check = "ok";
+        } else if (checkedTable.empty()) {
             check = database->queryText("PRAGMA quick_check");
         } else {
             SqliteStatement statement = database->prepare("SELECT * FROM pragma_quick_check(?1)");
