@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         fixed[static_cast<std::size_t>(4 + i)] = static_cast<std::uint8_t>(crc >> (8 * i));
     }
     if (const auto index = parseSimpleIndex(fixed)) {
-        for (const SimpleIndexEntry &entry : index->entries) {
+        for (const SimpleIndexEntry &entry : index->entries()) {
             if (index->find(entry.hash) == nullptr)
                 __builtin_trap(); // every entry read must be found again
         }

@@ -34,6 +34,7 @@ constexpr std::uint64_t kMaxIndexSize = 64 + 24 * 1000000ULL;
 struct EntryFiles {
     std::uint64_t hash = 0;
     bool hasSparse = false;
+    std::int64_t lastUsed = 0; // from the index; 0 when it has none
 };
 
 // The entries of the folder as its file names show them, in the folder's own
@@ -57,7 +58,7 @@ std::vector<EntryFiles> scanEntryFiles(int folderFd)
         if (!parseEntryFileName(item->d_name, hash, suffix))
             continue;
         if (suffix == '0')
-            entries.push_back({hash, false});
+            entries.push_back({hash, false, 0});
         else if (suffix == 's')
             sparse.push_back(hash);
     }
@@ -81,6 +82,26 @@ std::optional<SimpleIndex> readIndex(int folderFd)
     return parseSimpleIndex(bytes);
 }
 
+// Gives each entry its last use from the index. Both sides are walked in hash
+// order once, instead of a look-up per entry that would miss the processor
+// cache twice on a large index; the entries keep the folder's order.
+void attachLastUse(std::vector<EntryFiles> &entries, const SimpleIndex &index)
+{
+    std::vector<std::uint32_t> byHash(entries.size());
+    for (std::size_t i = 0; i < byHash.size(); ++i)
+        byHash[i] = static_cast<std::uint32_t>(i);
+    std::sort(byHash.begin(), byHash.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return entries[a].hash < entries[b].hash; });
+    const std::vector<SimpleIndexEntry> &indexed = index.entries();
+    std::size_t at = 0;
+    for (const std::uint32_t i : byHash) {
+        while (at < indexed.size() && indexed[at].hash < entries[i].hash)
+            ++at;
+        if (at < indexed.size() && indexed[at].hash == entries[i].hash)
+            entries[i].lastUsed = indexed[at].lastUsed;
+    }
+}
+
 std::uint64_t fileTimeFromUnixNanos(std::int64_t nanos)
 {
     return fileTimeFromUnixMicros(nanos / 1000);
@@ -89,9 +110,10 @@ std::uint64_t fileTimeFromUnixNanos(std::int64_t nanos)
 class CacheCursor final : public EntryCursor {
 public:
     CacheCursor(std::string folder, UniqueFd folderFd)
-        : m_folder(std::move(folder)), m_folderFd(std::move(folderFd)), m_entries(scanEntryFiles(m_folderFd.get())),
-          m_index(readIndex(m_folderFd.get()))
+        : m_folder(std::move(folder)), m_folderFd(std::move(folderFd)), m_entries(scanEntryFiles(m_folderFd.get()))
     {
+        if (const std::optional<SimpleIndex> index = readIndex(m_folderFd.get()))
+            attachLastUse(m_entries, *index);
     }
 
     bool next(CacheEntry &entry) override
@@ -133,9 +155,8 @@ private:
         entry.lastSync = fileTimeFromChromiumTime(m_info.responseTime);
         // The index knows when the browser last used the entry; without it the
         // browser itself falls back to the file's access time.
-        const SimpleIndexEntry *indexed = m_index ? m_index->find(files.hash) : nullptr;
-        if (indexed != nullptr && indexed->lastUsed > 0)
-            entry.lastAccess = fileTimeFromChromiumTime(indexed->lastUsed);
+        if (files.lastUsed > 0)
+            entry.lastAccess = fileTimeFromChromiumTime(files.lastUsed);
         else
             entry.lastAccess = fileTimeFromUnixNanos(file.accessTimeNs() > 0 ? file.accessTimeNs()
                                                                               : file.modifyTimeNs());
@@ -146,7 +167,6 @@ private:
     UniqueFd m_folderFd;
     std::vector<EntryFiles> m_entries;
     std::size_t m_next = 0;
-    std::optional<SimpleIndex> m_index;
     // Reused from entry to entry, so that a walk allocates almost nothing per entry.
     SimpleEntryFile m_parsed;
     ResponseInfo m_info;

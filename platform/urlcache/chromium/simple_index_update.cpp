@@ -69,13 +69,7 @@ IndexUpdate dropFromSimpleIndex(int cacheFolderFd, const std::vector<std::uint64
     if (!index || index->cacheLastModified < micros1601FromNanos(folderMtimeBeforeNs))
         return IndexUpdate::LeftStale;
 
-    for (const std::uint64_t hash : deletedHashes) {
-        if (const SimpleIndexEntry *entry = index->find(hash))
-            index->cacheSize -= std::min(index->cacheSize, entry->entrySize);
-    }
-    std::erase_if(index->entries, [&](const SimpleIndexEntry &entry) {
-        return std::find(deletedHashes.begin(), deletedHashes.end(), entry.hash) != deletedHashes.end();
-    });
+    index->remove(deletedHashes);
     const std::int64_t mtimeNow = folderMtimeNs(cacheFolderFd);
     if (mtimeNow < 0)
         return IndexUpdate::LeftStale;

@@ -142,7 +142,7 @@ TEST_F(ChromiumDeletionTest, FreshIndexLosesTheDeletedEntryAndStaysFresh)
     const auto index = quillet::urlcache::parseSimpleIndex(
         std::span(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()));
     ASSERT_TRUE(index.has_value()) << "rewritten with a valid checksum";
-    EXPECT_EQ(index->entries.size(), 2u);
+    EXPECT_EQ(index->entries().size(), 2u);
     EXPECT_EQ(index->find(entryHashOfKey(keyFor(kSite + "/big.bin"))), nullptr);
     EXPECT_NE(index->find(entryHashOfKey(keyFor(kSite + "/a.png"))), nullptr);
     EXPECT_EQ(index->cacheSize, 2048u);

@@ -221,7 +221,7 @@ TEST(SimpleIndexTest, RealIndexListsTheEntriesOfItsFolder)
 {
     const auto index = parseSimpleIndex(bytesOf(fixtures::kRealIndex));
     ASSERT_TRUE(index.has_value());
-    EXPECT_EQ(index->entries.size(), 10u);
+    EXPECT_EQ(index->entries().size(), 10u);
     EXPECT_EQ(index->cacheLastModified, 13441779704598429);
     const SimpleIndexEntry *image = index->find(0xa01bb67c504f4a30ULL);
     ASSERT_NE(image, nullptr);
@@ -294,8 +294,8 @@ TEST(SimpleIndexTest, WriterOutputReadsBack)
     const Bytes bytes = bytesOf(writer::simpleIndexFile({{5, 13441779704000000, 300}, {2, 0, 10}}, 42));
     const auto index = parseSimpleIndex(bytes);
     ASSERT_TRUE(index.has_value());
-    ASSERT_EQ(index->entries.size(), 2u);
-    EXPECT_EQ(index->entries[0].hash, 2u);
+    ASSERT_EQ(index->entries().size(), 2u);
+    EXPECT_EQ(index->entries()[0].hash, 2u);
     EXPECT_EQ(index->find(5)->entrySize, 512u);
     EXPECT_EQ(index->cacheSize, 768u);
     EXPECT_EQ(index->cacheLastModified, 42);
