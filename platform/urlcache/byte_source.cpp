@@ -37,18 +37,20 @@ bool MemoryByteSource::read(std::uint64_t offset, std::span<std::uint8_t> out) c
     return true;
 }
 
-FileByteSource::FileByteSource(int folderFd, const char *name, std::span<std::uint8_t> buffer)
+FileByteSource::FileByteSource(int folderFd, const char *name, std::span<std::uint8_t> buffer,
+                               std::span<std::uint8_t> tail)
 {
-    open(folderFd, name, buffer);
+    open(folderFd, name, buffer, tail);
 }
 
 FileByteSource::FileByteSource(int folderFd, const char *name, std::size_t readAhead)
     : m_ownBuffer(readAhead)
 {
-    open(folderFd, name, m_ownBuffer);
+    open(folderFd, name, m_ownBuffer, {});
 }
 
-void FileByteSource::open(int folderFd, const char *name, std::span<std::uint8_t> buffer)
+void FileByteSource::open(int folderFd, const char *name, std::span<std::uint8_t> buffer,
+                          std::span<std::uint8_t> tail)
 {
     constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     // O_NOATIME keeps the browser's own idea of when an entry was last used
@@ -85,6 +87,13 @@ void FileByteSource::open(int folderFd, const char *name, std::span<std::uint8_t
     m_size = static_cast<std::uint64_t>(st.st_size);
     keepTimes(st);
     m_head = buffer.first(static_cast<std::size_t>(std::min<std::uint64_t>(m_size, buffer.size())));
+    const std::uint64_t rest = m_size - m_head.size();
+    if (!tail.empty() && rest > 0) {
+        const auto tailSize = static_cast<std::size_t>(std::min<std::uint64_t>(rest, tail.size()));
+        m_tailOffset = m_size - tailSize;
+        if (preadAll(fd, m_tailOffset, tail.data(), tailSize))
+            m_tail = tail.first(tailSize);
+    }
 }
 
 void FileByteSource::keepTimes(const struct stat &st) const
@@ -123,6 +132,10 @@ bool FileByteSource::read(std::uint64_t offset, std::span<std::uint8_t> out) con
         return true;
     if (offset + out.size() <= m_head.size()) {
         std::memcpy(out.data(), m_head.data() + offset, out.size());
+        return true;
+    }
+    if (!m_tail.empty() && offset >= m_tailOffset) {
+        std::memcpy(out.data(), m_tail.data() + (offset - m_tailOffset), out.size());
         return true;
     }
     return preadAll(m_fd.get(), offset, out.data(), out.size());

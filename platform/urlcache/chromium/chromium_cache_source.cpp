@@ -129,7 +129,7 @@ private:
     bool read(const EntryFiles &files, CacheEntry &entry)
     {
         const char *name = formatEntryFileName(files.hash, '0', m_name);
-        const FileByteSource file(m_folderFd.get(), name, m_readAhead);
+        const FileByteSource file(m_folderFd.get(), name, m_head, m_tail);
         if (!file.isOpen() || parseSimpleEntry(file, m_parsed) != SimpleEntryStatus::Ok)
             return false;
         if (!parseResponseInfo(std::span(reinterpret_cast<const std::uint8_t *>(m_parsed.stream0.data()),
@@ -171,7 +171,10 @@ private:
     SimpleEntryFile m_parsed;
     ResponseInfo m_info;
     EntryFileNameBuffer m_name{};
-    std::vector<std::uint8_t> m_readAhead = std::vector<std::uint8_t>(8192);
+    // A page of each end: the header and key lead the file, the response
+    // info and the end records close it; the body between is not needed.
+    std::vector<std::uint8_t> m_head = std::vector<std::uint8_t>(4096);
+    std::vector<std::uint8_t> m_tail = std::vector<std::uint8_t>(4096);
 };
 
 // The hashes of the entries whose address is `url`.
