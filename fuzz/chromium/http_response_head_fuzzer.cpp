@@ -21,6 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (const auto joined = head.header("cache-control"))
         sink = sink + static_cast<std::int64_t>(joined->size());
     sink = sink + parseHttpDate(text).value_or(0);
+    // The one-pass reader a listing uses must agree with the object.
+    const auto times = HttpResponseHead::timesOf(text, 13441779703007220LL);
+    if (times.expiry != head.expiry(13441779703007220LL) || times.lastModified != head.lastModified())
+        __builtin_trap();
     (void)sink;
     return 0;
 }

@@ -340,12 +340,14 @@ HttpResponseHead::Times HttpResponseHead::timesOf(std::string_view raw, std::int
     std::optional<std::string_view> date, expires, lastModified;
     std::optional<std::int64_t> maxAge;
     bool maxAgeFound = false;
+    bool folded = false;
     walkHead(
         raw, [](std::string_view) {},
         [&](std::string_view name, std::string_view value) {
-            // Only unfolded values: folding is obsolete and never seen in these headers.
-            if (name.empty())
+            if (name.empty()) {
+                folded = true;
                 return;
+            }
             // By length first: most headers are none of the four.
             switch (name.size()) {
             case 4:
@@ -367,6 +369,13 @@ HttpResponseHead::Times HttpResponseHead::timesOf(std::string_view raw, std::int
             }
         });
     Times times;
+    if (folded) {
+        // Folding is obsolete and rare: the object joins the folded lines.
+        const HttpResponseHead head(raw);
+        times.lastModified = head.lastModified();
+        times.expiry = head.expiry(responseTime);
+        return times;
+    }
     times.lastModified = lastModified ? parseHttpDate(*lastModified) : std::nullopt;
     times.expiry = expiryFrom(maxAge, expires, date, responseTime);
     return times;

@@ -63,8 +63,10 @@ TEST(HttpResponseHeadTest, ReadsNulAndCrlfSeparatedHeadsAlike)
 
 TEST(HttpResponseHeadTest, FoldedLineJoinsTheHeaderBeforeIt)
 {
-    const HttpResponseHead head("HTTP/1.0 200 OK\nCache-Control: public,\n  max-age=60\n");
-    EXPECT_EQ(head.maxAge(), 60);
+    const char *raw = "HTTP/1.0 200 OK\nCache-Control: public,\n  max-age=60\n";
+    EXPECT_EQ(HttpResponseHead(raw).maxAge(), 60);
+    // The one-pass reader agrees (fuzzing found it did not).
+    EXPECT_EQ(HttpResponseHead::timesOf(raw, 0).expiry, 60 * 1000000LL);
 }
 
 TEST(HttpResponseHeadTest, StatusCodeNeedsThreeDigits)
