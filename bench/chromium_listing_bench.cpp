@@ -135,10 +135,10 @@ double fastest(const std::vector<double> &values)
 
 int main(int argc, char **argv)
 {
-    quillet::writer::ProfileSpec spec;
-    spec.cacheEntries = 100000;
-    spec.cookies = 20000;
-    spec.historyUrls = 300000;
+    quillet::writer::ProfileOptions options;
+    options.cacheEntries = 100000;
+    options.cookies = 20000;
+    options.historyUrls = 300000;
     int runs = 5;
     std::string home;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -147,11 +147,11 @@ int main(int argc, char **argv)
         if (option == "--home")
             home = argv[i + 1];
         else if (option == "--cache-entries")
-            spec.cacheEntries = number;
+            options.cacheEntries = number;
         else if (option == "--cookies")
-            spec.cookies = number;
+            options.cookies = number;
         else if (option == "--history")
-            spec.historyUrls = number;
+            options.historyUrls = number;
         else if (option == "--runs")
             runs = std::max(1, static_cast<int>(number));
     }
@@ -159,12 +159,12 @@ int main(int argc, char **argv)
     QTemporaryDir temporary;
     if (home.empty()) {
         home = temporary.path().toStdString();
-        spec.home = home;
+        options.home = home;
         const auto start = Clock::now();
-        quillet::writer::generateChromiumProfile(spec);
+        quillet::writer::generateChromiumProfile(options);
         std::printf("generated %llu cache entries, %llu cookies, %llu history URLs in %.1f s\n",
-                    static_cast<unsigned long long>(spec.cacheEntries), static_cast<unsigned long long>(spec.cookies),
-                    static_cast<unsigned long long>(spec.historyUrls), secondsSince(start));
+                    static_cast<unsigned long long>(options.cacheEntries), static_cast<unsigned long long>(options.cookies),
+                    static_cast<unsigned long long>(options.historyUrls), secondsSince(start));
     }
     ::setenv("HOME", home.c_str(), 1);
     ::unsetenv("XDG_CONFIG_HOME");

@@ -37,28 +37,30 @@ bool MemoryByteSource::read(std::uint64_t offset, std::span<std::uint8_t> out) c
     return true;
 }
 
-FileByteSource::FileByteSource(int folderFd, const std::string &name, std::span<std::uint8_t> buffer)
+FileByteSource::FileByteSource(int folderFd, const char *name, std::span<std::uint8_t> buffer,
+                               std::span<std::uint8_t> tail)
 {
-    open(folderFd, name, buffer);
+    open(folderFd, name, buffer, tail);
 }
 
-FileByteSource::FileByteSource(int folderFd, const std::string &name, std::size_t readAhead)
+FileByteSource::FileByteSource(int folderFd, const char *name, std::size_t readAhead)
     : m_ownBuffer(readAhead)
 {
-    open(folderFd, name, m_ownBuffer);
+    open(folderFd, name, m_ownBuffer, {});
 }
 
-void FileByteSource::open(int folderFd, const std::string &name, std::span<std::uint8_t> buffer)
+void FileByteSource::open(int folderFd, const char *name, std::span<std::uint8_t> buffer,
+                          std::span<std::uint8_t> tail)
 {
     constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     // O_NOATIME keeps the browser's own idea of when an entry was last used
     // (it rebuilds its index from access times); only the owner may ask for it.
-    int fd = ::openat(folderFd, name.c_str(), kFlags | O_NOATIME);
+    int fd = ::openat(folderFd, name, kFlags | O_NOATIME);
     if (fd < 0 && errno == EPERM)
-        fd = ::openat(folderFd, name.c_str(), kFlags);
+        fd = ::openat(folderFd, name, kFlags);
     if (fd < 0)
         return;
-    m_fd = fd;
+    m_fd.reset(fd);
     // A short read gives the whole of a small regular file and its size at
     // once: folders, FIFOs and sockets fail to read. Anything that fills the
     // buffer is looked at more closely.
@@ -68,8 +70,7 @@ void FileByteSource::open(int folderFd, const std::string &name, std::span<std::
             got = ::pread(fd, buffer.data(), buffer.size(), 0);
         } while (got < 0 && errno == EINTR);
         if (got < 0) {
-            ::close(m_fd);
-            m_fd = -1;
+            m_fd.reset();
             return;
         }
     }
@@ -79,14 +80,20 @@ void FileByteSource::open(int folderFd, const std::string &name, std::span<std::
         return;
     }
     struct stat st {};
-    if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
-        ::close(m_fd);
-        m_fd = -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
+        m_fd.reset();
         return;
     }
     m_size = static_cast<std::uint64_t>(st.st_size);
     keepTimes(st);
     m_head = buffer.first(static_cast<std::size_t>(std::min<std::uint64_t>(m_size, buffer.size())));
+    const std::uint64_t rest = m_size - m_head.size();
+    if (!tail.empty() && rest > 0) {
+        const auto tailSize = static_cast<std::size_t>(std::min<std::uint64_t>(rest, tail.size()));
+        m_tailOffset = m_size - tailSize;
+        if (preadAll(fd, m_tailOffset, tail.data(), tailSize))
+            m_tail = tail.first(tailSize);
+    }
 }
 
 void FileByteSource::keepTimes(const struct stat &st) const
@@ -99,7 +106,7 @@ void FileByteSource::keepTimes(const struct stat &st) const
 void FileByteSource::statTimes() const
 {
     struct stat st {};
-    if (!m_statted && m_fd >= 0 && ::fstat(m_fd, &st) == 0)
+    if (!m_statted && m_fd.isValid() && ::fstat(m_fd.get(), &st) == 0)
         keepTimes(st);
 }
 
@@ -115,15 +122,11 @@ std::int64_t FileByteSource::modifyTimeNs() const
     return m_mtimeNs;
 }
 
-FileByteSource::~FileByteSource()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
+FileByteSource::~FileByteSource() = default;
 
 bool FileByteSource::read(std::uint64_t offset, std::span<std::uint8_t> out) const
 {
-    if (m_fd < 0 || offset > m_size || out.size() > m_size - offset)
+    if (!m_fd.isValid() || offset > m_size || out.size() > m_size - offset)
         return false;
     if (out.empty())
         return true;
@@ -131,7 +134,11 @@ bool FileByteSource::read(std::uint64_t offset, std::span<std::uint8_t> out) con
         std::memcpy(out.data(), m_head.data() + offset, out.size());
         return true;
     }
-    return preadAll(m_fd, offset, out.data(), out.size());
+    if (!m_tail.empty() && offset >= m_tailOffset) {
+        std::memcpy(out.data(), m_tail.data() + (offset - m_tailOffset), out.size());
+        return true;
+    }
+    return preadAll(m_fd.get(), offset, out.data(), out.size());
 }
 
 } // namespace quillet::urlcache

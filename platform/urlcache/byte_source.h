@@ -3,6 +3,8 @@
 // (tests, fuzzing) or read from an open file. Parsers read through this so the
 // same code checks a fuzzer's buffer and a cache file on disk.
 
+#include "unique_fd.h"
+
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -39,15 +41,18 @@ private:
 class FileByteSource final : public ByteSource {
 public:
     // `folderFd` is an open folder (or AT_FDCWD) and `name` is relative to it.
-    // The read-ahead goes into `buffer`, which must outlive this object.
-    FileByteSource(int folderFd, const std::string &name, std::span<std::uint8_t> buffer);
+    // The first bytes are read ahead into `buffer`; a file larger than that
+    // also has its last bytes read ahead into `tail` (formats that keep their
+    // records at the end). Both must outlive this object.
+    FileByteSource(int folderFd, const char *name, std::span<std::uint8_t> buffer,
+                   std::span<std::uint8_t> tail = {});
     // The same with a buffer of its own of `readAhead` bytes.
-    FileByteSource(int folderFd, const std::string &name, std::size_t readAhead = 8192);
+    FileByteSource(int folderFd, const char *name, std::size_t readAhead = 8192);
     FileByteSource(const FileByteSource &) = delete;
     FileByteSource &operator=(const FileByteSource &) = delete;
     ~FileByteSource() override;
 
-    bool isOpen() const { return m_fd >= 0; }
+    bool isOpen() const { return m_fd.isValid(); }
     std::uint64_t size() const override { return m_size; }
     bool read(std::uint64_t offset, std::span<std::uint8_t> out) const override;
     // Access and modification times in nanoseconds since 1970 (0 when unknown).
@@ -55,14 +60,16 @@ public:
     std::int64_t modifyTimeNs() const;
 
 private:
-    void open(int folderFd, const std::string &name, std::span<std::uint8_t> buffer);
+    void open(int folderFd, const char *name, std::span<std::uint8_t> buffer, std::span<std::uint8_t> tail);
     void keepTimes(const struct stat &st) const;
     void statTimes() const;
 
-    int m_fd = -1;
+    UniqueFd m_fd;
     std::uint64_t m_size = 0;
     std::vector<std::uint8_t> m_ownBuffer;
     std::span<const std::uint8_t> m_head; // the first bytes of the file
+    std::span<const std::uint8_t> m_tail; // the last bytes of a larger file
+    std::uint64_t m_tailOffset = 0;
     mutable bool m_statted = false;
     mutable std::int64_t m_atimeNs = 0;
     mutable std::int64_t m_mtimeNs = 0;

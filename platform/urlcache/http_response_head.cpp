@@ -12,6 +12,10 @@ namespace {
 // arithmetic stays far from overflow.
 constexpr std::int64_t kMaxFreshnessSeconds = 100000000000;
 constexpr std::int64_t kMicrosPerSecond = 1000000;
+// 1601-01-01 and 9999-12-31 in microseconds since 1970: the range of FILETIME
+// that anyone shows.
+constexpr std::int64_t kEarliestResponseTime = -11644473600LL * kMicrosPerSecond;
+constexpr std::int64_t kLatestResponseTime = 253402300799LL * kMicrosPerSecond;
 
 // ASCII only: header names and date words are ASCII, and the C locale's
 // tolower is a call per character.
@@ -96,10 +100,132 @@ std::size_t readNumber(std::string_view text, std::size_t pos, std::size_t maxDi
     return count;
 }
 
+// Reads the max-age directive of one Cache-Control value. False when the value
+// has none; otherwise `seconds` holds it, or nothing when it is malformed.
+bool findMaxAge(std::string_view value, std::optional<std::int64_t> &seconds)
+{
+    std::string_view rest = value;
+    while (!rest.empty()) {
+        const std::size_t comma = rest.find(',');
+        const std::string_view directive = trim(rest.substr(0, comma));
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+
+        const std::size_t equals = directive.find('=');
+        if (equals == std::string_view::npos || !equalsIgnoringCase(trim(directive.substr(0, equals)), "max-age"))
+            continue;
+        std::string_view number = trim(directive.substr(equals + 1));
+        if (number.size() >= 2 && number.front() == '"' && number.back() == '"')
+            number = number.substr(1, number.size() - 2);
+        seconds.reset();
+        if (number.empty() || !std::all_of(number.begin(), number.end(), isDigit))
+            return true;
+        std::int64_t value64 = 0;
+        for (const char digit : number) {
+            value64 = value64 * 10 + (digit - '0');
+            if (value64 > kMaxFreshnessSeconds) {
+                value64 = kMaxFreshnessSeconds;
+                break;
+            }
+        }
+        seconds = value64;
+        return true;
+    }
+    return false;
+}
+
+// Walks the lines of a raw head: the status line first, then each header
+// line split at its colon and trimmed. Folded continuation lines are passed
+// as headers with an empty name.
+template <typename StatusLine, typename HeaderLine>
+void walkHead(std::string_view raw, StatusLine &&onStatus, HeaderLine &&onHeader)
+{
+    bool first = true;
+    std::size_t pos = 0;
+    while (pos < raw.size()) {
+        std::size_t end = pos;
+        while (end < raw.size() && raw[end] != '\0' && raw[end] != '\n')
+            ++end;
+        std::string_view line = raw.substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        pos = end + 1;
+
+        if (first) {
+            onStatus(trim(line));
+            first = false;
+            continue;
+        }
+        if (line.empty())
+            continue;
+        if (isSpace(line.front())) {
+            onHeader(std::string_view(), trim(line));
+            continue;
+        }
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos || colon == 0)
+            continue; // not a header line
+        onHeader(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+    }
+}
+
+// The freshness rule shared by the object and the quick path.
+std::optional<std::int64_t> expiryFrom(std::optional<std::int64_t> maxAge, std::optional<std::string_view> expires,
+                                       std::optional<std::string_view> date, std::int64_t responseTime)
+{
+    // The response time comes from a file and may be anything; within these
+    // bounds every sum below stays far from overflow.
+    responseTime = std::clamp(responseTime, kEarliestResponseTime, kLatestResponseTime);
+    if (maxAge)
+        return responseTime + *maxAge * kMicrosPerSecond;
+    if (!expires)
+        return std::nullopt;
+    const auto expiresAt = parseHttpDate(*expires);
+    if (!expiresAt)
+        return responseTime; // "0", "-1" and the like: stale from the start
+    const auto served = date ? parseHttpDate(*date) : std::nullopt;
+    if (!served)
+        return *expiresAt * kMicrosPerSecond;
+    const std::int64_t freshness = std::clamp<std::int64_t>(*expiresAt - *served, 0, kMaxFreshnessSeconds);
+    return responseTime + freshness * kMicrosPerSecond;
+}
+
+} // namespace
+
+namespace {
+
+// "Sun, 06 Nov 1994 08:49:37 GMT", the form nearly every server sends, read at
+// its fixed places; anything else goes to the general reader below.
+std::optional<std::int64_t> parseImfFixdate(std::string_view t)
+{
+    if (t.size() != 29 || t[3] != ',' || t[4] != ' ' || t[7] != ' ' || t[11] != ' ' || t[16] != ' '
+        || t[19] != ':' || t[22] != ':' || t.substr(25) != " GMT")
+        return std::nullopt;
+    const auto number = [&](std::size_t at, std::size_t digits) -> std::int64_t {
+        std::int64_t value = 0;
+        for (std::size_t i = at; i < at + digits; ++i) {
+            if (!isDigit(t[i]))
+                return -1;
+            value = value * 10 + (t[i] - '0');
+        }
+        return value;
+    };
+    const std::int64_t day = number(5, 2), year = number(12, 4), hour = number(17, 2), minute = number(20, 2),
+                       second = number(23, 2);
+    const int month = monthFromName(t.substr(8, 3));
+    if (month == 0 || day < 1 || year < 1601 || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0
+        || second > 60 || day > daysInMonth(year, static_cast<unsigned>(month)))
+        return std::nullopt;
+    const std::int64_t days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+    return days * 86400 + hour * 3600 + minute * 60 + std::min<std::int64_t>(second, 59);
+}
+
 } // namespace
 
 std::optional<std::int64_t> parseHttpDate(std::string_view text)
 {
+    if (const auto fixed = parseImfFixdate(text))
+        return fixed;
+
     std::int64_t year = -1;
     std::int64_t day = -1;
     int month = 0;
@@ -192,43 +318,67 @@ HttpResponseHead::HttpResponseHead(std::string_view raw)
         m_text.append(part);
         return span;
     };
-    bool first = true;
-    std::size_t pos = 0;
-    while (pos < raw.size()) {
-        std::size_t end = pos;
-        while (end < raw.size() && raw[end] != '\0' && raw[end] != '\n')
-            ++end;
-        std::string_view line = raw.substr(pos, end - pos);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        pos = end + 1;
-
-        if (first) {
-            m_statusLine = place(trim(line));
-            first = false;
-            continue;
-        }
-        if (line.empty())
-            continue;
-        if (isSpace(line.front())) {
-            // An obsolete folded continuation belongs to the header before it.
-            // Its value is the last text placed, so it grows in place.
-            if (!m_headers.empty() && m_headers.back().value.offset + m_headers.back().value.length == m_text.size()) {
-                const std::string_view more = trim(line);
-                m_text += ' ';
-                m_text.append(more);
-                m_headers.back().value.length += static_cast<std::uint32_t>(1 + more.size());
+    walkHead(
+        raw, [&](std::string_view status) { m_statusLine = place(status); },
+        [&](std::string_view name, std::string_view value) {
+            if (!name.empty()) {
+                m_headers.push_back({place(name), place(value)});
+                return;
             }
-            continue;
-        }
-        const std::size_t colon = line.find(':');
-        if (colon == std::string_view::npos || colon == 0)
-            continue; // not a header line
-        Header header;
-        header.name = place(trim(line.substr(0, colon)));
-        header.value = place(trim(line.substr(colon + 1)));
-        m_headers.push_back(header);
+            // An obsolete folded continuation belongs to the header before
+            // it, whose value is the last text placed: it grows in place.
+            if (!m_headers.empty()) {
+                m_text += ' ';
+                m_text.append(value);
+                m_headers.back().value.length += static_cast<std::uint32_t>(1 + value.size());
+            }
+        });
+}
+
+HttpResponseHead::Times HttpResponseHead::timesOf(std::string_view raw, std::int64_t responseTime)
+{
+    std::optional<std::string_view> date, expires, lastModified;
+    std::optional<std::int64_t> maxAge;
+    bool maxAgeFound = false;
+    bool folded = false;
+    walkHead(
+        raw, [](std::string_view) {},
+        [&](std::string_view name, std::string_view value) {
+            if (name.empty()) {
+                folded = true;
+                return;
+            }
+            // By length first: most headers are none of the four.
+            switch (name.size()) {
+            case 4:
+                if (!date && equalsIgnoringCase(name, "Date"))
+                    date = value;
+                break;
+            case 7:
+                if (!expires && equalsIgnoringCase(name, "Expires"))
+                    expires = value;
+                break;
+            case 13:
+                if (!lastModified && equalsIgnoringCase(name, "Last-Modified"))
+                    lastModified = value;
+                else if (!maxAgeFound && equalsIgnoringCase(name, "Cache-Control"))
+                    maxAgeFound = findMaxAge(value, maxAge);
+                break;
+            default:
+                break;
+            }
+        });
+    Times times;
+    if (folded) {
+        // Folding is obsolete and rare: the object joins the folded lines.
+        const HttpResponseHead head(raw);
+        times.lastModified = head.lastModified();
+        times.expiry = head.expiry(responseTime);
+        return times;
     }
+    times.lastModified = lastModified ? parseHttpDate(*lastModified) : std::nullopt;
+    times.expiry = expiryFrom(maxAge, expires, date, responseTime);
+    return times;
 }
 
 int HttpResponseHead::statusCode() const
@@ -288,51 +438,17 @@ std::optional<std::int64_t> HttpResponseHead::lastModified() const
 std::optional<std::int64_t> HttpResponseHead::maxAge() const
 {
     // Repeated Cache-Control headers read as one list; the first max-age counts.
+    std::optional<std::int64_t> seconds;
     for (const Header &h : m_headers) {
-        if (!equalsIgnoringCase(text(h.name), "Cache-Control"))
-            continue;
-        std::string_view rest = text(h.value);
-        while (!rest.empty()) {
-            const std::size_t comma = rest.find(',');
-            const std::string_view directive = trim(rest.substr(0, comma));
-            rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-
-            const std::size_t equals = directive.find('=');
-            if (equals == std::string_view::npos
-                || !equalsIgnoringCase(trim(directive.substr(0, equals)), "max-age"))
-                continue;
-            std::string_view number = trim(directive.substr(equals + 1));
-            if (number.size() >= 2 && number.front() == '"' && number.back() == '"')
-                number = number.substr(1, number.size() - 2);
-            if (number.empty() || !std::all_of(number.begin(), number.end(), isDigit))
-                return std::nullopt;
-            std::int64_t seconds = 0;
-            for (const char digit : number) {
-                seconds = seconds * 10 + (digit - '0');
-                if (seconds > kMaxFreshnessSeconds)
-                    return kMaxFreshnessSeconds;
-            }
+        if (equalsIgnoringCase(text(h.name), "Cache-Control") && findMaxAge(text(h.value), seconds))
             return seconds;
-        }
     }
     return std::nullopt;
 }
 
 std::optional<std::int64_t> HttpResponseHead::expiry(std::int64_t responseTime) const
 {
-    if (const auto seconds = maxAge())
-        return responseTime + *seconds * kMicrosPerSecond;
-    const auto expires = firstValue("Expires");
-    if (!expires)
-        return std::nullopt;
-    const auto expiresAt = parseHttpDate(*expires);
-    if (!expiresAt)
-        return responseTime; // "0", "-1" and the like: stale from the start
-    const auto served = date();
-    if (!served)
-        return *expiresAt * kMicrosPerSecond;
-    const std::int64_t freshness = std::clamp<std::int64_t>(*expiresAt - *served, 0, kMaxFreshnessSeconds);
-    return responseTime + freshness * kMicrosPerSecond;
+    return expiryFrom(maxAge(), firstValue("Expires"), firstValue("Date"), responseTime);
 }
 
 } // namespace quillet::urlcache

@@ -36,8 +36,17 @@ public:
     // response received at `responseTime` (same unit). max-age wins over
     // Expires; Expires counts from Date so that a skewed server clock does not
     // matter, and an Expires that is not a date means already stale. Nothing
-    // when neither header is present.
+    // when neither header is present. A response time outside the years
+    // 1601 to 9999 counts as the nearest of them.
     std::optional<std::int64_t> expiry(std::int64_t responseTime) const;
+
+    // Last-Modified and expiry as above, read in one pass straight from the
+    // raw head without keeping it: what a listing needs for every entry.
+    struct Times {
+        std::optional<std::int64_t> lastModified; // seconds since 1970
+        std::optional<std::int64_t> expiry;       // microseconds since 1970
+    };
+    static Times timesOf(std::string_view raw, std::int64_t responseTime);
 
 private:
     // Places in m_text; offsets rather than views, so copies stay valid.

@@ -19,36 +19,30 @@ SafeFolder::SafeFolder(const std::string &path)
 {
 }
 
-SafeFolder::~SafeFolder()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
 bool SafeFolder::holdsRegularFile(std::string_view name) const
 {
-    if (m_fd < 0 || !isPlainFileName(name))
+    if (!m_fd.isValid() || !isPlainFileName(name))
         return false;
     const std::string plain(name);
     struct stat st {};
-    return ::fstatat(m_fd, plain.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+    return ::fstatat(m_fd.get(), plain.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
 }
 
 SafeDeleteResult SafeFolder::removeFile(std::string_view name) const
 {
-    if (m_fd < 0)
+    if (!m_fd.isValid())
         return SafeDeleteResult::Failed;
     if (!isPlainFileName(name))
         return SafeDeleteResult::Refused;
     const std::string plain(name);
     struct stat st {};
-    if (::fstatat(m_fd, plain.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(m_fd.get(), plain.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? SafeDeleteResult::NotFound : SafeDeleteResult::Failed;
     if (!S_ISREG(st.st_mode))
         return SafeDeleteResult::Refused;
     // unlinkat removes the directory entry itself; even if the name were swapped
     // for a link in between, the link would go, never what it points at.
-    if (::unlinkat(m_fd, plain.c_str(), 0) != 0)
+    if (::unlinkat(m_fd.get(), plain.c_str(), 0) != 0)
         return errno == ENOENT ? SafeDeleteResult::NotFound : SafeDeleteResult::Failed;
     return SafeDeleteResult::Deleted;
 }

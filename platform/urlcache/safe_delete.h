@@ -4,6 +4,8 @@
 // its last step, the name may not leave the folder, and only a regular file
 // is unlinked.
 
+#include "unique_fd.h"
+
 #include <string>
 #include <string_view>
 
@@ -21,18 +23,15 @@ class SafeFolder {
 public:
     // Opens `path` as a folder; a symbolic link there is not followed (isOpen() is false).
     explicit SafeFolder(const std::string &path);
-    SafeFolder(const SafeFolder &) = delete;
-    SafeFolder &operator=(const SafeFolder &) = delete;
-    ~SafeFolder();
 
-    bool isOpen() const { return m_fd >= 0; }
+    bool isOpen() const { return m_fd.isValid(); }
     // Whether `name` is a regular file inside the folder (not a link).
     bool holdsRegularFile(std::string_view name) const;
     SafeDeleteResult removeFile(std::string_view name) const;
-    int descriptor() const { return m_fd; }
+    int descriptor() const { return m_fd.get(); }
 
 private:
-    int m_fd = -1;
+    UniqueFd m_fd;
 };
 
 // True when `name` is one plain file name: not empty, no '/', not "." or "..".

@@ -9,6 +9,8 @@
 #include "temp_home.h"
 
 #include "last_error.h"
+#include "urlcache/chromium/cache_key.h"
+#include "urlcache/chromium/simple_index.h"
 #include "urlcache/url_cache_api.h"
 
 #include <gtest/gtest.h>
@@ -213,6 +215,23 @@ TEST_F(ChromiumBrowserTest, ListsDeletesAndTheBrowserFetchesOnlyTheDeletedEntryA
     const std::string deletedFile = findListed(entries, site_ + "/img/c.png")->localFile;
     ASSERT_TRUE(plat::DeleteUrlCacheEntry((site_ + "/img/c.png").c_str()));
     EXPECT_NE(::access(deletedFile.c_str(), F_OK), 0);
+    {
+        // The index the browser wrote at shutdown was kept in step, so the
+        // browser trusts it at its next start instead of rescanning.
+        const std::string cacheDir = deletedFile.substr(0, deletedFile.rfind('/'));
+        const std::string bytes = readFile(cacheDir + "/index-dir/the-real-index");
+        const auto index = quillet::urlcache::parseSimpleIndex(
+            std::span(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()));
+        ASSERT_TRUE(index.has_value());
+        std::uint64_t hash = 0;
+        char suffix = 0;
+        ASSERT_TRUE(quillet::urlcache::parseEntryFileName(deletedFile.substr(deletedFile.rfind('/') + 1), hash, suffix));
+        EXPECT_EQ(index->find(hash), nullptr);
+        struct stat st {};
+        ASSERT_EQ(::stat(cacheDir.c_str(), &st), 0);
+        EXPECT_EQ(index->cacheLastModified,
+                  (std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec) / 1000 + 11644473600000000);
+    }
     EXPECT_EQ(findListed(listThroughApi(), site_ + "/img/c.png"), nullptr);
 
     const std::size_t mark = logLines(siteLog).size();

@@ -53,6 +53,17 @@ window.addEventListener('load', async () => {{
 <img src="/img/a.png"><img src="/img/b.png"><img src="/img/c.png"><script src="/js/app.js"></script>
 <script>window.addEventListener('load', () => {{ setTimeout(() => fetch('/done'), 300); }});</script>""",
     "/frame": """<!doctype html><title>frame</title><img src="/img/framed.png">""",
+    # Three small ranges: a sparse cache file small enough to keep as a sample.
+    "/ranges": """<!doctype html><title>ranges</title>
+<script>
+window.addEventListener('load', async () => {{
+  for (const off of [0, 512, 4096]) {{
+    const r = await fetch('/media/big.bin', {{headers: {{Range: 'bytes=' + off + '-' + (off + 511)}}}});
+    await r.arrayBuffer();
+  }}
+  setTimeout(() => fetch('/done'), 300);
+}});
+</script>""",
 }
 
 

@@ -52,7 +52,8 @@ SqliteFileWriter::SqliteFileWriter(const std::string &path, const char *schema)
     std::remove(path.c_str());
     if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
         return;
-    m_ok = execute(schema) && execute("BEGIN");
+    // Fixtures and generated profiles need no durability, only the format.
+    m_ok = execute("PRAGMA synchronous = OFF") && execute(schema) && execute("BEGIN");
     m_inTransaction = m_ok;
 }
 

@@ -44,28 +44,28 @@ void mkpath(const std::string &path)
 
 } // namespace
 
-GeneratedProfile generateChromiumProfile(const ProfileSpec &spec)
+GeneratedProfile generateChromiumProfile(const ProfileOptions &options)
 {
     GeneratedProfile out;
-    const std::string userData = spec.home + "/.config/" + spec.browser;
-    const std::string profileDir = userData + '/' + spec.profile;
-    out.cacheDir = spec.home + "/.cache/" + spec.browser + '/' + spec.profile + "/Cache/Cache_Data";
+    const std::string userData = options.home + "/.config/" + options.browser;
+    const std::string profileDir = userData + '/' + options.profile;
+    out.cacheDir = options.home + "/.cache/" + options.browser + '/' + options.profile + "/Cache/Cache_Data";
     out.cookiesPath = profileDir + "/Cookies";
     out.historyPath = profileDir + "/History";
     mkpath(profileDir);
     mkpath(out.cacheDir + "/index-dir");
     require(writeFile(userData + "/Local State",
-                      "{\"profile\": {\"info_cache\": {\"" + spec.profile + "\": {\"name\": \"Person 1\"}}}}"),
+                      "{\"profile\": {\"info_cache\": {\"" + options.profile + "\": {\"name\": \"Person 1\"}}}}"),
             "Local State");
     require(writeFile(profileDir + "/Preferences", "{}"), "Preferences");
     require(writeFile(out.cacheDir + "/index", fakeIndexFile()), "index");
 
-    std::mt19937 random(spec.seed);
+    std::mt19937 random(options.seed);
     const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
     std::vector<IndexRecord> index;
-    index.reserve(static_cast<std::size_t>(spec.cacheEntries));
+    index.reserve(static_cast<std::size_t>(options.cacheEntries));
     std::string body;
-    for (std::uint64_t i = 0; i < spec.cacheEntries; ++i) {
+    for (std::uint64_t i = 0; i < options.cacheEntries; ++i) {
         const std::size_t host = random() % std::size(kHosts);
         const std::size_t kind = random() % std::size(kKinds);
         const std::string url = "https://" + std::string(kHosts[host]) + '/' + kKinds[kind] + '/' + std::to_string(i)
@@ -73,7 +73,7 @@ GeneratedProfile generateChromiumProfile(const ProfileSpec &spec)
         const std::string site = "https://" + std::string(kHosts[(host + i) % std::size(kHosts)]);
         const std::string key = "1/0/_dk_" + site + ' ' + site + ' ' + url;
         const std::int64_t received = now - static_cast<std::int64_t>(random() % (30 * 86400));
-        const bool sparse = spec.sparseEvery != 0 && i % spec.sparseEvery == spec.sparseEvery - 1;
+        const bool sparse = options.sparseEvery != 0 && i % options.sparseEvery == options.sparseEvery - 1;
         body.assign(sparse ? 0 : 200 + random() % 1800, static_cast<char>('a' + i % 26));
         std::vector<std::string> headers = {sparse ? "HTTP/1.1 206 Partial Content" : "HTTP/1.1 200 OK",
                                             "Date: " + httpDate(received), std::string("Content-Type: ") + kTypes[kind],
@@ -106,7 +106,7 @@ GeneratedProfile generateChromiumProfile(const ProfileSpec &spec)
     {
         CookiesWriter cookies(out.cookiesPath);
         require(cookies.isOk(), out.cookiesPath);
-        for (std::uint64_t i = 0; i < spec.cookies; ++i) {
+        for (std::uint64_t i = 0; i < options.cookies; ++i) {
             const std::int64_t created = micros1601FromUnixSeconds(now - static_cast<std::int64_t>(random() % (90 * 86400)));
             CookieRow row;
             row.host = (i % 2 == 0 ? "." : "") + std::string(kHosts[i % std::size(kHosts)]);
@@ -124,7 +124,7 @@ GeneratedProfile generateChromiumProfile(const ProfileSpec &spec)
     {
         HistoryWriter history(out.historyPath);
         require(history.isOk(), out.historyPath);
-        for (std::uint64_t i = 0; i < spec.historyUrls; ++i) {
+        for (std::uint64_t i = 0; i < options.historyUrls; ++i) {
             const std::int64_t visited = micros1601FromUnixSeconds(now - static_cast<std::int64_t>(random() % (365 * 86400)));
             const std::int64_t id = history.addUrl({"https://" + std::string(kHosts[i % std::size(kHosts)]) + "/article/"
                                                         + std::to_string(i),

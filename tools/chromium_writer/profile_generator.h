@@ -8,7 +8,7 @@
 
 namespace quillet::writer {
 
-struct ProfileSpec {
+struct ProfileOptions {
     std::string home;                // $HOME of the generated user
     std::string browser = "chromium"; // user-data folder under ~/.config
     std::string profile = "Default";
@@ -27,6 +27,6 @@ struct GeneratedProfile {
 };
 
 // Throws std::runtime_error when a file cannot be written.
-GeneratedProfile generateChromiumProfile(const ProfileSpec &spec);
+GeneratedProfile generateChromiumProfile(const ProfileOptions &options);
 
 } // namespace quillet::writer

@@ -47,17 +47,24 @@ std::uint64_t entryHashOfKey(std::string_view key)
     return hash;
 }
 
-std::string entryFileName(std::uint64_t hash, char suffix)
+const char *formatEntryFileName(std::uint64_t hash, char suffix, EntryFileNameBuffer &buffer)
 {
     static constexpr std::array<char, 16> kHex = {'0', '1', '2', '3', '4', '5', '6', '7',
                                                   '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
-    std::string name(17, '_');
     for (int i = 15; i >= 0; --i) {
-        name[static_cast<std::size_t>(i)] = kHex[hash & 0xf];
+        buffer[static_cast<std::size_t>(i)] = kHex[hash & 0xf];
         hash >>= 4;
     }
-    name += suffix;
-    return name;
+    buffer[16] = '_';
+    buffer[17] = suffix;
+    buffer[18] = '\0';
+    return buffer.data();
+}
+
+std::string entryFileName(std::uint64_t hash, char suffix)
+{
+    EntryFileNameBuffer buffer{};
+    return formatEntryFileName(hash, suffix, buffer);
 }
 
 bool parseEntryFileName(std::string_view name, std::uint64_t &hash, char &suffix)

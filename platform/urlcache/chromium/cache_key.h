@@ -5,6 +5,7 @@
 // older caches used `0/<URL>` or the bare URL. A URL never holds an unescaped
 // blank, so after the isolation prefix the URL is the text after the last blank.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,6 +21,9 @@ std::uint64_t entryHashOfKey(std::string_view key);
 
 // "<16 lower-case hex digits>_<suffix>", e.g. "0123456789abcdef_0".
 std::string entryFileName(std::uint64_t hash, char suffix);
+// The same, NUL-terminated in a buffer of the caller: no allocation per file.
+using EntryFileNameBuffer = std::array<char, 19>;
+const char *formatEntryFileName(std::uint64_t hash, char suffix, EntryFileNameBuffer &buffer);
 // Reads a file name of that form; false for anything else.
 bool parseEntryFileName(std::string_view name, std::uint64_t &hash, char &suffix);
 

@@ -3,10 +3,13 @@
 #include "../byte_source.h"
 #include "../http_response_head.h"
 #include "../safe_delete.h"
+#include "../unique_fd.h"
 #include "cache_key.h"
+#include "chromium_time.h"
 #include "response_info_pickle.h"
 #include "simple_entry.h"
 #include "simple_index.h"
+#include "simple_index_update.h"
 #include "simple_sparse.h"
 #include "singleton_lock.h"
 
@@ -24,37 +27,18 @@ namespace quillet::urlcache {
 
 namespace {
 
-// Microseconds between 1601-01-01 and 1970-01-01.
-constexpr std::int64_t kUnixEpochIn1601Micros = 11644473600000000;
 constexpr const char *kIndexPath = "index-dir/the-real-index";
 // Room for Chromium's largest index (a million entries) and its header.
 constexpr std::uint64_t kMaxIndexSize = 64 + 24 * 1000000ULL;
 
-class FolderDescriptor {
-public:
-    explicit FolderDescriptor(const std::string &path)
-        : m_fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-    {
-    }
-    FolderDescriptor(const FolderDescriptor &) = delete;
-    FolderDescriptor &operator=(const FolderDescriptor &) = delete;
-    ~FolderDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 struct EntryFiles {
     std::uint64_t hash = 0;
     bool hasSparse = false;
+    std::int64_t lastUsed = 0; // from the index; 0 when it has none
 };
 
-// The entries of the folder as its file names show them, sorted by hash.
+// The entries of the folder as its file names show them, in the folder's own
+// order (reading the files in that order is the quickest).
 std::vector<EntryFiles> scanEntryFiles(int folderFd)
 {
     std::vector<EntryFiles> entries;
@@ -74,30 +58,48 @@ std::vector<EntryFiles> scanEntryFiles(int folderFd)
         if (!parseEntryFileName(item->d_name, hash, suffix))
             continue;
         if (suffix == '0')
-            entries.push_back({hash, false});
+            entries.push_back({hash, false, 0});
         else if (suffix == 's')
             sparse.push_back(hash);
     }
     ::closedir(dir);
-    const auto byHash = [](const EntryFiles &a, const EntryFiles &b) { return a.hash < b.hash; };
-    std::sort(entries.begin(), entries.end(), byHash);
-    for (const std::uint64_t hash : sparse) {
-        const auto it = std::lower_bound(entries.begin(), entries.end(), EntryFiles{hash, false}, byHash);
-        if (it != entries.end() && it->hash == hash)
-            it->hasSparse = true;
+    if (!sparse.empty()) {
+        std::sort(sparse.begin(), sparse.end());
+        for (EntryFiles &entry : entries)
+            entry.hasSparse = std::binary_search(sparse.begin(), sparse.end(), entry.hash);
     }
     return entries;
 }
 
 std::optional<SimpleIndex> readIndex(int folderFd)
 {
-    const FileByteSource file(folderFd, kIndexPath, 0);
+    const FileByteSource file(folderFd, kIndexPath, std::size_t{0});
     if (!file.isOpen() || file.size() > kMaxIndexSize)
         return std::nullopt;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.size()));
     if (!file.read(0, bytes))
         return std::nullopt;
     return parseSimpleIndex(bytes);
+}
+
+// Gives each entry its last use from the index. Both sides are walked in hash
+// order once, instead of a look-up per entry that would miss the processor
+// cache twice on a large index; the entries keep the folder's order.
+void attachLastUse(std::vector<EntryFiles> &entries, const SimpleIndex &index)
+{
+    std::vector<std::uint32_t> byHash(entries.size());
+    for (std::size_t i = 0; i < byHash.size(); ++i)
+        byHash[i] = static_cast<std::uint32_t>(i);
+    std::sort(byHash.begin(), byHash.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return entries[a].hash < entries[b].hash; });
+    const std::vector<SimpleIndexEntry> &indexed = index.entries();
+    std::size_t at = 0;
+    for (const std::uint32_t i : byHash) {
+        while (at < indexed.size() && indexed[at].hash < entries[i].hash)
+            ++at;
+        if (at < indexed.size() && indexed[at].hash == entries[i].hash)
+            entries[i].lastUsed = indexed[at].lastUsed;
+    }
 }
 
 std::uint64_t fileTimeFromUnixNanos(std::int64_t nanos)
@@ -107,14 +109,12 @@ std::uint64_t fileTimeFromUnixNanos(std::int64_t nanos)
 
 class CacheCursor final : public EntryCursor {
 public:
-    CacheCursor(std::string folder, int folderFd)
-        : m_folder(std::move(folder)), m_folderFd(folderFd), m_entries(scanEntryFiles(folderFd)),
-          m_index(readIndex(folderFd))
+    CacheCursor(std::string folder, UniqueFd folderFd)
+        : m_folder(std::move(folder)), m_folderFd(std::move(folderFd)), m_entries(scanEntryFiles(m_folderFd.get()))
     {
+        if (const std::optional<SimpleIndex> index = readIndex(m_folderFd.get()))
+            attachLastUse(m_entries, *index);
     }
-    CacheCursor(const CacheCursor &) = delete;
-    CacheCursor &operator=(const CacheCursor &) = delete;
-    ~CacheCursor() override { ::close(m_folderFd); }
 
     bool next(CacheEntry &entry) override
     {
@@ -128,13 +128,13 @@ public:
 private:
     bool read(const EntryFiles &files, CacheEntry &entry)
     {
-        const std::string name = entryFileName(files.hash, '0');
-        const FileByteSource file(m_folderFd, name, m_readAhead);
+        const char *name = formatEntryFileName(files.hash, '0', m_name);
+        const FileByteSource file(m_folderFd.get(), name, m_head, m_tail);
         if (!file.isOpen() || parseSimpleEntry(file, m_parsed) != SimpleEntryStatus::Ok)
             return false;
-        const auto info = parseResponseInfo(std::span(reinterpret_cast<const std::uint8_t *>(m_parsed.stream0.data()),
-                                                      m_parsed.stream0.size()));
-        if (!info)
+        if (!parseResponseInfo(std::span(reinterpret_cast<const std::uint8_t *>(m_parsed.stream0.data()),
+                                         m_parsed.stream0.size()),
+                               m_info))
             return false;
 
         entry.url = urlFromCacheKey(m_parsed.key);
@@ -143,24 +143,20 @@ private:
         entry.size = m_parsed.bodySize;
         if (files.hasSparse) {
             entry.type |= plat::SPARSE_CACHE_ENTRY;
-            const FileByteSource sparseFile(m_folderFd, entryFileName(files.hash, 's'), 512);
+            const FileByteSource sparseFile(m_folderFd.get(), formatEntryFileName(files.hash, 's', m_name), 512);
             SimpleSparseFile sparse;
             if (sparseFile.isOpen() && parseSimpleSparse(sparseFile, sparse) == SimpleEntryStatus::Ok)
                 entry.size += sparse.storedBytes; // a range entry keeps its body there
         }
 
-        const HttpResponseHead head(info->rawHeaders);
-        const std::int64_t responseUnixMicros = info->responseTime - kUnixEpochIn1601Micros;
-        const auto expiry = head.expiry(responseUnixMicros);
-        entry.expires = expiry ? fileTimeFromUnixMicros(*expiry) : 0;
-        const auto lastModified = head.lastModified();
-        entry.lastModified = lastModified ? fileTimeFromUnixSeconds(*lastModified) : 0;
-        entry.lastSync = fileTimeFromMicros1601(info->responseTime);
+        const auto times = HttpResponseHead::timesOf(m_info.rawHeaders, unixMicrosFromChromiumTime(m_info.responseTime));
+        entry.expires = times.expiry ? fileTimeFromUnixMicros(*times.expiry) : 0;
+        entry.lastModified = times.lastModified ? fileTimeFromUnixSeconds(*times.lastModified) : 0;
+        entry.lastSync = fileTimeFromChromiumTime(m_info.responseTime);
         // The index knows when the browser last used the entry; without it the
         // browser itself falls back to the file's access time.
-        const SimpleIndexEntry *indexed = m_index ? m_index->find(files.hash) : nullptr;
-        if (indexed != nullptr && indexed->lastUsed > 0)
-            entry.lastAccess = fileTimeFromMicros1601(indexed->lastUsed);
+        if (files.lastUsed > 0)
+            entry.lastAccess = fileTimeFromChromiumTime(files.lastUsed);
         else
             entry.lastAccess = fileTimeFromUnixNanos(file.accessTimeNs() > 0 ? file.accessTimeNs()
                                                                               : file.modifyTimeNs());
@@ -168,12 +164,17 @@ private:
     }
 
     std::string m_folder;
-    int m_folderFd;
+    UniqueFd m_folderFd;
     std::vector<EntryFiles> m_entries;
     std::size_t m_next = 0;
-    std::optional<SimpleIndex> m_index;
-    SimpleEntryFile m_parsed; // reused from entry to entry
-    std::vector<std::uint8_t> m_readAhead = std::vector<std::uint8_t>(8192);
+    // Reused from entry to entry, so that a walk allocates almost nothing per entry.
+    SimpleEntryFile m_parsed;
+    ResponseInfo m_info;
+    EntryFileNameBuffer m_name{};
+    // A page of each end: the header and key lead the file, the response
+    // info and the end records close it; the body between is not needed.
+    std::vector<std::uint8_t> m_head = std::vector<std::uint8_t>(4096);
+    std::vector<std::uint8_t> m_tail = std::vector<std::uint8_t>(4096);
 };
 
 // The hashes of the entries whose address is `url`.
@@ -182,7 +183,7 @@ std::vector<std::uint64_t> findEntries(int folderFd, std::string_view url)
     std::vector<std::uint64_t> found;
     std::string key;
     for (const EntryFiles &files : scanEntryFiles(folderFd)) {
-        const FileByteSource file(folderFd, entryFileName(files.hash, '0'), 1024);
+        const FileByteSource file(folderFd, entryFileName(files.hash, '0').c_str(), 1024);
         if (file.isOpen() && readSimpleEntryKey(file, key) == SimpleEntryStatus::Ok && urlFromCacheKey(key) == url)
             found.push_back(files.hash);
     }
@@ -198,18 +199,18 @@ ChromiumCacheSource::ChromiumCacheSource(std::string cacheDir, std::string userD
 
 std::unique_ptr<EntryCursor> ChromiumCacheSource::openCursor()
 {
-    const int fd = ::open(m_cacheDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    UniqueFd folder(::open(m_cacheDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.isValid())
         return nullptr;
-    return std::make_unique<CacheCursor>(m_cacheDir, fd);
+    return std::make_unique<CacheCursor>(m_cacheDir, std::move(folder));
 }
 
 DeleteOutcome ChromiumCacheSource::deleteEntries(std::string_view url)
 {
     std::vector<std::uint64_t> hashes;
     {
-        const FolderDescriptor folder(m_cacheDir);
-        if (folder.get() < 0)
+        const UniqueFd folder(::open(m_cacheDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!folder.isValid())
             return DeleteOutcome::NotFound;
         hashes = findEntries(folder.get(), url);
     }
@@ -223,6 +224,7 @@ DeleteOutcome ChromiumCacheSource::deleteEntries(std::string_view url)
     const SafeFolder folder(m_cacheDir);
     if (!folder.isOpen())
         return DeleteOutcome::Failed;
+    const std::int64_t mtimeBefore = folderMtimeNs(folder.descriptor());
     bool failed = false;
     for (const std::uint64_t hash : hashes) {
         // Stream 2 and sparse data first, the entry file last: should anything
@@ -233,8 +235,7 @@ DeleteOutcome ChromiumCacheSource::deleteEntries(std::string_view url)
                 failed = true;
         }
     }
-    // The folder's new mtime makes the browser see its index as stale and
-    // rebuild it from the files at its next start.
+    dropFromSimpleIndex(folder.descriptor(), hashes, mtimeBefore);
     return failed ? DeleteOutcome::Failed : DeleteOutcome::Deleted;
 }
 

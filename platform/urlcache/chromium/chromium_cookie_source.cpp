@@ -2,6 +2,7 @@
 
 #include "../sqlite/sqlite_row_cursor.h"
 #include "../url_cache_api.h"
+#include "chromium_time.h"
 #include "singleton_lock.h"
 
 #include <algorithm>
@@ -72,10 +73,10 @@ std::unique_ptr<EntryCursor> ChromiumCookieSource::openCursor()
             entry.size = static_cast<std::uint64_t>(std::max<std::int64_t>(row.columnInt64(1), 0));
             const std::int64_t created = row.columnInt64(2);
             const std::int64_t updated = row.columnInt64(5);
-            entry.expires = fileTimeFromMicros1601(row.columnInt64(3));
-            entry.lastModified = fileTimeFromMicros1601(updated > 0 ? updated : created);
-            entry.lastAccess = fileTimeFromMicros1601(row.columnInt64(4));
-            entry.lastSync = fileTimeFromMicros1601(created);
+            entry.expires = fileTimeFromChromiumTime(row.columnInt64(3));
+            entry.lastModified = fileTimeFromChromiumTime(updated > 0 ? updated : created);
+            entry.lastAccess = fileTimeFromChromiumTime(row.columnInt64(4));
+            entry.lastSync = fileTimeFromChromiumTime(created);
             return true;
         });
 }

@@ -2,6 +2,7 @@
 
 #include "../sqlite/sqlite_row_cursor.h"
 #include "../url_cache_api.h"
+#include "chromium_time.h"
 #include "singleton_lock.h"
 
 #include <algorithm>
@@ -140,7 +141,7 @@ std::unique_ptr<EntryCursor> ChromiumHistorySource::openCursor()
             entry.url += row.columnTextView(0);
             entry.localFileName = databasePath;
             entry.type = plat::URLHISTORY_CACHE_ENTRY | plat::NORMAL_CACHE_ENTRY;
-            const std::uint64_t lastVisit = fileTimeFromMicros1601(row.columnInt64(1));
+            const std::uint64_t lastVisit = fileTimeFromChromiumTime(row.columnInt64(1));
             entry.lastModified = lastVisit;
             entry.lastAccess = lastVisit;
             return true;

@@ -12,31 +12,39 @@ constexpr std::uint32_t kResponseInfoVersion = 3;
 
 } // namespace
 
-std::optional<ResponseInfo> parseResponseInfo(std::span<const std::uint8_t> pickle)
+bool parseResponseInfo(std::span<const std::uint8_t> pickle, ResponseInfo &info)
 {
     if (pickle.size() < 4)
-        return std::nullopt;
+        return false;
     const std::uint32_t payloadSize = loadLe32(pickle.data());
     if (payloadSize > pickle.size() - 4)
-        return std::nullopt;
+        return false;
     PickleReader reader(pickle.subspan(4, payloadSize));
 
-    ResponseInfo info;
+    info.extraFlags = 0;
     if (!reader.readUInt32(info.flags) || (info.flags & ResponseInfo::kVersionMask) != kResponseInfoVersion)
-        return std::nullopt;
+        return false;
     if ((info.flags & ResponseInfo::kHasExtraFlags) != 0 && !reader.readUInt32(info.extraFlags))
-        return std::nullopt;
+        return false;
     if (!reader.readInt64(info.requestTime) || !reader.readInt64(info.responseTime))
-        return std::nullopt;
+        return false;
     if ((info.extraFlags & ResponseInfo::kExtraHasOriginalResponseTime) != 0) {
         std::int64_t originalResponseTime = 0;
         if (!reader.readInt64(originalResponseTime))
-            return std::nullopt;
+            return false;
     }
     std::string_view headers;
     if (!reader.readString(headers))
+        return false;
+    info.rawHeaders.assign(headers);
+    return true;
+}
+
+std::optional<ResponseInfo> parseResponseInfo(std::span<const std::uint8_t> pickle)
+{
+    ResponseInfo info;
+    if (!parseResponseInfo(pickle, info))
         return std::nullopt;
-    info.rawHeaders = std::string(headers);
     return info;
 }
 

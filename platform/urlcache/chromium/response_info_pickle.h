@@ -29,5 +29,7 @@ struct ResponseInfo {
 // The pickle as stored: u32 payload size, then the payload. Nothing when the
 // version is not one Chromium writes or a field runs past the end.
 std::optional<ResponseInfo> parseResponseInfo(std::span<const std::uint8_t> pickle);
+// The same into `info`, whose texts keep their buffers from call to call; false when unreadable.
+bool parseResponseInfo(std::span<const std::uint8_t> pickle, ResponseInfo &info);
 
 } // namespace quillet::urlcache

@@ -27,16 +27,36 @@ struct SimpleIndexEntry {
     std::uint64_t entrySize = 0; // bytes on disk, rounded up to 256
 };
 
-struct SimpleIndex {
+class SimpleIndex {
+public:
     std::uint64_t cacheSize = 0;
     std::uint32_t writeReason = 0;
     std::int64_t cacheLastModified = 0; // microseconds since 1601
-    std::vector<SimpleIndexEntry> entries; // sorted by hash
 
+    // Sorted by hash.
+    const std::vector<SimpleIndexEntry> &entries() const { return m_entries; }
+    void setEntries(std::vector<SimpleIndexEntry> entries);
     // The entry with that hash, or null.
     const SimpleIndexEntry *find(std::uint64_t hash) const;
+    // Drops the entries with these hashes and takes their sizes off cacheSize.
+    void remove(const std::vector<std::uint64_t> &hashes);
+
+private:
+    void buildLookup();
+
+    std::vector<SimpleIndexEntry> m_entries;
+    // Hashes are bits of SHA-1, spread evenly: the top bits of a hash name a
+    // bucket, and m_bucketStart[b] is where bucket b begins in m_entries. A
+    // look-up touches two places instead of the dozen cache misses of a
+    // binary search over a large index.
+    std::vector<std::uint32_t> m_bucketStart;
+    int m_bucketShift = 64;
 };
 
 std::optional<SimpleIndex> parseSimpleIndex(std::span<const std::uint8_t> file);
+
+// The file bytes of an index, CRC and all, as the browser writes them.
+// Sizes are rounded up to 256 on the way, as the browser keeps them.
+std::vector<std::uint8_t> serializeSimpleIndex(const SimpleIndex &index);
 
 } // namespace quillet::urlcache

@@ -1,5 +1,7 @@
 #include "sqlite_snapshot.h"
 
+#include "../unique_fd.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -8,6 +10,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <ctime>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -17,6 +20,15 @@ namespace quillet::urlcache {
 namespace {
 
 constexpr int kCopyAttempts = 5;
+// Files not written for this long before a copy count as standing still.
+constexpr std::int64_t kQuietNs = 2000000000;
+
+std::int64_t nowNs()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 // SQLite keeps at most one of these beside a database; copying whichever exist
 // shows the copy exactly what SQLite would find beside the original.
@@ -38,30 +50,14 @@ FileState stateOf(const std::string &path)
     return {true, st.st_size, std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, st.st_ino};
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 // Copies one file byte for byte. Returns false when the source vanished or a
 // read or write failed.
 bool copyFile(const std::string &from, const std::string &to)
 {
-    const FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    const UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0)
         return false;
-    const FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    const UniqueFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     if (out.get() < 0)
         return false;
     // copy_file_range lets the kernel move the bytes; plain reads are the fallback
@@ -135,6 +131,7 @@ std::unique_ptr<SqliteSnapshot> SqliteSnapshot::take(const std::string &database
         if (attempt > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(20 * attempt));
 
+        const std::int64_t copyStartNs = nowNs();
         std::array<FileState, sources.size()> before{};
         for (std::size_t i = 0; i < sources.size(); ++i)
             before[i] = stateOf(sources[i]);
@@ -166,10 +163,23 @@ std::unique_ptr<SqliteSnapshot> SqliteSnapshot::take(const std::string &database
             setError(error, databasePath + ": " + openError);
             return nullptr;
         }
-        // The copy is ours alone: it needs no locking between processes.
+        // The copy is ours alone: it needs no locking between processes, and
+        // reading it through a memory map spares a copy of every page.
         database->execute("PRAGMA locking_mode = EXCLUSIVE");
+        database->execute("PRAGMA mmap_size = 1073741824");
+        // A torn copy can only come from a write during the copy. When no
+        // file was written for a while before the copy began and none changed
+        // until it ended, the copy equals a state that stood still on disk,
+        // and reading the schema is enough to know it is a database at all.
+        // Otherwise the copied table (or the whole file) gets a quick check.
+        bool quiet = true;
+        for (const FileState &state : before)
+            quiet = quiet && (!state.exists || state.mtimeNs <= copyStartNs - kQuietNs);
         std::optional<std::string> check;
-        if (checkedTable.empty()) {
+        if (quiet) {
+            if (database->queryText("SELECT count(*) FROM sqlite_schema"))
+                check = "ok";
+        } else if (checkedTable.empty()) {
             check = database->queryText("PRAGMA quick_check");
         } else {
             SqliteStatement statement = database->prepare("SELECT * FROM pragma_quick_check(?1)");

@@ -19,10 +19,11 @@ namespace quillet::urlcache {
 class SqliteSnapshot {
 public:
     // Copies `databasePath` with its journal and opens the copy; null when the
-    // file is missing, keeps changing while copied, or does not pass a quick
-    // check. With `checkedTable` only that table and its indexes are checked:
-    // a reader of one table need not pay for checking a database many times
-    // its size.
+    // file is missing or not a database, or keeps changing while copied, or
+    // (when it was written just before or during the copy) does not pass a
+    // quick check. With `checkedTable` only that table and its indexes are
+    // checked: a reader of one table need not pay for checking a database many
+    // times its size.
     static std::unique_ptr<SqliteSnapshot> take(const std::string &databasePath, std::string *error = nullptr,
                                                 std::string_view checkedTable = {});
 

@@ -7,6 +7,7 @@
 
 #include "last_error.h"
 #include "urlcache/chromium/cache_key.h"
+#include "urlcache/chromium/simple_index.h"
 #include "urlcache/process_liveness.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,45 @@ TEST_F(ChromiumDeletionTest, CacheEntryLosesAllItsFilesAndNothingElse)
 
     EXPECT_FALSE(deleteEntry(kSite + "/big.bin"));
     EXPECT_EQ(plat::GetLastError(), plat::ERROR_FILE_NOT_FOUND);
+}
+
+std::int64_t mtimeMicros1601(const std::string &path)
+{
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return (std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec) / 1000 + 11644473600000000;
+}
+
+TEST_F(ChromiumDeletionTest, FreshIndexLosesTheDeletedEntryAndStaysFresh)
+{
+    std::vector<writer::IndexRecord> records;
+    for (const char *path : {"/a.png", "/b.png", "/big.bin"})
+        records.push_back({entryHashOfKey(keyFor(kSite + path)), 13441779704000000, 1000});
+    const std::string indexPath = profile->cacheDir() + "/index-dir/the-real-index";
+    writer::writeFile(indexPath, writer::simpleIndexFile(records, mtimeMicros1601(profile->cacheDir())));
+
+    ASSERT_TRUE(deleteEntry(kSite + "/big.bin"));
+    const std::string bytes = readFile(indexPath);
+    const auto index = quillet::urlcache::parseSimpleIndex(
+        std::span(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()));
+    ASSERT_TRUE(index.has_value()) << "rewritten with a valid checksum";
+    EXPECT_EQ(index->entries().size(), 2u);
+    EXPECT_EQ(index->find(entryHashOfKey(keyFor(kSite + "/big.bin"))), nullptr);
+    EXPECT_NE(index->find(entryHashOfKey(keyFor(kSite + "/a.png"))), nullptr);
+    EXPECT_EQ(index->cacheSize, 2048u);
+    EXPECT_EQ(index->cacheLastModified, mtimeMicros1601(profile->cacheDir())) << "fresh for the browser";
+    EXPECT_FALSE(exists(profile->cacheDir() + "/index-dir/temp-index"));
+}
+
+TEST_F(ChromiumDeletionTest, StaleIndexIsLeftStale)
+{
+    const std::string indexPath = profile->cacheDir() + "/index-dir/the-real-index";
+    const std::string stale =
+        writer::simpleIndexFile({{entryHashOfKey(keyFor(kSite + "/a.png")), 1, 1000}},
+                                mtimeMicros1601(profile->cacheDir()) - 1000000);
+    writer::writeFile(indexPath, stale);
+    ASSERT_TRUE(deleteEntry(kSite + "/a.png"));
+    EXPECT_EQ(readFile(indexPath), stale);
 }
 
 TEST_F(ChromiumDeletionTest, AddressFullOfQuotesAndPercentDeletesOnlyItself)

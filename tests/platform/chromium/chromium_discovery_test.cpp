@@ -31,21 +31,24 @@ std::vector<std::string> namesOf(const std::vector<ChromiumProfile> &profiles)
     return names;
 }
 
-TEST(ChromiumDiscoveryTest, LocalStateNamesTheProfiles)
+TEST(ChromiumDiscoveryTest, LocalStateAndProfileFoldersNameTheProfiles)
 {
     TempHome home;
     ChromiumProfileFixture chromium(home.path() + "/.config", home.path() + "/.cache");
     ChromiumProfileFixture second(home.path() + "/.config", home.path() + "/.cache", "chromium", "Profile 1");
-    ChromiumProfileFixture unlisted(home.path() + "/.config", home.path() + "/.cache", "chromium", "Profile 7");
+    // Not yet in Local State, as on a browser's first run.
+    makeFolders(home.path() + "/.config/chromium/Profile 7");
+    makeFolders(home.path() + "/.config/chromium/Profile x");
     // Names that would leave the user-data folder, or folders that are not there, are dropped.
     chromium.writeLocalState({"Default", "Profile 1", "../../elsewhere", "Profile 9"});
     ChromiumProfileFixture brave(home.path() + "/.config", home.path() + "/.cache", "BraveSoftware/Brave-Browser");
 
     const auto profiles = findChromiumProfiles(HomePaths::fromEnvironment());
     EXPECT_EQ(namesOf(profiles), (std::vector<std::string>{"chromium|Default", "chromium|Profile 1",
+                                                          "chromium|Profile 7",
                                                           "BraveSoftware/Brave-Browser|Default"}));
     EXPECT_EQ(profiles[0].cacheDir, home.path() + "/.cache/chromium/Default/Cache/Cache_Data");
-    EXPECT_EQ(profiles[2].cacheDir, home.path() + "/.cache/BraveSoftware/Brave-Browser/Default/Cache/Cache_Data");
+    EXPECT_EQ(profiles[3].cacheDir, home.path() + "/.cache/BraveSoftware/Brave-Browser/Default/Cache/Cache_Data");
 }
 
 TEST(ChromiumDiscoveryTest, WithoutLocalStateFoldersWithPreferencesAreProfiles)

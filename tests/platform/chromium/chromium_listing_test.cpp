@@ -58,6 +58,9 @@ protected:
                                  "ETag: \"big-1\""},
                                 kFixtureTime1601,
                                 {{0, std::string(65536, 'a')}, {65536, std::string(100, 'b')}}});
+        // Larger than one read-ahead: the file is read from both ends.
+        profile->addCacheEntry({keyFor(kSite + "/large.js"), std::string(20000, 'j'), {"HTTP/1.1 200 OK"},
+                                kFixtureTime1601, {}});
         // The entry Chromium itself wrote, under its own name.
         writer::writeFile(cache + "/a01bb67c504f4a30_0",
                           std::string(std::begin(quillet::fixtures::kRealImageEntry),
@@ -142,6 +145,10 @@ TEST_F(ChromiumListingTest, CacheEntriesCarryAddressFileSizeTypeAndTimes)
     EXPECT_EQ(sparse->size, 65636u);
     EXPECT_EQ(sparse->expires, 0u);
 
+    const ListedEntry *large = findListed(entries, kSite + "/large.js");
+    ASSERT_NE(large, nullptr);
+    EXPECT_EQ(large->size, 20000u);
+
     const ListedEntry *real = findListed(entries, "http://127.0.0.1:41079/img/a.png");
     ASSERT_NE(real, nullptr);
     EXPECT_EQ(real->size, 209u);
@@ -156,7 +163,7 @@ TEST_F(ChromiumListingTest, DamagedFilesAreLeftOutAndTheRestIsListed)
     std::size_t cacheEntries = 0;
     for (const ListedEntry &entry : entries)
         cacheEntries += (entry.type & 0x300000u) == 0 ? 1 : 0;
-    EXPECT_EQ(cacheEntries, 4u);
+    EXPECT_EQ(cacheEntries, 5u);
     EXPECT_NE(findListed(entries, "Cookie:persist@127.0.0.1/"), nullptr);
     EXPECT_NE(findListed(entries, "Visited: " + kSite + "/page2"), nullptr);
 }

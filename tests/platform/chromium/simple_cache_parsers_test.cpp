@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -176,6 +178,16 @@ TEST(ResponseInfoTest, WithoutExtraFlagsTheHeadersFollowTheTwoTimes)
     EXPECT_EQ(info->rawHeaders, headers);
 }
 
+TEST(SimpleSparseTest, RealSparseFileGivesItsRanges)
+{
+    SimpleSparseFile sparse;
+    ASSERT_EQ(parseSimpleSparse(MemoryByteSource(bytesOf(fixtures::kRealSparseFile)), sparse, true),
+              SimpleEntryStatus::Ok);
+    EXPECT_EQ(sparse.key, "1/0/_dk_http://127.0.0.1 http://127.0.0.1 http://127.0.0.1:35359/media/big.bin");
+    EXPECT_EQ(sparse.rangeCount, 3u);
+    EXPECT_EQ(sparse.storedBytes, 1536u);
+}
+
 TEST(SimpleSparseTest, SumsRangesAndChecksTheirCrcsWhenAsked)
 {
     const std::vector<writer::SparseRange> ranges = {{0, std::string(1000, 'a')}, {65536, std::string(24, 'b')}};
@@ -209,7 +221,7 @@ TEST(SimpleIndexTest, RealIndexListsTheEntriesOfItsFolder)
 {
     const auto index = parseSimpleIndex(bytesOf(fixtures::kRealIndex));
     ASSERT_TRUE(index.has_value());
-    EXPECT_EQ(index->entries.size(), 10u);
+    EXPECT_EQ(index->entries().size(), 10u);
     EXPECT_EQ(index->cacheLastModified, 13441779704598429);
     const SimpleIndexEntry *image = index->find(0xa01bb67c504f4a30ULL);
     ASSERT_NE(image, nullptr);
@@ -248,13 +260,42 @@ TEST(SimpleIndexTest, DamagedIndexIsIgnored)
     }
 }
 
+TEST(SimpleIndexTest, FindsEveryEntryAndNothingElseHoweverHashesSpread)
+{
+    std::mt19937_64 random(7);
+    const std::vector<std::pair<const char *, std::function<std::uint64_t(std::uint64_t)>>> spreads = {
+        {"even", [&](std::uint64_t) { return random(); }},
+        {"clustered", [&](std::uint64_t i) { return (i < 900 ? 0 : ~0ULL - 5000) + i * 3; }},
+        {"one_outlier", [&](std::uint64_t i) { return i == 0 ? ~0ULL : i * 2; }},
+    };
+    for (const auto &[name, hashOf] : spreads) {
+        std::vector<writer::IndexRecord> records;
+        for (std::uint64_t i = 0; i < 1000; ++i)
+            records.push_back({hashOf(i), 1, 256});
+        const auto index = parseSimpleIndex(bytesOf(writer::simpleIndexFile(records, 1)));
+        ASSERT_TRUE(index.has_value()) << name;
+        for (const writer::IndexRecord &record : records) {
+            const SimpleIndexEntry *found = index->find(record.hash);
+            ASSERT_NE(found, nullptr) << name;
+            EXPECT_EQ(found->hash, record.hash) << name;
+            // A neighbour that is not in the index is not found.
+            if (index->find(record.hash + 1) != nullptr) {
+                EXPECT_NE(std::find_if(records.begin(), records.end(),
+                                       [&](const auto &r) { return r.hash == record.hash + 1; }),
+                          records.end())
+                    << name;
+            }
+        }
+    }
+}
+
 TEST(SimpleIndexTest, WriterOutputReadsBack)
 {
     const Bytes bytes = bytesOf(writer::simpleIndexFile({{5, 13441779704000000, 300}, {2, 0, 10}}, 42));
     const auto index = parseSimpleIndex(bytes);
     ASSERT_TRUE(index.has_value());
-    ASSERT_EQ(index->entries.size(), 2u);
-    EXPECT_EQ(index->entries[0].hash, 2u);
+    ASSERT_EQ(index->entries().size(), 2u);
+    EXPECT_EQ(index->entries()[0].hash, 2u);
     EXPECT_EQ(index->find(5)->entrySize, 512u);
     EXPECT_EQ(index->cacheSize, 768u);
     EXPECT_EQ(index->cacheLastModified, 42);

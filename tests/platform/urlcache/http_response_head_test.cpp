@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 using quillet::urlcache::HttpResponseHead;
@@ -62,8 +63,10 @@ TEST(HttpResponseHeadTest, ReadsNulAndCrlfSeparatedHeadsAlike)
 
 TEST(HttpResponseHeadTest, FoldedLineJoinsTheHeaderBeforeIt)
 {
-    const HttpResponseHead head("HTTP/1.0 200 OK\nCache-Control: public,\n  max-age=60\n");
-    EXPECT_EQ(head.maxAge(), 60);
+    const char *raw = "HTTP/1.0 200 OK\nCache-Control: public,\n  max-age=60\n";
+    EXPECT_EQ(HttpResponseHead(raw).maxAge(), 60);
+    // The one-pass reader agrees (fuzzing found it did not).
+    EXPECT_EQ(HttpResponseHead::timesOf(raw, 0).expiry, 60 * 1000000LL);
 }
 
 TEST(HttpResponseHeadTest, StatusCodeNeedsThreeDigits)
@@ -94,6 +97,17 @@ TEST_P(ExpiryTest, FollowsCacheRules)
     }
     ASSERT_TRUE(expiry.has_value());
     EXPECT_EQ(*expiry - kResponseTime, *GetParam().expectedSecondsAfterResponse * 1000000LL);
+}
+
+TEST(ExpiryBoundsTest, ResponseTimeFromADamagedFileIsClamped)
+{
+    // Found by fuzzing: a response time near the end of int64 plus a long max-age.
+    const HttpResponseHead head("HTTP/1.1 200 OK\nCache-Control: max-age=99999999999999\n");
+    constexpr std::int64_t kYear9999End = 253402300799LL * 1000000;
+    EXPECT_EQ(head.expiry(std::numeric_limits<std::int64_t>::max()), kYear9999End + 100000000000LL * 1000000);
+    using namespace std::string_view_literals;
+    EXPECT_EQ(HttpResponseHead::timesOf("HTTP/1.1 200 OK\0Expires: 0\0"sv, std::numeric_limits<std::int64_t>::min()).expiry,
+              -11644473600LL * 1000000);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <fstream>
+#include <sys/time.h>
 
 using quillet::urlcache::SqliteSnapshot;
 using quillet::urlcache::SqliteStatement;
@@ -109,6 +110,37 @@ TEST_F(SqliteSnapshotTest, MissingOrDamagedFilesGiveNoSnapshot)
 
     std::ofstream(path) << std::string(8192, 'x');
     EXPECT_EQ(SqliteSnapshot::take(path, &error), nullptr);
+}
+
+void makeOld(const std::string &path)
+{
+    const timeval old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ::utimes(path.c_str(), old);
+}
+
+TEST_F(SqliteSnapshotTest, RecentlyWrittenDamageFailsTheCheckOldFilesAreOnlyOpened)
+{
+    {
+        Writer browser(path);
+        browser.run("CREATE TABLE t(x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000)"
+                    " INSERT INTO t SELECT printf('row %d', i) FROM n;");
+    }
+    // Scribble over the middle of the third page: a b-tree page of the table.
+    {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(2 * 4096 + 100);
+        file << std::string(2000, '\x7f');
+    }
+    EXPECT_EQ(SqliteSnapshot::take(path, nullptr, "t"), nullptr) << "written just now: checked";
+
+    // Standing still for long, it cannot have been torn by the copy: opened,
+    // and a reader meets the damage where it lies.
+    makeOld(path);
+    EXPECT_NE(SqliteSnapshot::take(path, nullptr, "t"), nullptr);
+
+    std::ofstream(path) << std::string(8192, 'x');
+    makeOld(path);
+    EXPECT_EQ(SqliteSnapshot::take(path, nullptr, "t"), nullptr) << "not a database at all";
 }
 
 TEST_F(SqliteSnapshotTest, CopyIsRemovedWithTheSnapshot)

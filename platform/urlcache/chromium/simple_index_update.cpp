@@ -1,0 +1,91 @@
+#include "simple_index_update.h"
+
+#include "../byte_source.h"
+#include "../unique_fd.h"
+#include "simple_index.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace quillet::urlcache {
+
+namespace {
+
+constexpr std::int64_t kUnixEpochIn1601Micros = 11644473600000000;
+constexpr const char *kIndexName = "the-real-index";
+constexpr const char *kTempName = "temp-index";
+
+std::int64_t micros1601FromNanos(std::int64_t nanos)
+{
+    return nanos / 1000 + kUnixEpochIn1601Micros;
+}
+
+bool writeAll(int fd, const std::vector<std::uint8_t> &bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return false;
+        done += static_cast<std::size_t>(wrote);
+    }
+    return true;
+}
+
+} // namespace
+
+std::int64_t folderMtimeNs(int folderFd)
+{
+    struct stat st {};
+    if (::fstat(folderFd, &st) != 0)
+        return -1;
+    return std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+IndexUpdate dropFromSimpleIndex(int cacheFolderFd, const std::vector<std::uint64_t> &deletedHashes,
+                                std::int64_t folderMtimeBeforeNs)
+{
+    const UniqueFd indexDir(::openat(cacheFolderFd, "index-dir", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (indexDir.get() < 0 || folderMtimeBeforeNs < 0)
+        return IndexUpdate::LeftStale;
+    std::optional<SimpleIndex> index;
+    {
+        const FileByteSource file(indexDir.get(), kIndexName, std::size_t{0});
+        if (!file.isOpen() || file.size() > 64 + 24 * kSimpleIndexMaxEntries)
+            return IndexUpdate::LeftStale;
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.size()));
+        if (!file.read(0, bytes))
+            return IndexUpdate::LeftStale;
+        index = parseSimpleIndex(bytes);
+    }
+    // An index the browser would already have thrown away must stay that way:
+    // stamping it fresh would hide entries written after it.
+    if (!index || index->cacheLastModified < micros1601FromNanos(folderMtimeBeforeNs))
+        return IndexUpdate::LeftStale;
+
+    index->remove(deletedHashes);
+    const std::int64_t mtimeNow = folderMtimeNs(cacheFolderFd);
+    if (mtimeNow < 0)
+        return IndexUpdate::LeftStale;
+    index->cacheLastModified = micros1601FromNanos(mtimeNow);
+
+    // O_EXCL with O_NOFOLLOW: never write through a link or into a file
+    // someone else put there (the browser leaves none behind when it closes).
+    const UniqueFd temp(::openat(indexDir.get(), kTempName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (temp.get() < 0)
+        return IndexUpdate::LeftStale;
+    if (!writeAll(temp.get(), serializeSimpleIndex(*index)) || ::fsync(temp.get()) != 0
+        || ::renameat(indexDir.get(), kTempName, indexDir.get(), kIndexName) != 0) {
+        ::unlinkat(indexDir.get(), kTempName, 0);
+        return IndexUpdate::LeftStale;
+    }
+    return IndexUpdate::Updated;
+}
+
+} // namespace quillet::urlcache
