@@ -246,4 +246,32 @@ TEST_F(ChromiumBrowserTest, ListsDeletesAndTheBrowserFetchesOnlyTheDeletedEntryA
     EXPECT_NE(findListed(listThroughApi(), site_ + "/img/c.png"), nullptr) << "cached again";
 }
 
+// The files our writer makes (test fixtures, the profile generator) are ones
+// the browser itself accepts: it serves them instead of asking the site.
+TEST_F(ChromiumBrowserTest, WrittenEntriesAreServedByTheBrowser)
+{
+    ChromiumProfileFixture profile(home.path() + "/.config", home.path() + "/.cache");
+    const std::int64_t now = std::time(nullptr);
+    char date[64];
+    std::tm utc{};
+    const std::time_t nowT = now;
+    gmtime_r(&nowT, &utc);
+    std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S GMT", &utc);
+    for (const char *path : {"/img/a.png", "/img/b.png", "/img/c.png", "/js/app.js"}) {
+        const std::string body = std::string(path).ends_with(".js") ? "window.appLoaded = true;\n" : "\x89PNG\r\n";
+        profile.addCacheEntry({"1/0/_dk_http://127.0.0.1 http://127.0.0.1 " + site_ + path, body,
+                               {"HTTP/1.1 200 OK", std::string("Date: ") + date,
+                                "Content-Length: " + std::to_string(body.size()), "Cache-Control: max-age=3600"},
+                               quillet::writer::micros1601FromUnixSeconds(now),
+                               {}});
+    }
+    auto browser = startBrowser("/again");
+    ASSERT_TRUE(waitForDone(0)) << "visit did not finish; see " << work;
+    stopBrowser(*browser);
+    const auto log = logLines(siteLog);
+    EXPECT_EQ(requestsFor(log, 0, "/again"), 1);
+    for (const char *path : {"/img/a.png", "/img/b.png", "/img/c.png", "/js/app.js"})
+        EXPECT_EQ(requestsFor(log, 0, path), 0) << path << " should come from the written entry";
+}
+
 } // namespace

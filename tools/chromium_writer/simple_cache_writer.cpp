@@ -86,11 +86,14 @@ std::string responseInfoPickle(std::int64_t requestTime1601, std::int64_t respon
     put64(payload, static_cast<std::uint64_t>(responseTime1601));
     put64(payload, static_cast<std::uint64_t>(responseTime1601));
     putPickleString(payload, storedHeaderText);
+    // The fields after the head exactly as Chromium 156 wrote them over plain
+    // HTTP: peer address and port (a u16 padded to four bytes), connection
+    // info, and the proxy chain of a direct connection.
     putPickleString(payload, "127.0.0.1");
-    put32(payload, 8080); // port, a u16 padded to four bytes
-    put32(payload, 9);    // connection info: HTTP/1.1
-    put32(payload, 1);    // proxy chain: one direct hop
+    put32(payload, 8080);
+    put32(payload, 1);
     put32(payload, 0xffffffffu);
+    put32(payload, 0);
     std::string pickle;
     put32(pickle, static_cast<std::uint32_t>(payload.size()));
     return pickle + payload;

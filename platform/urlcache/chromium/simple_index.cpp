@@ -19,12 +19,13 @@ constexpr std::size_t kEntrySize = 24;
 void SimpleIndex::setEntries(std::vector<SimpleIndexEntry> entries)
 {
     m_entries = std::move(entries);
-    std::sort(m_entries.begin(), m_entries.end(),
-              [](const SimpleIndexEntry &a, const SimpleIndexEntry &b) { return a.hash < b.hash; });
-    buildLookup();
+    const auto byHash = [](const SimpleIndexEntry &a, const SimpleIndexEntry &b) { return a.hash < b.hash; };
+    if (!std::is_sorted(m_entries.begin(), m_entries.end(), byHash)) // the browser writes them sorted
+        std::sort(m_entries.begin(), m_entries.end(), byHash);
+    m_bucketStart.clear();
 }
 
-void SimpleIndex::buildLookup()
+void SimpleIndex::buildLookup() const
 {
     // About one entry per bucket; at least two buckets so the shift stays below 64.
     int bits = 1;
@@ -45,6 +46,8 @@ const SimpleIndexEntry *SimpleIndex::find(std::uint64_t hash) const
 {
     if (m_entries.empty())
         return nullptr;
+    if (m_bucketStart.empty())
+        buildLookup();
     const std::size_t bucket = static_cast<std::size_t>(hash >> m_bucketShift);
     // A binary search within the bucket keeps an uneven (damaged) index cheap too.
     const auto begin = m_entries.begin() + m_bucketStart[bucket];
@@ -63,7 +66,7 @@ void SimpleIndex::remove(const std::vector<std::uint64_t> &hashes)
     std::erase_if(m_entries, [&](const SimpleIndexEntry &entry) {
         return std::find(hashes.begin(), hashes.end(), entry.hash) != hashes.end();
     });
-    buildLookup();
+    m_bucketStart.clear();
 }
 
 std::optional<SimpleIndex> parseSimpleIndex(std::span<const std::uint8_t> file)

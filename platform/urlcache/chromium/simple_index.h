@@ -42,15 +42,16 @@ public:
     void remove(const std::vector<std::uint64_t> &hashes);
 
 private:
-    void buildLookup();
+    void buildLookup() const;
 
     std::vector<SimpleIndexEntry> m_entries;
     // Hashes are bits of SHA-1, spread evenly: the top bits of a hash name a
     // bucket, and m_bucketStart[b] is where bucket b begins in m_entries. A
     // look-up touches two places instead of the dozen cache misses of a
-    // binary search over a large index.
-    std::vector<std::uint32_t> m_bucketStart;
-    int m_bucketShift = 64;
+    // binary search over a large index. Built at the first look-up: a reader
+    // that walks the entries in order never needs it.
+    mutable std::vector<std::uint32_t> m_bucketStart;
+    mutable int m_bucketShift = 64;
 };
 
 std::optional<SimpleIndex> parseSimpleIndex(std::span<const std::uint8_t> file);
