@@ -6,6 +6,7 @@
 #include "csv_export.h"
 #include "event_turns.h"
 #include "image_list.h"
+#include "report_list_view.h"
 #include "right_box_check_box.h"
 #include "row_matcher.h"
 #include "simple_status_bar.h"
@@ -220,36 +221,11 @@ void frmFind::createControls()
 void frmFind::createList()
 {
     m_results = new CacheListModel(this);
-    m_lvwResults = new QTreeView(m_client);
-    m_lvwResults->setObjectName(QStringLiteral("lvwResults"));
-
-    auto *header = new SortArrowHeader(m_lvwResults);
-    header->setObjectName(QStringLiteral("lvwResultsHeader"));
-    header->setImageList(m_imlUpDown);
-    header->setSectionsMovable(false);
-    header->setHighlightSections(false);
-    header->setStretchLastSection(false);
-    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    header->setDefaultSectionSize(twipsToPixelsX(*this, kColumnWidth));
-    header->setSectionResizeMode(QHeaderView::Interactive);
-    m_lvwResults->setHeader(header);
-
-    m_lvwResults->setUniformRowHeights(true);
-    m_lvwResults->setRootIsDecorated(false);
-    m_lvwResults->setItemsExpandable(false);
-    m_lvwResults->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_lvwResults->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_lvwResults->setAllColumnsShowFocus(true);
-    m_lvwResults->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_lvwResults->setModel(m_results);
-    // Header clicks go to ColumnClick, not to the view's own sorting. Set
-    // after the view is configured: turning the view's sorting off (as
-    // setSortingEnabled(false) does) also makes the sections unclickable.
-    header->setSectionsClickable(true);
+    m_lvwResults = createReportListView(m_client, QStringLiteral("lvwResults"), m_results, m_imlUpDown,
+                                        twipsToPixelsX(*this, kColumnWidth),
+                                        [this](int column) { lvwResults_ColumnClick(column); })
+                       .view;
     m_lvwResults->setGeometry(twipsToPixels(*this, 0, kListTop, kClientWidth, 3055));
-
-    connect(header, &QHeaderView::sectionClicked, this,
-            [this](int logicalIndex) { lvwResults_ColumnClick(logicalIndex + 1); });
 }
 
 void frmFind::setCacheLVW(QTreeView *CacheLVW)

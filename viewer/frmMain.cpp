@@ -5,6 +5,7 @@
 #include "frmAbout.h"
 #include "frmCacheTypes.h"
 #include "image_list.h"
+#include "report_list_view.h"
 #include "simple_status_bar.h"
 #include "sort_arrow_header.h"
 #include "system_info_defaults.h"
@@ -181,35 +182,10 @@ void frmMain::createToolBar()
 void frmMain::createList()
 {
     m_list = new CacheListModel(this);
-    m_lvwCache = new QTreeView(m_client);
-    m_lvwCache->setObjectName(QStringLiteral("lvwCache"));
-
-    auto *header = new SortArrowHeader(m_lvwCache);
-    header->setObjectName(QStringLiteral("lvwCacheHeader"));
-    header->setImageList(m_imgUpDown);
-    header->setSectionsMovable(false);
-    header->setHighlightSections(false);
-    header->setStretchLastSection(false);
-    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    header->setDefaultSectionSize(twipsToPixelsX(*this, kColumnWidth));
-    header->setSectionResizeMode(QHeaderView::Interactive);
-    m_lvwCache->setHeader(header);
-
-    // A million rows stay fast only with uniform row heights and no sizing to contents.
-    m_lvwCache->setUniformRowHeights(true);
-    m_lvwCache->setRootIsDecorated(false);
-    m_lvwCache->setItemsExpandable(false);
-    m_lvwCache->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_lvwCache->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_lvwCache->setAllColumnsShowFocus(true);
-    m_lvwCache->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_lvwCache->setModel(m_list);
-    // The view's own sorting stays off (it would also turn clicks off): header clicks go to ColumnClick.
-    m_lvwCache->setSortingEnabled(false);
-    header->setSectionsClickable(true);
-
-    connect(header, &QHeaderView::sectionClicked, this,
-            [this](int logicalIndex) { lvwCache_ColumnClick(logicalIndex + 1); });
+    m_lvwCache = createReportListView(m_client, QStringLiteral("lvwCache"), m_list, m_imgUpDown,
+                                      twipsToPixelsX(*this, kColumnWidth),
+                                      [this](int column) { lvwCache_ColumnClick(column); })
+                     .view;
 }
 
 void frmMain::createNimbrel1()
