@@ -1,5 +1,7 @@
 #include "http_response_head.h"
 
+#include "../wintime/civil_calendar.h"
+
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -53,24 +55,6 @@ bool isDigit(char c)
 bool isAlpha(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-// Days from 1970-01-01 to the given civil date (proleptic Gregorian).
-std::int64_t daysFromCivil(std::int64_t year, unsigned month, unsigned day)
-{
-    year -= month <= 2 ? 1 : 0;
-    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const auto yearOfEra = static_cast<unsigned>(year - era * 400);
-    const unsigned dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
-}
-
-unsigned daysInMonth(std::int64_t year, unsigned month)
-{
-    static constexpr std::array<unsigned, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
 int monthFromName(std::string_view word)
@@ -213,9 +197,9 @@ std::optional<std::int64_t> parseImfFixdate(std::string_view t)
                        second = number(23, 2);
     const int month = monthFromName(t.substr(8, 3));
     if (month == 0 || day < 1 || year < 1601 || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0
-        || second > 60 || day > daysInMonth(year, static_cast<unsigned>(month)))
+        || second > 60 || day > plat::daysInMonth(year, static_cast<unsigned>(month)))
         return std::nullopt;
-    const std::int64_t days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+    const std::int64_t days = plat::daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
     return days * 86400 + hour * 3600 + minute * 60 + std::min<std::int64_t>(second, 59);
 }
 
@@ -297,14 +281,14 @@ std::optional<std::int64_t> parseHttpDate(std::string_view text)
 
     if (month == 0 || day < 1 || year < 1601 || year > 9999)
         return std::nullopt;
-    if (day > daysInMonth(year, static_cast<unsigned>(month)))
+    if (day > plat::daysInMonth(year, static_cast<unsigned>(month)))
         return std::nullopt;
     if (hour < 0)
         hour = 0;
     if (hour > 23 || minute > 59 || second > 60)
         return std::nullopt;
     second = std::min<std::int64_t>(second, 59); // a leap second counts as the one before
-    const std::int64_t days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+    const std::int64_t days = plat::daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
     return days * 86400 + hour * 3600 + minute * 60 + second - zoneSeconds;
 }
 
