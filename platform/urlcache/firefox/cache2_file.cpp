@@ -1,5 +1,7 @@
 #include "cache2_file.h"
 
+#include "../unique_fd.h"
+
 #include <QCryptographicHash>
 
 #include <fcntl.h>
@@ -19,22 +21,6 @@ constexpr std::size_t kTailRead = 4096;
 // Far above anything Firefox writes (its elements are capped well below
 // this); a larger claim means a damaged file, not one worth reading.
 constexpr std::uint64_t kMaxMetadataSize = 16 * 1024 * 1024;
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 int openEntry(int folderFd, const char *name)
 {
@@ -92,7 +78,7 @@ bool Cache2FileReader::isFileNameOf(std::string_view name, std::string_view key)
 const Cache2Entry *Cache2FileReader::read(int folderFd, const std::string &name, Cache2Error &error)
 {
     error = Cache2Error::None;
-    const FileDescriptor fd(openEntry(folderFd, name.c_str()));
+    const UniqueFd fd(openEntry(folderFd, name.c_str()));
     struct stat st {};
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0)
         return nullptr;

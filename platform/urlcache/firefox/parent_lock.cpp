@@ -1,6 +1,7 @@
 #include "parent_lock.h"
 
 #include "../process_liveness.h"
+#include "../unique_fd.h"
 
 #include <fcntl.h>
 #include <ifaddrs.h>
@@ -17,22 +18,6 @@
 namespace quillet::urlcache::firefox {
 
 namespace {
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 bool isLocalAddress(const std::string &address)
 {
@@ -85,7 +70,7 @@ ProfileLock profileLockState(const std::string &profileDir)
 {
     const std::string lockPath = profileDir + "/.parentlock";
     // Read-only is enough for F_GETLK and keeps this test from ever writing.
-    const FileDescriptor fd(::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    const UniqueFd fd(::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (fd.get() < 0)
         return errno == ENOENT ? ProfileLock::Free : ProfileLock::Held;
     struct flock query {};
