@@ -1,0 +1,110 @@
+#include "open_file_holders.h"
+
+#include "unique_fd.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+
+namespace quillet::urlcache {
+
+namespace {
+
+struct DirCloser {
+    void operator()(DIR *dir) const { ::closedir(dir); }
+};
+using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
+std::string resolved(const std::string &path)
+{
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+    return real ? std::string(real.get()) : std::string();
+}
+
+bool isPid(std::string_view name)
+{
+    if (name.empty())
+        return false;
+    for (char c : name)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+// `path` is `root` itself or a path below it.
+bool within(std::string_view path, std::string_view root)
+{
+    if (path.substr(0, root.size()) != root)
+        return false;
+    return path.size() == root.size() || root == "/" || path[root.size()] == '/';
+}
+
+bool processHoldsAny(int procFd, const char *pid, const std::vector<std::string> &roots)
+{
+    const std::string fdPath = std::string(pid) + "/fd";
+    UniqueFd fdFolder(::openat(procFd, fdPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fdFolder.isValid())
+        return false; // gone meanwhile, or not ours to look at
+    DirHandle dir(::fdopendir(fdFolder.get()));
+    if (!dir)
+        return false;
+    (void)fdFolder.release();
+    std::array<char, PATH_MAX> target{};
+    while (const dirent *entry = ::readdir(dir.get())) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const ssize_t length = ::readlinkat(::dirfd(dir.get()), entry->d_name, target.data(), target.size());
+        if (length <= 0 || static_cast<size_t>(length) >= target.size())
+            continue;
+        const std::string_view open(target.data(), static_cast<size_t>(length));
+        if (open.empty() || open.front() != '/')
+            continue; // pipes, sockets, anonymous inodes
+        for (const std::string &root : roots)
+            if (within(open, root))
+                return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool heldOpenByOtherProcess(const std::vector<std::string> &paths, uid_t owner)
+{
+    std::vector<std::string> roots;
+    for (const std::string &path : paths) {
+        std::string real = resolved(path);
+        if (!real.empty())
+            roots.push_back(std::move(real));
+    }
+    if (roots.empty())
+        return false;
+
+    UniqueFd procFd(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!procFd.isValid())
+        return false;
+    UniqueFd walkFd(::dup(procFd.get()));
+    DirHandle proc(walkFd.isValid() ? ::fdopendir(walkFd.get()) : nullptr);
+    if (!proc)
+        return false;
+    (void)walkFd.release();
+    const std::string self = std::to_string(::getpid());
+    while (const dirent *entry = ::readdir(proc.get())) {
+        if (!isPid(entry->d_name) || self == entry->d_name)
+            continue;
+        struct stat st {};
+        if (::fstatat(procFd.get(), entry->d_name, &st, 0) != 0 || st.st_uid != owner)
+            continue;
+        if (processHoldsAny(procFd.get(), entry->d_name, roots))
+            return true;
+    }
+    return false;
+}
+
+} // namespace quillet::urlcache

@@ -1,0 +1,111 @@
+#include "urlcache/open_file_holders.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using quillet::urlcache::heldOpenByOtherProcess;
+
+namespace {
+
+// A child process that opens one file and keeps it open until told to end.
+class FileHolder {
+public:
+    explicit FileHolder(const std::string &path)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0 || ::pipe(m_quit) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            const int fd = ::open(path.c_str(), O_RDONLY);
+            char byte = fd >= 0 ? 'y' : 'n';
+            (void)::write(ready[1], &byte, 1);
+            (void)::read(m_quit[0], &byte, 1);
+            ::_exit(0);
+        }
+        char byte = 0;
+        (void)::read(ready[0], &byte, 1);
+        m_opened = byte == 'y';
+        ::close(ready[0]);
+        ::close(ready[1]);
+    }
+    ~FileHolder() { stop(); }
+    bool opened() const { return m_opened; }
+    void stop()
+    {
+        if (m_pid <= 0)
+            return;
+        (void)::write(m_quit[1], "q", 1);
+        ::waitpid(m_pid, nullptr, 0);
+        ::close(m_quit[0]);
+        ::close(m_quit[1]);
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_quit[2] = {-1, -1};
+    bool m_opened = false;
+};
+
+class OpenFileHoldersTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        root = m_dir.path().toStdString();
+        ASSERT_EQ(::mkdir((root + "/store").c_str(), 0700), 0);
+        ASSERT_EQ(::mkdir((root + "/store-other").c_str(), 0700), 0);
+        std::ofstream(root + "/store/Cookies") << "x";
+        std::ofstream(root + "/store-other/Cookies") << "x";
+        ASSERT_EQ(::symlink((root + "/store").c_str(), (root + "/link").c_str()), 0);
+    }
+
+    QTemporaryDir m_dir;
+    std::string root;
+};
+
+TEST_F(OpenFileHoldersTest, AnswersWhetherAnotherProcessHoldsAFileOfTheStore)
+{
+    const uid_t me = ::geteuid();
+    EXPECT_FALSE(heldOpenByOtherProcess({root + "/store"}, me)) << "nobody holds it yet";
+
+    FileHolder holder(root + "/store/Cookies");
+    ASSERT_TRUE(holder.opened());
+    struct Case {
+        const char *name;
+        std::vector<std::string> paths;
+        uid_t owner;
+        bool held;
+    };
+    const Case cases[] = {
+        {"the folder", {root + "/store"}, me, true},
+        {"the file itself", {root + "/store/Cookies"}, me, true},
+        {"the folder through a link", {root + "/link"}, me, true},
+        {"one of several paths", {root + "/missing", root + "/store"}, me, true},
+        {"a folder whose name only starts alike", {root + "/store-other"}, me, false},
+        {"a path that does not exist", {root + "/missing"}, me, false},
+        {"another user's processes", {root + "/store"}, me + 1, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(heldOpenByOtherProcess(c.paths, c.owner), c.held) << c.name;
+
+    holder.stop();
+    EXPECT_FALSE(heldOpenByOtherProcess({root + "/store"}, me)) << "the holder has gone";
+}
+
+TEST_F(OpenFileHoldersTest, OwnOpenFilesDoNotCount)
+{
+    std::ifstream own(root + "/store/Cookies");
+    ASSERT_TRUE(own.is_open());
+    EXPECT_FALSE(heldOpenByOtherProcess({root + "/store"}, ::geteuid()));
+}
+
+} // namespace
