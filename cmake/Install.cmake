@@ -10,7 +10,7 @@ install(TARGETS quillet_platform EXPORT QuilletTargets
     INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS nimbrel LIBRARY DESTINATION ${QUILLET_PRIVATE_LIBDIR})
 
-foreach(program quillet quillet-list)
+foreach(program quillet quillet-cache)
     if(TARGET ${program})
         set_target_properties(${program} PROPERTIES INSTALL_RPATH "$ORIGIN/../${QUILLET_PRIVATE_LIBDIR}")
         install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
