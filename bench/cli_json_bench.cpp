@@ -75,6 +75,7 @@ int main(int argc, char **argv)
         const auto writer = cli::makeRowWriter(format, sink, plat::systemAnsiCodePage());
         cli::ListingSettings settings;
         settings.store = writer->wantsEntries() ? store.get() : nullptr; // as the command line does
+        store->keepEntries(settings.store != nullptr);
         written = 0;
         cli::listRows(control, settings, [&](const cli::ListedRow &row) {
             writer->write(row);

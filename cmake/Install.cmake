@@ -1,4 +1,4 @@
-# What `cmake --install` lays out: the program, the control library with the
+# What `cmake --install` lays out: the program and the command line, the control library with the
 # platform library it runs on (in a private folder), the public headers and a
 # CMake package for other hosts, and the registration through which the
 # installed program finds the control.
@@ -16,6 +16,9 @@ foreach(program quillet quillet-cache)
         install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     endif()
 endforeach()
+
+# The command line's manual page.
+install(FILES ${CMAKE_SOURCE_DIR}/tools/cli/quillet-cache.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The registration beside the installed program names the library relative to itself.
 file(RELATIVE_PATH _quillet_lib_from_components

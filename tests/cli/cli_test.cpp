@@ -313,7 +313,9 @@ TEST(CliUsage, BadInputGetsAMessageAndStatusTwo)
         {{"--delete", "--format", "csv"}, "--delete reports in text or json"},
         {{"register"}, "register takes one argument"},
         {{"register", home.temp() + "/missing.so"}, "no such file"},
-        {{"register", file.fileName()}, "could not be loaded"},
+        {{"register", file.fileName()}, "could not be used"},
+        {{"register", QStringLiteral(PLATFORM_LIBRARY_PATH)}, "it has no DllRegisterServer"},
+        {{"--types", ","}, "--types needs at least one type name"},
     };
     for (const Case &c : cases) {
         const CliRun run = home.run(c.arguments);

@@ -81,7 +81,10 @@ ParseResult parseCommandLine(const QStringList &arguments)
             const auto list = value();
             if (!list)
                 return fail(QStringLiteral("--types needs a list of type names (%1)").arg(typeNameList()));
-            for (const QString &word : list->split(u',', Qt::SkipEmptyParts)) {
+            const QStringList words = list->split(u',', Qt::SkipEmptyParts);
+            if (words.isEmpty())
+                return fail(QStringLiteral("--types needs at least one type name (%1)").arg(typeNameList()));
+            for (const QString &word : words) {
                 const auto index = typeIndex(word.trimmed());
                 if (!index)
                     return fail(QStringLiteral("unknown type name \"%1\"; the names are %2").arg(word, typeNameList()));

@@ -43,7 +43,7 @@ bool setTypeProperties(com::IDispatch &control, const std::array<bool, 7> &types
 
 struct ListingSettings {
     RowFilter *filter = nullptr;   // null: every row
-    ObservedStore *store = nullptr; // pairs rows with their entries when set
+    ObservedStore *store = nullptr; // pairs rows with their entries when set (and keeping them)
     std::function<void(int rowsSeen)> progress; // called now and then while listing
 };
 

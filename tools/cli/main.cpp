@@ -110,6 +110,7 @@ int list(const Options &options)
     ListingSettings settings;
     settings.filter = options.find ? &filter : nullptr;
     settings.store = options.remove || writer->wantsEntries() ? store.get() : nullptr;
+    store->keepEntries(settings.store != nullptr);
     settings.progress = [&](int entries) { progress.update(entries); };
     int listed = 0;
     const std::int32_t count = listRows(control, settings, [&](const ListedRow &row) {

@@ -122,6 +122,8 @@ void ObservedStore::handedOut(const CacheEntry &entry, const SourceOrigin *origi
     std::lock_guard guard(m_lock);
     if (m_countAddresses)
         ++m_addressCounts[entry.url];
+    if (!m_keepEntries)
+        return;
     std::unique_ptr<ObservedEntry> observed;
     if (m_waiting.size() >= kMostWaiting) {
         observed = std::move(m_waiting.front());

@@ -51,6 +51,8 @@ public:
 
     urlcache::SourceList sources() override { return m_sources; }
 
+    // Whether entries handed out are kept for takeEntry (on at first).
+    void keepEntries(bool on) { m_keepEntries = on; }
     // Keeps a count of every address the cursors hand out, for deletion checks.
     void countAddresses(bool on) { m_countAddresses = on; }
     std::size_t addressCount(const std::string &url) const;
@@ -78,6 +80,7 @@ private:
     std::deque<std::unique_ptr<ObservedEntry>> m_waiting;
     std::vector<std::unique_ptr<ObservedEntry>> m_spares; // reused, so their text buffers are kept
     std::vector<DeleteAnswer> m_answers;
+    bool m_keepEntries = true;
     bool m_countAddresses = false;
     std::unordered_map<std::string, std::size_t> m_addressCounts;
 };
