@@ -5,6 +5,7 @@
 // command line installs. Target: within 1.3x of the text output.
 
 #include "bench_clock.h"
+#include "synthetic_entries.h"
 
 #include "control_listing.h"
 #include "observed_store.h"
@@ -13,7 +14,6 @@
 
 #include <ansi/ansi_code_page.h>
 #include <urlcache/memory_source.h>
-#include <urlcache/url_cache_api.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,40 +21,10 @@
 
 using namespace quillet;
 
-namespace {
-
-std::vector<urlcache::CacheEntry> makeEntries(std::size_t count)
-{
-    static constexpr std::uint32_t kTypes[] = {plat::NORMAL_CACHE_ENTRY,
-                                               plat::COOKIE_CACHE_ENTRY | plat::NORMAL_CACHE_ENTRY,
-                                               plat::URLHISTORY_CACHE_ENTRY | plat::NORMAL_CACHE_ENTRY,
-                                               plat::SPARSE_CACHE_ENTRY | plat::NORMAL_CACHE_ENTRY};
-    std::vector<urlcache::CacheEntry> entries;
-    entries.reserve(count);
-    const std::uint64_t base = 133000000000000000ULL; // late 2022
-    char hash[17];
-    for (std::size_t i = 0; i < count; ++i) {
-        urlcache::CacheEntry e;
-        std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(i) * 0x9E3779B97F4A7C15ULL);
-        e.url = "https://cdn" + std::to_string(i % 97) + ".example.test/assets/v2/" + std::to_string(i) + ".js";
-        e.localFileName = std::string("/home/user/.cache/chromium/Default/Cache/Cache_Data/") + hash + "_0";
-        e.type = kTypes[i % 4];
-        e.size = 1000 + (i * 7919) % 500000;
-        e.lastModified = base + i * 10000000ULL;
-        e.expires = i % 3 == 0 ? 0 : base + 86400ULL * 10000000ULL + i;
-        e.lastAccess = base + i * 20000000ULL;
-        e.lastSync = base + i * 15000000ULL;
-        entries.push_back(std::move(e));
-    }
-    return entries;
-}
-
-} // namespace
-
 int main(int argc, char **argv)
 {
     const std::size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000;
-    auto source = std::make_shared<urlcache::MemorySource>(makeEntries(count), "chromium Default cache");
+    auto source = std::make_shared<urlcache::MemorySource>(bench::makeSyntheticEntries(count), "chromium Default cache");
     auto store = std::make_shared<cli::ObservedStore>(urlcache::SourceList{source});
     urlcache::installUrlCacheStore(store);
 
