@@ -24,8 +24,9 @@ using namespace quillet;
 int main(int argc, char **argv)
 {
     const std::size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000;
-    auto source = std::make_shared<urlcache::MemorySource>(bench::makeSyntheticEntries(count), "chromium Default cache");
-    auto store = std::make_shared<cli::ObservedStore>(urlcache::SourceList{source});
+    auto source
+        = std::make_shared<urlcache::MemorySource>(bench::makeSyntheticEntries(count), "chromium Default cache");
+    auto store = std::make_shared<cli::ObservedStore>(urlcache::SourceList { source });
     urlcache::installUrlCacheStore(store);
 
     QString problem;
@@ -54,8 +55,8 @@ int main(int argc, char **argv)
         writer->finish();
     };
 
-    const auto [text, json] =
-        bench::fastestInTurns(3, [&] { run(cli::OutputFormat::Text); }, [&] { run(cli::OutputFormat::Json); });
+    const auto [text, json] = bench::fastestInTurns(
+        3, [&] { run(cli::OutputFormat::Text); }, [&] { run(cli::OutputFormat::Json); });
     std::fclose(devNull);
     if (written != static_cast<std::int64_t>(count)) {
         std::fprintf(stderr, "listed %lld of %zu entries\n", static_cast<long long>(written), count);

@@ -13,7 +13,7 @@ namespace quillet::bench {
 
 inline std::vector<urlcache::CacheEntry> makeSyntheticEntries(std::size_t count)
 {
-    static constexpr std::uint32_t kTypes[] = {0x1, 0x100001, 0x200001, 0x10001, 0x5};
+    static constexpr std::uint32_t kTypes[] = { 0x1, 0x100001, 0x200001, 0x10001, 0x5 };
     std::vector<urlcache::CacheEntry> entries;
     entries.reserve(count);
     const std::uint64_t base = 133000000000000000ULL; // late 2022

@@ -13,7 +13,8 @@ constexpr qsizetype kBatchChars = 1 << 16;
 } // namespace
 
 CacheCsvWriter::CacheCsvWriter(const plat::AnsiCodePage &codePage, Sink sink)
-    : m_codePage(codePage), m_sink(std::move(sink))
+    : m_codePage(codePage)
+    , m_sink(std::move(sink))
 {
     m_batch.reserve(kBatchChars + 1024);
 }
@@ -39,8 +40,8 @@ bool CacheCsvWriter::finish()
 bool CacheCsvWriter::flush()
 {
     const QStringView view(m_batch);
-    const std::string bytes =
-        m_codePage.fromUtf16(std::u16string_view(view.utf16(), static_cast<std::size_t>(view.size())));
+    const std::string bytes
+        = m_codePage.fromUtf16(std::u16string_view(view.utf16(), static_cast<std::size_t>(view.size())));
     m_batch.clear();
     m_failed = !m_sink(bytes);
     return !m_failed;

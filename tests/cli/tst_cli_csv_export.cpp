@@ -89,10 +89,10 @@ void CliCsvExportTest::sameBytesAsTheFindWindow()
     const QByteArray window = saveFromFindWindow(text, wholeString, caseSensitive);
 
     // The program starts with all seven types chosen.
-    QStringList arguments{QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("--find"), text,
-                          QStringLiteral("--types"),
-                          QStringLiteral("EditedEntry,OfflineEntry,OnlineEntry,StickyEntry,SparseEntry,Cookies,"
-                                         "VisitedHistory")};
+    QStringList arguments { QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("--find"), text,
+        QStringLiteral("--types"),
+        QStringLiteral("EditedEntry,OfflineEntry,OnlineEntry,StickyEntry,SparseEntry,Cookies,"
+                       "VisitedHistory") };
     if (wholeString)
         arguments << QStringLiteral("--whole-string");
     if (caseSensitive)

@@ -51,7 +51,7 @@ bool setTypeProperties(com::IDispatch &control, const std::array<bool, 7> &types
 }
 
 std::int32_t listRows(const com::ComPtr<com::IDispatch> &control, const ListingSettings &settings,
-                      const std::function<void(const ListedRow &)> &handler)
+    const std::function<void(const ListedRow &)> &handler)
 {
     constexpr int kProgressEvery = 4096;
     int seen = 0;
@@ -60,11 +60,10 @@ std::int32_t listRows(const com::ComPtr<com::IDispatch> &control, const ListingS
             return;
         const auto text = [&](int argument) { return QStringView(args[static_cast<std::size_t>(argument)].text()); };
         const QStringView path = text(nimbrel::ArgName);
-        ListedRow row{{rows::fileNamePart(path), text(nimbrel::ArgInetAddress), text(nimbrel::ArgSize),
-                       text(nimbrel::ArgExpires), text(nimbrel::ArgLastModified), text(nimbrel::ArgLastAccessed),
-                       text(nimbrel::ArgLastChecked)},
-                      path,
-                      nullptr};
+        ListedRow row { { rows::fileNamePart(path), text(nimbrel::ArgInetAddress), text(nimbrel::ArgSize),
+                            text(nimbrel::ArgExpires), text(nimbrel::ArgLastModified), text(nimbrel::ArgLastAccessed),
+                            text(nimbrel::ArgLastChecked) },
+            path, nullptr };
         if (++seen % kProgressEvery == 0 && settings.progress)
             settings.progress(seen);
         if (settings.filter != nullptr && !settings.filter->matches(row.texts))

@@ -18,7 +18,7 @@ namespace quillet::cli {
 
 struct ListedRow {
     rows::CacheRowTexts texts;
-    QStringView localPath;      // the full path the control reported as sName
+    QStringView localPath; // the full path the control reported as sName
     const ObservedEntry *entry; // null when not asked for, or not found
 };
 
@@ -42,7 +42,7 @@ com::ComPtr<com::IDispatch> createControl(QString *error);
 bool setTypeProperties(com::IDispatch &control, const std::array<bool, 7> &types);
 
 struct ListingSettings {
-    RowFilter *filter = nullptr;   // null: every row
+    RowFilter *filter = nullptr; // null: every row
     ObservedStore *store = nullptr; // pairs rows with their entries when set (and keeping them)
     std::function<void(int rowsSeen)> progress; // called now and then while listing
 };
@@ -50,6 +50,6 @@ struct ListingSettings {
 // Lists and hands each kept row to `handler`. Returns the control's count
 // (every ItemFound, kept or not).
 std::int32_t listRows(const com::ComPtr<com::IDispatch> &control, const ListingSettings &settings,
-                      const std::function<void(const ListedRow &)> &handler);
+    const std::function<void(const ListedRow &)> &handler);
 
 } // namespace quillet::cli

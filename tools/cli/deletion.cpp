@@ -46,14 +46,14 @@ DeleteReport judge(const QString &address, const std::vector<DeleteAnswer> &answ
         return std::any_of(answers.begin(), answers.end(), [&](const DeleteAnswer &a) { return a.outcome == outcome; });
     };
     if (any(DeleteOutcome::InUse))
-        return {address, DeleteResult::Refused,
-                QStringLiteral("its browser is running: %1").arg(sourceList(answers, DeleteOutcome::InUse))};
+        return { address, DeleteResult::Refused,
+            QStringLiteral("its browser is running: %1").arg(sourceList(answers, DeleteOutcome::InUse)) };
     if (any(DeleteOutcome::Failed))
-        return {address, DeleteResult::Failed,
-                QStringLiteral("could not be changed: %1").arg(sourceList(answers, DeleteOutcome::Failed))};
+        return { address, DeleteResult::Failed,
+            QStringLiteral("could not be changed: %1").arg(sourceList(answers, DeleteOutcome::Failed)) };
     if (any(DeleteOutcome::Deleted))
-        return {address, DeleteResult::Deleted, {}};
-    return {address, DeleteResult::Failed, QStringLiteral("no entry holds this address any more")};
+        return { address, DeleteResult::Deleted, {} };
+    return { address, DeleteResult::Failed, QStringLiteral("no entry holds this address any more") };
 }
 
 } // namespace
@@ -64,24 +64,24 @@ void DeletionPlan::add(const ListedRow &row)
     std::string url = row.entry != nullptr ? row.entry->entry.url : address.toString().toStdString();
     const auto [it, added] = m_index.try_emplace(url, m_targets.size());
     if (added)
-        m_targets.push_back({address.toString(), std::move(url), 0});
+        m_targets.push_back({ address.toString(), std::move(url), 0 });
     ++m_targets[it->second].listed;
 }
 
-std::vector<DeleteReport> DeletionPlan::run(const com::ComPtr<com::IDispatch> &control, ObservedStore &store,
-                                            bool dryRun) const
+std::vector<DeleteReport> DeletionPlan::run(
+    const com::ComPtr<com::IDispatch> &control, ObservedStore &store, bool dryRun) const
 {
     std::vector<DeleteReport> reports;
     reports.reserve(m_targets.size());
     for (const Target &target : m_targets) {
         const std::size_t held = store.addressCount(target.url);
         if (held > target.listed) {
-            reports.push_back({target.address, DeleteResult::Skipped,
-                               QStringLiteral("%1 more entries not listed hold this address").arg(held - target.listed)});
+            reports.push_back({ target.address, DeleteResult::Skipped,
+                QStringLiteral("%1 more entries not listed hold this address").arg(held - target.listed) });
             continue;
         }
         if (dryRun) {
-            reports.push_back({target.address, DeleteResult::WouldDelete, {}});
+            reports.push_back({ target.address, DeleteResult::WouldDelete, {} });
             continue;
         }
         store.takeDeleteAnswers();

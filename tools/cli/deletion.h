@@ -36,8 +36,8 @@ public:
 
 private:
     struct Target {
-        QString address;   // as the control reported it, and as it is handed back
-        std::string url;   // the store's own address
+        QString address; // as the control reported it, and as it is handed back
+        std::string url; // the store's own address
         std::size_t listed = 0;
     };
     std::vector<Target> m_targets;

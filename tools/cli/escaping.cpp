@@ -2,7 +2,6 @@
 
 #include <wintime/civil_calendar.h>
 
-
 namespace quillet::cli {
 
 namespace {
@@ -46,8 +45,7 @@ char *putUtf8(char *out, char32_t c)
 
 // One unit of a JSON string's inside; `next` is the unit after it (0 at the
 // end), for surrogate pairs. Returns how many units it used.
-template <typename Unit>
-int putJsonUnit(char *&out, Unit unit, char16_t next)
+template <typename Unit> int putJsonUnit(char *&out, Unit unit, char16_t next)
 {
     const auto c = static_cast<char16_t>(unit);
     if (c >= 0x20 && c < 0x7f) {
@@ -76,8 +74,7 @@ int putJsonUnit(char *&out, Unit unit, char16_t next)
     return 1;
 }
 
-template <typename Unit>
-void appendJsonUnits(std::string &out, const Unit *units, std::size_t n)
+template <typename Unit> void appendJsonUnits(std::string &out, const Unit *units, std::size_t n)
 {
     const std::size_t start = out.size();
     out.resize(start + 6 * n + 2);

@@ -67,7 +67,7 @@ QString otherHome(const QString &dir, urlcache::HomePaths &paths)
     if (access(QFile::encodeName(home).constData(), R_OK | X_OK) != 0)
         return QStringLiteral("--home %1: the folder cannot be read").arg(dir);
     // Snapshots of the databases go to the temporary folders; none of them may lie in the home read.
-    for (const QString &temporary : {QDir::tempPath(), qEnvironmentVariable("XDG_RUNTIME_DIR")}) {
+    for (const QString &temporary : { QDir::tempPath(), qEnvironmentVariable("XDG_RUNTIME_DIR") }) {
         if (!temporary.isEmpty() && isInside(temporary, home))
             return QStringLiteral("--home %1: the temporary folder %2 lies inside it, and nothing may be written "
                                   "there; point TMPDIR and XDG_RUNTIME_DIR elsewhere")
@@ -125,8 +125,9 @@ int list(const Options &options)
     if (!options.remove) {
         if (!writer->finish())
             return failure(QStringLiteral("the output could not be written"));
-        say(stderr, options.find ? QStringLiteral("%1 of %2 cached items found").arg(listed).arg(count)
-                                 : QStringLiteral("%1 cached item%2").arg(count).arg(count == 1 ? "" : "s"));
+        say(stderr,
+            options.find ? QStringLiteral("%1 of %2 cached items found").arg(listed).arg(count)
+                         : QStringLiteral("%1 cached item%2").arg(count).arg(count == 1 ? "" : "s"));
         return kExitOk;
     }
 
@@ -136,15 +137,15 @@ int list(const Options &options)
     int tally[5] = {};
     for (const DeleteReport &report : reports)
         ++tally[static_cast<int>(report.result)];
-    say(stderr, options.dryRun
-                    ? QStringLiteral("%1 addresses would be deleted, %2 skipped")
-                          .arg(tally[static_cast<int>(DeleteResult::WouldDelete)])
-                          .arg(tally[static_cast<int>(DeleteResult::Skipped)])
-                    : QStringLiteral("%1 deleted, %2 refused (browser running), %3 failed, %4 skipped")
-                          .arg(tally[static_cast<int>(DeleteResult::Deleted)])
-                          .arg(tally[static_cast<int>(DeleteResult::Refused)])
-                          .arg(tally[static_cast<int>(DeleteResult::Failed)])
-                          .arg(tally[static_cast<int>(DeleteResult::Skipped)]));
+    say(stderr,
+        options.dryRun ? QStringLiteral("%1 addresses would be deleted, %2 skipped")
+                             .arg(tally[static_cast<int>(DeleteResult::WouldDelete)])
+                             .arg(tally[static_cast<int>(DeleteResult::Skipped)])
+                       : QStringLiteral("%1 deleted, %2 refused (browser running), %3 failed, %4 skipped")
+                             .arg(tally[static_cast<int>(DeleteResult::Deleted)])
+                             .arg(tally[static_cast<int>(DeleteResult::Refused)])
+                             .arg(tally[static_cast<int>(DeleteResult::Failed)])
+                             .arg(tally[static_cast<int>(DeleteResult::Skipped)]));
     return allDone(reports) ? kExitOk : kExitIncomplete;
 }
 

@@ -22,7 +22,8 @@ bool sameText(std::u16string_view shown, const std::string &utf8)
 {
     if (shown.size() == utf8.size()) {
         std::size_t i = 0;
-        while (i < utf8.size() && static_cast<unsigned char>(utf8[i]) < 0x80 && shown[i] == static_cast<char16_t>(utf8[i]))
+        while (
+            i < utf8.size() && static_cast<unsigned char>(utf8[i]) < 0x80 && shown[i] == static_cast<char16_t>(utf8[i]))
             ++i;
         if (i == utf8.size())
             return true;
@@ -36,7 +37,9 @@ bool sameText(std::u16string_view shown, const std::string &utf8)
 class ObservedCursor final : public urlcache::EntryCursor {
 public:
     ObservedCursor(std::unique_ptr<urlcache::EntryCursor> inner, ObservedStore &store, const SourceOrigin *origin)
-        : m_inner(std::move(inner)), m_store(store), m_origin(origin)
+        : m_inner(std::move(inner))
+        , m_store(store)
+        , m_origin(origin)
     {
     }
     bool next(CacheEntry &entry) override
@@ -56,7 +59,9 @@ private:
 class ObservedSource final : public urlcache::CacheSource {
 public:
     ObservedSource(std::shared_ptr<urlcache::CacheSource> inner, ObservedStore &store, const SourceOrigin *origin)
-        : m_inner(std::move(inner)), m_store(store), m_origin(origin)
+        : m_inner(std::move(inner))
+        , m_store(store)
+        , m_origin(origin)
     {
     }
     std::string description() const override { return m_inner->description(); }
@@ -174,7 +179,7 @@ std::size_t ObservedStore::addressCount(const std::string &url) const
 void ObservedStore::answered(const SourceOrigin *origin, DeleteOutcome outcome)
 {
     std::lock_guard guard(m_lock);
-    m_answers.push_back({origin, outcome});
+    m_answers.push_back({ origin, outcome });
 }
 
 std::vector<DeleteAnswer> ObservedStore::takeDeleteAnswers()

@@ -9,7 +9,11 @@ namespace quillet::cli {
 
 class OutputSink {
 public:
-    explicit OutputSink(std::FILE *file) : m_file(file) { m_buffer.reserve(kBufferBytes); }
+    explicit OutputSink(std::FILE *file)
+        : m_file(file)
+    {
+        m_buffer.reserve(kBufferBytes);
+    }
     OutputSink(const OutputSink &) = delete;
     OutputSink &operator=(const OutputSink &) = delete;
 

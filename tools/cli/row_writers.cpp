@@ -17,7 +17,11 @@ using rows::kCacheRowFieldCount;
 // Text lines in a code page, encoded a batch at a time.
 class EncodedLines {
 public:
-    EncodedLines(OutputSink &sink, const plat::AnsiCodePage &codePage) : m_sink(sink), m_codePage(codePage) {}
+    EncodedLines(OutputSink &sink, const plat::AnsiCodePage &codePage)
+        : m_sink(sink)
+        , m_codePage(codePage)
+    {
+    }
     QString &batch() { return m_batch; }
     void lineDone()
     {
@@ -42,7 +46,11 @@ private:
 // them are in; a longer text further down pushes the rest of its line along.
 class TextRowWriter final : public RowWriter {
 public:
-    TextRowWriter(OutputSink &sink, const plat::AnsiCodePage &codePage) : m_sink(sink), m_lines(sink, codePage) {}
+    TextRowWriter(OutputSink &sink, const plat::AnsiCodePage &codePage)
+        : m_sink(sink)
+        , m_lines(sink, codePage)
+    {
+    }
 
     void write(const ListedRow &row) override
     {
@@ -68,16 +76,14 @@ public:
 private:
     static constexpr std::size_t kAlignRows = 1000;
     // Display order: the seven fields with the address moved to the end.
-    static constexpr std::array<int, kCacheRowFieldCount> kOrder = {
-        rows::Name, rows::Size, rows::Expires, rows::LastModified, rows::LastAccessed, rows::LastChecked,
-        rows::InternetAddress};
+    static constexpr std::array<int, kCacheRowFieldCount> kOrder = { rows::Name, rows::Size, rows::Expires,
+        rows::LastModified, rows::LastAccessed, rows::LastChecked, rows::InternetAddress };
 
     void align()
     {
-        const std::array<QString, kCacheRowFieldCount> captions = {
-            QStringLiteral("Name"),          QStringLiteral("Internet Address"), QStringLiteral("Size"),
-            QStringLiteral("Expires"),       QStringLiteral("Last Modified"),    QStringLiteral("Last Accessed"),
-            QStringLiteral("Last Checked")};
+        const std::array<QString, kCacheRowFieldCount> captions = { QStringLiteral("Name"),
+            QStringLiteral("Internet Address"), QStringLiteral("Size"), QStringLiteral("Expires"),
+            QStringLiteral("Last Modified"), QStringLiteral("Last Accessed"), QStringLiteral("Last Checked") };
         for (std::size_t i = 0; i < m_widths.size(); ++i)
             m_widths[i] = captions[i].size();
         for (const auto &texts : m_held) {
@@ -117,17 +123,18 @@ private:
     QString m_escaped;
     bool m_aligned = false;
     std::vector<std::array<QString, kCacheRowFieldCount>> m_held;
-    std::array<qsizetype, kCacheRowFieldCount> m_widths{};
+    std::array<qsizetype, kCacheRowFieldCount> m_widths {};
 };
 
 // The Find window's export lines, through the same writer.
 class CsvRowWriter final : public RowWriter {
 public:
     CsvRowWriter(OutputSink &sink, const plat::AnsiCodePage &codePage)
-        : m_sink(sink), m_writer(codePage, [this](std::string_view bytes) {
-              m_sink.write(bytes);
-              return !m_sink.failed();
-          })
+        : m_sink(sink)
+        , m_writer(codePage, [this](std::string_view bytes) {
+            m_sink.write(bytes);
+            return !m_sink.failed();
+        })
     {
     }
     void write(const ListedRow &row) override { m_writer.writeRow(row.texts); }
@@ -151,15 +158,18 @@ const char *entryKind(std::uint32_t type)
 // then the entry's own values.
 class JsonRowWriter final : public RowWriter {
 public:
-    explicit JsonRowWriter(OutputSink &sink) : m_sink(sink) { m_line.reserve(1024); }
+    explicit JsonRowWriter(OutputSink &sink)
+        : m_sink(sink)
+    {
+        m_line.reserve(1024);
+    }
 
     bool wantsEntries() const override { return true; }
 
     void write(const ListedRow &row) override
     {
-        static constexpr const char *kKeys[kCacheRowFieldCount] = {
-            "{\"name\":", ",\"url\":", ",\"size\":", ",\"expires\":", ",\"lastModified\":", ",\"lastAccessed\":",
-            ",\"lastChecked\":"};
+        static constexpr const char *kKeys[kCacheRowFieldCount] = { "{\"name\":", ",\"url\":", ",\"size\":",
+            ",\"expires\":", ",\"lastModified\":", ",\"lastAccessed\":", ",\"lastChecked\":" };
         m_line.clear();
         for (std::size_t i = 0; i < row.texts.size(); ++i) {
             m_line += kKeys[i];

@@ -17,7 +17,7 @@ int main()
     auto control = com::createObject<com::IDispatch>(nimbrel::kProgId, &hr);
     if (!control) {
         std::fprintf(stderr, "list-host: the control %s could not be created (error 0x%08x)\n", nimbrel::kProgId,
-                     static_cast<unsigned>(hr));
+            static_cast<unsigned>(hr));
         return 1;
     }
 

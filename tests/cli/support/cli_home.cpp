@@ -11,7 +11,7 @@
 namespace clitest {
 
 CliRun runCli(const QStringList &arguments, const QString &home, const QString &tempDir, const QString &program,
-           const QProcessEnvironment &extra)
+    const QProcessEnvironment &extra)
 {
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
@@ -42,8 +42,8 @@ CliRun runCli(const QStringList &arguments, const QString &home, const QString &
 std::map<QString, QByteArray> treeDigest(const QString &root)
 {
     std::map<QString, QByteArray> digests;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(
+        root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         const QFileInfo info = it.fileInfo();
@@ -79,8 +79,8 @@ GeneratedHome::GeneratedHome()
 
 void GeneratedHome::addFirefoxCookie(const QByteArray &name, const QByteArray &host, const QByteArray &cookiePath) const
 {
-    const std::string database =
-        quillet::firefoxwriter::generatedProfileIn(path().toStdString()).profileDir + "/cookies.sqlite";
+    const std::string database
+        = quillet::firefoxwriter::generatedProfileIn(path().toStdString()).profileDir + "/cookies.sqlite";
     sqlite3 *db = nullptr;
     if (sqlite3_open(database.c_str(), &db) != SQLITE_OK) {
         sqlite3_close(db);
@@ -99,11 +99,11 @@ void GeneratedHome::addFirefoxCookie(const QByteArray &name, const QByteArray &h
         ok = ok && sqlite3_prepare_v2(db, text, -1, &statement, nullptr) == SQLITE_OK;
         if (ok && sqlite3_bind_parameter_count(statement) == 3) {
             int index = 0;
-            for (const QByteArray *value : {&name, &host, &cookiePath}) {
+            for (const QByteArray *value : { &name, &host, &cookiePath }) {
                 ++index;
                 if (!value->isNull())
-                    sqlite3_bind_text(statement, index, value->constData(), static_cast<int>(value->size()),
-                                      SQLITE_TRANSIENT);
+                    sqlite3_bind_text(
+                        statement, index, value->constData(), static_cast<int>(value->size()), SQLITE_TRANSIENT);
             }
         }
         ok = ok && sqlite3_step(statement) == SQLITE_DONE;

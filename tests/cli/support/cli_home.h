@@ -35,8 +35,8 @@ struct CliRun {
 // the run needs: HOME (when given), a temporary folder of its own, and no
 // per-user or system-wide registration but the one beside the program.
 CliRun runCli(const QStringList &arguments, const QString &home, const QString &tempDir,
-           const QString &program = QStringLiteral(QUILLET_CACHE_PATH),
-           const QProcessEnvironment &extra = QProcessEnvironment());
+    const QString &program = QStringLiteral(QUILLET_CACHE_PATH),
+    const QProcessEnvironment &extra = QProcessEnvironment());
 
 // Every file and folder under `root`, with a digest of its bytes and its
 // kind, so a file added, removed, renamed or changed shows.
