@@ -4,6 +4,7 @@
 // the same seven texts directly.
 
 #include "bench_clock.h"
+#include "synthetic_entries.h"
 
 #include "copy_ansi_string.h"
 #include "format_file_time.h"
@@ -22,37 +23,10 @@
 
 using namespace quillet;
 
-namespace {
-
-std::vector<urlcache::CacheEntry> makeEntries(std::size_t count)
-{
-    static constexpr std::uint32_t kTypes[] = {0x1, 0x100001, 0x200001, 0x10001, 0x5};
-    std::vector<urlcache::CacheEntry> entries;
-    entries.reserve(count);
-    const std::uint64_t base = 133000000000000000ULL; // late 2022
-    char hash[17];
-    for (std::size_t i = 0; i < count; ++i) {
-        urlcache::CacheEntry e;
-        std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(i) * 0x9E3779B97F4A7C15ULL);
-        e.url = "https://cdn" + std::to_string(i % 97) + ".example.test/assets/v2/" + std::to_string(i) + ".js";
-        e.localFileName = std::string("/home/user/.cache/chromium/Default/Cache/Cache_Data/") + hash + "_0";
-        e.type = kTypes[i % 5];
-        e.size = 1000 + (i * 7919) % 500000;
-        e.lastModified = base + i * 10000000ULL;
-        e.expires = i % 3 == 0 ? 0 : base + 86400ULL * 10000000ULL + i;
-        e.lastAccess = base + i * 20000000ULL;
-        e.lastSync = base + i * 15000000ULL;
-        entries.push_back(std::move(e));
-    }
-    return entries;
-}
-
-} // namespace
-
 int main(int argc, char **argv)
 {
     const std::size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000;
-    auto source = std::make_shared<urlcache::MemorySource>(makeEntries(count));
+    auto source = std::make_shared<urlcache::MemorySource>(bench::makeSyntheticEntries(count));
     urlcache::installUrlCacheStore(std::make_shared<urlcache::FixedStore>(urlcache::SourceList{source}));
 
     // The program's design: all seven types.

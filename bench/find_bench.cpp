@@ -15,7 +15,7 @@
 #include "cache_list_model.h"
 #include "frmFind.h"
 #include "frmMain.h"
-#include "row_matcher.h"
+#include "wildcard/row_matcher.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -62,7 +62,7 @@ void fillMainList(CacheListModel &list)
 // The matching of a search, alone: both texts of every row, upper-cased and matched.
 double plainLoopSeconds(const CacheListModel &list, const QString &pattern, int *found)
 {
-    quillet::viewer::RowMatcher matcher;
+    plat::RowMatcher matcher;
     matcher.compile(pattern);
     QElapsedTimer timer;
     timer.start();

@@ -1,4 +1,4 @@
-# What `cmake --install` lays out: the program, the control library with the
+# What `cmake --install` lays out: the program and the command line, the control library with the
 # platform library it runs on (in a private folder), the public headers and a
 # CMake package for other hosts, and the registration through which the
 # installed program finds the control.
@@ -10,12 +10,15 @@ install(TARGETS quillet_platform EXPORT QuilletTargets
     INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS nimbrel LIBRARY DESTINATION ${QUILLET_PRIVATE_LIBDIR})
 
-foreach(program quillet quillet-list)
+foreach(program quillet quillet-cache)
     if(TARGET ${program})
         set_target_properties(${program} PROPERTIES INSTALL_RPATH "$ORIGIN/../${QUILLET_PRIVATE_LIBDIR}")
         install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     endif()
 endforeach()
+
+# The command line's manual page.
+install(FILES ${CMAKE_SOURCE_DIR}/tools/cli/quillet-cache.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The registration beside the installed program names the library relative to itself.
 file(RELATIVE_PATH _quillet_lib_from_components

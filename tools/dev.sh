@@ -18,7 +18,7 @@ run)
     if [ -x build/release/bin/quillet ]; then
         exec build/release/bin/quillet
     fi
-    exec build/release/bin/quillet-list
+    exec build/release/bin/quillet-cache
     ;;
 test)
     bash tools/install-deps.sh

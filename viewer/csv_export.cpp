@@ -1,44 +1,36 @@
 #include "csv_export.h"
 
 #include "ansi/ansi_code_page.h"
+#include "rows/cache_csv.h"
 
 #include <QAbstractItemModel>
 #include <QSaveFile>
 
+#include <array>
 #include <string_view>
 
 namespace quillet::viewer {
 
 namespace {
 
-// Calls `sink` with the encoded bytes of a batch of lines at a time, so a
-// large list is neither held twice in memory nor written line by line.
-template<typename Sink>
-bool encodeRows(const QAbstractItemModel &rows, const plat::AnsiCodePage &codePage, Sink &&sink)
+// Hands the encoded bytes of the model's rows, in row order, to `sink`.
+bool encodeRows(const QAbstractItemModel &rows, const plat::AnsiCodePage &codePage,
+                rows::CacheCsvWriter::Sink sink)
 {
-    constexpr qsizetype kBatchChars = 1 << 16;
-    QString batch;
-    batch.reserve(kBatchChars + 1024);
-    const auto flush = [&] {
-        const QStringView view(batch);
-        const std::string bytes = codePage.fromUtf16(
-            std::u16string_view(view.utf16(), static_cast<std::size_t>(view.size())));
-        batch.clear();
-        return sink(bytes);
-    };
-
+    rows::CacheCsvWriter writer(codePage, std::move(sink));
     const int count = rows.rowCount();
+    std::array<QString, kCsvFieldCount> cells;
     for (int row = 0; row < count; ++row) {
+        rows::CacheRowTexts texts;
         for (int column = 0; column < kCsvFieldCount; ++column) {
-            if (column != 0)
-                batch += u',';
-            batch += rows.index(row, column).data(Qt::DisplayRole).toString();
+            const auto field = static_cast<std::size_t>(column);
+            cells[field] = rows.index(row, column).data(Qt::DisplayRole).toString();
+            texts[field] = cells[field];
         }
-        batch += QStringLiteral("\r\n");
-        if (batch.size() >= kBatchChars && !flush())
+        if (!writer.writeRow(texts))
             return false;
     }
-    return batch.isEmpty() || flush();
+    return writer.finish();
 }
 
 } // namespace
@@ -51,7 +43,7 @@ QByteArray cacheCsvBytes(const QAbstractItemModel &rows)
 QByteArray cacheCsvBytes(const QAbstractItemModel &rows, const plat::AnsiCodePage &codePage)
 {
     QByteArray out;
-    encodeRows(rows, codePage, [&](const std::string &bytes) {
+    encodeRows(rows, codePage, [&](std::string_view bytes) {
         out.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
         return true;
     });
@@ -69,7 +61,7 @@ QString writeCacheCsv(const QString &path, const QAbstractItemModel &rows,
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
-    const bool written = encodeRows(rows, codePage, [&](const std::string &bytes) {
+    const bool written = encodeRows(rows, codePage, [&](std::string_view bytes) {
         const auto size = static_cast<qint64>(bytes.size());
         return file.write(bytes.data(), size) == size;
     });

@@ -4,6 +4,8 @@
 // CR LF after every line, in the locale's 8-bit character set. No header; an
 // empty list gives an empty file.
 
+#include "rows/cache_row.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -15,7 +17,7 @@ class AnsiCodePage;
 
 namespace quillet::viewer {
 
-inline constexpr int kCsvFieldCount = 7;
+inline constexpr int kCsvFieldCount = rows::kCacheRowFieldCount;
 
 // The file's bytes for the rows of `rows`, in the model's row order, in the
 // given code page (the system's one when none is named).

@@ -8,13 +8,14 @@
 #include "image_list.h"
 #include "report_list_view.h"
 #include "right_box_check_box.h"
-#include "row_matcher.h"
 #include "simple_status_bar.h"
 #include "sort_arrow_header.h"
 #include "layout_font.h"
 #include "twips.h"
 
 #include <quillet/nimbrel.h>
+#include <wildcard/find_pattern.h>
+#include <wildcard/row_matcher.h>
 
 #include <QAction>
 #include <QCoreApplication>
@@ -235,18 +236,7 @@ void frmFind::setCacheLVW(QTreeView *CacheLVW)
 
 QString frmFind::BuildPattern(const QString &text, bool matchWholeString, bool caseSensitive)
 {
-    QString pattern = text;
-    if (!matchWholeString) {
-        // Only the space character is trimmed, not tabs or other white space.
-        qsizetype first = 0;
-        qsizetype last = pattern.size();
-        while (first < last && pattern[first] == u' ')
-            ++first;
-        while (last > first && pattern[last - 1] == u' ')
-            --last;
-        pattern = u'*' + pattern.mid(first, last - first) + u'*';
-    }
-    return caseSensitive ? pattern : pattern.toUpper();
+    return plat::buildFindPattern(text, matchWholeString, caseSensitive);
 }
 
 QSize frmFind::lvwResultsExtent(int outerWidth, int outerHeight)
@@ -264,7 +254,7 @@ void frmFind::cmdFind_Click()
     m_cmdFind->setEnabled(false);
     m_cmdStop->setEnabled(true);
 
-    RowMatcher matcher;
+    plat::RowMatcher matcher;
     const QString problem = matcher.compile(BuildPattern(
         m_txtSearchString->text(), m_chkMatchWholeString->isChecked(), m_chkCaseSensitive->isChecked()));
     // An invalid pattern ends the search before the first row; the status
@@ -284,7 +274,7 @@ void frmFind::cmdFind_Click()
                                       : QString::number(n) + QStringLiteral(" items found"));
 }
 
-void frmFind::searchRows(RowMatcher &matcher)
+void frmFind::searchRows(plat::RowMatcher &matcher)
 {
     const QPointer<CacheListModel> list =
         m_CacheLVW ? qobject_cast<CacheListModel *>(m_CacheLVW->model()) : nullptr;

@@ -29,11 +29,14 @@ class QMenuBar;
 class QPushButton;
 class QTreeView;
 
+namespace plat {
+class RowMatcher;
+}
+
 namespace quillet::viewer {
 
 class CacheListModel;
 class ImageList;
-class RowMatcher;
 class SimpleStatusBar;
 
 class frmFind final : public QDialog {
@@ -92,7 +95,7 @@ private:
     void mnuOptionsSaveAs_Click();
     void SaveCache(const QString &path);
 
-    void searchRows(RowMatcher &matcher);
+    void searchRows(plat::RowMatcher &matcher);
     void showFoundRows();
     void DeleteCacheEntry(const QString &url);
 

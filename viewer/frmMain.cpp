@@ -15,6 +15,7 @@
 #include <quillet/com/memory_property_bag.h>
 #include <quillet/nimbrel.h>
 #include <registry/registry.h>
+#include <rows/cache_row.h>
 
 #include <QAction>
 #include <QCloseEvent>
@@ -270,13 +271,9 @@ void frmMain::GetCache()
                                + (n == 1 ? QStringLiteral(" cached item") : QStringLiteral(" cached items")));
 }
 
-// The text after the last path separator. Paths on this system separate their
-// folders with "/"; a backslash counts too, so addresses and paths written with
-// either show their file name.
 QStringView frmMain::GetFileName(QStringView sPath)
 {
-    const qsizetype lastSeparator = std::max(sPath.lastIndexOf(u'\\'), sPath.lastIndexOf(u'/'));
-    return lastSeparator < 0 ? sPath : sPath.mid(lastSeparator + 1);
+    return rows::fileNamePart(sPath);
 }
 
 void frmMain::Nimbrel1_ItemFound(std::span<com::Variant> args)

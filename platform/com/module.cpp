@@ -32,14 +32,19 @@ private:
 // Libraries stay loaded while they may hold objects; freeUnusedLibraries asks them.
 class LoadedLibraries {
 public:
-    LibraryHandle *load(const std::string &path)
+    // Null when the library cannot be loaded, with the loader's reason in `problem` if given.
+    LibraryHandle *load(const std::string &path, std::string *problem = nullptr)
     {
         std::lock_guard guard(m_lock);
         auto it = m_libraries.find(path);
         if (it == m_libraries.end()) {
             void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-            if (handle == nullptr)
+            if (handle == nullptr) {
+                const char *reason = dlerror();
+                if (problem != nullptr)
+                    *problem = reason != nullptr ? reason : "the library could not be loaded";
                 return nullptr;
+            }
             it = m_libraries.emplace(path, std::make_unique<LibraryHandle>(handle)).first;
         }
         return it->second.get();
@@ -88,6 +93,23 @@ HResult createObject(std::string_view progIdOrClsid, const Guid &riid, void **ob
     if (failed(hr) || !factory)
         return failed(hr) ? hr : CLASS_E_CLASSNOTAVAILABLE;
     return factory->CreateInstance(nullptr, riid, object);
+}
+
+HResult callRegistrationEntryPoint(const std::string &libraryPath, bool unregister, std::string *problem)
+{
+    std::string reason;
+    LibraryHandle *library = libraries().load(libraryPath, &reason);
+    const char *name = unregister ? "DllUnregisterServer" : "DllRegisterServer";
+    // Both entry points take nothing and return an HResult.
+    const auto entryPoint = library != nullptr ? reinterpret_cast<DllRegisterServerFn>(library->symbol(name)) : nullptr;
+    if (library != nullptr && entryPoint == nullptr)
+        reason = std::string("it is not a component library: it has no ") + name;
+    if (entryPoint == nullptr) {
+        if (problem != nullptr)
+            *problem = reason;
+        return CLASS_E_CLASSNOTAVAILABLE;
+    }
+    return entryPoint();
 }
 
 void freeUnusedLibraries()

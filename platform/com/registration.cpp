@@ -44,6 +44,21 @@ QString programFolder()
     return QFileInfo(QString::fromLocal8Bit(path, static_cast<qsizetype>(n))).absolutePath();
 }
 
+// The system-wide data folders, as the XDG base directory rules give them:
+// $XDG_DATA_DIRS, absolute entries only, else /usr/local/share and /usr/share.
+QStringList systemDataFolders()
+{
+    QStringList folders;
+    const QStringList listed = qEnvironmentVariable("XDG_DATA_DIRS").split(u':', Qt::SkipEmptyParts);
+    for (const QString &folder : listed) {
+        if (QDir::isAbsolutePath(folder))
+            folders << folder;
+    }
+    if (folders.isEmpty())
+        folders << QStringLiteral("/usr/local/share") << QStringLiteral("/usr/share");
+    return folders;
+}
+
 QStringList searchFolders()
 {
     QStringList folders{QString::fromStdString(registrationFolder())};
@@ -51,6 +66,9 @@ QStringList searchFolders()
     if (!program.isEmpty()) {
         folders << program << QDir(program).filePath(QStringLiteral("../share/quillet/components"));
     }
+    // Last, so a build or an installation beside the program wins over a system-wide one.
+    for (const QString &data : systemDataFolders())
+        folders << QDir(data).filePath(QStringLiteral("quillet/components"));
     return folders;
 }
 

@@ -126,4 +126,39 @@ TEST(Registration, IsWrittenReadAndRemovedInThePerUserFolder)
     EXPECT_FALSE(findRegistration("../escape"));
 }
 
+TEST(Registration, IsFoundInTheSystemDataFoldersOfXdgDataDirs)
+{
+    QTemporaryDir system;
+    QTemporaryDir user;
+    ASSERT_TRUE(system.isValid() && user.isValid());
+    RegistrationData d;
+    d.progId = "testLib.SystemWide";
+    d.clsid = *Guid::parse("{99999999-2222-3333-4444-555555555555}");
+    {
+        // A package installs its registration as DllRegisterServer writes one.
+        ScopedEnvironment xdg("XDG_DATA_HOME", system.path().toLocal8Bit().constData());
+        ASSERT_EQ(registerServer(d, "/opt/test/libsystemwide.so"), S_OK);
+    }
+    ScopedEnvironment xdg("XDG_DATA_HOME", user.path().toLocal8Bit().constData());
+
+    struct Case {
+        const char *name;
+        QByteArray dataDirs;
+        bool found;
+    } cases[] = {
+        {"listed among others", "/nonexistent/share:" + system.path().toLocal8Bit(), true},
+        {"relative entries do not count", "relative/share", false},
+        {"unset: only /usr/local/share and /usr/share", {}, false},
+    };
+    for (const Case &c : cases) {
+        ScopedEnvironment dirs("XDG_DATA_DIRS", c.dataDirs.isNull() ? nullptr : c.dataDirs.constData());
+        const auto found = findRegistration("testLib.SystemWide");
+        EXPECT_EQ(found.has_value(), c.found) << c.name;
+        if (found) {
+            EXPECT_EQ(found->libraryPath, "/opt/test/libsystemwide.so") << c.name;
+        }
+        EXPECT_EQ(findRegistration("{99999999-2222-3333-4444-555555555555}").has_value(), c.found) << c.name;
+    }
+}
+
 } // namespace

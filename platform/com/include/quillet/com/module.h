@@ -30,6 +30,12 @@ ComPtr<T> createObject(std::string_view progIdOrClsid, HResult *result = nullptr
     return object;
 }
 
+// Loads the component library at `libraryPath` and calls its own
+// DllRegisterServer, or DllUnregisterServer when `unregister`, as a
+// registration tool does. When the library cannot be loaded or lacks the
+// entry point, returns CLASS_E_CLASSNOTAVAILABLE and says why in `problem`.
+HResult callRegistrationEntryPoint(const std::string &libraryPath, bool unregister, std::string *problem);
+
 // Unloads the libraries whose DllCanUnloadNow says they hold no objects.
 void freeUnusedLibraries();
 

@@ -48,7 +48,9 @@ HResult unregisterServer(const RegistrationData &data);
 
 // Looks a class up by component identifier or by class identifier ("{...}"):
 // first in the per-user folder, then beside the running program, where a
-// build or an installation may leave a registration with a relative library path.
+// build or an installation may leave a registration with a relative library
+// path, then in quillet/components under each folder of $XDG_DATA_DIRS
+// (/usr/local/share and /usr/share when unset), where a package installs it.
 std::optional<Registration> findRegistration(std::string_view progIdOrClsid);
 // Reads one registration file.
 std::optional<Registration> readRegistration(const std::string &file);

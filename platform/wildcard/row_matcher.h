@@ -5,14 +5,14 @@
 // dates) are folded into a reused buffer, so a search over a million rows
 // allocates nothing per row.
 
-#include "wildcard/wildcard_pattern.h"
+#include "wildcard_pattern.h"
 
 #include <QAnyStringView>
 #include <QString>
 
 #include <string>
 
-namespace quillet::viewer {
+namespace plat {
 
 class RowMatcher {
 public:
@@ -26,8 +26,8 @@ private:
     template <typename Char>
     bool matchesFolded(const Char *text, qsizetype size);
 
-    plat::WildcardPattern m_pattern;
+    WildcardPattern m_pattern;
     std::u16string m_buffer;
 };
 
-} // namespace quillet::viewer
+} // namespace plat

@@ -5,7 +5,7 @@
 
 #include <type_traits>
 
-namespace quillet::viewer {
+namespace plat {
 
 template <typename Char>
 bool RowMatcher::matchesFolded(const Char *text, qsizetype size)
@@ -48,4 +48,4 @@ bool RowMatcher::matches(QAnyStringView text, bool upperCase)
     });
 }
 
-} // namespace quillet::viewer
+} // namespace plat

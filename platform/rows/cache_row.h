@@ -1,0 +1,29 @@
+#pragma once
+// The cache entry row: the seven texts that describe one entry, in column
+// order. Every list, the Find results, their export and the command line
+// hold rows in this order.
+
+#include <QStringView>
+
+#include <algorithm>
+
+#include <array>
+
+namespace quillet::rows {
+
+enum CacheRowField { Name, InternetAddress, Size, Expires, LastModified, LastAccessed, LastChecked };
+inline constexpr int kCacheRowFieldCount = 7;
+
+using CacheRowTexts = std::array<QStringView, kCacheRowFieldCount>;
+
+// The text after the last path separator: a row's Name is the file-name part
+// of the full path the control reports. Paths on this system separate their
+// folders with "/"; a backslash counts too, so addresses and paths written
+// with either show their file name.
+inline QStringView fileNamePart(QStringView path)
+{
+    const qsizetype lastSeparator = std::max(path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'));
+    return lastSeparator < 0 ? path : path.mid(lastSeparator + 1);
+}
+
+} // namespace quillet::rows

@@ -1,0 +1,401 @@
+// quillet-cache run as a user runs it, on homes written by the generators.
+
+#include "cli_home.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHostInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+using clitest::CliRun;
+using clitest::GeneratedHome;
+using clitest::runCli;
+using clitest::treeDigest;
+
+namespace {
+
+QList<QJsonObject> jsonRows(const CliRun &run)
+{
+    QList<QJsonObject> rows;
+    for (const QByteArray &line : run.lines()) {
+        QJsonParseError error {};
+        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << line.constData();
+        rows << document.object();
+    }
+    return rows;
+}
+
+QSet<QString> urls(const QList<QJsonObject> &rows)
+{
+    QSet<QString> set;
+    for (const QJsonObject &row : rows)
+        set << row.value(QStringLiteral("url")).toString();
+    return set;
+}
+
+QSet<QString> listedUrls(const GeneratedHome &home, const QStringList &extra = {})
+{
+    const CliRun run = home.run(QStringList { QStringLiteral("--format"), QStringLiteral("json") } + extra);
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    return urls(jsonRows(run));
+}
+
+TEST(CliFormats, JsonCarriesTheTextsAndTheEntrysOwnValues)
+{
+    const GeneratedHome home;
+    const CliRun run = home.run({ QStringLiteral("--format"), QStringLiteral("json") });
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    const QList<QJsonObject> rows = jsonRows(run);
+    // 6 + 4 + 5 Chromium rows and 5 + 3 + 4 Firefox rows.
+    ASSERT_EQ(rows.size(), 27);
+    QSet<QString> kinds;
+    for (const QJsonObject &row : rows) {
+        const QString url = row.value("url").toString();
+        SCOPED_TRACE(url.toStdString());
+        EXPECT_EQ(row.value("address").toString(), url);
+        EXPECT_EQ(row.value("bytes").toInteger(), row.value("size").toString().toLongLong());
+        const QString kind = row.value("kind").toString();
+        kinds << kind;
+        EXPECT_EQ(kind == QLatin1String("cookie"), url.startsWith("Cookie:"));
+        EXPECT_EQ(kind == QLatin1String("history"), url.startsWith("Visited: "));
+        // The Name text is the file-name part of the local path.
+        const QString path = row.value("localPath").toString();
+        EXPECT_TRUE(path.startsWith(home.path() + u'/'));
+        EXPECT_TRUE(path.endsWith(u'/' + row.value("name").toString()));
+        const QString application = row.value("application").toString();
+        EXPECT_TRUE(application == QLatin1String("chromium") || application == QLatin1String("firefox"));
+        EXPECT_FALSE(row.value("profile").toString().isEmpty());
+        // Times: "None" where the store has none, else the same instant in UTC (TZ=UTC here).
+        for (const char *key : { "expires", "lastModified", "lastAccessed", "lastChecked" }) {
+            const QString text = row.value(key).toString();
+            const QJsonValue utc = row.value(QLatin1String(key) + QLatin1String("Utc"));
+            if (text == QLatin1String("None")) {
+                EXPECT_TRUE(utc.isNull()) << key;
+                continue;
+            }
+            const QDateTime shown = QDateTime::fromString(text, QStringLiteral("MM/dd/yyyy hh:mm:ss AP"));
+            const QDateTime machine = QDateTime::fromString(utc.toString(), Qt::ISODateWithMs);
+            ASSERT_TRUE(shown.isValid() && machine.isValid()) << key << " " << text.toStdString();
+            EXPECT_TRUE(utc.toString().endsWith(u'Z')) << key;
+            EXPECT_EQ(shown.toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")),
+                machine.toUTC().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")))
+                << key;
+        }
+    }
+    EXPECT_EQ(kinds, (QSet<QString> { "cache", "cookie", "history" }));
+}
+
+TEST(CliFormats, TextIsAlignedAndEscapesControlCharacters)
+{
+    const GeneratedHome home;
+    home.addFirefoxCookie("forged\nline\tand\x1b[31m\\red");
+    const CliRun run = home.run({});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    const QList<QByteArray> lines = run.lines();
+    ASSERT_EQ(lines.size(), 1 + 28) << "a header, then one line per entry: nothing forged";
+    EXPECT_TRUE(lines[0].startsWith("Name "));
+    EXPECT_TRUE(lines[0].endsWith("Internet Address"));
+    // Every column but the last starts at the same place on every line.
+    const qsizetype addressColumn = lines[0].indexOf("Internet Address");
+    for (const QByteArray &line : lines)
+        EXPECT_EQ(line.indexOf("  ", addressColumn - 2), addressColumn - 2) << line.constData();
+    EXPECT_TRUE(run.out.contains("Cookie:forged\\nline\\tand\\x1b[31m\\\\red@")) << run.out.constData();
+    EXPECT_FALSE(run.out.contains('\x1b'));
+    EXPECT_FALSE(run.out.contains('\t'));
+
+    const CliRun json = home.run({ "--format", "json", "--find", "cookie:forged*", "--whole-string" });
+    const QList<QJsonObject> rows = jsonRows(json);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_TRUE(
+        rows[0].value("url").toString().startsWith(QString::fromUtf8("Cookie:forged\nline\tand\x1b[31m\\red@")));
+    EXPECT_EQ(json.lines().size(), 1);
+}
+
+TEST(CliFormats, CsvIsTheExportFormatWithOneLinePerRow)
+{
+    const GeneratedHome home;
+    const CliRun run = home.run({ "--format", "csv", "--types", "cookies,VISITEDHISTORY" });
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    const QList<QByteArray> lines = run.out.split('\n');
+    ASSERT_EQ(lines.size(), 4 + 5 + 3 + 4 + 1);
+    EXPECT_TRUE(lines.back().isEmpty()) << "CR LF after the last line too";
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        EXPECT_TRUE(lines[i].endsWith('\r'));
+        EXPECT_EQ(lines[i].count(','), 6) << lines[i].constData();
+        EXPECT_TRUE(lines[i].contains(",Cookie:") || lines[i].contains(",Visited: ")) << lines[i].constData();
+    }
+}
+
+TEST(CliFind, MatchesNameOrAddressAsTheFindWindowDoes)
+{
+    const GeneratedHome home;
+    const QSet<QString> all = listedUrls(home);
+    const auto count = [&](const char *prefix) {
+        return static_cast<int>(
+            std::count_if(all.begin(), all.end(), [&](const QString &u) { return u.startsWith(prefix); }));
+    };
+    struct Case {
+        QStringList arguments;
+        int expected;
+    } cases[] = {
+        { { "--find", "  cookie:  " }, count("Cookie:") }, // spaces trimmed, anywhere
+        { { "--find", "COOKIES.SQLITE", "--whole-string" }, 3 }, // the name matches whole
+        { { "--find", "cookies.sqlite", "--whole-string", "--case-sensitive" }, 3 }, //
+        { { "--find", "COOKIES.SQLITE", "--whole-string", "--case-sensitive" }, 0 }, // case counts
+        { { "--find", "visited: *", "--whole-string" }, count("Visited: ") }, // upper-cased both sides
+        { { "--find", "Visited: *", "--whole-string", "--case-sensitive" }, count("Visited: ") },
+        { { "--find", "cookie:c#@*", "--whole-string" }, count("Cookie:") }, // # is a digit
+        { { "--find", "https://*", "--whole-string", "--case-sensitive" }, count("https://") },
+        { { "--find", "[h]ttps://[!z]*", "--whole-string" }, count("https://") }, // lists, upper-cased too
+        { { "--find", "[!C]ookie:*", "--whole-string", "--case-sensitive" }, 0 }, { { "--find", "no such thing" }, 0 },
+        { { "--find", "" }, static_cast<int>(all.size()) }, // "**" finds every row
+    };
+    for (const Case &c : cases) {
+        const CliRun run = home.run(QStringList { "--format", "json" } + c.arguments);
+        EXPECT_EQ(run.exitCode, 0) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(run.lines().size(), c.expected) << c.arguments.join(' ').toStdString();
+    }
+}
+
+TEST(CliDelete, DryRunChangesNothingAndDeleteRemovesExactlyTheListedRows)
+{
+    GeneratedHome home;
+    const QSet<QString> before = listedUrls(home);
+    const QStringList find { "--find", "site1" };
+    const QSet<QString> chosen = listedUrls(home, find);
+    ASSERT_GE(chosen.size(), 3);
+
+    const auto digest = treeDigest(home.path());
+    const CliRun dry = home.run(find + QStringList { "--delete", "--dry-run" });
+    EXPECT_EQ(dry.exitCode, 0) << dry.err.constData();
+    EXPECT_EQ(dry.lines().size(), chosen.size());
+    for (const QByteArray &line : dry.lines())
+        EXPECT_TRUE(line.startsWith("would delete  ")) << line.constData();
+    EXPECT_EQ(treeDigest(home.path()), digest);
+
+    const CliRun removal = home.run(find + QStringList { "--delete", "--format", "json" });
+    EXPECT_EQ(removal.exitCode, 0) << removal.err.constData();
+    QSet<QString> deleted;
+    for (const QJsonObject &report : jsonRows(removal)) {
+        EXPECT_EQ(report.value("result").toString(), QLatin1String("deleted"));
+        deleted << report.value("url").toString();
+    }
+    EXPECT_EQ(deleted, chosen);
+    EXPECT_EQ(listedUrls(home), before - chosen);
+}
+
+TEST(CliDelete, AnAddressAlsoHeldByRowsNotListedIsSkipped)
+{
+    GeneratedHome home;
+    // Firefox gets a cookie with the address of one of Chromium's.
+    home.addFirefoxCookie("c1", "shop.example", "/");
+    const QString shared = QStringLiteral("Cookie:c1@shop.example/");
+    const QSet<QString> before = listedUrls(home);
+    ASSERT_TRUE(before.contains(shared));
+    const QSet<QString> firefoxCookies = listedUrls(home, { "--find", "cookies.sqlite", "--whole-string" });
+    ASSERT_EQ(firefoxCookies.size(), 4);
+
+    // Listing Firefox's cookies alone shows one of the two entries that hold it.
+    const CliRun run = home.run({ "--find", "cookies.sqlite", "--whole-string", "--delete" });
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(
+        run.out.contains("skipped       Cookie:c1@shop.example/  (1 more entries not listed hold this address)"))
+        << run.out.constData();
+    EXPECT_EQ(listedUrls(home), before - firefoxCookies + QSet<QString> { shared });
+    EXPECT_EQ(listedUrls(home, { "--find", "cookies.sqlite", "--whole-string" }), QSet<QString> { shared });
+}
+
+TEST(CliDelete, ARunningBrowsersProfileIsRefused)
+{
+    GeneratedHome home;
+    // The browser holds its user-data folder: SingletonLock names this host and a live process.
+    const QString lock = QStringLiteral("%1-%2").arg(QHostInfo::localHostName()).arg(getpid());
+    ASSERT_EQ(
+        symlink(lock.toLocal8Bit().constData(), (home.chromiumUserData() + "/SingletonLock").toLocal8Bit().constData()),
+        0);
+    const QSet<QString> before = listedUrls(home);
+    const auto digest = treeDigest(home.path());
+
+    const CliRun run = home.run({ "--find", "Cookies", "--whole-string", "--delete" });
+    EXPECT_EQ(run.exitCode, 1);
+    ASSERT_EQ(run.lines().size(), 4) << run.out.constData();
+    for (const QByteArray &line : run.lines()) {
+        EXPECT_TRUE(line.startsWith("refused  ")) << line.constData();
+        EXPECT_TRUE(line.contains("its browser is running: chromium Default cookies")) << line.constData();
+    }
+    EXPECT_TRUE(run.err.contains("0 deleted, 4 refused")) << run.err.constData();
+    EXPECT_EQ(listedUrls(home), before);
+    EXPECT_EQ(treeDigest(home.path()), digest);
+}
+
+// Another home read strictly read-only: every file the same, nothing added.
+void expectReadOnlyListing(const GeneratedHome &home, const QString &dir, const QSet<QString> &expected)
+{
+    const auto digest = treeDigest(dir);
+    for (const char *format : { "text", "csv", "json" }) {
+        const CliRun run = runCli({ "--home", dir, "--format", format }, QString(), home.temp());
+        EXPECT_EQ(run.exitCode, 0) << format << run.err.constData();
+    }
+    const CliRun json = runCli({ "--home", dir, "--format", "json" }, QString(), home.temp());
+    EXPECT_EQ(urls(jsonRows(json)), expected);
+    EXPECT_EQ(treeDigest(dir), digest);
+}
+
+TEST(CliHome, ReadsAReadOnlyHomeAndWritesNothingThere)
+{
+    GeneratedHome home;
+    const QSet<QString> expected = listedUrls(home);
+    ASSERT_EQ(QProcess::execute("chmod", { "-R", "a-w", home.path() }), 0);
+    // Root ignores mode bits: the digests are the real guard.
+    expectReadOnlyListing(home, home.path(), expected);
+
+    const CliRun removal = runCli({ "--home", home.path(), "--delete" }, QString(), home.temp());
+    EXPECT_EQ(removal.exitCode, 2);
+    EXPECT_TRUE(removal.err.contains("--delete is refused with --home")) << removal.err.constData();
+
+    // A temporary folder inside the home would be written: refused.
+    const CliRun inside = runCli({ "--home", home.path() }, QString(), home.path() + "/.cache");
+    EXPECT_EQ(inside.exitCode, 2);
+    EXPECT_TRUE(inside.err.contains("lies inside it")) << inside.err.constData();
+    QProcess::execute("chmod", { "-R", "u+w", home.path() });
+}
+
+TEST(CliHome, ReadsAHomeOnAReadOnlyBindMount)
+{
+    GeneratedHome home;
+    const QSet<QString> expected = listedUrls(home);
+    QTemporaryDir mountPoint;
+    const QByteArray target = mountPoint.path().toLocal8Bit();
+    if (mount(home.path().toLocal8Bit().constData(), target.constData(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "bind mounts are not allowed here";
+    const bool readOnly = mount(nullptr, target.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    if (readOnly) {
+        QFile probe(mountPoint.path() + "/probe");
+        EXPECT_FALSE(probe.open(QIODevice::WriteOnly)) << "the mount is read-only";
+        QSet<QString> shown;
+        for (const QString &url : expected)
+            shown << url;
+        // Entries name their files under the mount point, their addresses are the same.
+        expectReadOnlyListing(home, mountPoint.path(), shown);
+    }
+    umount2(target.constData(), MNT_DETACH);
+    if (!readOnly)
+        GTEST_SKIP() << "the bind mount could not be made read-only";
+}
+
+TEST(CliUsage, BadInputGetsAMessageAndStatusTwo)
+{
+    const GeneratedHome home;
+    QFile file(home.temp() + "/a-file");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    struct Case {
+        QStringList arguments;
+        const char *message;
+    } cases[] = {
+        { { "--frobnicate" }, "unknown option \"--frobnicate\"" },
+        { { "--types", "Cookies,Biscuits" }, "unknown type name \"Biscuits\"" },
+        { { "--types" }, "--types needs a list" },
+        { { "--format", "xml" }, "--format takes text, csv or json" },
+        { { "--find", "[abc" }, "invalid pattern \"[abc\"" },
+        { { "--find", "[z-a]" }, "invalid pattern \"[z-a]\"" },
+        { { "--find" }, "--find needs a pattern" },
+        { { "--whole-string" }, "go with --find" },
+        { { "--dry-run" }, "--dry-run goes with --delete" },
+        { { "--delete=yes" }, "--delete takes no value" },
+        { { "--home", home.path() + "/missing" }, "no such folder" },
+        { { "--home", file.fileName() }, "not a folder" },
+        { { "--delete", "--format", "csv" }, "--delete reports in text or json" },
+        { { "register" }, "register takes one argument" },
+        { { "register", home.temp() + "/missing.so" }, "no such file" },
+        { { "register", file.fileName() }, "could not be used" },
+        { { "register", QStringLiteral(PLATFORM_LIBRARY_PATH) }, "it has no DllRegisterServer" },
+        { { "--types", "," }, "--types needs at least one type name" },
+    };
+    for (const Case &c : cases) {
+        const CliRun run = home.run(c.arguments);
+        EXPECT_EQ(run.exitCode, 2) << c.arguments.join(' ').toStdString();
+        EXPECT_TRUE(run.err.contains(c.message)) << run.err.constData();
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.constData();
+    }
+}
+
+TEST(CliUsage, AnUnreadableHomeIsRefused)
+{
+    const GeneratedHome home;
+    if (geteuid() == 0 && QProcess::execute("sh", { "-c", "command -v setpriv >/dev/null" }) != 0)
+        GTEST_SKIP() << "as root every folder reads; setpriv is needed to run as another user";
+    QTemporaryDir closed;
+    ASSERT_EQ(QProcess::execute("chmod", { "0700", closed.path() }), 0);
+    QStringList arguments { "--home", closed.path() };
+    QString program = QStringLiteral(QUILLET_CACHE_PATH);
+    if (geteuid() == 0) {
+        // CliRun as nobody, who may not enter the folder.
+        arguments = QStringList { "--reuid=65534", "--regid=65534", "--clear-groups", program } + arguments;
+        program = QStringLiteral("setpriv");
+    }
+    const CliRun run = runCli(arguments, QString(), QDir::tempPath(), program);
+    if (run.err.contains("error while loading shared libraries"))
+        GTEST_SKIP() << "the build folder is closed to other users";
+    EXPECT_EQ(run.exitCode, 2) << run.err.constData();
+    EXPECT_TRUE(run.err.contains("the folder cannot be read")) << run.err.constData();
+}
+
+TEST(CliUsage, HelpAndVersion)
+{
+    const GeneratedHome home;
+    const CliRun help = home.run({ "--help" });
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.contains("--find PATTERN"));
+    EXPECT_TRUE(help.out.contains("Exit status"));
+    const CliRun version = home.run({ "--version" });
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "quillet-cache " QUILLET_VERSION "\n");
+}
+
+TEST(CliRegistration, AProgramBuiltElsewhereFindsTheControlOnceRegistered)
+{
+    const GeneratedHome home;
+    // A copy of the program away from the build folder has no registration beside it.
+    QTemporaryDir elsewhere;
+    const QString program = elsewhere.path() + "/quillet-cache";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLET_CACHE_PATH), program));
+    const auto run = [&](const QStringList &arguments) { return runCli(arguments, home.path(), home.temp(), program); };
+
+    const CliRun unregistered = run({});
+    EXPECT_EQ(unregistered.exitCode, 1);
+    EXPECT_TRUE(unregistered.err.contains("is not registered")) << unregistered.err.constData();
+
+    const CliRun registration = run({ "register", QStringLiteral(NIMBREL_LIBRARY_PATH) });
+    EXPECT_EQ(registration.exitCode, 0) << registration.err.constData();
+    EXPECT_TRUE(QFile::exists(home.temp() + "/data/quillet/components/prjNimbrel.Nimbrel.component"));
+    const CliRun listed = run({ "--format", "json" });
+    EXPECT_EQ(listed.exitCode, 0) << listed.err.constData();
+    EXPECT_EQ(listed.lines().size(), 27);
+
+    const CliRun removal = run({ "unregister", QStringLiteral(NIMBREL_LIBRARY_PATH) });
+    EXPECT_EQ(removal.exitCode, 0) << removal.err.constData();
+    EXPECT_EQ(run({}).exitCode, 1);
+
+    // The same registration installed system-wide is found through XDG_DATA_DIRS.
+    const QString system = elsewhere.path() + "/share";
+    ASSERT_TRUE(QDir().mkpath(system + "/quillet/components"));
+    ASSERT_TRUE(QFile::copy(
+        QStringLiteral(NIMBREL_REGISTRATION_PATH), system + "/quillet/components/prjNimbrel.Nimbrel.component"));
+    QProcessEnvironment dataDirs;
+    dataDirs.insert("XDG_DATA_DIRS", "/nonexistent:" + system);
+    const CliRun systemWide = runCli({ "--format", "json" }, home.path(), home.temp(), program, dataDirs);
+    // The build's registration names the library relative to itself; copied, it points nowhere.
+    EXPECT_EQ(systemWide.exitCode, 1);
+    EXPECT_FALSE(systemWide.err.contains("is not registered")) << systemWide.err.constData();
+}
+
+} // namespace

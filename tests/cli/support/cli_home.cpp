@@ -1,0 +1,117 @@
+#include "cli_home.h"
+
+// Both generators name their header profile_generator.h: reached through their folders.
+#include <chromium_writer/profile_generator.h>
+#include <firefox_writer/profile_generator.h>
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+
+namespace clitest {
+
+CliRun runCli(const QStringList &arguments, const QString &home, const QString &tempDir, const QString &program,
+    const QProcessEnvironment &extra)
+{
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    environment.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+    environment.insert(QStringLiteral("TMPDIR"), tempDir);
+    if (!home.isEmpty())
+        environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), tempDir + QStringLiteral("/data"));
+    environment.insert(QStringLiteral("XDG_DATA_DIRS"), tempDir + QStringLiteral("/no-system-data"));
+    for (const QString &key : extra.keys())
+        environment.insert(key, extra.value(key));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    CliRun run;
+    if (!process.waitForFinished(120'000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+std::map<QString, QByteArray> treeDigest(const QString &root)
+{
+    std::map<QString, QByteArray> digests;
+    QDirIterator it(
+        root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.isSymLink()) {
+            digests[path] = "link:" + info.symLinkTarget().toUtf8();
+        } else if (info.isDir()) {
+            digests[path] = "folder";
+        } else {
+            QFile file(path);
+            digests[path] = file.open(QIODevice::ReadOnly)
+                ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex()
+                : QByteArray("<unreadable>");
+        }
+    }
+    return digests;
+}
+
+GeneratedHome::GeneratedHome()
+{
+    quillet::writer::ProfileOptions chromium;
+    chromium.home = path().toStdString();
+    chromium.cacheEntries = 6;
+    chromium.cookies = 4;
+    chromium.historyUrls = 5;
+    chromium.sparseEvery = 3;
+    quillet::writer::generateChromiumProfile(chromium);
+    quillet::firefoxwriter::GeneratedCounts firefox;
+    firefox.cacheEntries = 5;
+    firefox.places = 4;
+    firefox.cookies = 3;
+    quillet::firefoxwriter::generateFirefoxProfile(path().toStdString(), firefox);
+}
+
+void GeneratedHome::addFirefoxCookie(const QByteArray &name, const QByteArray &host, const QByteArray &cookiePath) const
+{
+    const std::string database
+        = quillet::firefoxwriter::generatedProfileIn(path().toStdString()).profileDir + "/cookies.sqlite";
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(database.c_str(), &db) != SQLITE_OK) {
+        sqlite3_close(db);
+        throw std::runtime_error("cannot open " + database);
+    }
+    // A copy of the first cookie under another name, whatever the table's columns.
+    const char *sql[] = {
+        "CREATE TEMP TABLE extra AS SELECT * FROM moz_cookies ORDER BY id LIMIT 1",
+        "UPDATE extra SET id = (SELECT max(id) + 1 FROM moz_cookies), name = ?1, host = coalesce(?2, host), "
+        "path = coalesce(?3, path)",
+        "INSERT INTO moz_cookies SELECT * FROM extra",
+    };
+    bool ok = true;
+    for (const char *text : sql) {
+        sqlite3_stmt *statement = nullptr;
+        ok = ok && sqlite3_prepare_v2(db, text, -1, &statement, nullptr) == SQLITE_OK;
+        if (ok && sqlite3_bind_parameter_count(statement) == 3) {
+            int index = 0;
+            for (const QByteArray *value : { &name, &host, &cookiePath }) {
+                ++index;
+                if (!value->isNull())
+                    sqlite3_bind_text(
+                        statement, index, value->constData(), static_cast<int>(value->size()), SQLITE_TRANSIENT);
+            }
+        }
+        ok = ok && sqlite3_step(statement) == SQLITE_DONE;
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    if (!ok)
+        throw std::runtime_error("cannot add a cookie to " + database);
+}
+
+} // namespace clitest

@@ -1,0 +1,64 @@
+#pragma once
+// A generated home for the command line: one Chromium and one Firefox
+// profile written by the project's generators, plus a way to run the real
+// quillet-cache program on it and to take a digest of every file.
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <map>
+#include <string>
+
+namespace clitest {
+
+struct CliRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+    QList<QByteArray> lines() const
+    {
+        QList<QByteArray> result = out.split('\n');
+        if (!result.isEmpty() && result.back().isEmpty())
+            result.pop_back();
+        return result;
+    }
+};
+
+// Runs the built program with `arguments`. The environment holds only what
+// the run needs: HOME (when given), a temporary folder of its own, and no
+// per-user or system-wide registration but the one beside the program.
+CliRun runCli(const QStringList &arguments, const QString &home, const QString &tempDir,
+    const QString &program = QStringLiteral(QUILLET_CACHE_PATH),
+    const QProcessEnvironment &extra = QProcessEnvironment());
+
+// Every file and folder under `root`, with a digest of its bytes and its
+// kind, so a file added, removed, renamed or changed shows.
+std::map<QString, QByteArray> treeDigest(const QString &root);
+
+// A home with a generated Chromium and Firefox profile, in a temporary folder.
+class GeneratedHome {
+public:
+    GeneratedHome();
+    QString path() const { return m_dir.path(); }
+    QString temp() const { return m_temp.path(); }
+    // The Chromium user-data folder (holds SingletonLock).
+    QString chromiumUserData() const { return path() + QStringLiteral("/.config/chromium"); }
+    // Adds a Firefox cookie whose name holds `name`, with whatever characters
+    // it has; on `host` and `path` when given, else on those of the first cookie.
+    void addFirefoxCookie(const QByteArray &name, const QByteArray &host = {}, const QByteArray &path = {}) const;
+
+    CliRun run(const QStringList &arguments) const { return runCli(arguments, path(), temp()); }
+
+private:
+    QTemporaryDir m_dir;
+    QTemporaryDir m_temp;
+};
+
+} // namespace clitest

@@ -1,0 +1,30 @@
+#pragma once
+// Texts made safe for output: no text of an entry (a cookie name, an address
+// or a path may hold any character) can start a line or a field of its own.
+
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <string>
+
+namespace quillet::cli {
+
+// Text output: control characters (C0, DEL, C1) become "\t", "\n", "\r" or
+// "\xHH", and a backslash becomes "\\", so every escape reads back one way.
+// Returns `text` itself, as a view, when nothing needed escaping.
+QStringView escapeControlCharacters(QStringView text, QString &buffer);
+
+// Appends `text` as a JSON string, quotes included, in UTF-8. Control
+// characters, DEL, C1 and the two Unicode line separators are written as
+// \u escapes; a lone surrogate too.
+void appendJsonString(std::string &out, QStringView text);
+// The same for UTF-8 text; bytes that are not UTF-8 become U+FFFD.
+void appendJsonString(std::string &out, const std::string &utf8);
+
+// A FILETIME (100 ns since 1601-01-01 UTC) as an ISO 8601 UTC time, e.g.
+// "2024-05-15T20:23:45Z", with the fraction of a second when it has one;
+// `null` for 0, which the store uses for "no time".
+void appendJsonIsoTime(std::string &out, std::uint64_t fileTime);
+
+} // namespace quillet::cli

@@ -1,0 +1,185 @@
+// quillet-cache: lists, finds, exports and deletes the URL cache from the
+// command line, through the Nimbrel control as the program's windows do.
+// See quillet-cache(1) and --help.
+
+#include "cli_options.h"
+#include "control_listing.h"
+#include "deletion.h"
+#include "library_registration.h"
+#include "observed_store.h"
+#include "output_sink.h"
+#include "progress_line.h"
+#include "row_writers.h"
+
+#include <ansi/ansi_code_page.h>
+#include <urlcache/url_cache_store.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <unistd.h>
+
+#include <cstdio>
+
+using namespace quillet;
+using namespace quillet::cli;
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitIncomplete = 1;
+constexpr int kExitUsage = 2;
+
+void say(std::FILE *to, const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), to);
+    std::fputc('\n', to);
+}
+
+int usageError(const QString &message)
+{
+    say(stderr, QStringLiteral("quillet-cache: %1\nTry \"quillet-cache --help\" for more.").arg(message));
+    return kExitUsage;
+}
+
+int failure(const QString &message)
+{
+    say(stderr, QStringLiteral("quillet-cache: %1").arg(message));
+    return kExitIncomplete;
+}
+
+bool isInside(const QString &path, const QString &folder)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return !canonical.isEmpty() && (canonical == folder || canonical.startsWith(folder + u'/'));
+}
+
+// Checks the folder given with --home and returns the paths of its stores,
+// or a message saying why it cannot be read.
+QString otherHome(const QString &dir, urlcache::HomePaths &paths)
+{
+    const QFileInfo info(dir);
+    if (!info.exists())
+        return QStringLiteral("--home %1: no such folder").arg(dir);
+    if (!info.isDir())
+        return QStringLiteral("--home %1: not a folder").arg(dir);
+    const QString home = info.canonicalFilePath();
+    if (access(QFile::encodeName(home).constData(), R_OK | X_OK) != 0)
+        return QStringLiteral("--home %1: the folder cannot be read").arg(dir);
+    // Snapshots of the databases go to the temporary folders; none of them may lie in the home read.
+    for (const QString &temporary : { QDir::tempPath(), qEnvironmentVariable("XDG_RUNTIME_DIR") }) {
+        if (!temporary.isEmpty() && isInside(temporary, home))
+            return QStringLiteral("--home %1: the temporary folder %2 lies inside it, and nothing may be written "
+                                  "there; point TMPDIR and XDG_RUNTIME_DIR elsewhere")
+                .arg(dir, temporary);
+    }
+    paths = urlcache::HomePaths::forHome(home.toStdString());
+    return {};
+}
+
+int list(const Options &options)
+{
+    urlcache::HomePaths paths = urlcache::HomePaths::fromEnvironment();
+    if (!options.home.isEmpty()) {
+        if (const QString problem = otherHome(options.home, paths); !problem.isEmpty())
+            return usageError(problem);
+    }
+    RowFilter filter;
+    if (options.find) {
+        const QString problem = filter.compile(*options.find, options.matchWholeString, options.caseSensitive);
+        if (!problem.isEmpty())
+            return usageError(QStringLiteral("invalid pattern \"%1\": %2").arg(*options.find, problem));
+    }
+
+    // The control lists from this store: the home's stores, watched.
+    auto store = std::make_shared<ObservedStore>(paths);
+    store->countAddresses(options.remove);
+    urlcache::installUrlCacheStore(store);
+
+    QString problem;
+    const com::ComPtr<com::IDispatch> control = createControl(&problem);
+    if (!control)
+        return failure(problem);
+    if (!setTypeProperties(*control.get(), options.types))
+        return failure(QStringLiteral("the control did not take its type properties"));
+
+    OutputSink out(stdout);
+    const std::unique_ptr<RowWriter> writer = makeRowWriter(options.format, out, plat::systemAnsiCodePage());
+    DeletionPlan plan;
+    ProgressLine progress(stderr);
+    ListingSettings settings;
+    settings.filter = options.find ? &filter : nullptr;
+    settings.store = options.remove || writer->wantsEntries() ? store.get() : nullptr;
+    store->keepEntries(settings.store != nullptr);
+    settings.progress = [&](int entries) { progress.update(entries); };
+    int listed = 0;
+    const std::int32_t count = listRows(control, settings, [&](const ListedRow &row) {
+        ++listed;
+        if (options.remove)
+            plan.add(row);
+        else
+            writer->write(row);
+    });
+    progress.clear();
+
+    if (!options.remove) {
+        if (!writer->finish())
+            return failure(QStringLiteral("the output could not be written"));
+        say(stderr,
+            options.find ? QStringLiteral("%1 of %2 cached items found").arg(listed).arg(count)
+                         : QStringLiteral("%1 cached item%2").arg(count).arg(count == 1 ? "" : "s"));
+        return kExitOk;
+    }
+
+    const std::vector<DeleteReport> reports = plan.run(control, *store, options.dryRun);
+    if (!writeDeleteReports(reports, options.format, out))
+        return failure(QStringLiteral("the output could not be written"));
+    int tally[5] = {};
+    for (const DeleteReport &report : reports)
+        ++tally[static_cast<int>(report.result)];
+    say(stderr,
+        options.dryRun ? QStringLiteral("%1 addresses would be deleted, %2 skipped")
+                             .arg(tally[static_cast<int>(DeleteResult::WouldDelete)])
+                             .arg(tally[static_cast<int>(DeleteResult::Skipped)])
+                       : QStringLiteral("%1 deleted, %2 refused (browser running), %3 failed, %4 skipped")
+                             .arg(tally[static_cast<int>(DeleteResult::Deleted)])
+                             .arg(tally[static_cast<int>(DeleteResult::Refused)])
+                             .arg(tally[static_cast<int>(DeleteResult::Failed)])
+                             .arg(tally[static_cast<int>(DeleteResult::Skipped)]));
+    return allDone(reports) ? kExitOk : kExitIncomplete;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const ParseResult parsed = parseCommandLine(arguments);
+    if (!parsed.error.isEmpty())
+        return usageError(parsed.error);
+    const Options &options = parsed.options;
+
+    switch (options.command) {
+    case Command::Help:
+        std::fputs(usageText().toLocal8Bit().constData(), stdout);
+        return kExitOk;
+    case Command::Version:
+        std::printf("quillet-cache %s\n", QUILLET_VERSION);
+        return kExitOk;
+    case Command::Register:
+    case Command::Unregister: {
+        const CommandResult result = registerLibrary(options.library, options.command == Command::Unregister);
+        say(result.exitStatus == 0 ? stdout : stderr,
+            result.exitStatus == 0 ? result.message : QStringLiteral("quillet-cache: %1").arg(result.message));
+        return result.exitStatus;
+    }
+    case Command::List:
+        break;
+    }
+    const int status = list(options);
+    // The control goes before the store it lists from.
+    urlcache::installUrlCacheStore(nullptr);
+    return status;
+}

@@ -1,0 +1,88 @@
+#pragma once
+// The store the command line installs under the control. It holds the
+// sources of one home and watches what passes through them: the entries
+// their cursors hand to the URL cache API while the control lists, and what
+// each source answered to a deletion. The control's event carries only the
+// seven texts; the command line pairs each event with the entry it was made
+// from (the store hands entries over in the order the control raises them)
+// to report the entry's raw values and the browser profile it came from.
+
+#include <urlcache/cache_source.h>
+#include <urlcache/home_paths.h>
+#include <urlcache/url_cache_store.h>
+
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace quillet::cli {
+
+// Where a source's entries come from. Sources describe themselves as
+// "<application> <profile> <kind>", e.g. "chromium Profile 1 cookies".
+struct SourceOrigin {
+    std::string description;
+    std::string application;
+    std::string profile;
+    std::string kind;
+
+    static SourceOrigin fromDescription(const std::string &description);
+};
+
+struct ObservedEntry {
+    urlcache::CacheEntry entry; // as the source reported it, texts in UTF-8
+    const SourceOrigin *origin = nullptr;
+};
+
+// What one source answered to one deletion.
+struct DeleteAnswer {
+    const SourceOrigin *origin = nullptr;
+    urlcache::DeleteOutcome outcome = urlcache::DeleteOutcome::NotFound;
+};
+
+class ObservedStore final : public urlcache::UrlCacheStore {
+public:
+    // The sources under `paths`, found once: a run lists and deletes on the same ones.
+    explicit ObservedStore(const urlcache::HomePaths &paths);
+    // Over given sources (fixtures and benchmarks).
+    explicit ObservedStore(const urlcache::SourceList &sources);
+
+    urlcache::SourceList sources() override { return m_sources; }
+
+    // Whether entries handed out are kept for takeEntry (on at first).
+    void keepEntries(bool on) { m_keepEntries = on; }
+    // Keeps a count of every address the cursors hand out, for deletion checks.
+    void countAddresses(bool on) { m_countAddresses = on; }
+    std::size_t addressCount(const std::string &url) const;
+
+    // Takes the entries handed out so far up to the one whose address and
+    // local file the control reported (UTF-16, as the event carries them).
+    // Returns it, or null when none of the waiting entries is that one.
+    std::unique_ptr<ObservedEntry> takeEntry(std::u16string_view address, std::u16string_view localFile);
+    // Gives a taken entry back, so its text buffers serve a later one.
+    void recycle(std::unique_ptr<ObservedEntry> entry);
+
+    // The answers given since the last call.
+    std::vector<DeleteAnswer> takeDeleteAnswers();
+
+    // Called by the watched sources.
+    void handedOut(const urlcache::CacheEntry &entry, const SourceOrigin *origin);
+    void answered(const SourceOrigin *origin, urlcache::DeleteOutcome outcome);
+
+private:
+    void wrap(const urlcache::SourceList &sources);
+
+    urlcache::SourceList m_sources;
+    std::vector<std::unique_ptr<SourceOrigin>> m_origins;
+    mutable std::mutex m_lock;
+    std::deque<std::unique_ptr<ObservedEntry>> m_waiting;
+    std::vector<std::unique_ptr<ObservedEntry>> m_spares; // reused, so their text buffers are kept
+    std::vector<DeleteAnswer> m_answers;
+    bool m_keepEntries = true;
+    bool m_countAddresses = false;
+    std::unordered_map<std::string, std::size_t> m_addressCounts;
+};
+
+} // namespace quillet::cli
