@@ -203,8 +203,11 @@ bool removeRecord(const ResourceFolder &folder, const std::string &name, const N
         return true;
     const std::string link = name + std::string(kBlobSuffix);
     struct stat linked {};
-    if (::fstatat(folder.folder.descriptor(), link.c_str(), &linked, AT_SYMLINK_NOFOLLOW) != 0)
-        return true; // no body was left to remove
+    // WebKit makes the body link a hard link; anything else there is not its
+    // body and stays.
+    if (::fstatat(folder.folder.descriptor(), link.c_str(), &linked, AT_SYMLINK_NOFOLLOW) != 0
+        || !S_ISREG(linked.st_mode))
+        return true;
     if (!gone(folder.folder.removeFile(link)))
         return false;
     const SafeFolder blobs(folder.versionDir + "/Blobs");
