@@ -8,9 +8,10 @@ SIGTERM or SIGINT, then quits its main loop in order so that WebKit writes
 what it still holds.
 
 Run with the system Python under xvfb-run:
-  webkit_browse.py --data DIR --cache DIR URL
+  webkit_browse.py --data DIR --cache DIR [--pid-file FILE] URL
 """
 import argparse
+import os
 import signal
 import sys
 
@@ -25,6 +26,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--data", required=True, help="base data folder (cookies)")
     parser.add_argument("--cache", required=True, help="base cache folder (WebKitCache)")
+    parser.add_argument("--pid-file", help="written once the page is loading; stop this process by that id")
     parser.add_argument("url")
     args = parser.parse_args()
 
@@ -45,6 +47,10 @@ def main():
     for signum in (signal.SIGTERM, signal.SIGINT):
         GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signum, lambda *_: loop.quit() or False)
     view.load_uri(args.url)
+    if args.pid_file:
+        with open(args.pid_file + ".tmp", "w") as f:
+            f.write(str(os.getpid()))
+        os.rename(args.pid_file + ".tmp", args.pid_file)
     loop.run()
     # Let the network process finish writing before the view goes.
     window.destroy()
