@@ -73,8 +73,11 @@ std::string epiphanyHostOf(const std::string &url)
     const std::size_t scheme = url.find("://");
     if (scheme == std::string::npos)
         return "about:blank";
-    const std::size_t end = url.find('/', scheme + 3);
-    return url.substr(0, end == std::string::npos ? url.size() : end) + "/";
+    const std::size_t start = scheme + 3;
+    const std::size_t end = std::min(url.find('/', start), url.size());
+    // The host name alone: Epiphany keeps one host row whatever the port.
+    const std::size_t port = url.find(':', start);
+    return url.substr(0, port < end ? port : end) + "/";
 }
 
 void writeCookieDatabase(const std::string &path, const std::vector<Cookie> &cookies)

@@ -31,7 +31,7 @@ void writeCookieText(const std::string &path, const std::vector<Cookie> &cookies
 void writeEpiphanyHistory(const std::string &path, const std::vector<HistoryPage> &pages);
 void writeLuakitHistory(const std::string &path, const std::vector<HistoryPage> &pages);
 
-// The host part of Epiphany's hosts table for an address: "http://host/".
+// The host row of Epiphany's hosts table for an address: "http://host/", without a port.
 std::string epiphanyHostOf(const std::string &url);
 
 } // namespace quillet::webkitwriter

@@ -1,5 +1,6 @@
 #include "network_cache_record.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -44,11 +45,14 @@ void appendUtf8(std::string &out, std::uint32_t codePoint)
 
 void appendLatin1(std::string &out, std::span<const std::uint8_t> bytes)
 {
-    for (const std::uint8_t byte : bytes) {
-        if (byte < 0x80)
-            out.push_back(static_cast<char>(byte));
+    // Nearly always plain ASCII, which is UTF-8 as it stands.
+    const auto wide = std::find_if(bytes.begin(), bytes.end(), [](std::uint8_t byte) { return byte >= 0x80; });
+    out.append(reinterpret_cast<const char *>(bytes.data()), static_cast<std::size_t>(wide - bytes.begin()));
+    for (auto it = wide; it != bytes.end(); ++it) {
+        if (*it < 0x80)
+            out.push_back(static_cast<char>(*it));
         else
-            appendUtf8(out, byte);
+            appendUtf8(out, *it);
     }
 }
 

@@ -16,6 +16,7 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <signal.h>
 #include <unistd.h>
@@ -34,6 +35,8 @@ constexpr std::uint64_t kSecond = 10000000; // in FILETIME units
 constexpr const char *kProgram = "quillet-webkit-view";
 constexpr const char *kPython = "/usr/bin/python3";
 constexpr const char *kXvfbRun = "/usr/bin/xvfb-run";
+constexpr const char *kEpiphany = "/usr/bin/epiphany";
+constexpr const char *kDbusRunSession = "/usr/bin/dbus-run-session";
 
 std::uint64_t fileTimeNow()
 {
@@ -230,6 +233,83 @@ TEST(WebKitBrowser, BrowseListDeleteAndBrowseAgain)
     const std::vector<ListedEntry> after = listUrlCache();
     EXPECT_NE(find(after, origin + "/img/c.png"), nullptr) << "WebKit stored it again";
     EXPECT_EQ(find(after, "Cookie:second@127.0.0.1/page2"), nullptr) << "the deleted cookie stays deleted";
+}
+
+// One number from a database, read with plain SQLite once the browser has quit.
+std::int64_t queryInt(const std::string &path, const char *sql, const std::string &text)
+{
+    sqlite3 *db = nullptr;
+    std::int64_t value = -1;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *query = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &query, nullptr) == SQLITE_OK
+            && sqlite3_bind_text(query, 1, text.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK
+            && sqlite3_step(query) == SQLITE_ROW)
+            value = sqlite3_column_int64(query, 0);
+        sqlite3_finalize(query);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+// GNOME Web itself, with a fresh profile in a temporary HOME: its history
+// joins the cache and the cookies.
+TEST(WebKitBrowser, EpiphanyHistoryListedAndDeleted)
+{
+    if (!webKitAvailable() || ::access(kEpiphany, X_OK) != 0 || ::access(kDbusRunSession, X_OK) != 0)
+        GTEST_SKIP() << "epiphany-browser, dbus or xvfb-run is missing (tools/install-deps.sh installs them)";
+
+    TempTree home;
+    SiteProcess site(home.root(), 120);
+    const std::string origin = site.origin();
+    const std::string history = home.path(".local/share/epiphany/ephy-history.db");
+    const ScopedHome scoped(home.root());
+    {
+        // The web process sandbox needs user namespaces, which test machines
+        // and containers often lack; the site is our own, on the loopback.
+        ChildProcess epiphany({kXvfbRun, "-a", kDbusRunSession, "--", kEpiphany, "--new-window", origin + "/"},
+                              {{"HOME", home.root()}, {"XDG_CACHE_HOME", ""}, {"XDG_DATA_HOME", ""},
+                               {"XDG_CONFIG_HOME", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""},
+                               {"DBUS_SESSION_BUS_ADDRESS", ""}, {"http_proxy", ""}, {"HTTP_PROXY", ""},
+                               {"WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1"}},
+                              home.path("epiphany.log"));
+        ASSERT_TRUE(site.waitForRequests("/done", 1, 60s)) << "Epiphany did not finish browsing";
+        QThread::sleep(3);
+
+        // Epiphany holds its history open while it runs.
+        const auto before = treeBytes(home.path(".local/share/epiphany"));
+        const std::vector<ListedEntry> running = listUrlCache();
+        EXPECT_NE(find(running, "Visited: " + origin + "/page2"), nullptr);
+        const DeleteResult refused = deleteUrlCacheEntry("Visited: " + origin + "/page2");
+        EXPECT_FALSE(refused.ok);
+        EXPECT_EQ(refused.error, plat::ERROR_SHARING_VIOLATION);
+        EXPECT_EQ(treeBytes(home.path(".local/share/epiphany")).size(), before.size());
+
+        epiphany.signalGroup(SIGTERM);
+        ASSERT_TRUE(epiphany.waitFor(30s));
+    }
+
+    const std::uint64_t now = fileTimeNow();
+    const std::vector<ListedEntry> listed = listUrlCache();
+    EXPECT_EQ(urlsOf(listed, 0x200001),
+              (std::set<std::string>{"Visited: " + origin + "/", "Visited: " + origin + "/page2"}));
+    const ListedEntry *page2 = find(listed, "Visited: " + origin + "/page2");
+    ASSERT_NE(page2, nullptr);
+    EXPECT_EQ(page2->localFileName, history);
+    EXPECT_NEAR(double(page2->lastModified), double(now), 300.0 * kSecond);
+    EXPECT_NE(find(listed, origin + "/img/a.png"), nullptr);
+    EXPECT_NE(find(listed, "Cookie:persist@127.0.0.1/"), nullptr);
+
+    // Deleted with its visits; its host keeps the other page's visit.
+    const std::int64_t hostVisits =
+        queryInt(history, "SELECT visit_count FROM hosts WHERE id = (SELECT host FROM urls WHERE url = ?1)", origin + "/");
+    EXPECT_TRUE(deleteUrlCacheEntry("Visited: " + origin + "/page2").ok);
+    EXPECT_EQ(queryInt(history, "SELECT count(*) FROM urls WHERE url = ?1", origin + "/page2"), 0);
+    EXPECT_EQ(queryInt(history, "SELECT count(*) FROM visits WHERE url NOT IN (SELECT id FROM urls) AND ?1 = ''", ""), 0)
+        << "no visit left without its address";
+    EXPECT_EQ(queryInt(history, "SELECT visit_count FROM hosts WHERE id = (SELECT host FROM urls WHERE url = ?1)",
+                       origin + "/"),
+              hostVisits - 1);
 }
 
 } // namespace
