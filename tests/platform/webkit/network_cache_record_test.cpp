@@ -151,6 +151,31 @@ TEST(NetworkCacheRecord, ReadsLatin1TextAsUtf8)
     EXPECT_NE(read.record.responseHead.find("X-Name: d\xC3\xA9j\xC3\xA0\r\n"), std::string::npos);
 }
 
+// WebKit writes a string with characters beyond Latin-1 as UTF-16.
+TEST(NetworkCacheRecord, ReadsUtf16TextAsUtf8)
+{
+    std::vector<std::uint8_t> bytes = fixture("inline-page");
+    constexpr std::size_t kIdentifierAt = 22; // after the version, the empty partition and "Resource"
+    constexpr std::size_t kIdentifierEnd = kIdentifierAt + 4 + 1 + 23;
+    std::u16string text = u"http://127.0.0.1:37019/\u00E9\U0001F600";
+    text.push_back(u'\xD800'); // a lone surrogate
+    std::vector<std::uint8_t> utf16;
+    const auto units = static_cast<std::uint32_t>(text.size());
+    utf16.insert(utf16.end(), reinterpret_cast<const std::uint8_t *>(&units),
+                 reinterpret_cast<const std::uint8_t *>(&units) + 4);
+    utf16.push_back(0); // not 8-bit
+    for (const char16_t unit : text) {
+        utf16.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+        utf16.push_back(static_cast<std::uint8_t>(unit >> 8));
+    }
+    bytes.erase(bytes.begin() + kIdentifierAt, bytes.begin() + kIdentifierEnd);
+    bytes.insert(bytes.begin() + kIdentifierAt, utf16.begin(), utf16.end());
+    const Read read = readRecord(bytes);
+    ASSERT_TRUE(read.ok) << int(read.error);
+    EXPECT_EQ(read.record.identifier, "http://127.0.0.1:37019/\xC3\xA9\xF0\x9F\x98\x80\xEF\xBF\xBD");
+    EXPECT_FALSE(read.record.responseHead.empty());
+}
+
 TEST(NetworkCacheRecord, EveryCutShortRecordIsRefused)
 {
     for (const char *name : {"inline-page", "range-blob"}) {

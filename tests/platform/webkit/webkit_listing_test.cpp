@@ -49,10 +49,15 @@ TEST(WebKitListing, CacheRecordsWithTheirSizesAndTimes)
     const timespec times[2] = {{kStored + 100, 0}, {kStored + 100, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, page.c_str(), times, 0), 0);
 
+    // Storage version 16 (WebKitGTK of about 2020) has the same layout.
+    const writer::NetworkCacheWriter older(home.cacheDir(), {8, 7, 6, 5, 4, 3, 2, 1}, 16);
+    older.write(response("http://127.0.0.1/v16"));
+
     const ScopedHome scoped(home.root());
     const std::vector<ListedEntry> listed = listUrlCache();
     EXPECT_EQ(urlsOf(listed), (std::multiset<std::string>{"http://127.0.0.1/page", "http://127.0.0.1/big.js",
-                                                          "http://127.0.0.1/framed.png", "http://127.0.0.1/media.bin"}));
+                                                          "http://127.0.0.1/framed.png", "http://127.0.0.1/media.bin",
+                                                          "http://127.0.0.1/v16"}));
     const ListedEntry *p = find(listed, "http://127.0.0.1/page");
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->localFileName, page);
