@@ -3,7 +3,8 @@
 // and 100,000 visited addresses. The baseline, measured in the same run, is
 // a plain read of the same record headers (each record file opened and its
 // first 4 KiB read, the folders walked as the listing walks them) plus one
-// plain SELECT on each database.
+// plain SELECT on each database. Both sides are timed in CPU time, the
+// fastest of several runs.
 //
 // Prints "ratio webkit_listing <listing / baseline> 1.5".
 // Usage: webkit_listing_bench [--home DIR (an existing generated home)] [--records N]
@@ -18,6 +19,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,6 +38,16 @@ using Clock = std::chrono::steady_clock;
 double secondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The process's CPU time (user and system). Everything measured is in the
+// page cache, so this is the work done, undisturbed by other load on the
+// machine, which only ever adds waiting to either side.
+double cpuSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 // The names in a folder, "." and ".." left out.
@@ -135,20 +147,20 @@ int main(int argc, char **argv)
     std::vector<double> api, files, cookies, history;
     std::uint64_t baselineRows = 0;
     for (int run = 0; run < runs; ++run) {
-        auto start = Clock::now();
+        double start = cpuSeconds();
         const std::uint64_t count = quillet::bench::walkUrlCacheApi();
-        api.push_back(secondsSince(start));
+        api.push_back(cpuSeconds() - start);
 
-        start = Clock::now();
+        start = cpuSeconds();
         baselineRows = readRecordHeaders(recordsDir);
-        files.push_back(secondsSince(start));
-        start = Clock::now();
+        files.push_back(cpuSeconds() - start);
+        start = cpuSeconds();
         baselineRows += quillet::bench::selectRows(dataDir + "/cookies.sqlite",
                                                    "SELECT name, host, path, value, expiry FROM moz_cookies");
-        cookies.push_back(secondsSince(start));
-        start = Clock::now();
+        cookies.push_back(cpuSeconds() - start);
+        start = cpuSeconds();
         baselineRows += quillet::bench::selectRows(dataDir + "/ephy-history.db", "SELECT url, last_visit_time FROM urls");
-        history.push_back(secondsSince(start));
+        history.push_back(cpuSeconds() - start);
         if (count != listed) {
             std::fprintf(stderr, "listing changed between runs: %llu then %llu\n",
                          static_cast<unsigned long long>(listed), static_cast<unsigned long long>(count));
@@ -157,7 +169,7 @@ int main(int argc, char **argv)
     }
     const double apiTime = fastest(api);
     const double baseline = fastest(files) + fastest(cookies) + fastest(history);
-    std::printf("listed %llu entries (baseline read %llu) in %.3f s; baseline %.3f s"
+    std::printf("CPU time: listed %llu entries (baseline read %llu) in %.3f s; baseline %.3f s"
                 " (record headers %.3f, cookies %.3f, history %.3f)\n",
                 static_cast<unsigned long long>(listed), static_cast<unsigned long long>(baselineRows), apiTime,
                 baseline, fastest(files), fastest(cookies), fastest(history));

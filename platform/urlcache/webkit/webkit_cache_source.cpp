@@ -145,7 +145,7 @@ void fillCacheEntry(const NetworkCacheRecord &record, const ResourceFolder &fold
     const std::int64_t stored = record.timeStampMicros();
     entry.lastSync = fileTimeFromUnixMicros(stored);
     // WebKit moves a record file's modification time forward when it serves
-    // the record (at most once a day or so), so that eviction spares it.
+    // the record (at most once an hour), so that eviction spares it.
     entry.lastAccess = fileTimeFromUnixMicros(modifyTimeNs / 1000);
     entry.lastModified = 0;
     entry.expires = 0;

@@ -19,9 +19,10 @@ const char *tableOf(HistoryFormat format)
 
 std::string listSql(HistoryFormat format)
 {
+    // Epiphany keeps last_visit_time with every visit it adds; visits has no
+    // index on its url column to look them up by.
     if (format == HistoryFormat::Epiphany)
-        return "SELECT u.url, COALESCE(NULLIF(u.last_visit_time, 0),"
-               " (SELECT MAX(v.visit_time) FROM visits v WHERE v.url = u.id)) FROM urls u WHERE u.url IS NOT NULL";
+        return "SELECT url, last_visit_time FROM urls WHERE url IS NOT NULL";
     return "SELECT uri, last_visit FROM history WHERE uri IS NOT NULL";
 }
 
