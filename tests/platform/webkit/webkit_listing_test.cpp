@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 
 namespace {
@@ -158,6 +159,9 @@ TEST(WebKitListing, EpiphanyTimeUnitsToldApartBySize)
     EXPECT_EQ(fileTimeFromEpiphanyTime(kStored * 1000000), fileTimeOf(kStored));
     EXPECT_EQ(fileTimeFromEpiphanyTime(99999999999), fileTimeOf(99999999999)) << "seconds, year 5138";
     EXPECT_EQ(fileTimeFromEpiphanyTime(100000000000), fileTimeOf(100000)) << "microseconds, 1970-01-02";
+    // Damaged values stop at a far year instead of overflowing.
+    EXPECT_EQ(fileTimeFromEpiphanyTime(INT64_MAX), fileTimeFromEpiphanyTime(900000000000000000));
+    EXPECT_EQ(quillet::urlcache::fileTimeFromUnixSeconds(INT64_MAX), fileTimeOf(900000000000));
 }
 
 TEST(WebKitListing, ListingChangesNoByte)
