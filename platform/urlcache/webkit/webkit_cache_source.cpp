@@ -24,10 +24,12 @@ constexpr std::string_view kResourceType = "Resource";
 constexpr std::string_view kBlobSuffix = "-blob";
 // Files read with one system call: a whole typical record.
 constexpr std::size_t kReadAhead = 8192;
+// A record's file name: the key hash in hex.
+constexpr std::size_t kNameLength = 40;
 
 bool isHexName(std::string_view name)
 {
-    if (name.size() != 40)
+    if (name.size() != kNameLength)
         return false;
     for (const char c : name) {
         if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
@@ -58,9 +60,12 @@ struct ResourceFolder {
     SafeFolder folder;
 };
 
+// Kept in place rather than on the heap: a cache holds tens of thousands.
 struct RecordFile {
     std::uint32_t folder = 0; // index into the resource folders
-    std::string name;
+    std::array<char, kNameLength + 1> name{};
+
+    std::string_view nameView() const { return std::string_view(name.data(), kNameLength); }
 };
 
 // Every record file of every known version, listed once when a walk or a
@@ -100,8 +105,11 @@ private:
                 continue;
             const auto index = static_cast<std::uint32_t>(m_folders.size());
             forEachFolderEntry(resource.folder.descriptor(), [&](std::string_view name, bool isFolder) {
-                if (!isFolder && isHexName(name))
-                    m_files.push_back({index, std::string(name)});
+                if (!isFolder && isHexName(name)) {
+                    RecordFile &file = m_files.emplace_back();
+                    file.folder = index;
+                    name.copy(file.name.data(), kNameLength);
+                }
             });
             m_folders.push_back(std::move(resource));
         }
@@ -113,10 +121,10 @@ private:
 
 // Reads one record file; false when it is not a response record WebKit
 // would serve from where it lies. `buffer` takes the file's first bytes.
-bool readRecord(const ResourceFolder &folder, const std::string &name, std::span<std::uint8_t> buffer,
+bool readRecord(const ResourceFolder &folder, const RecordFile &name, std::span<std::uint8_t> buffer,
                 NetworkCacheRecord &record, std::vector<std::uint8_t> &scratch, std::int64_t *modifyTimeNs)
 {
-    const FileByteSource file(folder.folder.descriptor(), name.c_str(), buffer);
+    const FileByteSource file(folder.folder.descriptor(), name.name.data(), buffer);
     if (!file.isOpen())
         return false;
     RecordError error = RecordError::None;
@@ -125,14 +133,14 @@ bool readRecord(const ResourceFolder &folder, const std::string &name, std::span
     // WebKit finds a record only under the hashes of its key, in the folder of
     // its own version: a file anywhere else is one it never serves.
     if (record.version != folder.version || record.type != kResourceType || record.identifier.empty()
-        || !isHexNameOf(name, record.keyHash) || !isHexNameOf(folder.partitionName, record.partitionHash))
+        || !isHexNameOf(name.nameView(), record.keyHash) || !isHexNameOf(folder.partitionName, record.partitionHash))
         return false;
     if (modifyTimeNs != nullptr)
         *modifyTimeNs = file.modifyTimeNs();
     return true;
 }
 
-void fillCacheEntry(const NetworkCacheRecord &record, const ResourceFolder &folder, const std::string &name,
+void fillCacheEntry(const NetworkCacheRecord &record, const ResourceFolder &folder, std::string_view name,
                     std::int64_t modifyTimeNs, CacheEntry &entry)
 {
     entry.url.assign(record.identifier);
@@ -169,8 +177,8 @@ public:
             const RecordFile &file = files[m_next++];
             const ResourceFolder &folder = m_records.folders()[file.folder];
             std::int64_t modified = 0;
-            if (readRecord(folder, file.name, m_buffer, m_record, m_scratch, &modified)) {
-                fillCacheEntry(m_record, folder, file.name, modified, entry);
+            if (readRecord(folder, file, m_buffer, m_record, m_scratch, &modified)) {
+                fillCacheEntry(m_record, folder, file.nameView(), modified, entry);
                 return true;
             }
         }
@@ -192,7 +200,7 @@ bool sameFile(const struct stat &a, const struct stat &b)
 
 // Removes one record, its body link and, when no other record links to it
 // any more, the shared body.
-bool removeRecord(const ResourceFolder &folder, const std::string &name, const NetworkCacheRecord &record)
+bool removeRecord(const ResourceFolder &folder, std::string_view name, const NetworkCacheRecord &record)
 {
     const auto gone = [](SafeDeleteResult result) {
         return result == SafeDeleteResult::Deleted || result == SafeDeleteResult::NotFound;
@@ -201,7 +209,7 @@ bool removeRecord(const ResourceFolder &folder, const std::string &name, const N
         return false;
     if (record.isBodyInline)
         return true;
-    const std::string link = name + std::string(kBlobSuffix);
+    const std::string link = std::string(name) + std::string(kBlobSuffix);
     struct stat linked {};
     // WebKit makes the body link a hard link; anything else there is not its
     // body and stays.
@@ -247,7 +255,7 @@ DeleteOutcome WebKitCacheSource::deleteEntries(std::string_view url)
     std::vector<std::uint8_t> scratch;
     NetworkCacheRecord record;
     for (const RecordFile &file : records.files()) {
-        if (readRecord(records.folders()[file.folder], file.name, buffer, record, scratch, nullptr)
+        if (readRecord(records.folders()[file.folder], file, buffer, record, scratch, nullptr)
             && record.identifier == url)
             matches.push_back({&file, record});
     }
@@ -259,7 +267,7 @@ DeleteOutcome WebKitCacheSource::deleteEntries(std::string_view url)
     bool failed = false;
     for (const Match &match : matches) {
         const ResourceFolder &folder = records.folders()[match.file->folder];
-        failed = !removeRecord(folder, match.file->name, match.record) || failed;
+        failed = !removeRecord(folder, match.file->nameView(), match.record) || failed;
     }
     return failed ? DeleteOutcome::Failed : DeleteOutcome::Deleted;
 }
