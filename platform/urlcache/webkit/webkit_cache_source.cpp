@@ -121,10 +121,10 @@ private:
 
 // Reads one record file; false when it is not a response record WebKit
 // would serve from where it lies. `buffer` takes the file's first bytes.
-bool readRecord(const ResourceFolder &folder, const RecordFile &name, std::span<std::uint8_t> buffer,
+bool readRecord(const ResourceFolder &folder, const RecordFile &recordFile, std::span<std::uint8_t> buffer,
                 NetworkCacheRecord &record, std::vector<std::uint8_t> &scratch, std::int64_t *modifyTimeNs)
 {
-    const FileByteSource file(folder.folder.descriptor(), name.name.data(), buffer);
+    const FileByteSource file(folder.folder.descriptor(), recordFile.name.data(), buffer);
     if (!file.isOpen())
         return false;
     RecordError error = RecordError::None;
@@ -133,7 +133,7 @@ bool readRecord(const ResourceFolder &folder, const RecordFile &name, std::span<
     // WebKit finds a record only under the hashes of its key, in the folder of
     // its own version: a file anywhere else is one it never serves.
     if (record.version != folder.version || record.type != kResourceType || record.identifier.empty()
-        || !isHexNameOf(name.nameView(), record.keyHash) || !isHexNameOf(folder.partitionName, record.partitionHash))
+        || !isHexNameOf(recordFile.nameView(), record.keyHash) || !isHexNameOf(folder.partitionName, record.partitionHash))
         return false;
     if (modifyTimeNs != nullptr)
         *modifyTimeNs = file.modifyTimeNs();
