@@ -102,7 +102,7 @@ int main(int argc, char **argv)
     options.records = 50000;
     options.cookies = 5000;
     options.historyUrls = 100000;
-    int runs = 5;
+    int runs = 9; // the fastest of many: the machine's other load only ever adds time
     std::string home;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
