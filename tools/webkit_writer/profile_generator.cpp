@@ -3,6 +3,8 @@
 #include "network_cache_writer.h"
 #include "webkit_database_writer.h"
 
+#include "wintime/civil_calendar.h"
+
 #include <random>
 
 namespace quillet::webkitwriter {
@@ -16,21 +18,12 @@ std::string httpDate(std::int64_t seconds)
     static const char *days[] = {"Thu", "Fri", "Sat", "Sun", "Mon", "Tue", "Wed"};
     static const char *months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    // Civil date from days since 1970 (Howard Hinnant's algorithm).
     const std::int64_t daysSince = seconds / 86400;
-    const std::int64_t z = daysSince + 719468;
-    const std::int64_t era = z / 146097;
-    const std::int64_t doe = z - era * 146097;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
-    const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
-    const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
-    const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    const plat::CivilDate date = plat::civilFromDays(daysSince);
     const std::int64_t second = seconds % 86400;
     char text[64];
-    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", days[daysSince % 7], int(day),
-                  months[month - 1], int(year), int(second / 3600), int(second / 60 % 60), int(second % 60));
+    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", days[daysSince % 7], int(date.day),
+                  months[date.month - 1], int(date.year), int(second / 3600), int(second / 60 % 60), int(second % 60));
     return text;
 }
 
