@@ -11,7 +11,7 @@ packages=(
     clang libclang-rt-14-dev
     xvfb xauth x11-utils desktop-file-utils appstream librsvg2-bin
     chromium firefox-esr
-    python3
+    python3 python3-gi gir1.2-webkit2-4.1 epiphany-browser dbus-daemon
 )
 
 missing=()

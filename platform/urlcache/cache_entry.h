@@ -27,16 +27,24 @@ inline constexpr std::uint64_t fileTimeFromMicros1601(std::int64_t micros)
     return micros <= 0 ? 0 : static_cast<std::uint64_t>(micros) * 10u;
 }
 
+// About the year 30000 in microseconds since 1970: later than any real time,
+// far from overflow. Times read from damaged files stop there.
+inline constexpr std::int64_t kLatestUnixMicrosAsFileTime = 900000000000000000;
+
 // Converts microseconds since 1970 to a FILETIME value; 0 and earlier give 0.
 inline constexpr std::uint64_t fileTimeFromUnixMicros(std::int64_t micros)
 {
-    return micros <= 0 ? 0 : static_cast<std::uint64_t>(micros * 10 + kUnixEpochAsFileTime);
+    return micros <= 0
+        ? 0
+        : static_cast<std::uint64_t>((micros < kLatestUnixMicrosAsFileTime ? micros : kLatestUnixMicrosAsFileTime) * 10
+                                     + kUnixEpochAsFileTime);
 }
 
 // Converts seconds since 1970 to a FILETIME value; 0 and earlier give 0.
 inline constexpr std::uint64_t fileTimeFromUnixSeconds(std::int64_t seconds)
 {
-    return seconds <= 0 ? 0 : fileTimeFromUnixMicros(seconds * 1000000);
+    constexpr std::int64_t latest = kLatestUnixMicrosAsFileTime / 1000000;
+    return seconds <= 0 ? 0 : fileTimeFromUnixMicros((seconds < latest ? seconds : latest) * 1000000);
 }
 
 } // namespace quillet::urlcache

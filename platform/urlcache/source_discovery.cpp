@@ -2,6 +2,7 @@
 
 #include "chromium/chromium_sources.h"
 #include "firefox/firefox_sources.h"
+#include "webkit/webkit_sources.h"
 
 namespace quillet::urlcache {
 
@@ -10,6 +11,7 @@ SourceList discoverSources(const HomePaths &paths)
     SourceList sources;
     appendChromiumSources(paths, sources);
     appendFirefoxSources(paths, sources);
+    appendWebKitSources(paths, sources);
     return sources;
 }
 

@@ -38,7 +38,7 @@ class ScopedHome {
 public:
     explicit ScopedHome(const std::string &home)
     {
-        for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+        for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) {
             const char *value = std::getenv(name);
             m_saved.push_back(value != nullptr ? std::optional<std::string>(value) : std::nullopt);
             ::unsetenv(name);
@@ -48,7 +48,7 @@ public:
     }
     ~ScopedHome()
     {
-        const char *names[] = {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"};
+        const char *names[] = {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"};
         for (std::size_t i = 0; i < m_saved.size(); ++i) {
             if (m_saved[i])
                 ::setenv(names[i], m_saved[i]->c_str(), 1);

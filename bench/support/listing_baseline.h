@@ -1,0 +1,72 @@
+#pragma once
+// What the listing benchmarks share: the control's walk of the URL cache API
+// and a plain SELECT as the baseline for a database the listing reads.
+
+#include "last_error.h"
+#include "urlcache/url_cache_api.h"
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quillet::bench {
+
+// The control's loop: probe for the size, fetch into a block of that size.
+inline std::uint64_t walkUrlCacheApi()
+{
+    std::vector<std::uint64_t> block(64);
+    std::uint64_t count = 0;
+    plat::DWORD size = 0;
+    plat::HANDLE handle = plat::FindFirstUrlCacheEntryA(nullptr, nullptr, &size);
+    if (handle != nullptr || plat::GetLastError() != plat::ERROR_INSUFFICIENT_BUFFER)
+        return 0;
+    const auto fetchInto = [&](plat::DWORD needed) {
+        if (block.size() * 8 < needed)
+            block.resize(needed / 8 + 1);
+        auto *record = reinterpret_cast<plat::INTERNET_CACHE_ENTRY_INFOA *>(block.data());
+        record->dwStructSize = needed;
+        return record;
+    };
+    handle = plat::FindFirstUrlCacheEntryA(nullptr, fetchInto(size), &size);
+    if (handle == nullptr)
+        return 0;
+    ++count;
+    for (;;) {
+        size = 0;
+        if (plat::FindNextUrlCacheEntryA(handle, nullptr, &size) || plat::GetLastError() != plat::ERROR_INSUFFICIENT_BUFFER)
+            break;
+        if (!plat::FindNextUrlCacheEntryA(handle, fetchInto(size), &size))
+            break;
+        ++count;
+    }
+    plat::FindCloseUrlCache(handle);
+    return count;
+}
+
+// One plain SELECT over the rows, every column the listing uses read.
+inline std::uint64_t selectRows(const std::string &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    std::uint64_t count = 0;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
+            const int columns = sqlite3_column_count(statement);
+            std::uint64_t sink = 0;
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                for (int c = 0; c < columns; ++c)
+                    sink += static_cast<std::uint64_t>(sqlite3_column_bytes(statement, c));
+                ++count;
+            }
+            if (sink == 0)
+                count = 0;
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
+} // namespace quillet::bench

@@ -1,0 +1,34 @@
+#pragma once
+// Finds the WebKitGTK applications of a user by the folders WebKit gives them.
+//
+// An application without folders of its own gets `<cache>/<program>/` and
+// `<data>/<program>/` from WebKit (the disk cache in `WebKitCache/`), where
+// <cache> and <data> are the XDG cache and data folders; Epiphany and its web
+// applications (`org.gnome.Epiphany.WebApp_<id>`) and Liferea use these too,
+// luakit keeps `cookies.db` and `history.db` in its data folder. A Flatpak
+// application gets the same under `~/.var/app/<ID>/cache` and `.../data`.
+// surf keeps everything under `~/.surf`. A program is found by its files, so
+// any WebKitGTK application that keeps the defaults is found without being
+// known by name.
+
+#include "../home_paths.h"
+
+#include <string>
+#include <vector>
+
+namespace quillet::urlcache::webkit {
+
+struct WebKitApplication {
+    std::string name;                 // for messages: the program's folder name, with the Flatpak ID
+    std::vector<std::string> caches;  // WebKitCache folders
+    std::string cookieDatabase;       // libsoup SQLite cookies; empty when none
+    std::string cookieText;           // libsoup Netscape cookies.txt; empty when none
+    std::string epiphanyHistory;      // ephy-history.db; empty when none
+    std::string luakitHistory;        // luakit's history.db; empty when none
+    // The application's own folders: a file open under one of them shows that it runs.
+    std::vector<std::string> folders;
+};
+
+std::vector<WebKitApplication> findWebKitApplications(const HomePaths &paths);
+
+} // namespace quillet::urlcache::webkit

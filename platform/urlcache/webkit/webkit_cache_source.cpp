@@ -1,0 +1,275 @@
+#include "webkit_cache_source.h"
+
+#include "../folder_entries.h"
+#include "../http_response_head.h"
+#include "../safe_delete.h"
+#include "../url_cache_api.h"
+#include "application_guard.h"
+#include "network_cache_record.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <charconv>
+
+namespace quillet::urlcache::webkit {
+
+namespace {
+
+constexpr std::string_view kVersionPrefix = "Version ";
+// Only this record type holds HTTP responses; "SubResources" records list
+// what a page loaded, for speculative loading.
+constexpr std::string_view kResourceType = "Resource";
+constexpr std::string_view kBlobSuffix = "-blob";
+// Files read with one system call: a whole typical record.
+constexpr std::size_t kReadAhead = 8192;
+// A record's file name: the key hash in hex.
+constexpr std::size_t kNameLength = 40;
+
+bool isHexName(std::string_view name)
+{
+    if (name.size() != kNameLength)
+        return false;
+    for (const char c : name) {
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
+            return false;
+    }
+    return true;
+}
+
+// The version of a "Version N" folder this reader knows; 0 for any other name.
+std::uint32_t knownVersion(std::string_view name)
+{
+    if (!name.starts_with(kVersionPrefix))
+        return 0;
+    const std::string_view digits = name.substr(kVersionPrefix.size());
+    std::uint32_t version = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), version);
+    if (error != std::errc() || end != digits.data() + digits.size())
+        return 0;
+    return version >= kOldestCacheVersion && version <= kNewestCacheVersion ? version : 0;
+}
+
+// One Resource folder of one partition.
+struct ResourceFolder {
+    std::string path;
+    std::string versionDir;
+    std::string partitionName;
+    std::uint32_t version = 0;
+    SafeFolder folder;
+};
+
+// Kept in place rather than on the heap: a cache holds tens of thousands.
+struct RecordFile {
+    std::uint32_t folder = 0; // index into the resource folders
+    std::array<char, kNameLength + 1> name{};
+
+    std::string_view nameView() const { return std::string_view(name.data(), kNameLength); }
+};
+
+// Every record file of every known version, listed once when a walk or a
+// deletion starts.
+class RecordFiles {
+public:
+    explicit RecordFiles(const std::string &cacheDir)
+    {
+        const SafeFolder cache(cacheDir);
+        if (!cache.isOpen())
+            return;
+        forEachFolderEntry(cache.descriptor(), [&](std::string_view name, bool isFolder) {
+            if (const std::uint32_t version = knownVersion(name); isFolder && version != 0)
+                addVersion(cacheDir + '/' + std::string(name), version);
+        });
+    }
+
+    const std::vector<ResourceFolder> &folders() const { return m_folders; }
+    const std::vector<RecordFile> &files() const { return m_files; }
+
+private:
+    void addVersion(const std::string &versionDir, std::uint32_t version)
+    {
+        const std::string recordsDir = versionDir + "/Records";
+        const SafeFolder records(recordsDir);
+        if (!records.isOpen())
+            return;
+        std::vector<std::string> partitions;
+        forEachFolderEntry(records.descriptor(), [&](std::string_view name, bool isFolder) {
+            if (isFolder && isHexName(name))
+                partitions.emplace_back(name);
+        });
+        for (const std::string &partition : partitions) {
+            const std::string path = recordsDir + '/' + partition + '/' + std::string(kResourceType);
+            ResourceFolder resource{path, versionDir, partition, version, SafeFolder(path)};
+            if (!resource.folder.isOpen())
+                continue;
+            const auto index = static_cast<std::uint32_t>(m_folders.size());
+            forEachFolderEntry(resource.folder.descriptor(), [&](std::string_view name, bool isFolder) {
+                if (!isFolder && isHexName(name)) {
+                    RecordFile &file = m_files.emplace_back();
+                    file.folder = index;
+                    name.copy(file.name.data(), kNameLength);
+                }
+            });
+            m_folders.push_back(std::move(resource));
+        }
+    }
+
+    std::vector<ResourceFolder> m_folders;
+    std::vector<RecordFile> m_files;
+};
+
+// Reads one record file; false when it is not a response record WebKit
+// would serve from where it lies. `buffer` takes the file's first bytes.
+bool readRecord(const ResourceFolder &folder, const RecordFile &recordFile, std::span<std::uint8_t> buffer,
+                NetworkCacheRecord &record, std::vector<std::uint8_t> &scratch, std::int64_t *modifyTimeNs)
+{
+    const FileByteSource file(folder.folder.descriptor(), recordFile.name.data(), buffer);
+    if (!file.isOpen())
+        return false;
+    RecordError error = RecordError::None;
+    if (!readNetworkCacheRecord(file, record, scratch, error))
+        return false;
+    // WebKit finds a record only under the hashes of its key, in the folder of
+    // its own version: a file anywhere else is one it never serves.
+    if (record.version != folder.version || record.type != kResourceType || record.identifier.empty()
+        || !isHexNameOf(recordFile.nameView(), record.keyHash) || !isHexNameOf(folder.partitionName, record.partitionHash))
+        return false;
+    if (modifyTimeNs != nullptr)
+        *modifyTimeNs = file.modifyTimeNs();
+    return true;
+}
+
+void fillCacheEntry(const NetworkCacheRecord &record, const ResourceFolder &folder, std::string_view name,
+                    std::int64_t modifyTimeNs, CacheEntry &entry)
+{
+    entry.url.assign(record.identifier);
+    entry.localFileName.assign(folder.path).append(1, '/').append(name);
+    // A range of a resource is kept as a record of its own under the same URL.
+    entry.type = plat::NORMAL_CACHE_ENTRY | (record.hasRange ? plat::SPARSE_CACHE_ENTRY : 0u);
+    // Inline or in the -blob file, the body is exactly this long: WebKit
+    // checks the body's hash before it serves it.
+    entry.size = record.bodySize;
+    const std::int64_t stored = record.timeStampMicros();
+    entry.lastSync = fileTimeFromUnixMicros(stored);
+    // WebKit moves a record file's modification time forward when it serves
+    // the record (at most once an hour), so that eviction spares it.
+    entry.lastAccess = fileTimeFromUnixMicros(modifyTimeNs / 1000);
+    entry.lastModified = 0;
+    entry.expires = 0;
+    if (!record.responseHead.empty()) {
+        const HttpResponseHead::Times times = HttpResponseHead::timesOf(record.responseHead, stored);
+        if (times.lastModified)
+            entry.lastModified = fileTimeFromUnixSeconds(*times.lastModified);
+        if (times.expiry && stored > 0)
+            entry.expires = fileTimeFromUnixMicros(*times.expiry);
+    }
+}
+
+class CacheCursor final : public EntryCursor {
+public:
+    explicit CacheCursor(const std::string &cacheDir) : m_records(cacheDir) {}
+
+    bool next(CacheEntry &entry) override
+    {
+        const auto &files = m_records.files();
+        while (m_next < files.size()) {
+            const RecordFile &file = files[m_next++];
+            const ResourceFolder &folder = m_records.folders()[file.folder];
+            std::int64_t modified = 0;
+            if (readRecord(folder, file, m_buffer, m_record, m_scratch, &modified)) {
+                fillCacheEntry(m_record, folder, file.nameView(), modified, entry);
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    RecordFiles m_records;
+    std::size_t m_next = 0;
+    std::array<std::uint8_t, kReadAhead> m_buffer{};
+    std::vector<std::uint8_t> m_scratch;
+    NetworkCacheRecord m_record;
+};
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Removes one record, its body link and, when no other record links to it
+// any more, the shared body.
+bool removeRecord(const ResourceFolder &folder, std::string_view name, const NetworkCacheRecord &record)
+{
+    const auto gone = [](SafeDeleteResult result) {
+        return result == SafeDeleteResult::Deleted || result == SafeDeleteResult::NotFound;
+    };
+    if (!gone(folder.folder.removeFile(name)))
+        return false;
+    if (record.isBodyInline)
+        return true;
+    const std::string link = std::string(name) + std::string(kBlobSuffix);
+    struct stat linked {};
+    // WebKit makes the body link a hard link; anything else there is not its
+    // body and stays.
+    if (::fstatat(folder.folder.descriptor(), link.c_str(), &linked, AT_SYMLINK_NOFOLLOW) != 0
+        || !S_ISREG(linked.st_mode))
+        return true;
+    if (!gone(folder.folder.removeFile(link)))
+        return false;
+    const SafeFolder blobs(folder.versionDir + "/Blobs");
+    const std::string body = hexName(record.bodyHash);
+    struct stat shared {};
+    if (!blobs.isOpen() || ::fstatat(blobs.descriptor(), body.c_str(), &shared, AT_SYMLINK_NOFOLLOW) != 0)
+        return true;
+    // Each record using the body holds one more link to it.
+    if (sameFile(shared, linked) && shared.st_nlink == 1)
+        return gone(blobs.removeFile(body));
+    return true;
+}
+
+} // namespace
+
+WebKitCacheSource::WebKitCacheSource(std::string cacheDir, std::vector<std::string> applicationFolders,
+                                     std::string description)
+    : m_cacheDir(std::move(cacheDir)), m_applicationFolders(std::move(applicationFolders)),
+      m_description(std::move(description))
+{
+}
+
+std::unique_ptr<EntryCursor> WebKitCacheSource::openCursor()
+{
+    return std::make_unique<CacheCursor>(m_cacheDir);
+}
+
+DeleteOutcome WebKitCacheSource::deleteEntries(std::string_view url)
+{
+    const RecordFiles records(m_cacheDir);
+    struct Match {
+        const RecordFile *file;
+        NetworkCacheRecord record;
+    };
+    std::vector<Match> matches;
+    std::array<std::uint8_t, kReadAhead> buffer{};
+    std::vector<std::uint8_t> scratch;
+    NetworkCacheRecord record;
+    for (const RecordFile &file : records.files()) {
+        if (readRecord(records.folders()[file.folder], file, buffer, record, scratch, nullptr)
+            && record.identifier == url)
+            matches.push_back({&file, record});
+    }
+    if (matches.empty())
+        return DeleteOutcome::NotFound;
+    if (applicationRuns(m_applicationFolders))
+        return DeleteOutcome::InUse;
+
+    bool failed = false;
+    for (const Match &match : matches) {
+        const ResourceFolder &folder = records.folders()[match.file->folder];
+        failed = !removeRecord(folder, match.file->nameView(), match.record) || failed;
+    }
+    return failed ? DeleteOutcome::Failed : DeleteOutcome::Deleted;
+}
+
+} // namespace quillet::urlcache::webkit

@@ -1,0 +1,30 @@
+#pragma once
+// The disk cache of one WebKitGTK application (`<base cache>/WebKitCache`):
+// one entry per response record of storage versions 16 and 17.
+
+#include "../cache_source.h"
+
+#include <string>
+#include <vector>
+
+namespace quillet::urlcache::webkit {
+
+class WebKitCacheSource final : public CacheSource {
+public:
+    // `cacheDir` is the WebKitCache folder; `applicationFolders` are the
+    // application's folders, whose open files show that it runs.
+    WebKitCacheSource(std::string cacheDir, std::vector<std::string> applicationFolders, std::string description);
+
+    std::string description() const override { return m_description; }
+    std::unique_ptr<EntryCursor> openCursor() override;
+    // Deletes the records with that address, their body links and any shared
+    // body no other record links to; refused while the application runs.
+    DeleteOutcome deleteEntries(std::string_view url) override;
+
+private:
+    std::string m_cacheDir;
+    std::vector<std::string> m_applicationFolders;
+    std::string m_description;
+};
+
+} // namespace quillet::urlcache::webkit

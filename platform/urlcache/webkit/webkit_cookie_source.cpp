@@ -1,0 +1,94 @@
+#include "webkit_cookie_source.h"
+
+#include "../firefox/profile_database.h"
+#include "../sqlite/sqlite_row_cursor.h"
+#include "../url_cache_api.h"
+#include "application_guard.h"
+
+#include <algorithm>
+#include <array>
+
+namespace quillet::urlcache::webkit {
+
+namespace {
+
+constexpr std::string_view kPrefix = "Cookie:";
+constexpr const char *kTable = "moz_cookies";
+
+// The address as SQL builds it, so that a deletion matches exactly the rows
+// the listing showed under it.
+constexpr const char *kAddressSql = "'Cookie:' || name || '@' || host || path";
+
+bool hasCookieColumns(const SqliteDatabase &database)
+{
+    static constexpr std::array<std::string_view, 5> kNeeded{"name", "value", "host", "path", "expiry"};
+    const std::vector<std::string> columns = database.columnNames(kTable);
+    return std::all_of(kNeeded.begin(), kNeeded.end(), [&](std::string_view needed) {
+        return std::find(columns.begin(), columns.end(), needed) != columns.end();
+    });
+}
+
+bool readCookie(const SqliteStatement &row, const std::string &databasePath, CacheEntry &entry)
+{
+    if (row.columnIsNull(0))
+        return false;
+    entry.url = row.columnTextView(0);
+    entry.localFileName = databasePath;
+    entry.type = plat::COOKIE_CACHE_ENTRY | plat::NORMAL_CACHE_ENTRY;
+    entry.size = row.columnBytes(1);
+    // Session cookies are never written, so every stored cookie expires.
+    entry.expires = fileTimeFromUnixSeconds(row.columnInt64(2));
+    return true;
+}
+
+bool snapshotHolds(const std::string &databasePath, std::string_view url)
+{
+    const std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(databasePath, nullptr, kTable);
+    if (!snapshot || !snapshot->database().hasTable(kTable))
+        return false;
+    SqliteStatement query = snapshot->database().prepare(std::string("SELECT 1 FROM moz_cookies WHERE ")
+                                                         + kAddressSql + " = ?1 LIMIT 1");
+    return query.isValid() && query.bindText(1, url) && query.step() == SqliteStatement::Step::Row;
+}
+
+} // namespace
+
+WebKitCookieSource::WebKitCookieSource(std::string databasePath, std::vector<std::string> applicationFolders,
+                                       std::string description)
+    : m_databasePath(std::move(databasePath)), m_applicationFolders(std::move(applicationFolders)),
+      m_description(std::move(description))
+{
+}
+
+std::unique_ptr<EntryCursor> WebKitCookieSource::openCursor()
+{
+    std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(m_databasePath, nullptr, kTable);
+    if (!snapshot || !hasCookieColumns(snapshot->database()))
+        return nullptr;
+    return SqliteRowCursor::open(
+        std::move(snapshot), std::string("SELECT ") + kAddressSql + ", value, expiry FROM moz_cookies",
+        [path = m_databasePath](const SqliteStatement &row, CacheEntry &entry) { return readCookie(row, path, entry); });
+}
+
+DeleteOutcome WebKitCookieSource::deleteEntries(std::string_view url)
+{
+    if (!url.starts_with(kPrefix) || !snapshotHolds(m_databasePath, url))
+        return DeleteOutcome::NotFound;
+    if (applicationRuns(m_applicationFolders))
+        return DeleteOutcome::InUse;
+    const std::optional<SqliteDatabase> database = firefox::openProfileDatabaseForChange(m_databasePath);
+    if (!database)
+        return DeleteOutcome::Failed;
+    SqliteTransaction transaction(*database);
+    SqliteStatement remove =
+        database->prepare(std::string("DELETE FROM moz_cookies WHERE ") + kAddressSql + " = ?1");
+    if (!transaction.isActive() || !remove.isValid() || !remove.bindText(1, url)
+        || remove.step() != SqliteStatement::Step::Done)
+        return DeleteOutcome::Failed;
+    const std::int64_t removed = database->changes();
+    if (!transaction.commit())
+        return DeleteOutcome::Failed;
+    return removed > 0 ? DeleteOutcome::Deleted : DeleteOutcome::NotFound;
+}
+
+} // namespace quillet::urlcache::webkit

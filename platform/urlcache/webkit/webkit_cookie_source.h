@@ -1,0 +1,31 @@
+#pragma once
+// The cookies of one WebKitGTK application kept by libsoup in SQLite
+// (`cookies.sqlite`, luakit's `cookies.db`): a `moz_cookies` table with the
+// expiry in seconds since 1970 and no creation time. One entry per cookie,
+// addressed "Cookie:<name>@<host><path>".
+
+#include "../cache_source.h"
+
+#include <string>
+#include <vector>
+
+namespace quillet::urlcache::webkit {
+
+class WebKitCookieSource final : public CacheSource {
+public:
+    WebKitCookieSource(std::string databasePath, std::vector<std::string> applicationFolders,
+                       std::string description);
+
+    std::string description() const override { return m_description; }
+    // Reads a private snapshot of the database.
+    std::unique_ptr<EntryCursor> openCursor() override;
+    // Deletes the cookie rows with that address; refused while the application runs.
+    DeleteOutcome deleteEntries(std::string_view url) override;
+
+private:
+    std::string m_databasePath;
+    std::vector<std::string> m_applicationFolders;
+    std::string m_description;
+};
+
+} // namespace quillet::urlcache::webkit

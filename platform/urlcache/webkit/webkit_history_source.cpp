@@ -1,0 +1,146 @@
+#include "webkit_history_source.h"
+
+#include "../firefox/profile_database.h"
+#include "../sqlite/sqlite_row_cursor.h"
+#include "../url_cache_api.h"
+#include "application_guard.h"
+
+namespace quillet::urlcache::webkit {
+
+namespace {
+
+constexpr std::string_view kPrefix = "Visited: ";
+constexpr std::int64_t kLargestSeconds = 100000000000; // 10^11
+
+const char *tableOf(HistoryFormat format)
+{
+    return format == HistoryFormat::Epiphany ? "urls" : "history";
+}
+
+std::string listSql(HistoryFormat format)
+{
+    // Epiphany keeps last_visit_time with every visit it adds; visits has no
+    // index on its url column to look them up by.
+    if (format == HistoryFormat::Epiphany)
+        return "SELECT url, last_visit_time FROM urls WHERE url IS NOT NULL";
+    return "SELECT uri, last_visit FROM history WHERE uri IS NOT NULL";
+}
+
+bool readVisit(const SqliteStatement &row, HistoryFormat format, const std::string &databasePath, CacheEntry &entry)
+{
+    const std::string_view url = row.columnTextView(0);
+    if (url.empty())
+        return false;
+    entry.url.reserve(kPrefix.size() + url.size());
+    entry.url.assign(kPrefix).append(url);
+    entry.localFileName = databasePath;
+    entry.type = plat::URLHISTORY_CACHE_ENTRY | plat::NORMAL_CACHE_ENTRY;
+    const std::int64_t visited = row.columnInt64(1);
+    entry.lastModified =
+        format == HistoryFormat::Epiphany ? fileTimeFromEpiphanyTime(visited) : fileTimeFromUnixSeconds(visited);
+    entry.lastAccess = entry.lastModified;
+    return true;
+}
+
+bool snapshotHolds(const std::string &databasePath, HistoryFormat format, std::string_view page)
+{
+    const std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(databasePath, nullptr, tableOf(format));
+    if (!snapshot)
+        return false;
+    SqliteStatement query = snapshot->database().prepare(format == HistoryFormat::Epiphany
+                                                             ? "SELECT 1 FROM urls WHERE url = ?1 LIMIT 1"
+                                                             : "SELECT 1 FROM history WHERE uri = ?1 LIMIT 1");
+    return query.isValid() && query.bindText(1, page) && query.step() == SqliteStatement::Step::Row;
+}
+
+// Runs one statement with the address bound as ?1.
+bool run(const SqliteDatabase &database, const char *sql, std::string_view page)
+{
+    SqliteStatement statement = database.prepare(sql);
+    return statement.isValid() && statement.bindText(1, page) && statement.step() == SqliteStatement::Step::Done;
+}
+
+// Epiphany's own removal of an address, by hand: an outside connection has
+// foreign keys off, so the visits are removed explicitly rather than by
+// cascade. The hosts' visit counts drop by the address's visits, and a host
+// left without addresses goes, as Epiphany removes orphaned hosts.
+bool removeEpiphanyPage(const SqliteDatabase &database, std::string_view page)
+{
+    std::vector<std::int64_t> hosts;
+    {
+        SqliteStatement query = database.prepare("SELECT DISTINCT host FROM urls WHERE url = ?1");
+        if (!query.isValid() || !query.bindText(1, page))
+            return false;
+        SqliteStatement::Step step;
+        while ((step = query.step()) == SqliteStatement::Step::Row)
+            hosts.push_back(query.columnInt64(0));
+        if (step != SqliteStatement::Step::Done)
+            return false;
+    }
+    if (!run(database,
+             "UPDATE hosts SET visit_count = MAX(0, visit_count - (SELECT COALESCE(SUM(u.visit_count), 0)"
+             " FROM urls u WHERE u.host = hosts.id AND u.url = ?1))"
+             " WHERE id IN (SELECT host FROM urls WHERE url = ?1)",
+             page)
+        || !run(database, "DELETE FROM visits WHERE url IN (SELECT id FROM urls WHERE url = ?1)", page)
+        || !run(database, "DELETE FROM urls WHERE url = ?1", page))
+        return false;
+    SqliteStatement orphan =
+        database.prepare("DELETE FROM hosts WHERE id = ?1 AND NOT EXISTS (SELECT 1 FROM urls WHERE host = ?1)");
+    if (!orphan.isValid())
+        return false;
+    for (const std::int64_t host : hosts) {
+        if (!orphan.reset() || !orphan.bindInt64(1, host) || orphan.step() != SqliteStatement::Step::Done)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::uint64_t fileTimeFromEpiphanyTime(std::int64_t value)
+{
+    return value < kLargestSeconds ? fileTimeFromUnixSeconds(value) : fileTimeFromUnixMicros(value);
+}
+
+WebKitHistorySource::WebKitHistorySource(std::string databasePath, HistoryFormat format,
+                                         std::vector<std::string> applicationFolders, std::string description)
+    : m_databasePath(std::move(databasePath)), m_format(format), m_applicationFolders(std::move(applicationFolders)),
+      m_description(std::move(description))
+{
+}
+
+std::unique_ptr<EntryCursor> WebKitHistorySource::openCursor()
+{
+    std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(m_databasePath, nullptr, tableOf(m_format));
+    return SqliteRowCursor::open(std::move(snapshot), listSql(m_format),
+                                 [path = m_databasePath, format = m_format](const SqliteStatement &row,
+                                                                            CacheEntry &entry) {
+                                     return readVisit(row, format, path, entry);
+                                 });
+}
+
+DeleteOutcome WebKitHistorySource::deleteEntries(std::string_view url)
+{
+    if (!url.starts_with(kPrefix))
+        return DeleteOutcome::NotFound;
+    const std::string_view page = url.substr(kPrefix.size());
+    if (!snapshotHolds(m_databasePath, m_format, page))
+        return DeleteOutcome::NotFound;
+    if (applicationRuns(m_applicationFolders))
+        return DeleteOutcome::InUse;
+    const std::optional<SqliteDatabase> database = firefox::openProfileDatabaseForChange(m_databasePath);
+    if (!database)
+        return DeleteOutcome::Failed;
+    SqliteTransaction transaction(*database);
+    if (!transaction.isActive())
+        return DeleteOutcome::Failed;
+    const bool removed = m_format == HistoryFormat::Epiphany
+        ? removeEpiphanyPage(*database, page)
+        : run(*database, "DELETE FROM history WHERE uri = ?1", page);
+    if (!removed || !transaction.commit())
+        return DeleteOutcome::Failed;
+    return DeleteOutcome::Deleted;
+}
+
+} // namespace quillet::urlcache::webkit

@@ -1,0 +1,31 @@
+#include "webkit_sources.h"
+
+#include "cookie_text_source.h"
+#include "webkit_applications.h"
+#include "webkit_cache_source.h"
+#include "webkit_cookie_source.h"
+#include "webkit_history_source.h"
+
+namespace quillet::urlcache {
+
+void appendWebKitSources(const HomePaths &paths, SourceList &sources)
+{
+    using namespace webkit;
+    for (const WebKitApplication &app : findWebKitApplications(paths)) {
+        const std::string name = "webkit " + app.name;
+        for (const std::string &cache : app.caches)
+            sources.push_back(std::make_shared<WebKitCacheSource>(cache, app.folders, name + " cache"));
+        if (!app.cookieDatabase.empty())
+            sources.push_back(std::make_shared<WebKitCookieSource>(app.cookieDatabase, app.folders, name + " cookies"));
+        if (!app.cookieText.empty())
+            sources.push_back(std::make_shared<CookieTextSource>(app.cookieText, app.folders, name + " cookies"));
+        if (!app.epiphanyHistory.empty())
+            sources.push_back(std::make_shared<WebKitHistorySource>(app.epiphanyHistory, HistoryFormat::Epiphany,
+                                                                    app.folders, name + " history"));
+        if (!app.luakitHistory.empty())
+            sources.push_back(std::make_shared<WebKitHistorySource>(app.luakitHistory, HistoryFormat::Luakit,
+                                                                    app.folders, name + " history"));
+    }
+}
+
+} // namespace quillet::urlcache

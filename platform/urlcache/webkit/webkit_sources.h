@@ -1,0 +1,11 @@
+#pragma once
+// Finds the WebKitGTK applications under the user's home and makes a source of each store.
+
+#include "../home_paths.h"
+#include "../url_cache_store.h"
+
+namespace quillet::urlcache {
+
+void appendWebKitSources(const HomePaths &paths, SourceList &sources);
+
+} // namespace quillet::urlcache

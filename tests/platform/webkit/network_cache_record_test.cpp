@@ -1,0 +1,247 @@
+// The NetworkCache record reader on records written by WebKitGTK 2.50.6
+// (tests/platform/webkit/data) and on damaged copies of them.
+
+#include "network_cache_writer.h"
+#include "urlcache/webkit/network_cache_record.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+using namespace quillet::urlcache;
+using namespace quillet::urlcache::webkit;
+namespace writer = quillet::webkitwriter;
+
+std::vector<std::uint8_t> fixture(const char *name)
+{
+    QFile file(QString::fromLatin1(QUILLET_WEBKIT_FIXTURES) + QLatin1Char('/') + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(std::string("missing fixture ") + name);
+    const QByteArray bytes = file.readAll();
+    return {bytes.begin(), bytes.end()};
+}
+
+struct Read {
+    bool ok = false;
+    RecordError error = RecordError::None;
+    NetworkCacheRecord record;
+};
+
+Read readRecord(const std::vector<std::uint8_t> &bytes)
+{
+    Read result;
+    std::vector<std::uint8_t> scratch;
+    const MemoryByteSource source(bytes);
+    result.ok = readNetworkCacheRecord(source, result.record, scratch, result.error);
+    return result;
+}
+
+// Where the fields of the real inline record lie (its key is 53 bytes long).
+constexpr std::size_t kTimeStampAt = 0x5E;
+constexpr std::size_t kHeaderSizeAt = 0x7A;
+constexpr std::size_t kBodySizeAt = 0x96;
+constexpr std::size_t kInlineFlagAt = 0x9E;
+constexpr std::size_t kHeaderAt = 0xB3;
+
+template <typename T>
+void put(std::vector<std::uint8_t> &bytes, std::size_t at, T value)
+{
+    std::memcpy(bytes.data() + at, &value, sizeof value);
+}
+
+TEST(NetworkCacheRecord, ReadsARealRecordWithItsBodyInline)
+{
+    const std::vector<std::uint8_t> bytes = fixture("inline-page");
+    const Read read = readRecord(bytes);
+    ASSERT_TRUE(read.ok) << int(read.error);
+    const NetworkCacheRecord &r = read.record;
+    EXPECT_EQ(r.version, 17u);
+    EXPECT_EQ(r.partition, "");
+    EXPECT_EQ(r.type, "Resource");
+    EXPECT_EQ(r.identifier, "http://127.0.0.1:37019/");
+    EXPECT_FALSE(r.hasRange);
+    EXPECT_EQ(hexName(r.keyHash), "CE46A463CDF77AA73D0049F1B51F8DA74A0E6DDE");
+    EXPECT_EQ(hexName(r.partitionHash), "C28A92802CE89B2BDFD22DBBA36BFCDE2DE218A2");
+    EXPECT_TRUE(r.isBodyInline);
+    EXPECT_EQ(r.headerSize, 434u);
+    EXPECT_EQ(r.bodySize, 582u);
+    EXPECT_NEAR(r.timeStamp, 1797327757.0, 60.0);
+    EXPECT_EQ(r.timeStampMicros() / 1000000, std::int64_t(r.timeStamp));
+    EXPECT_TRUE(r.responseHead.starts_with("HTTP/1.1 200 OK\r\nDate: Tue, 15 Dec 2026 09:42:37 GMT\r\n"))
+        << r.responseHead;
+    EXPECT_NE(r.responseHead.find("\r\nCache-Control: no-cache\r\n"), std::string::npos);
+    EXPECT_TRUE(isHexNameOf("CE46A463CDF77AA73D0049F1B51F8DA74A0E6DDE", r.keyHash));
+    EXPECT_FALSE(isHexNameOf("ce46a463cdf77aa73d0049f1b51f8da74a0e6dde", r.keyHash));
+}
+
+TEST(NetworkCacheRecord, ReadsRangeAndSubResourceRecords)
+{
+    const Read range = readRecord(fixture("range-blob"));
+    ASSERT_TRUE(range.ok);
+    EXPECT_EQ(range.record.identifier, "http://127.0.0.1:37019/media/big.bin");
+    EXPECT_TRUE(range.record.hasRange);
+    EXPECT_FALSE(range.record.isBodyInline);
+    EXPECT_EQ(range.record.bodySize, 65536u);
+    EXPECT_TRUE(range.record.responseHead.starts_with("HTTP/1.1 206 "));
+
+    const Read sub = readRecord(fixture("subresources"));
+    ASSERT_TRUE(sub.ok);
+    EXPECT_EQ(sub.record.type, "SubResources");
+    EXPECT_EQ(sub.record.identifier, "http://127.0.0.1:37019/");
+}
+
+// The writer the tests and benchmarks use lays records out as WebKit does:
+// with WebKit's salt and the real record's fields it writes the same bytes,
+// except for the two integrity checksums it does not compute.
+TEST(NetworkCacheRecord, WriterMatchesARealRecord)
+{
+    const std::vector<std::uint8_t> real = fixture("inline-page");
+    const std::vector<std::uint8_t> saltBytes = fixture("salt");
+    const NetworkCacheRecord r = readRecord(real).record;
+    writer::Salt salt{};
+    std::memcpy(salt.data(), saltBytes.data(), salt.size());
+
+    writer::CachedResponse response;
+    response.identifier = r.identifier;
+    response.timeStamp = r.timeStamp;
+    response.body.assign(real.end() - std::ptrdiff_t(r.bodySize), real.end());
+    // The header lines after the status line, as the record holds them.
+    std::string_view lines(r.responseHead);
+    lines.remove_prefix(lines.find("\r\n") + 2);
+    while (!lines.empty()) {
+        const std::size_t end = lines.find("\r\n");
+        const std::string_view line = lines.substr(0, end);
+        const std::size_t colon = line.find(": ");
+        response.headers.emplace_back(std::string(line.substr(0, colon)), std::string(line.substr(colon + 2)));
+        lines.remove_prefix(end + 2);
+    }
+    QTemporaryDir folder;
+    const writer::NetworkCacheWriter cache(folder.path().toStdString(), salt);
+    const std::vector<std::uint8_t> written = cache.encode(response, true);
+    ASSERT_EQ(written.size(), real.size());
+
+    const auto same = [&](std::size_t from, std::size_t to) {
+        return std::equal(real.begin() + std::ptrdiff_t(from), real.begin() + std::ptrdiff_t(to),
+                          written.begin() + std::ptrdiff_t(from));
+    };
+    const std::size_t headerEnd = kHeaderAt + r.headerSize;
+    EXPECT_TRUE(same(0, kTimeStampAt + 8)) << "key, its hashes and the time stamp";
+    EXPECT_TRUE(same(kHeaderSizeAt, kInlineFlagAt + 1)) << "sizes and the body hash";
+    EXPECT_TRUE(same(kHeaderAt, headerEnd - 20)) << "the encoded response";
+    EXPECT_TRUE(same(headerEnd, real.size())) << "the body";
+}
+
+TEST(NetworkCacheRecord, ReadsLatin1TextAsUtf8)
+{
+    QTemporaryDir folder;
+    const writer::NetworkCacheWriter cache(folder.path().toStdString());
+    writer::CachedResponse response;
+    response.identifier = "http://127.0.0.1/caf\xE9";
+    response.headers = {{"X-Name", "d\xE9j\xE0"}};
+    const Read read = readRecord(cache.encode(response, true));
+    ASSERT_TRUE(read.ok);
+    EXPECT_EQ(read.record.identifier, "http://127.0.0.1/caf\xC3\xA9");
+    EXPECT_NE(read.record.responseHead.find("X-Name: d\xC3\xA9j\xC3\xA0\r\n"), std::string::npos);
+}
+
+// WebKit writes a string with characters beyond Latin-1 as UTF-16.
+TEST(NetworkCacheRecord, ReadsUtf16TextAsUtf8)
+{
+    std::vector<std::uint8_t> bytes = fixture("inline-page");
+    constexpr std::size_t kIdentifierAt = 22; // after the version, the empty partition and "Resource"
+    constexpr std::size_t kIdentifierEnd = kIdentifierAt + 4 + 1 + 23;
+    std::u16string text = u"http://127.0.0.1:37019/\u00E9\U0001F600";
+    text.push_back(u'\xD800'); // a lone surrogate
+    std::vector<std::uint8_t> utf16;
+    const auto units = static_cast<std::uint32_t>(text.size());
+    utf16.insert(utf16.end(), reinterpret_cast<const std::uint8_t *>(&units),
+                 reinterpret_cast<const std::uint8_t *>(&units) + 4);
+    utf16.push_back(0); // not 8-bit
+    for (const char16_t unit : text) {
+        utf16.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+        utf16.push_back(static_cast<std::uint8_t>(unit >> 8));
+    }
+    bytes.erase(bytes.begin() + kIdentifierAt, bytes.begin() + kIdentifierEnd);
+    bytes.insert(bytes.begin() + kIdentifierAt, utf16.begin(), utf16.end());
+    const Read read = readRecord(bytes);
+    ASSERT_TRUE(read.ok) << int(read.error);
+    EXPECT_EQ(read.record.identifier, "http://127.0.0.1:37019/\xC3\xA9\xF0\x9F\x98\x80\xEF\xBF\xBD");
+    EXPECT_FALSE(read.record.responseHead.empty());
+}
+
+TEST(NetworkCacheRecord, EveryCutShortRecordIsRefused)
+{
+    for (const char *name : {"inline-page", "range-blob"}) {
+        const std::vector<std::uint8_t> bytes = fixture(name);
+        for (std::size_t size = 0; size < bytes.size(); ++size) {
+            const Read read = readRecord(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(size)));
+            EXPECT_FALSE(read.ok) << name << " cut to " << size;
+        }
+    }
+}
+
+TEST(NetworkCacheRecord, DamagedFieldsAreRefused)
+{
+    const std::vector<std::uint8_t> real = fixture("inline-page");
+    const struct {
+        const char *name;
+        void (*damage)(std::vector<std::uint8_t> &);
+        RecordError error;
+    } cases[] = {
+        {"version 15", [](auto &b) { put<std::uint32_t>(b, 0, 15); }, RecordError::BadVersion},
+        {"version 18", [](auto &b) { put<std::uint32_t>(b, 0, 18); }, RecordError::BadVersion},
+        {"partition longer than the file", [](auto &b) { put<std::uint32_t>(b, 4, 0x7FFFFFF0); }, RecordError::BadString},
+        {"8-bit flag not a bool", [](auto &b) { b[8] = 2; }, RecordError::BadString},
+        {"header larger than the file", [](auto &b) { put<std::uint64_t>(b, kHeaderSizeAt, ~0ull); }, RecordError::BadSize},
+        {"body one byte longer", [](auto &b) { put<std::uint64_t>(b, kBodySizeAt, 583); }, RecordError::BadSize},
+        {"body huge", [](auto &b) { put<std::uint64_t>(b, kBodySizeAt, ~0ull - 10); }, RecordError::BadSize},
+        {"inline flag off", [](auto &b) { b[kInlineFlagAt] = 0; }, RecordError::BadSize},
+        {"inline flag not a bool", [](auto &b) { b[kInlineFlagAt] = 7; }, RecordError::Truncated},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::uint8_t> bytes = real;
+        c.damage(bytes);
+        const Read read = readRecord(bytes);
+        EXPECT_FALSE(read.ok) << c.name;
+        EXPECT_EQ(read.error, c.error) << c.name;
+    }
+}
+
+// A response that cannot be read costs the entry its times, never the entry.
+TEST(NetworkCacheRecord, UnreadableResponseLeavesTheRecord)
+{
+    std::vector<std::uint8_t> bytes = fixture("inline-page");
+    // The header count, after the response URL, MIME type, length and three strings.
+    const std::size_t countAt = 0xFF;
+    ASSERT_EQ(bytes[countAt], 6);
+    put<std::uint64_t>(bytes, countAt, 0x00FFFFFFFFFFFFFFull);
+    const Read read = readRecord(bytes);
+    ASSERT_TRUE(read.ok);
+    EXPECT_EQ(read.record.identifier, "http://127.0.0.1:37019/");
+    EXPECT_TRUE(read.record.responseHead.empty());
+
+    bytes = fixture("inline-page");
+    bytes[kHeaderAt] = 1; // a null response
+    EXPECT_TRUE(readRecord(bytes).ok);
+    EXPECT_TRUE(readRecord(bytes).record.responseHead.empty());
+}
+
+TEST(NetworkCacheRecord, TimeStampsOutsideTheCalendarCountAsUnknown)
+{
+    NetworkCacheRecord r;
+    for (const double bad : {0.0, -1.0, 1e300, std::nan(""), std::numeric_limits<double>::infinity()}) {
+        r.timeStamp = bad;
+        EXPECT_EQ(r.timeStampMicros(), 0) << bad;
+    }
+    r.timeStamp = 1797327757.5;
+    EXPECT_EQ(r.timeStampMicros(), 1797327757500000);
+}
+
+} // namespace

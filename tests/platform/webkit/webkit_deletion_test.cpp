@@ -1,0 +1,199 @@
+// Deleting from WebKitGTK stores through the URL cache API: exactly the
+// entries of an address, the shared bodies no record uses any more, history
+// kept consistent, and nothing while the application runs.
+
+#include "file_holder.h"
+#include "sqlite_query.h"
+#include "tree_bytes.h"
+#include "url_cache_listing.h"
+#include "webkit_home.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool exists(const std::string &path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+nlink_t links(const std::string &path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_nlink : 0;
+}
+
+TEST(WebKitDeletion, RecordBodyLinkAndUnsharedBody)
+{
+    WebKitHome home;
+    // Two addresses with the same large body share one file in Blobs/.
+    const std::string a = home.cache().write(response("http://127.0.0.1/a.js", 30000));
+    const std::string b = home.cache().write(response("http://127.0.0.1/b.js", 30000));
+    const std::string kept = home.cache().write(response("http://127.0.0.1/kept"));
+    const std::string blob = home.cache().versionDir() + "/Blobs/" + writer::hexOf(home.cache().saltedHash(std::string(30000, 'b')));
+    ASSERT_EQ(links(blob), 3u);
+
+    const ScopedHome scoped(home.root());
+    EXPECT_TRUE(deleteUrlCacheEntry("http://127.0.0.1/a.js").ok);
+    EXPECT_FALSE(exists(a));
+    EXPECT_FALSE(exists(a + "-blob"));
+    EXPECT_EQ(links(blob), 2u) << "b.js still uses the body";
+    EXPECT_TRUE(exists(b + "-blob"));
+
+    EXPECT_TRUE(deleteUrlCacheEntry("http://127.0.0.1/b.js").ok);
+    EXPECT_FALSE(exists(b));
+    EXPECT_FALSE(exists(blob)) << "no record uses the body any more";
+    EXPECT_TRUE(exists(kept));
+
+    const DeleteResult again = deleteUrlCacheEntry("http://127.0.0.1/a.js");
+    EXPECT_FALSE(again.ok);
+    EXPECT_EQ(again.error, plat::ERROR_FILE_NOT_FOUND);
+}
+
+TEST(WebKitDeletion, EveryRecordOfTheAddressGoes)
+{
+    WebKitHome home;
+    writer::CachedResponse first = response("http://127.0.0.1/media.bin");
+    first.range = "bytes=0-99";
+    writer::CachedResponse second = first;
+    second.range = "bytes=100-199";
+    writer::CachedResponse framed = response("http://127.0.0.1/media.bin");
+    framed.partition = "http://example.org";
+    home.cache().write(first);
+    home.cache().write(second);
+    home.cache().write(framed);
+    home.cache().write(response("http://127.0.0.1/other"));
+
+    const ScopedHome scoped(home.root());
+    EXPECT_TRUE(deleteUrlCacheEntry("http://127.0.0.1/media.bin").ok);
+    const std::vector<ListedEntry> listed = listUrlCache();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].url, "http://127.0.0.1/other");
+}
+
+TEST(WebKitDeletion, NothingChangesWhileTheApplicationRuns)
+{
+    WebKitHome home;
+    home.cache().write(response("http://127.0.0.1/a"));
+    writer::writeCookieDatabase(home.cookies(), {{"c", "v", "127.0.0.1", "/", kStored}});
+    writer::writeEpiphanyHistory(home.history(), {{"http://127.0.0.1/a", "a", {kStored * 1000000}}});
+    const ScopedHome scoped(home.root());
+    {
+        // The running application's network process holds its cookie database open.
+        FileHolder application(home.cookies());
+        ASSERT_TRUE(application.opened());
+        const auto before = treeBytes(home.root());
+        for (const char *url : {"http://127.0.0.1/a", "Cookie:c@127.0.0.1/", "Visited: http://127.0.0.1/a"}) {
+            const DeleteResult refused = deleteUrlCacheEntry(url);
+            EXPECT_FALSE(refused.ok) << url;
+            EXPECT_EQ(refused.error, plat::ERROR_SHARING_VIOLATION) << url;
+        }
+        EXPECT_EQ(treeBytes(home.root()), before);
+    }
+    // Once it has quit, nothing it left behind blocks.
+    for (const char *url : {"http://127.0.0.1/a", "Cookie:c@127.0.0.1/", "Visited: http://127.0.0.1/a"})
+        EXPECT_TRUE(deleteUrlCacheEntry(url).ok) << url;
+    EXPECT_TRUE(listUrlCache().empty());
+}
+
+TEST(WebKitDeletion, CookieRowsOfTheAddress)
+{
+    WebKitHome home;
+    writer::writeCookieDatabase(home.cookies(), {{"sessid", "1", "127.0.0.1", "/", kStored},
+                                                 {"sessid", "2", "127.0.0.1", "/app", kStored},
+                                                 {"other", "3", "127.0.0.1", "/", kStored}});
+    const ScopedHome scoped(home.root());
+    EXPECT_TRUE(deleteUrlCacheEntry("Cookie:sessid@127.0.0.1/").ok);
+    EXPECT_EQ(queryInt(home.cookies(), "SELECT count(*) FROM moz_cookies"), 2);
+    EXPECT_EQ(queryInt(home.cookies(), "SELECT count(*) FROM moz_cookies WHERE path = '/app'"), 1);
+    // Text that would change the statement is only ever a value.
+    EXPECT_FALSE(deleteUrlCacheEntry("Cookie:x' OR '1'='1").ok);
+    EXPECT_EQ(queryInt(home.cookies(), "SELECT count(*) FROM moz_cookies"), 2);
+}
+
+TEST(WebKitDeletion, CookieTextLineRewrittenInPlace)
+{
+    WebKitHome home;
+    const std::string jar = home.path(".surf/cookies.txt");
+    const std::string header = "# Netscape HTTP Cookie File\n";
+    home.tree().write(".surf/cookies.txt", header);
+    writer::writeCookieText(jar, {{"a", "1", "127.0.0.1", "/", kStored},
+                                  {"gone", "2", "127.0.0.1", "/", kStored, true},
+                                  {"b", "3", ".example.org", "/", kStored}});
+    ASSERT_EQ(::chmod(jar.c_str(), 0600), 0);
+    const ScopedHome scoped(home.root());
+    EXPECT_TRUE(deleteUrlCacheEntry("Cookie:gone@127.0.0.1/").ok);
+    QFile file(QString::fromStdString(jar));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toStdString(), header + "127.0.0.1\tFALSE\t/\tFALSE\t" + std::to_string(kStored)
+                                                + "\ta\t1\n.example.org\tTRUE\t/\tFALSE\t" + std::to_string(kStored)
+                                                + "\tb\t3\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(jar.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(treeBytes(home.path(".surf")).size(), 1u) << "no temporary file left";
+}
+
+TEST(WebKitDeletion, LinksAreNeverFollowed)
+{
+    WebKitHome home;
+    // cookies.txt as a link to a file elsewhere: not a store of surf's.
+    const std::string line = "127.0.0.1\tFALSE\t/\tFALSE\t1797327757\tx\t1\n";
+    home.tree().write("elsewhere.txt", line);
+    home.tree().makeFolder(".surf");
+    ASSERT_EQ(::symlink(home.path("elsewhere.txt").c_str(), home.path(".surf/cookies.txt").c_str()), 0);
+    // A record's body link replaced by a symbolic link to a file elsewhere.
+    const std::string record = home.cache().write(response("http://127.0.0.1/big", 20000));
+    ASSERT_EQ(::unlink((record + "-blob").c_str()), 0);
+    ASSERT_EQ(::symlink(home.path("elsewhere.txt").c_str(), (record + "-blob").c_str()), 0);
+
+    const ScopedHome scoped(home.root());
+    EXPECT_FALSE(deleteUrlCacheEntry("Cookie:x@127.0.0.1/").ok);
+    EXPECT_TRUE(deleteUrlCacheEntry("http://127.0.0.1/big").ok);
+    EXPECT_FALSE(exists(record));
+    QFile elsewhere(QString::fromStdString(home.path("elsewhere.txt")));
+    ASSERT_TRUE(elsewhere.open(QIODevice::ReadOnly));
+    EXPECT_EQ(elsewhere.readAll().toStdString(), line);
+    EXPECT_TRUE(exists(record + "-blob")) << "a symbolic link is not WebKit's body link";
+}
+
+TEST(WebKitDeletion, EpiphanyPageWithItsVisitsAndHost)
+{
+    WebKitHome home;
+    writer::writeEpiphanyHistory(home.history(),
+                                 {{"http://127.0.0.1/a", "a", {1, 2, 3}},
+                                  {"http://127.0.0.1/b", "b", {4}},
+                                  {"http://example.org/only", "only", {5, 6}}});
+    const std::string db = home.history();
+    const ScopedHome scoped(home.root());
+
+    EXPECT_TRUE(deleteUrlCacheEntry("Visited: http://127.0.0.1/a").ok);
+    EXPECT_EQ(queryInt(db, "SELECT count(*) FROM urls WHERE url = ?1", "http://127.0.0.1/a"), 0);
+    EXPECT_EQ(queryInt(db, "SELECT count(*) FROM visits"), 3);
+    EXPECT_EQ(queryInt(db, "SELECT visit_count FROM hosts WHERE url = ?1", "http://127.0.0.1/"), 1);
+
+    EXPECT_TRUE(deleteUrlCacheEntry("Visited: http://example.org/only").ok);
+    EXPECT_EQ(queryInt(db, "SELECT count(*) FROM hosts WHERE url = ?1", "http://example.org/"), 0)
+        << "a host without addresses goes";
+    EXPECT_EQ(queryInt(db, "SELECT count(*) FROM visits"), 1);
+    EXPECT_EQ(queryInt(db, "SELECT count(*) FROM hosts"), 1);
+}
+
+TEST(WebKitDeletion, LuakitPage)
+{
+    WebKitHome home;
+    const std::string db = home.path(".local/share/luakit/history.db");
+    writer::writeLuakitHistory(db, {{"http://127.0.0.1/a", "a", {kStored}}, {"http://127.0.0.1/b", "b", {kStored}}});
+    const ScopedHome scoped(home.root());
+    EXPECT_TRUE(deleteUrlCacheEntry("Visited: http://127.0.0.1/a").ok);
+    EXPECT_EQ(queryInt(db, "SELECT count(*) FROM history"), 1);
+    EXPECT_EQ(queryInt(db, "SELECT count(*) FROM history WHERE uri = ?1", "http://127.0.0.1/b"), 1);
+}
+
+} // namespace

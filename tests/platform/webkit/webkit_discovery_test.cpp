@@ -1,0 +1,77 @@
+// Finding WebKitGTK applications by their folders.
+
+#include "webkit_home.h"
+
+#include "urlcache/home_paths.h"
+#include "urlcache/source_discovery.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+using quillet::urlcache::HomePaths;
+
+std::set<std::string> descriptions(const HomePaths &paths)
+{
+    std::set<std::string> found;
+    for (const auto &source : quillet::urlcache::discoverSources(paths))
+        found.insert(source->description());
+    return found;
+}
+
+void cacheFor(const TempTree &tree, const std::string &cacheBase)
+{
+    const writer::NetworkCacheWriter cache(tree.path(cacheBase + "/WebKitCache"));
+    cache.write(response("http://127.0.0.1/"));
+}
+
+TEST(WebKitDiscovery, ApplicationsFoundByTheirFolders)
+{
+    TempTree tree;
+    const std::vector<writer::Cookie> cookie{{"c", "v", "127.0.0.1", "/", kStored}};
+    const std::vector<writer::HistoryPage> page{{"http://127.0.0.1/", "t", {kStored}}};
+    // Epiphany and one of its web applications.
+    cacheFor(tree, ".cache/epiphany");
+    writer::writeCookieDatabase(tree.path(".local/share/epiphany/cookies.sqlite"), cookie);
+    writer::writeEpiphanyHistory(tree.path(".local/share/epiphany/ephy-history.db"), page);
+    cacheFor(tree, ".cache/org.gnome.Epiphany.WebApp_abc");
+    writer::writeEpiphanyHistory(tree.path(".local/share/org.gnome.Epiphany.WebApp_abc/ephy-history.db"), page);
+    // Epiphany as a Flatpak.
+    cacheFor(tree, ".var/app/org.gnome.Epiphany/cache/epiphany");
+    writer::writeCookieDatabase(tree.path(".var/app/org.gnome.Epiphany/data/epiphany/cookies.sqlite"), cookie);
+    // luakit, surf, Liferea, and a program known only by WebKit's folders.
+    writer::writeCookieDatabase(tree.path(".local/share/luakit/cookies.db"), cookie);
+    writer::writeLuakitHistory(tree.path(".local/share/luakit/history.db"), page);
+    cacheFor(tree, ".surf/cache");
+    writer::writeCookieText(tree.path(".surf/cookies.txt"), cookie);
+    cacheFor(tree, ".cache/liferea");
+    cacheFor(tree, ".local/share/com.example.tauri");
+    // Folders that hold no WebKit store.
+    tree.makeFolder(".cache/fontconfig");
+    tree.write(".local/share/recently-used.xbel", "");
+    tree.makeFolder(".var/app/org.example.Other/cache/other");
+
+    EXPECT_EQ(descriptions(HomePaths::forHome(tree.root())),
+              (std::set<std::string>{"webkit epiphany cache", "webkit epiphany cookies", "webkit epiphany history",
+                                     "webkit org.gnome.Epiphany.WebApp_abc cache",
+                                     "webkit org.gnome.Epiphany.WebApp_abc history",
+                                     "webkit org.gnome.Epiphany epiphany cache",
+                                     "webkit org.gnome.Epiphany epiphany cookies", "webkit luakit cookies",
+                                     "webkit luakit history", "webkit surf cache", "webkit surf cookies",
+                                     "webkit liferea cache", "webkit com.example.tauri cache"}));
+}
+
+TEST(WebKitDiscovery, XdgFoldersAreHonoured)
+{
+    TempTree tree;
+    cacheFor(tree, "xdg-cache/epiphany");
+    writer::writeCookieDatabase(tree.path("xdg-data/epiphany/cookies.sqlite"), {{"c", "v", "h", "/", kStored}});
+    HomePaths paths = HomePaths::forHome(tree.path("home"));
+    paths.cacheHome = tree.path("xdg-cache");
+    paths.dataHome = tree.path("xdg-data");
+    EXPECT_EQ(descriptions(paths), (std::set<std::string>{"webkit epiphany cache", "webkit epiphany cookies"}));
+}
+
+} // namespace
