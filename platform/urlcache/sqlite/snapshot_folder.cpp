@@ -111,6 +111,21 @@ void onSignal(int signal, siginfo_t *info, void *context)
     errno = savedErrno;
 }
 
+// At exit, and when the library is unloaded before that: the copies go, and
+// the signals get back the handlers they had, which stay valid.
+void onExit()
+{
+    removeEverySnapshot();
+    if (!g_folder.handlersInstalled)
+        return;
+    for (std::size_t i = 0; i < kCleanedSignals.size(); ++i) {
+        struct sigaction current {};
+        if (::sigaction(kCleanedSignals[i], nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) != 0
+            && current.sa_sigaction == onSignal)
+            ::sigaction(kCleanedSignals[i], &g_folder.previous[i], nullptr);
+    }
+}
+
 void installCleanup()
 {
     if (g_folder.handlersInstalled)
@@ -130,7 +145,7 @@ void installCleanup()
         sigemptyset(&ours.sa_mask);
         ::sigaction(kCleanedSignals[i], &ours, nullptr);
     }
-    std::atexit(removeEverySnapshot);
+    std::atexit(onExit);
 }
 
 // Removes a folder of ours and what it holds (two levels at most), never
