@@ -261,6 +261,15 @@ std::vector<HostileCase> hostileCases()
         {"nobody's Firefox profile by absolute path", [](const HostileHome &h) { h.moveFirefoxProfileTo(h.foreign()); },
          firefoxAll, A::firefoxHistory[0], false},
 
+        // Root looking at another user's home: the rule goes by the home's
+        // owner, so a link there to root's own file leads nowhere either.
+        {"root examining nobody's home with a link to root's Cookies",
+         [](const HostileHome &h) {
+             h.moveBehindLink(h.chromium().cookiesPath(), h.disk());
+             giveToNobody(h.home()); // the link's target, on root's disk, stays root's
+         },
+         A::chromiumCookies, A::chromiumCookies[0], false},
+
         // An entry file that is a link is never followed, even to the user's own file.
         {"cache entry _0 linked to an own file",
          [](const HostileHome &h) { h.moveBehindLink(h.chromiumCacheFile("/a.png", '0'), h.disk()); },
@@ -292,6 +301,7 @@ TEST_P(HostileHomeTest, ListsTheRestAndDeletesOnlyWhatWasAsked)
     if (HasFatalFailure())
         return;
     const auto outsideBefore = treeDigest(h.foreign());
+    const auto diskBefore = treeDigest(h.disk());
     const auto homeBefore = treeDigest(h.home());
 
     const std::set<std::string> expected = without(A::all(), c.unlisted);
@@ -304,6 +314,7 @@ TEST_P(HostileHomeTest, ListsTheRestAndDeletesOnlyWhatWasAsked)
         << "someone else's files changed";
     if (!c.deletes) {
         EXPECT_EQ(treeDigest(h.home()), homeBefore) << "a refused deletion changed the home";
+        EXPECT_EQ(treeDigest(h.disk()), diskBefore) << "a refused deletion changed a linked file";
     }
 }
 
