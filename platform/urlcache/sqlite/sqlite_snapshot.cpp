@@ -22,7 +22,7 @@ namespace {
 constexpr int kCopyAttempts = 5;
 // Far above the largest history a browser keeps; a larger file is not copied
 // (the copy would fill the runtime folder, which lives in memory).
-constexpr std::uint64_t kMaxCopiedSize = 2ULL * 1024 * 1024 * 1024;
+constexpr std::uint64_t kMaxCopiedSize = 1ULL << 30;
 // Files not written for this long before a copy count as standing still.
 constexpr std::int64_t kQuietNs = 2000000000;
 
@@ -42,6 +42,7 @@ struct FileState {
     off_t size = 0;
     std::int64_t mtimeNs = 0;
     ino_t inode = 0;
+    bool regular = false;
     bool operator==(const FileState &) const = default;
 };
 
@@ -50,7 +51,8 @@ FileState stateOf(const std::string &path)
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return {};
-    return {true, st.st_size, std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, st.st_ino};
+    return {true, st.st_size, std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, st.st_ino,
+            S_ISREG(st.st_mode)};
 }
 
 // Copies one regular file byte for byte, at most kMaxCopiedSize bytes.
@@ -146,6 +148,11 @@ std::unique_ptr<SqliteSnapshot> SqliteSnapshot::take(const std::string &database
             return nullptr;
         }
         for (std::size_t i = 0; i < sources.size(); ++i) {
+            if (before[i].exists && !before[i].regular) {
+                logSkipped(sources[i], "not a regular file; the database is not copied");
+                setError(error, sources[i] + " is not a regular file");
+                return nullptr;
+            }
             if (before[i].exists && !followsLinkRule(sources[i])) {
                 setError(error, sources[i] + " is reached through a link to another user's file");
                 return nullptr;
@@ -168,11 +175,16 @@ std::unique_ptr<SqliteSnapshot> SqliteSnapshot::take(const std::string &database
             if (before[i].exists)
                 copied = copyFile(sources[i], copyPath + (i == 0 ? "" : kCompanionSuffixes[i - 1]));
         }
-        bool unchanged = copied;
+        bool unchanged = true;
         for (std::size_t i = 0; i < sources.size() && unchanged; ++i)
             unchanged = stateOf(sources[i]) == before[i];
         if (!unchanged)
             continue; // a writer was busy; copy again
+        if (!copied) {
+            // Nothing moved, so another attempt would fail the same way (no room, no permission).
+            setError(error, databasePath + " could not be copied");
+            return nullptr;
+        }
 
         std::string openError;
         auto database = SqliteDatabase::open(copyPath, SqliteDatabase::Mode::ReadWrite, &openError);

@@ -213,6 +213,8 @@ std::vector<HostileCase> hostileCases()
         {"2 GB sparse Local State",
          [](const HostileHome &h) { sparseFile(h.chromium().userDataDir() + "/Local State", 2LL << 30); }, {},
          A::chromiumCookies[0], true},
+        {"2 GB sparse Cookies", [](const HostileHome &h) { sparseFile(h.chromium().cookiesPath(), 2LL << 30); },
+         A::chromiumCookies, A::chromiumCookies[0], false},
         {"profiles.ini linked to /dev/zero",
          [](const HostileHome &h) { linkTo(h.firefoxRoot() + "/profiles.ini", "/dev/zero"); }, firefoxAll,
          A::firefoxHistory[0], false},
