@@ -1,5 +1,7 @@
 #include "byte_source.h"
 
+#include "safe_open.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,46 +54,23 @@ FileByteSource::FileByteSource(int folderFd, const char *name, std::size_t readA
 void FileByteSource::open(int folderFd, const char *name, std::span<std::uint8_t> buffer,
                           std::span<std::uint8_t> tail)
 {
-    constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    // O_NOATIME keeps the browser's own idea of when an entry was last used
-    // (it rebuilds its index from access times); only the owner may ask for it.
-    int fd = ::openat(folderFd, name, kFlags | O_NOATIME);
-    if (fd < 0 && errno == EPERM)
-        fd = ::openat(folderFd, name, kFlags);
-    if (fd < 0)
-        return;
-    m_fd.reset(fd);
-    // A short read gives the whole of a small regular file and its size at
-    // once: folders, FIFOs and sockets fail to read. Anything that fills the
-    // buffer is looked at more closely.
-    ssize_t got = -1;
-    if (!buffer.empty()) {
-        do {
-            got = ::pread(fd, buffer.data(), buffer.size(), 0);
-        } while (got < 0 && errno == EINTR);
-        if (got < 0) {
-            m_fd.reset();
-            return;
-        }
-    }
-    if (got >= 0 && static_cast<std::size_t>(got) < buffer.size()) {
-        m_size = static_cast<std::uint64_t>(got);
-        m_head = buffer.first(static_cast<std::size_t>(got));
-        return;
-    }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
-        m_fd.reset();
+    UniqueFd fd = openRegularFile(folderFd, name, FinalLink::Refuse, &st);
+    if (!fd.isValid())
         return;
-    }
-    m_size = static_cast<std::uint64_t>(st.st_size);
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    const auto headSize = static_cast<std::size_t>(std::min<std::uint64_t>(size, buffer.size()));
+    if (headSize > 0 && !preadAll(fd.get(), 0, buffer.data(), headSize))
+        return;
+    m_fd = std::move(fd);
+    m_size = size;
     keepTimes(st);
-    m_head = buffer.first(static_cast<std::size_t>(std::min<std::uint64_t>(m_size, buffer.size())));
+    m_head = buffer.first(headSize);
     const std::uint64_t rest = m_size - m_head.size();
     if (!tail.empty() && rest > 0) {
         const auto tailSize = static_cast<std::size_t>(std::min<std::uint64_t>(rest, tail.size()));
         m_tailOffset = m_size - tailSize;
-        if (preadAll(fd, m_tailOffset, tail.data(), tailSize))
+        if (preadAll(m_fd.get(), m_tailOffset, tail.data(), tailSize))
             m_tail = tail.first(tailSize);
     }
 }

@@ -35,9 +35,8 @@ private:
 // A regular file opened read-only. The file is opened without following a
 // symbolic link at its last step and without blocking (a FIFO planted in a
 // cache folder must not hang a listing); anything but a regular file is
-// refused. The first bytes are read ahead with the same call that tells the
-// size of a small file, since most cache files are small enough to be read
-// whole with one system call.
+// refused before a byte is read. The first bytes are read ahead with one
+// call, since most cache files are small enough to be read whole at once.
 class FileByteSource final : public ByteSource {
 public:
     // `folderFd` is an open folder (or AT_FDCWD) and `name` is relative to it.

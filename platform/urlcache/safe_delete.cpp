@@ -1,5 +1,7 @@
 #include "safe_delete.h"
 
+#include "link_rule.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,10 +16,7 @@ bool isPlainFileName(std::string_view name)
         && name.find('\0') == std::string_view::npos;
 }
 
-SafeFolder::SafeFolder(const std::string &path)
-    : m_fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
-{
-}
+SafeFolder::SafeFolder(const std::string &path) : m_fd(openFolder(path)) {}
 
 bool SafeFolder::holdsRegularFile(std::string_view name) const
 {
@@ -26,6 +25,17 @@ bool SafeFolder::holdsRegularFile(std::string_view name) const
     const std::string plain(name);
     struct stat st {};
     return ::fstatat(m_fd.get(), plain.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+}
+
+bool SafeFolder::isAbsentOrRegularFile(std::string_view name) const
+{
+    if (!m_fd.isValid() || !isPlainFileName(name))
+        return false;
+    const std::string plain(name);
+    struct stat st {};
+    if (::fstatat(m_fd.get(), plain.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT;
+    return S_ISREG(st.st_mode);
 }
 
 SafeDeleteResult SafeFolder::removeFile(std::string_view name) const

@@ -1,8 +1,7 @@
 #pragma once
 // Deletes browser files only inside a given folder, by plain name, and never
-// through a symbolic link: the folder is opened without following a link at
-// its last step, the name may not leave the folder, and only a regular file
-// is unlinked.
+// through a symbolic link: the folder is reached only as the link rule allows,
+// the name may not leave the folder, and only a regular file is unlinked.
 
 #include "unique_fd.h"
 
@@ -21,12 +20,15 @@ enum class SafeDeleteResult {
 // An open folder in which files are deleted by name.
 class SafeFolder {
 public:
-    // Opens `path` as a folder; a symbolic link there is not followed (isOpen() is false).
+    // Opens `path` as a folder where the link rule allows (else isOpen() is false).
     explicit SafeFolder(const std::string &path);
 
     bool isOpen() const { return m_fd.isValid(); }
     // Whether `name` is a regular file inside the folder (not a link).
     bool holdsRegularFile(std::string_view name) const;
+    // Whether `name` is absent, or a regular file that removeFile would delete:
+    // what a deletion of several files checks of each before it removes any.
+    bool isAbsentOrRegularFile(std::string_view name) const;
     SafeDeleteResult removeFile(std::string_view name) const;
     int descriptor() const { return m_fd.get(); }
 

@@ -2,7 +2,9 @@
 
 #include "../byte_source.h"
 #include "../http_response_head.h"
+#include "../link_rule.h"
 #include "../safe_delete.h"
+#include "../safe_open.h"
 #include "../unique_fd.h"
 #include "cache_key.h"
 #include "chromium_time.h"
@@ -199,7 +201,7 @@ ChromiumCacheSource::ChromiumCacheSource(std::string cacheDir, std::string userD
 
 std::unique_ptr<EntryCursor> ChromiumCacheSource::openCursor()
 {
-    UniqueFd folder(::open(m_cacheDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd folder = openFolder(m_cacheDir);
     if (!folder.isValid())
         return nullptr;
     return std::make_unique<CacheCursor>(m_cacheDir, std::move(folder));
@@ -209,7 +211,7 @@ DeleteOutcome ChromiumCacheSource::deleteEntries(std::string_view url)
 {
     std::vector<std::uint64_t> hashes;
     {
-        const UniqueFd folder(::open(m_cacheDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const UniqueFd folder = openFolder(m_cacheDir);
         if (!folder.isValid())
             return DeleteOutcome::NotFound;
         hashes = findEntries(folder.get(), url);
@@ -226,16 +228,30 @@ DeleteOutcome ChromiumCacheSource::deleteEntries(std::string_view url)
         return DeleteOutcome::Failed;
     const std::int64_t mtimeBefore = folderMtimeNs(folder.descriptor());
     bool failed = false;
+    std::vector<std::uint64_t> removed;
     for (const std::uint64_t hash : hashes) {
+        // An entry goes whole or not at all: a file of it that is a link, a
+        // FIFO or a folder would stay behind, so then none of them goes.
+        constexpr char kSuffixes[] = {'1', 's', '0'};
+        const bool removable = std::all_of(std::begin(kSuffixes), std::end(kSuffixes), [&](char suffix) {
+            return folder.isAbsentOrRegularFile(entryFileName(hash, suffix));
+        });
+        if (!removable) {
+            logSkipped(m_cacheDir + '/' + entryFileName(hash, '0'), "a file of the entry is not a regular file; nothing deleted");
+            failed = true;
+            continue;
+        }
         // Stream 2 and sparse data first, the entry file last: should anything
         // fail, the entry still lists and can be deleted again.
-        for (const char suffix : {'1', 's', '0'}) {
+        for (const char suffix : kSuffixes) {
             const SafeDeleteResult result = folder.removeFile(entryFileName(hash, suffix));
             if (result == SafeDeleteResult::Failed || (suffix == '0' && result != SafeDeleteResult::Deleted))
                 failed = true;
         }
+        removed.push_back(hash);
     }
-    dropFromSimpleIndex(folder.descriptor(), hashes, mtimeBefore);
+    if (!removed.empty())
+        dropFromSimpleIndex(folder.descriptor(), removed, mtimeBefore);
     return failed ? DeleteOutcome::Failed : DeleteOutcome::Deleted;
 }
 

@@ -1,6 +1,8 @@
 #include "chromium_cookie_source.h"
 
+#include "../address_escape.h"
 #include "../sqlite/sqlite_row_cursor.h"
+#include "../sqlite/store_database.h"
 #include "../url_cache_api.h"
 #include "chromium_time.h"
 #include "singleton_lock.h"
@@ -12,7 +14,6 @@ namespace quillet::urlcache {
 namespace {
 
 constexpr std::string_view kCookiePrefix = "Cookie:";
-constexpr int kBusyTimeoutMs = 2000;
 
 // The address of a row, built by SQLite itself so that listing and deleting
 // agree byte for byte.
@@ -67,7 +68,8 @@ std::unique_ptr<EntryCursor> ChromiumCookieSource::openCursor()
         std::move(snapshot), sql, [databasePath](const SqliteStatement &row, CacheEntry &entry) {
             if (row.columnIsNull(0))
                 return false;
-            entry.url = row.columnTextView(0);
+            entry.url.clear();
+            appendEscapedAddress(row.columnTextView(0), entry.url);
             entry.localFileName = databasePath;
             entry.type = plat::COOKIE_CACHE_ENTRY | plat::NORMAL_CACHE_ENTRY;
             entry.size = static_cast<std::uint64_t>(std::max<std::int64_t>(row.columnInt64(1), 0));
@@ -81,10 +83,13 @@ std::unique_ptr<EntryCursor> ChromiumCookieSource::openCursor()
         });
 }
 
-DeleteOutcome ChromiumCookieSource::deleteEntries(std::string_view url)
+DeleteOutcome ChromiumCookieSource::deleteEntries(std::string_view address)
 {
-    if (url.substr(0, kCookiePrefix.size()) != kCookiePrefix)
+    // The listed address shows some bytes escaped; the row holds the bytes.
+    const std::optional<std::string> stored = unescapeAddress(address);
+    if (!stored || stored->substr(0, kCookiePrefix.size()) != kCookiePrefix)
         return DeleteOutcome::NotFound;
+    const std::string_view url = *stored;
     const std::string whereAddress = std::string(" FROM cookies WHERE ") + kAddressSql + " = ?1";
 
     if (isChromiumUserDataInUse(m_userDataDir)) {
@@ -97,10 +102,9 @@ DeleteOutcome ChromiumCookieSource::deleteEntries(std::string_view url)
         return present ? DeleteOutcome::InUse : DeleteOutcome::NotFound;
     }
 
-    auto db = SqliteDatabase::open(m_databasePath, SqliteDatabase::Mode::ReadWrite);
+    auto db = openStoreDatabaseForChange(m_databasePath);
     if (!db)
         return DeleteOutcome::Failed;
-    db->setBusyTimeout(kBusyTimeoutMs);
     SqliteTransaction transaction(*db);
     if (!transaction.isActive())
         return DeleteOutcome::Failed;

@@ -1,6 +1,7 @@
 #include "chromium_history_source.h"
 
 #include "../sqlite/sqlite_row_cursor.h"
+#include "../sqlite/store_database.h"
 #include "../url_cache_api.h"
 #include "chromium_time.h"
 #include "singleton_lock.h"
@@ -14,7 +15,6 @@ namespace quillet::urlcache {
 namespace {
 
 constexpr std::string_view kVisitedPrefix = "Visited: ";
-constexpr int kBusyTimeoutMs = 2000;
 
 // A statement of the deletion and what it needs to exist.
 struct Step {
@@ -165,10 +165,9 @@ DeleteOutcome ChromiumHistorySource::deleteEntries(std::string_view address)
         return present ? DeleteOutcome::InUse : DeleteOutcome::NotFound;
     }
 
-    auto db = SqliteDatabase::open(m_databasePath, SqliteDatabase::Mode::ReadWrite);
+    auto db = openStoreDatabaseForChange(m_databasePath);
     if (!db)
         return DeleteOutcome::Failed;
-    db->setBusyTimeout(kBusyTimeoutMs);
     SqliteTransaction transaction(*db);
     if (!transaction.isActive())
         return DeleteOutcome::Failed;

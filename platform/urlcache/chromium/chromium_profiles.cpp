@@ -1,49 +1,39 @@
 #include "chromium_profiles.h"
 
+#include "../link_rule.h"
 #include "../safe_delete.h"
-
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include "../safe_open.h"
+#include "local_state.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace quillet::urlcache {
 
 namespace {
 
-// `Local State` is a few kilobytes; a far larger file is not one.
-constexpr qint64 kMaxLocalStateSize = 64 * 1024 * 1024;
-
+// Folders and files count only where the link rule lets us reach them.
 bool isFolder(const std::string &path)
 {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && followsLinkRule(path);
 }
 
 bool isFile(const std::string &path)
 {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && followsLinkRule(path);
 }
 
 std::vector<std::string> namesFromLocalState(const std::string &userDataDir)
 {
-    std::vector<std::string> names;
-    QFile file(QString::fromStdString(userDataDir + "/Local State"));
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxLocalStateSize)
-        return names;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
-    const QJsonObject cache = document.object().value(QStringLiteral("profile")).toObject()
-                                  .value(QStringLiteral("info_cache")).toObject();
-    for (auto it = cache.begin(); it != cache.end(); ++it)
-        names.push_back(it.key().toStdString());
-    return names;
+    const std::optional<std::string> text = readSmallFile(userDataDir + "/Local State");
+    return text ? profileNamesFromLocalState(*text) : std::vector<std::string>();
 }
 
 // "Default" and "Profile <n>" are the browser's own names for profile folders.

@@ -1,5 +1,6 @@
 #include "cache2_file.h"
 
+#include "../safe_open.h"
 #include "../unique_fd.h"
 
 #include <QCryptographicHash>
@@ -21,14 +22,6 @@ constexpr std::size_t kTailRead = 4096;
 // Far above anything Firefox writes (its elements are capped well below
 // this); a larger claim means a damaged file, not one worth reading.
 constexpr std::uint64_t kMaxMetadataSize = 16 * 1024 * 1024;
-
-int openEntry(int folderFd, const char *name)
-{
-    constexpr int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-    // Reading should not even touch the access time; that needs ownership.
-    const int fd = ::openat(folderFd, name, flags | O_NOATIME);
-    return fd >= 0 || errno != EPERM ? fd : ::openat(folderFd, name, flags);
-}
 
 bool readFully(int fd, std::uint8_t *buffer, std::size_t length, std::uint64_t offset)
 {
@@ -78,9 +71,9 @@ bool Cache2FileReader::isFileNameOf(std::string_view name, std::string_view key)
 const Cache2Entry *Cache2FileReader::read(int folderFd, const std::string &name, Cache2Error &error)
 {
     error = Cache2Error::None;
-    const UniqueFd fd(openEntry(folderFd, name.c_str()));
     struct stat st {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0)
+    const UniqueFd fd = openRegularFile(folderFd, name.c_str(), FinalLink::Refuse, &st);
+    if (!fd.isValid())
         return nullptr;
     const auto fileSize = static_cast<std::uint64_t>(st.st_size);
 

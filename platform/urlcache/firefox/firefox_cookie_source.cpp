@@ -1,5 +1,6 @@
 #include "firefox_cookie_source.h"
 
+#include "../address_escape.h"
 #include "../sqlite/sqlite_row_cursor.h"
 #include "../url_cache_api.h"
 #include "firefox_time.h"
@@ -27,7 +28,8 @@ bool readCookie(const SqliteStatement &row, const std::string &databasePath, Cac
 {
     if (row.columnIsNull(0))
         return false;
-    entry.url = row.columnText(0);
+    entry.url.clear();
+    appendEscapedAddress(row.columnTextView(0), entry.url);
     entry.localFileName = databasePath;
     entry.type = plat::COOKIE_CACHE_ENTRY | plat::NORMAL_CACHE_ENTRY;
     entry.size = row.columnBytes(1);
@@ -78,8 +80,13 @@ std::unique_ptr<EntryCursor> FirefoxCookieSource::openCursor()
         [path = m_databasePath](const SqliteStatement &row, CacheEntry &entry) { return readCookie(row, path, entry); });
 }
 
-DeleteOutcome FirefoxCookieSource::deleteEntries(std::string_view url)
+DeleteOutcome FirefoxCookieSource::deleteEntries(std::string_view address)
 {
+    // The listed address shows some bytes escaped; the row holds the bytes.
+    const std::optional<std::string> stored = unescapeAddress(address);
+    if (!stored)
+        return DeleteOutcome::NotFound;
+    const std::string_view url = *stored;
     if (!url.starts_with(kPrefix) || !snapshotHolds(m_databasePath, url))
         return DeleteOutcome::NotFound;
     if (profileLockState(m_profileDir) != ProfileLock::Free)

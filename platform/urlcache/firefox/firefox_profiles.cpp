@@ -1,11 +1,13 @@
 #include "firefox_profiles.h"
 
+#include "../link_rule.h"
+#include "../safe_open.h"
 #include "ini_file.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
+#include <optional>
 #include <set>
 
 namespace quillet::urlcache::firefox {
@@ -22,9 +24,10 @@ std::string joined(const std::string &folder, const std::string &relative)
     return QDir::cleanPath(qs(folder) + QLatin1Char('/') + qs(relative)).toStdString();
 }
 
+// A folder counts only where the link rule lets us reach it.
 bool isFolder(const std::string &path)
 {
-    return QFileInfo(qs(path)).isDir();
+    return QFileInfo(qs(path)).isDir() && followsLinkRule(path);
 }
 
 // A profile under its root keeps its cache under the cache root at the same
@@ -45,11 +48,10 @@ std::string cacheFolderOf(const std::string &profileDir, const std::string &rela
 void addProfilesOf(const std::string &root, const std::string &cacheRoot, std::set<QString> &seen,
                    std::vector<FirefoxProfile> &profiles)
 {
-    QFile ini(qs(root + "/profiles.ini"));
-    if (!ini.open(QIODevice::ReadOnly))
+    const std::optional<std::string> text = readSmallFile(root + "/profiles.ini");
+    if (!text)
         return;
-    const QByteArray text = ini.readAll();
-    for (const IniSection &section : parseIni(std::string_view(text.constData(), std::size_t(text.size())))) {
+    for (const IniSection &section : parseIni(*text)) {
         if (!section.name.starts_with("Profile"))
             continue;
         const std::string path = section.value("Path");
@@ -59,7 +61,7 @@ void addProfilesOf(const std::string &root, const std::string &cacheRoot, std::s
         const bool relative = section.has("IsRelative") ? section.value("IsRelative") == "1" : path.front() != '/';
         const std::string profileDir = relative ? joined(root, path) : QDir::cleanPath(qs(path)).toStdString();
         const QString canonical = QFileInfo(qs(profileDir)).canonicalFilePath();
-        if (canonical.isEmpty() || !QFileInfo(canonical).isDir() || !seen.insert(canonical).second)
+        if (canonical.isEmpty() || !isFolder(profileDir) || !seen.insert(canonical).second)
             continue;
         profiles.push_back({section.value("Name"), profileDir,
                             cacheFolderOf(profileDir, relative ? path : std::string(), cacheRoot)});

@@ -7,6 +7,7 @@
 #include <ifaddrs.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <arpa/inet.h>
 
@@ -73,6 +74,11 @@ ProfileLock profileLockState(const std::string &profileDir)
     const UniqueFd fd(::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (fd.get() < 0)
         return errno == ENOENT ? ProfileLock::Free : ProfileLock::Held;
+    // Firefox's lock is a plain file; anything else there proves nothing, and
+    // a profile we cannot judge is left alone.
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return ProfileLock::Held;
     struct flock query {};
     query.l_type = F_WRLCK;
     query.l_whence = SEEK_SET;

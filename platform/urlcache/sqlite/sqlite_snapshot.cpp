@@ -1,9 +1,9 @@
 #include "sqlite_snapshot.h"
 
+#include "../link_rule.h"
+#include "../safe_open.h"
 #include "../unique_fd.h"
-
-#include <QDir>
-#include <QTemporaryDir>
+#include "snapshot_folder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,6 +20,9 @@ namespace quillet::urlcache {
 namespace {
 
 constexpr int kCopyAttempts = 5;
+// Far above the largest history a browser keeps; a larger file is not copied
+// (the copy would fill the runtime folder, which lives in memory).
+constexpr std::uint64_t kMaxCopiedSize = 1ULL << 30;
 // Files not written for this long before a copy count as standing still.
 constexpr std::int64_t kQuietNs = 2000000000;
 
@@ -39,6 +42,7 @@ struct FileState {
     off_t size = 0;
     std::int64_t mtimeNs = 0;
     ino_t inode = 0;
+    bool regular = false;
     bool operator==(const FileState &) const = default;
 };
 
@@ -47,21 +51,24 @@ FileState stateOf(const std::string &path)
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return {};
-    return {true, st.st_size, std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, st.st_ino};
+    return {true, st.st_size, std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, st.st_ino,
+            S_ISREG(st.st_mode)};
 }
 
-// Copies one file byte for byte. Returns false when the source vanished or a
-// read or write failed.
+// Copies one regular file byte for byte, at most kMaxCopiedSize bytes.
+// Returns false when the source vanished, is no regular file, grew past the
+// cap, or a read or write failed.
 bool copyFile(const std::string &from, const std::string &to)
 {
-    const UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0)
+    const UniqueFd in = openRegularFile(AT_FDCWD, from.c_str(), FinalLink::Follow);
+    if (!in.isValid())
         return false;
-    const UniqueFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    const UniqueFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (out.get() < 0)
         return false;
     // copy_file_range lets the kernel move the bytes; plain reads are the fallback
     // for file systems that refuse it.
+    std::uint64_t total = 0;
     for (;;) {
         const ssize_t copied = ::copy_file_range(in.get(), nullptr, out.get(), nullptr, 1 << 30, 0);
         if (copied == 0)
@@ -71,7 +78,11 @@ bool copyFile(const std::string &from, const std::string &to)
                 continue;
             break;
         }
+        total += static_cast<std::uint64_t>(copied);
+        if (total > kMaxCopiedSize)
+            return false;
     }
+    total = 0;
     if (::lseek(in.get(), 0, SEEK_SET) != 0 || ::ftruncate(out.get(), 0) != 0 || ::lseek(out.get(), 0, SEEK_SET) != 0)
         return false;
     std::array<char, 1 << 16> buffer{};
@@ -84,6 +95,9 @@ bool copyFile(const std::string &from, const std::string &to)
                 continue;
             return false;
         }
+        total += static_cast<std::uint64_t>(got);
+        if (total > kMaxCopiedSize)
+            return false;
         for (ssize_t done = 0; done < got;) {
             const ssize_t wrote = ::write(out.get(), buffer.data() + done, static_cast<std::size_t>(got - done));
             if (wrote < 0) {
@@ -96,12 +110,6 @@ bool copyFile(const std::string &from, const std::string &to)
     }
 }
 
-std::string baseName(const std::string &path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 void setError(std::string *error, std::string text)
 {
     if (error != nullptr)
@@ -110,7 +118,7 @@ void setError(std::string *error, std::string text)
 
 } // namespace
 
-SqliteSnapshot::SqliteSnapshot(std::unique_ptr<QTemporaryDir> folder, std::string originalPath)
+SqliteSnapshot::SqliteSnapshot(std::unique_ptr<SnapshotFolder> folder, std::string originalPath)
     : m_folder(std::move(folder)), m_originalPath(std::move(originalPath))
 {
 }
@@ -139,23 +147,44 @@ std::unique_ptr<SqliteSnapshot> SqliteSnapshot::take(const std::string &database
             setError(error, "no such database: " + databasePath);
             return nullptr;
         }
+        for (std::size_t i = 0; i < sources.size(); ++i) {
+            if (before[i].exists && !before[i].regular) {
+                logSkipped(sources[i], "not a regular file; the database is not copied");
+                setError(error, sources[i] + " is not a regular file");
+                return nullptr;
+            }
+            if (before[i].exists && !followsLinkRule(sources[i])) {
+                setError(error, sources[i] + " is reached through a link to another user's file");
+                return nullptr;
+            }
+            if (static_cast<std::uint64_t>(before[i].size) > kMaxCopiedSize) {
+                logSkipped(sources[i], "too large to copy");
+                setError(error, sources[i] + " is too large to copy");
+                return nullptr;
+            }
+        }
 
-        auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/quillet-snapshot-XXXXXX"));
-        if (!folder->isValid()) {
-            setError(error, "cannot make a temporary folder");
+        auto folder = SnapshotFolder::create();
+        if (!folder) {
+            setError(error, "cannot make a private folder for the copy");
             return nullptr;
         }
-        const std::string copyPath = folder->path().toStdString() + '/' + baseName(databasePath);
+        const std::string copyPath = folder->path() + '/' + SnapshotFolder::kDatabaseName;
         bool copied = true;
         for (std::size_t i = 0; i < sources.size() && copied; ++i) {
             if (before[i].exists)
                 copied = copyFile(sources[i], copyPath + (i == 0 ? "" : kCompanionSuffixes[i - 1]));
         }
-        bool unchanged = copied;
+        bool unchanged = true;
         for (std::size_t i = 0; i < sources.size() && unchanged; ++i)
             unchanged = stateOf(sources[i]) == before[i];
         if (!unchanged)
             continue; // a writer was busy; copy again
+        if (!copied) {
+            // Nothing moved, so another attempt would fail the same way (no room, no permission).
+            setError(error, databasePath + " could not be copied");
+            return nullptr;
+        }
 
         std::string openError;
         auto database = SqliteDatabase::open(copyPath, SqliteDatabase::Mode::ReadWrite, &openError);

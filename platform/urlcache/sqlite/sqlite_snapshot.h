@@ -1,7 +1,7 @@
 #pragma once
 // A private copy of a SQLite database that a browser may hold open, locked or
 // half-way through a transaction. The database and its -wal or -journal file
-// are copied into a temporary folder of our own and the copy is opened
+// are copied into a private folder of our own and the copy is opened
 // read-write, so SQLite replays the WAL or rolls back a hot journal on the
 // copy and we read one consistent state without ever writing the original.
 
@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-class QTemporaryDir;
-
 namespace quillet::urlcache {
+
+class SnapshotFolder;
 
 class SqliteSnapshot {
 public:
@@ -35,9 +35,9 @@ public:
     const std::string &originalPath() const { return m_originalPath; }
 
 private:
-    SqliteSnapshot(std::unique_ptr<QTemporaryDir> folder, std::string originalPath);
+    SqliteSnapshot(std::unique_ptr<SnapshotFolder> folder, std::string originalPath);
 
-    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<SnapshotFolder> m_folder;
     std::string m_originalPath;
     std::optional<SqliteDatabase> m_database;
 };

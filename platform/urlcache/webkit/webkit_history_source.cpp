@@ -1,6 +1,6 @@
 #include "webkit_history_source.h"
 
-#include "../firefox/profile_database.h"
+#include "../sqlite/store_database.h"
 #include "../sqlite/sqlite_row_cursor.h"
 #include "../url_cache_api.h"
 #include "application_guard.h"
@@ -129,7 +129,7 @@ DeleteOutcome WebKitHistorySource::deleteEntries(std::string_view url)
         return DeleteOutcome::NotFound;
     if (applicationRuns(m_applicationFolders))
         return DeleteOutcome::InUse;
-    const std::optional<SqliteDatabase> database = firefox::openProfileDatabaseForChange(m_databasePath);
+    const std::optional<SqliteDatabase> database = openStoreDatabaseForChange(m_databasePath);
     if (!database)
         return DeleteOutcome::Failed;
     SqliteTransaction transaction(*database);

@@ -236,8 +236,9 @@ TEST_F(ChromiumDeletionTest, LinkInTheCacheFolderIsNeverFollowed)
     ::unlink(cacheFile("/big.bin", 's').c_str());
     ASSERT_EQ(::symlink(precious.c_str(), cacheFile("/big.bin", 's').c_str()), 0);
 
-    EXPECT_TRUE(deleteEntry(kSite + "/big.bin"));
-    EXPECT_FALSE(exists(cacheFile("/big.bin", '0')));
+    // The link would stay behind a deletion: the entry goes whole or not at all.
+    EXPECT_FALSE(deleteEntry(kSite + "/big.bin"));
+    EXPECT_TRUE(exists(cacheFile("/big.bin", '0')));
     EXPECT_EQ(readFile(precious), "not a cache file");
     EXPECT_TRUE(exists(cacheFile("/big.bin", 's'))) << "a link is left alone, not unlinked";
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -248,7 +249,7 @@ TEST(FirefoxDeletion, NothingChangesWhileFirefoxHoldsTheProfile)
     EXPECT_TRUE(deleteUrlCacheEntry("Visited: " + std::string(kSite) + "/a").ok);
 }
 
-TEST(FirefoxDeletion, NeverThroughASymbolicLink)
+TEST(FirefoxDeletion, NeverThroughASymbolicLinkToAnEntryOrToSomeoneElsesFile)
 {
     FirefoxHome home;
     // A cache "entry" that is a link to a valid entry file elsewhere.
@@ -265,6 +266,11 @@ TEST(FirefoxDeletion, NeverThroughASymbolicLink)
     ASSERT_EQ(::symlink(home.tree().path("outside/cookies.sqlite").c_str(),
                         (home.profileDir() + "/cookies.sqlite").c_str()),
               0);
+    // The linked database belongs to someone else (a link to the user's own file would be followed).
+    const passwd *nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    for (const char *file : {"outside", "outside/entry", "outside/cookies.sqlite"})
+        ASSERT_EQ(::lchown(home.tree().path(file).c_str(), nobody->pw_uid, nobody->pw_gid), 0) << file;
     const auto before = treeBytes(home.tree().path("outside"));
 
     const ScopedHome scoped(home.home());

@@ -1,3 +1,4 @@
+#include "urlcache/link_rule.h"
 #include "urlcache/safe_delete.h"
 
 #include <QTemporaryDir>
@@ -5,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,10 +63,19 @@ TEST_F(SafeDeleteTest, DeletesOnlyRegularFilesNamedInsideTheFolder)
     EXPECT_TRUE(exists(outside));
 }
 
-TEST_F(SafeDeleteTest, FolderReachedThroughALinkIsNotOpened)
+TEST_F(SafeDeleteTest, FolderBehindALinkOpensOnlyWhenItIsTheHomeOwners)
 {
     const std::string linked = root + "/linked";
     ASSERT_EQ(::symlink(folder.c_str(), linked.c_str()), 0);
+    // A cache moved to another disk of the same user.
+    ASSERT_EQ(::lchown(folder.c_str(), quillet::urlcache::homeOwner(), static_cast<gid_t>(-1)), 0);
+    EXPECT_EQ(deleteFileInFolder(linked, "entry_0"), SafeDeleteResult::Deleted);
+
+    // The same folder once it belongs to someone else.
+    std::ofstream(folder + "/entry_0") << "cached";
+    const passwd *nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    ASSERT_EQ(::lchown(folder.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
     EXPECT_EQ(deleteFileInFolder(linked, "entry_0"), SafeDeleteResult::Failed);
     EXPECT_TRUE(exists(folder + "/entry_0"));
 }

@@ -92,11 +92,13 @@ std::map<std::string, std::string> treeDigest(const std::string &root)
             continue;
         if (S_ISLNK(st.st_mode))
             digests[path] = "link:" + info.symLinkTarget().toStdString();
+        else if (S_ISREG(st.st_mode) && st.st_size > 16 * 1024 * 1024) // a planted sparse giant
+            digests[path] = "large:" + std::to_string(st.st_size) + ':' + std::to_string(st.st_mtim.tv_nsec);
         else if (S_ISREG(st.st_mode))
             digests[path] = QCryptographicHash::hash(QByteArray::fromStdString(readFile(path)),
                                                      QCryptographicHash::Sha256).toHex().toStdString();
         else
-            digests[path] = S_ISDIR(st.st_mode) ? "dir" : "other";
+            digests[path] = S_ISDIR(st.st_mode) ? "dir" : "other:" + std::to_string(st.st_mode);
     }
     return digests;
 }

@@ -1,0 +1,19 @@
+#pragma once
+// Opens a browser's own SQLite file for a deletion, once its browser is known
+// to be closed. Only a regular file reached under the link rule is opened:
+// a FIFO or device there cannot hang the deletion, and a change never lands
+// in a file that belongs to someone else.
+
+#include "sqlite_database.h"
+
+#include <optional>
+#include <string>
+
+namespace quillet::urlcache {
+
+std::optional<SqliteDatabase> openStoreDatabaseForChange(const std::string &path);
+
+// Whether `path` is a regular file that the link rule lets us reach.
+bool isReachableRegularFile(const std::string &path);
+
+} // namespace quillet::urlcache
