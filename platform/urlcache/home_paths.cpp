@@ -26,7 +26,7 @@ std::string xdgOr(const char *name, const std::string &fallback)
 
 HomePaths HomePaths::forHome(const std::string &home)
 {
-    return HomePaths{home, home + "/.config", home + "/.cache"};
+    return HomePaths{home, home + "/.config", home + "/.cache", home + "/.local/share"};
 }
 
 HomePaths HomePaths::fromEnvironment()
@@ -39,6 +39,7 @@ HomePaths HomePaths::fromEnvironment()
     HomePaths paths = forHome(home);
     paths.configHome = xdgOr("XDG_CONFIG_HOME", paths.configHome);
     paths.cacheHome = xdgOr("XDG_CACHE_HOME", paths.cacheHome);
+    paths.dataHome = xdgOr("XDG_DATA_HOME", paths.dataHome);
     return paths;
 }
 

@@ -123,7 +123,7 @@ TEST(Profiles, XdgFoldersAreHonoured)
     // A profiles.ini in the default place is not read when XDG_CONFIG_HOME points elsewhere.
     tree.write("home/.config/mozilla/firefox/profiles.ini", "[Profile0]\nName=y\nIsRelative=1\nPath=p.y\n");
     tree.makeFolder("home/.config/mozilla/firefox/p.y");
-    const HomePaths paths{tree.path("home"), tree.path("conf"), tree.path("cachehome")};
+    const HomePaths paths{tree.path("home"), tree.path("conf"), tree.path("cachehome"), tree.path("datahome")};
     const auto profiles = findFirefoxProfiles(paths);
     ASSERT_EQ(profiles.size(), 1u);
     EXPECT_EQ(profiles[0].profileDir, tree.path("conf/mozilla/firefox/p.x"));
