@@ -90,6 +90,9 @@ std::vector<AppBase> appBases(const HomePaths &user)
     const std::string flatpaks = user.home + "/.var/app";
     for (const std::string &id : subfolderNames(flatpaks)) {
         const std::string app = flatpaks + '/' + id;
+        // An application that never ran has no folders yet: nothing to look into.
+        if (subfolderNames(app).empty())
+            continue;
         bases.push_back({"flatpak " + id, HomePaths{app, app + "/config", app + "/cache", app + "/data"}});
     }
     return bases;

@@ -201,7 +201,7 @@ namespace {
 
 void addBrowserProfiles(const AppBase &base, StoreAdmission &admission, std::vector<ChromiumProfile> &profiles)
 {
-    if (base.paths.configHome.empty())
+    if (!isFolderPath(base.paths.configHome))
         return;
     for (const std::string &browser : chromiumUserDataFolders()) {
         const std::string userDataDir = base.paths.configHome + '/' + browser;

@@ -1,3 +1,4 @@
+#include "file_holder.h"
 #include "urlcache/open_file_holders.h"
 
 #include <QTemporaryDir>
@@ -10,50 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using quillet::testing::FileHolder;
 using quillet::urlcache::heldOpenByOtherProcess;
 
 namespace {
-
-// A child process that opens one file and keeps it open until told to end.
-class FileHolder {
-public:
-    explicit FileHolder(const std::string &path)
-    {
-        int ready[2];
-        if (::pipe(ready) != 0 || ::pipe(m_quit) != 0)
-            return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            const int fd = ::open(path.c_str(), O_RDONLY);
-            char byte = fd >= 0 ? 'y' : 'n';
-            (void)::write(ready[1], &byte, 1);
-            (void)::read(m_quit[0], &byte, 1);
-            ::_exit(0);
-        }
-        char byte = 0;
-        (void)::read(ready[0], &byte, 1);
-        m_opened = byte == 'y';
-        ::close(ready[0]);
-        ::close(ready[1]);
-    }
-    ~FileHolder() { stop(); }
-    bool opened() const { return m_opened; }
-    void stop()
-    {
-        if (m_pid <= 0)
-            return;
-        (void)::write(m_quit[1], "q", 1);
-        ::waitpid(m_pid, nullptr, 0);
-        ::close(m_quit[0]);
-        ::close(m_quit[1]);
-        m_pid = -1;
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_quit[2] = {-1, -1};
-    bool m_opened = false;
-};
 
 class OpenFileHoldersTest : public testing::Test {
 protected:
