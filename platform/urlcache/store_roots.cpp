@@ -1,9 +1,14 @@
 #include "store_roots.h"
 
+#include "unique_fd.h"
+
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cstdlib>
 #include <memory>
 
@@ -39,6 +44,16 @@ std::string realPathOf(const std::string &path)
 {
     if (path.empty())
         return {};
+    // The kernel resolves the whole path in one open; realpath() would ask
+    // about every component of it in turn.
+    const UniqueFd fd(::open(path.c_str(), O_PATH | O_CLOEXEC));
+    if (!fd.isValid())
+        return {};
+    std::array<char, PATH_MAX> target{};
+    const std::string link = "/proc/self/fd/" + std::to_string(fd.get());
+    const ssize_t length = ::readlink(link.c_str(), target.data(), target.size());
+    if (length > 0 && static_cast<std::size_t>(length) < target.size() && target[0] == '/')
+        return std::string(target.data(), static_cast<std::size_t>(length));
     const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
     return real ? std::string(real.get()) : std::string();
 }
@@ -90,9 +105,6 @@ std::vector<AppBase> appBases(const HomePaths &user)
     const std::string flatpaks = user.home + "/.var/app";
     for (const std::string &id : subfolderNames(flatpaks)) {
         const std::string app = flatpaks + '/' + id;
-        // An application that never ran has no folders yet: nothing to look into.
-        if (subfolderNames(app).empty())
-            continue;
         bases.push_back({"flatpak " + id, HomePaths{app, app + "/config", app + "/cache", app + "/data"}});
     }
     return bases;
@@ -123,15 +135,41 @@ std::string StoreAdmission::allowed(const std::string &path) const
 std::string StoreAdmission::admit(const std::string &path)
 {
     std::string real = allowed(path);
-    if (real.empty() || !m_admitted.insert(real).second)
-        return {};
-    return real;
+    return admitReal(real) ? real : std::string();
 }
 
-bool StoreAdmission::wasAdmitted(const std::string &path) const
+bool StoreAdmission::admitReal(const std::string &real)
 {
-    const std::string real = realPathOf(path);
-    return !real.empty() && m_admitted.count(real) != 0;
+    return !real.empty() && m_admitted.insert(real).second;
+}
+
+std::string StoreAdmission::allowedFileIn(const std::string &realFolder, const std::string &relative) const
+{
+    if (realFolder.empty() || relative.empty())
+        return {};
+    std::string path = realFolder;
+    std::size_t start = 0;
+    while (start <= relative.size()) {
+        const std::size_t slash = std::min(relative.find('/', start), relative.size());
+        path.append(1, '/').append(relative, start, slash - start);
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0)
+            return {};
+        if (S_ISLNK(st.st_mode)) {
+            // A link on the way: where it leads decides.
+            const std::string full = realFolder + '/' + relative;
+            return isRegularFilePath(full) ? allowed(full) : std::string();
+        }
+        if (slash == relative.size())
+            return S_ISREG(st.st_mode) ? path : std::string();
+        start = slash + 1;
+    }
+    return {};
+}
+
+bool StoreAdmission::wasAdmittedReal(const std::string &real) const
+{
+    return m_admitted.count(real) != 0;
 }
 
 } // namespace quillet::urlcache

@@ -52,8 +52,14 @@ public:
     // The real path of `path` when it lies inside the allowed roots (admitted
     // or not); empty otherwise.
     std::string allowed(const std::string &path) const;
-    // Whether `path` resolves to a folder already admitted.
-    bool wasAdmitted(const std::string &path) const;
+    // The real path of the regular file `relative` inside the folder whose
+    // real path is `realFolder` (as allowed() gave it): without resolving
+    // anything when no link is on the way. Empty when it is not there or
+    // leads outside the allowed roots.
+    std::string allowedFileIn(const std::string &realFolder, const std::string &relative) const;
+    // admit() for a real path that allowed() gave.
+    bool admitReal(const std::string &real);
+    bool wasAdmittedReal(const std::string &real) const;
 
 private:
     std::vector<std::string> m_roots;

@@ -14,10 +14,11 @@ bool isEngineStore(const std::string &folder)
 
 void addStore(ChromiumProfile profile, StoreAdmission &admission, std::vector<ChromiumProfile> &profiles)
 {
-    if (admission.wasAdmitted(profile.profileDir) || !completeChromiumProfile(admission, profile))
+    const std::string realProfile = admission.allowed(profile.profileDir);
+    if (realProfile.empty() || admission.wasAdmittedReal(realProfile)
+        || !completeChromiumProfile(admission, realProfile, profile))
         return;
-    if (admission.admit(profile.profileDir).empty())
-        return;
+    admission.admitReal(realProfile);
     profiles.push_back(std::move(profile));
 }
 
@@ -35,12 +36,11 @@ ChromiumProfile storeOf(const AppBase &base, std::string application, std::strin
 // Electron applications keep their store in their user-data folder and each
 // persistent session under Partitions/; a Chromium started with a user-data
 // folder of its own there keeps profile folders instead.
-void addElectronStores(const AppBase &base, StoreAdmission &admission, std::vector<ChromiumProfile> &profiles)
+void addElectronStores(const AppBase &base, const std::vector<std::string> &configFolders, StoreAdmission &admission,
+                       std::vector<ChromiumProfile> &profiles)
 {
     const std::string &config = base.paths.configHome;
-    if (config.empty())
-        return;
-    for (const std::string &application : subfolderNames(config)) {
+    for (const std::string &application : configFolders) {
         const std::string userDataDir = config + '/' + application;
         std::vector<std::string> names;
         if (isEngineStore(userDataDir))
@@ -56,8 +56,14 @@ void addElectronStores(const AppBase &base, StoreAdmission &admission, std::vect
             }
         }
         for (std::string &name : names) {
+            // Electron keeps the cache inside the store; a browser's profile
+            // folders have it under the cache folder.
+            const bool electron = name.empty() || name.starts_with("Partitions/");
             ChromiumProfile profile = storeOf(base, application, std::move(name), userDataDir);
-            profile.cacheDir = chromiumCacheFolderOf(base.paths, profile.profileDir);
+            if (electron)
+                profile.cacheDir = simpleCacheUnder(profile.profileDir);
+            if (profile.cacheDir.empty())
+                profile.cacheDir = chromiumCacheFolderOf(base.paths, profile.profileDir);
             profile.heldFolders = {userDataDir};
             addStore(std::move(profile), admission, profiles);
         }
@@ -123,10 +129,11 @@ void addQtWebEngineStores(const AppBase &base, StoreAdmission &admission, std::v
 
 } // namespace
 
-void addChromiumAppStores(const AppBase &base, StoreAdmission &admission, std::vector<ChromiumProfile> &profiles)
+void addChromiumAppStores(const AppBase &base, const std::vector<std::string> &configFolders,
+                          StoreAdmission &admission, std::vector<ChromiumProfile> &profiles)
 {
     addQtWebEngineStores(base, admission, profiles);
-    addElectronStores(base, admission, profiles);
+    addElectronStores(base, configFolders, admission, profiles);
 }
 
 } // namespace quillet::urlcache

@@ -14,10 +14,13 @@
 
 #include "chromium_profiles.h"
 
+#include <string>
 #include <vector>
 
 namespace quillet::urlcache {
 
-void addChromiumAppStores(const AppBase &base, StoreAdmission &admission, std::vector<ChromiumProfile> &profiles);
+// `configFolders`: the names of the folders in the base's config folder.
+void addChromiumAppStores(const AppBase &base, const std::vector<std::string> &configFolders,
+                          StoreAdmission &admission, std::vector<ChromiumProfile> &profiles);
 
 } // namespace quillet::urlcache

@@ -80,15 +80,6 @@ bool isInside(const std::string &path, const std::string &folder)
         && path[folder.size()] == '/';
 }
 
-std::string firstExisting(const std::string &a, const std::string &b)
-{
-    if (isRegularFilePath(a))
-        return a;
-    if (isRegularFilePath(b))
-        return b;
-    return {};
-}
-
 } // namespace
 
 const std::vector<std::string> &chromiumUserDataFolders()
@@ -161,6 +152,8 @@ bool isSqliteFile(const std::string &path)
 std::string simpleCacheUnder(const std::string &folder)
 {
     const std::string cache = folder + "/Cache";
+    if (!isFolderPath(cache))
+        return {};
     if (isFolderPath(cache + "/Cache_Data"))
         return cache + "/Cache_Data";
     return holdsSimpleCache(cache) ? cache : std::string();
@@ -182,28 +175,31 @@ std::string chromiumCacheFolder(const HomePaths &paths, const std::string &userD
     return chromiumCacheFolderOf(paths, userDataDir + '/' + profileName);
 }
 
-bool completeChromiumProfile(const StoreAdmission &admission, ChromiumProfile &profile)
+bool completeChromiumProfile(const StoreAdmission &admission, const std::string &realProfile,
+                             ChromiumProfile &profile)
 {
     profile.cacheDir = admission.allowed(profile.cacheDir);
     // Some builds move the cookie store into Network/.
-    profile.cookiesPath = admission.allowed(
-        firstExisting(profile.profileDir + "/Network/Cookies", profile.profileDir + "/Cookies"));
-    profile.historyPath = isRegularFilePath(profile.profileDir + "/History") ? admission.allowed(profile.profileDir + "/History")
-                                                                  : std::string();
+    profile.cookiesPath = admission.allowedFileIn(realProfile, "Network/Cookies");
+    if (profile.cookiesPath.empty())
+        profile.cookiesPath = admission.allowedFileIn(realProfile, "Cookies");
+    profile.historyPath = admission.allowedFileIn(realProfile, "History");
     if (!profile.appHistoryPath.empty())
         profile.appHistoryPath = isRegularFilePath(profile.appHistoryPath) ? admission.allowed(profile.appHistoryPath)
-                                                                : std::string();
+                                                                          : std::string();
     return !profile.cacheDir.empty() || !profile.cookiesPath.empty() || !profile.historyPath.empty()
         || !profile.appHistoryPath.empty();
 }
 
 namespace {
 
-void addBrowserProfiles(const AppBase &base, StoreAdmission &admission, std::vector<ChromiumProfile> &profiles)
+void addBrowserProfiles(const AppBase &base, const std::vector<std::string> &configFolders, StoreAdmission &admission,
+                        std::vector<ChromiumProfile> &profiles)
 {
-    if (!isFolderPath(base.paths.configHome))
-        return;
     for (const std::string &browser : chromiumUserDataFolders()) {
+        // The config folder's own listing tells which browsers are there.
+        if (!std::binary_search(configFolders.begin(), configFolders.end(), browser.substr(0, browser.find('/'))))
+            continue;
         const std::string userDataDir = base.paths.configHome + '/' + browser;
         if (!isFolderPath(userDataDir))
             continue;
@@ -219,10 +215,11 @@ void addBrowserProfiles(const AppBase &base, StoreAdmission &admission, std::vec
             profile.profileDir = name.empty() ? userDataDir : userDataDir + '/' + name;
             // The same profile reached twice (a link, or the same folder
             // named by two bases) is listed once.
-            if (admission.admit(profile.profileDir).empty())
+            const std::string realProfile = admission.admit(profile.profileDir);
+            if (realProfile.empty())
                 continue;
             profile.cacheDir = chromiumCacheFolderOf(base.paths, profile.profileDir);
-            completeChromiumProfile(admission, profile);
+            completeChromiumProfile(admission, realProfile, profile);
             profiles.push_back(std::move(profile));
         }
     }
@@ -235,12 +232,17 @@ std::vector<ChromiumProfile> findChromiumProfiles(const HomePaths &paths)
     std::vector<ChromiumProfile> profiles;
     StoreAdmission admission(paths);
     const std::vector<AppBase> bases = appBases(paths);
+    std::vector<std::vector<std::string>> configFolders;
+    configFolders.reserve(bases.size());
+    for (const AppBase &base : bases)
+        configFolders.push_back(base.paths.configHome.empty() ? std::vector<std::string>()
+                                                              : subfolderNames(base.paths.configHome));
     // The browsers first, so that their folders are theirs before the look
     // for applications' stores reaches them.
-    for (const AppBase &base : bases)
-        addBrowserProfiles(base, admission, profiles);
-    for (const AppBase &base : bases)
-        addChromiumAppStores(base, admission, profiles);
+    for (std::size_t i = 0; i < bases.size(); ++i)
+        addBrowserProfiles(bases[i], configFolders[i], admission, profiles);
+    for (std::size_t i = 0; i < bases.size(); ++i)
+        addChromiumAppStores(bases[i], configFolders[i], admission, profiles);
     return profiles;
 }
 

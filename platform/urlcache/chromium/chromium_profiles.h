@@ -74,9 +74,11 @@ bool holdsSimpleCache(const std::string &folder);
 // Whether `path` is an SQLite database file (by its header).
 bool isSqliteFile(const std::string &path);
 
-// Finds the cookie and history databases of `profile` in its profile folder
-// and resolves every store path of it (its cacheDir included); a path that
-// leads outside the allowed roots is dropped. False when no store is left.
-bool completeChromiumProfile(const StoreAdmission &admission, ChromiumProfile &profile);
+// Finds the cookie and history databases of `profile` in its profile folder,
+// whose real path `realProfile` the admission allowed, and resolves every
+// store path of it (its cacheDir included); a path that leads outside the
+// allowed roots is dropped. False when no store is left.
+bool completeChromiumProfile(const StoreAdmission &admission, const std::string &realProfile,
+                             ChromiumProfile &profile);
 
 } // namespace quillet::urlcache

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+
 namespace quillet::urlcache::firefox {
 
 namespace {
@@ -91,34 +93,43 @@ std::string lastName(const std::string &relative)
     return name;
 }
 
-// The profile roots of one installation, the ones known by name first.
+bool listed(const std::vector<std::string> &folders, const std::string &relative)
+{
+    return std::binary_search(folders.begin(), folders.end(), relative.substr(0, relative.find('/')));
+}
+
+// The profile roots of one installation, the ones known by name first. The
+// listings of the home and config folders tell which of those can be there.
 std::vector<ProfileRoot> profileRootsOf(const HomePaths &paths)
 {
     std::vector<ProfileRoot> roots;
+    const std::vector<std::string> inHomeFolder = paths.home.empty() ? std::vector<std::string>()
+                                                                     : subfolderNames(paths.home);
+    const std::vector<std::string> inConfigFolder = paths.configHome.empty()
+        ? std::vector<std::string>()
+        : subfolderNames(paths.configHome);
     const auto inConfig = [&](const std::string &relative) {
-        if (!paths.configHome.empty())
+        if (listed(inConfigFolder, relative))
             roots.push_back({paths.configHome + '/' + relative, paths.cacheHome + '/' + relative, lastName(relative)});
     };
     // Home dot folders: the cache goes to the same path without the dot.
     const auto inHome = [&](const std::string &relative) {
-        roots.push_back({paths.home + '/' + relative, paths.cacheHome + '/' + relative.substr(1), lastName(relative)});
+        if (listed(inHomeFolder, relative))
+            roots.push_back(
+                {paths.home + '/' + relative, paths.cacheHome + '/' + relative.substr(1), lastName(relative)});
     };
     inConfig("mozilla/firefox");
-    if (!paths.home.empty()) {
-        inHome(".mozilla/firefox");
-        inHome(".mozilla/seamonkey");
-        inHome(".moonchild productions/pale moon");
-        for (const std::string &name : subfolderNames(paths.home)) {
-            if (name.size() > 1 && name.front() == '.' && isRegularFilePath(paths.home + '/' + name + "/profiles.ini"))
-                inHome(name);
-        }
+    inHome(".mozilla/firefox");
+    inHome(".mozilla/seamonkey");
+    inHome(".moonchild productions/pale moon");
+    for (const std::string &name : inHomeFolder) {
+        if (name.size() > 1 && name.front() == '.' && isRegularFilePath(paths.home + '/' + name + "/profiles.ini"))
+            inHome(name);
     }
     inConfig("librewolf/librewolf");
-    if (!paths.configHome.empty()) {
-        for (const std::string &name : subfolderNames(paths.configHome)) {
-            if (isRegularFilePath(paths.configHome + '/' + name + "/profiles.ini"))
-                inConfig(name);
-        }
+    for (const std::string &name : inConfigFolder) {
+        if (isRegularFilePath(paths.configHome + '/' + name + "/profiles.ini"))
+            inConfig(name);
     }
     return roots;
 }
