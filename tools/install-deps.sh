@@ -10,7 +10,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     xvfb xauth x11-utils desktop-file-utils appstream librsvg2-bin
-    chromium firefox-esr
+    chromium firefox-esr thunderbird
+    python3-pyqt5.qtwebengine python3-pyqt6.qtwebengine
     python3
 )
 
