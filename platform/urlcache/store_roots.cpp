@@ -99,8 +99,12 @@ std::vector<AppBase> appBases(const HomePaths &user)
             bases.push_back(snapBase("snap " + name, current, current + "/.config", common));
         // Browsers that keep their data in `common` use it as their config
         // folder (Chromium) or as their home (Firefox, Thunderbird).
-        if (isFolderPath(common))
+        if (isFolderPath(common)) {
             bases.push_back(snapBase("snap " + name, common, common, common));
+            // One that follows the XDG rules with HOME there keeps it in common/.config.
+            if (isFolderPath(common + "/.config"))
+                bases.push_back(snapBase("snap " + name, common, common + "/.config", common));
+        }
     }
     const std::string flatpaks = user.home + "/.var/app";
     for (const std::string &id : subfolderNames(flatpaks)) {

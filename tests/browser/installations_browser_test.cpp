@@ -1,6 +1,7 @@
 // Real engines writing their stores where other installations keep them: the
 // Debian chromium run the way a snap, a flatpak and an Electron-style
-// application run it, and QtWebEngine 5 and 6 through PyQt. Quillet then
+// application run it, firefox-esr the way its snap and flatpak run it, and
+// QtWebEngine 5 and 6 through PyQt. Quillet then
 // lists everything from the user's own home variables, deletes one cached
 // response, and the engine fetches that one again.
 
@@ -12,10 +13,15 @@
 
 #include "urlcache/url_cache_api.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <unistd.h>
+
+#include <thread>
 
 using namespace quillet::testing;
 using namespace std::chrono_literals;
@@ -24,6 +30,7 @@ namespace {
 
 constexpr const char *kChromium = "/usr/bin/chromium";
 constexpr const char *kPython = "/usr/bin/python3";
+constexpr const char *kFirefox = "/usr/bin/firefox-esr";
 
 // The entries with that address whose file lies under `folder`.
 std::vector<ListedEntry> listedUnder(const std::vector<ListedEntry> &entries, const std::string &url,
@@ -134,6 +141,78 @@ TEST_F(InstallationsBrowserTest, ChromiumAsSnapFlatpakAndElectronApplication)
     const auto log = logLines(siteLog);
     EXPECT_EQ(requestsFor(log, mark, "/img/c.png"), 1);
     EXPECT_EQ(requestsFor(log, mark, "/img/a.png"), 0);
+}
+
+// Debian's firefox-esr run the way the Firefox snap (HOME in the snap's
+// `common` folder) and the Firefox flatpak (XDG folders of the application)
+// run it.
+TEST_F(InstallationsBrowserTest, FirefoxAsSnapAndFlatpak)
+{
+    if (::access(kFirefox, X_OK) != 0)
+        GTEST_SKIP() << kFirefox << " is not installed (tools/install-deps.sh installs it)";
+    const std::string &h = home.path();
+    const std::string snap = h + "/snap/firefox/common";
+    // An existing ~/.mozilla keeps a current Firefox in its older place, as on a snap installed years ago.
+    makeFolders(snap + "/.mozilla/firefox");
+    const std::string flatpak = h + "/.var/app/org.mozilla.firefox";
+    struct Install {
+        const char *name;
+        std::string profileRoot;
+        std::string cacheRoot;
+        std::map<std::string, std::string> environment;
+    };
+    const std::map<std::string, std::string> quiet = {
+        {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"XDG_DATA_HOME", ""}, {"MOZ_CRASHREPORTER_DISABLE", "1"},
+        {"MOZ_DISABLE_AUTO_SAFE_MODE", "1"}, {"http_proxy", ""}, {"https_proxy", ""}, {"all_proxy", ""}};
+    const auto with = [&](std::map<std::string, std::string> environment) {
+        environment.insert(quiet.begin(), quiet.end());
+        return environment;
+    };
+    const Install installs[] = {
+        {"snap", snap + "/.mozilla/firefox", snap + "/.cache/mozilla/firefox",
+         with({{"HOME", snap}, {"XDG_CONFIG_HOME", ""}, {"XDG_CACHE_HOME", snap + "/.cache"}})},
+        {"flatpak", flatpak + "/config/mozilla/firefox", flatpak + "/cache/mozilla/firefox",
+         with({{"HOME", h}, {"XDG_CONFIG_HOME", flatpak + "/config"}, {"XDG_CACHE_HOME", flatpak + "/cache"}})},
+    };
+    std::vector<std::string> profiles;
+    for (const Install &install : installs) {
+        SCOPED_TRACE(install.name);
+        ChildProcess create({kFirefox, "-headless", "-no-remote", "-CreateProfile", "quillet"}, install.environment,
+                            work + "/firefox.out");
+        ASSERT_TRUE(create.waitFor(60s));
+        const QStringList found = QDir(QString::fromStdString(install.profileRoot))
+                                      .entryList({QStringLiteral("*.quillet")}, QDir::Dirs);
+        ASSERT_EQ(found.size(), 1) << "no profile in " << install.profileRoot;
+        const std::string profile = found.front().toStdString();
+        profiles.push_back(profile);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLET_FIREFOX_PREFS),
+                                QString::fromStdString(install.profileRoot + '/' + profile + "/user.js")));
+        const std::size_t mark = logLines(siteLog).size();
+        ChildProcess firefox({kFirefox, "-headless", "-no-remote", "-P", "quillet", siteUrl + "/"},
+                             install.environment, work + "/firefox.out");
+        ASSERT_TRUE(waitUntil([&] { return requestsFor(logLines(siteLog), mark, "/done") > 0; }, 90s))
+            << "the visit did not finish; see " << work;
+        std::this_thread::sleep_for(2s);
+        ::kill(firefox.pid(), SIGTERM);
+        ASSERT_TRUE(firefox.waitFor(30s)) << "firefox did not stop";
+    }
+
+    const std::vector<ListedEntry> entries = listThroughApi();
+    for (std::size_t i = 0; i < std::size(installs); ++i) {
+        SCOPED_TRACE(installs[i].name);
+        const std::string profileDir = installs[i].profileRoot + '/' + profiles[i];
+        EXPECT_EQ(listedUnder(entries, siteUrl + "/img/c.png", installs[i].cacheRoot + '/' + profiles[i] + "/cache2")
+                      .size(),
+                  1u);
+        EXPECT_EQ(listedUnder(entries, "Cookie:persist@127.0.0.1/", profileDir).size(), 1u);
+        EXPECT_EQ(listedUnder(entries, "Visited: " + siteUrl + "/page2", profileDir).size(), 1u);
+    }
+    ASSERT_TRUE(plat::DeleteUrlCacheEntry(("Visited: " + siteUrl + "/page2").c_str()));
+    ASSERT_TRUE(plat::DeleteUrlCacheEntry((siteUrl + "/img/c.png").c_str()));
+    const std::vector<ListedEntry> after = listThroughApi();
+    EXPECT_EQ(findListed(after, siteUrl + "/img/c.png"), nullptr);
+    EXPECT_EQ(findListed(after, "Visited: " + siteUrl + "/page2"), nullptr);
+    EXPECT_NE(findListed(after, "Visited: " + siteUrl + "/"), nullptr);
 }
 
 class QtWebEngineBrowserTest : public InstallationsBrowserTest, public testing::WithParamInterface<int> {};
