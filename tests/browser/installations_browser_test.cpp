@@ -1,7 +1,7 @@
 // Real engines writing their stores where other installations keep them: the
 // Debian chromium run the way a snap, a flatpak and an Electron-style
-// application run it, firefox-esr the way its snap and flatpak run it, and
-// QtWebEngine 5 and 6 through PyQt. Quillet then
+// application run it, firefox-esr the way its snap and flatpak run it,
+// thunderbird, and QtWebEngine 5 and 6 through PyQt. Quillet then
 // lists everything from the user's own home variables, deletes one cached
 // response, and the engine fetches that one again.
 
@@ -31,6 +31,7 @@ namespace {
 constexpr const char *kChromium = "/usr/bin/chromium";
 constexpr const char *kPython = "/usr/bin/python3";
 constexpr const char *kFirefox = "/usr/bin/firefox-esr";
+constexpr const char *kThunderbird = "/usr/bin/thunderbird";
 
 // The entries with that address whose file lies under `folder`.
 std::vector<ListedEntry> listedUnder(const std::vector<ListedEntry> &entries, const std::string &url,
@@ -213,6 +214,70 @@ TEST_F(InstallationsBrowserTest, FirefoxAsSnapAndFlatpak)
     EXPECT_EQ(findListed(after, siteUrl + "/img/c.png"), nullptr);
     EXPECT_EQ(findListed(after, "Visited: " + siteUrl + "/page2"), nullptr);
     EXPECT_NE(findListed(after, "Visited: " + siteUrl + "/"), nullptr);
+}
+
+// Debian's thunderbird, headless with a fresh profile, shows the loopback
+// site as its start page; its profile and cache are found where Thunderbird
+// keeps them, listed, and one entry deleted.
+TEST_F(InstallationsBrowserTest, ThunderbirdStartPage)
+{
+    if (::access(kThunderbird, X_OK) != 0)
+        GTEST_SKIP() << kThunderbird << " is not installed (tools/install-deps.sh installs it)";
+    const std::string &h = home.path();
+    const std::map<std::string, std::string> environment = {
+        {"HOME", h}, {"XDG_CONFIG_HOME", ""}, {"XDG_CACHE_HOME", ""}, {"XDG_DATA_HOME", ""}, {"DISPLAY", ""},
+        {"WAYLAND_DISPLAY", ""}, {"MOZ_CRASHREPORTER_DISABLE", "1"}, {"MOZ_DISABLE_AUTO_SAFE_MODE", "1"}};
+    {
+        ChildProcess create({kThunderbird, "-headless", "-no-remote", "-CreateProfile", "quillet"}, environment,
+                            work + "/thunderbird.out");
+        ASSERT_TRUE(create.waitFor(60s));
+    }
+    const QStringList found = QDir(QString::fromStdString(h + "/.thunderbird"))
+                                  .entryList({QStringLiteral("*.quillet")}, QDir::Dirs);
+    ASSERT_EQ(found.size(), 1);
+    const std::string profile = found.front().toStdString();
+    const std::string profileDir = h + "/.thunderbird/" + profile;
+    {
+        // The test site's loopback-only preferences, and the site as the start page.
+        QFile prefs(QStringLiteral(QUILLET_FIREFOX_PREFS));
+        ASSERT_TRUE(prefs.open(QIODevice::ReadOnly));
+        QByteArray text = prefs.readAll();
+        for (const std::string &line :
+             {std::string("user_pref(\"mailnews.start_page.enabled\", true);"),
+              "user_pref(\"mailnews.start_page.url\", \"" + siteUrl + "/\");",
+              "user_pref(\"mailnews.start_page.override_url\", \"" + siteUrl + "/\");",
+              std::string("user_pref(\"mail.provider.enabled\", false);"),
+              std::string("user_pref(\"mail.shell.checkDefaultClient\", false);"),
+              std::string("user_pref(\"mailnews.auto_config_url\", \"\");")})
+            text += QByteArray::fromStdString(line + "\n");
+        QFile user(QString::fromStdString(profileDir + "/user.js"));
+        ASSERT_TRUE(user.open(QIODevice::WriteOnly));
+        ASSERT_EQ(user.write(text), text.size());
+    }
+    {
+        ChildProcess thunderbird({kThunderbird, "-headless", "-no-remote", "-P", "quillet"}, environment,
+                                 work + "/thunderbird.out");
+        ASSERT_TRUE(waitUntil([&] { return requestsFor(logLines(siteLog), 0, "/done") > 0; }, 90s))
+            << "the start page did not finish; see " << work;
+        std::this_thread::sleep_for(2s);
+        ::kill(thunderbird.pid(), SIGTERM);
+        ASSERT_TRUE(thunderbird.waitFor(30s)) << "thunderbird did not stop";
+    }
+
+    const std::vector<ListedEntry> entries = listThroughApi();
+    const std::string cacheDir = h + "/.cache/thunderbird/" + profile + "/cache2";
+    for (const char *path : {"/img/a.png", "/img/c.png", "/js/app.js"})
+        EXPECT_EQ(listedUnder(entries, siteUrl + path, cacheDir).size(), 1u) << path;
+    const ListedEntry *cookie = findListed(entries, "Cookie:persist@127.0.0.1/");
+    ASSERT_NE(cookie, nullptr);
+    EXPECT_EQ(cookie->localFile, profileDir + "/cookies.sqlite");
+
+    ASSERT_TRUE(plat::DeleteUrlCacheEntry((siteUrl + "/img/c.png").c_str()));
+    ASSERT_TRUE(plat::DeleteUrlCacheEntry("Cookie:persist@127.0.0.1/"));
+    const std::vector<ListedEntry> after = listThroughApi();
+    EXPECT_EQ(findListed(after, siteUrl + "/img/c.png"), nullptr);
+    EXPECT_EQ(findListed(after, "Cookie:persist@127.0.0.1/"), nullptr);
+    EXPECT_EQ(after.size(), entries.size() - 2) << "only the two entries went";
 }
 
 class QtWebEngineBrowserTest : public InstallationsBrowserTest, public testing::WithParamInterface<int> {};
