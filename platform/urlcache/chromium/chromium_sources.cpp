@@ -6,13 +6,17 @@
 #include "chromium_history_source.h"
 #include "chromium_profiles.h"
 
+#include <unistd.h>
+
 namespace quillet::urlcache {
 
 void appendChromiumSources(const HomePaths &paths, SourceList &sources)
 {
+    const auto openFiles = std::make_shared<OpenFileTable>(::geteuid());
     for (const ChromiumProfile &profile : findChromiumProfiles(paths)) {
         const std::string label = profile.label();
-        const ChromiumStoreLock lock{profile.userDataDir, profile.heldFolders};
+        const ChromiumStoreLock lock{profile.userDataDir, profile.heldFolders,
+                                    profile.heldFolders.empty() ? nullptr : openFiles};
         if (!profile.cacheDir.empty())
             sources.push_back(std::make_shared<ChromiumCacheSource>(profile.cacheDir, lock, label + " cache"));
         if (!profile.cookiesPath.empty())

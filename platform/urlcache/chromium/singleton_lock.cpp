@@ -39,7 +39,10 @@ bool isChromiumStoreInUse(const ChromiumStoreLock &lock)
 {
     if (isChromiumUserDataInUse(lock.userDataDir))
         return true;
-    return !lock.heldFolders.empty() && heldOpenByOtherProcess(lock.heldFolders, ::geteuid());
+    if (lock.heldFolders.empty())
+        return false;
+    return lock.openFiles ? lock.openFiles->heldOpenByOtherProcess(lock.heldFolders)
+                          : heldOpenByOtherProcess(lock.heldFolders, ::geteuid());
 }
 
 } // namespace quillet::urlcache
