@@ -143,12 +143,19 @@ std::uint32_t CacheListModel::folderOf(QStringView localPath, QStringView name)
     if (localPath.isEmpty())
         return kNoFolder;
     const bool endsWithName = localPath.endsWith(name);
-    const QStringView folder = endsWithName ? localPath.chopped(name.size()) : localPath;
-    // Rows of one folder mostly arrive one after another: the last folder is tried first.
-    std::uint32_t index = 0;
-    if (!m_folders.empty() && m_folders.back() == folder) {
-        index = static_cast<std::uint32_t>(m_folders.size() - 1);
-    } else {
+    return folderIndex(endsWithName ? localPath.chopped(name.size()) : localPath, !endsWithName);
+}
+
+std::uint32_t CacheListModel::folderIndex(QStringView folder, bool whole)
+{
+    std::uint32_t index = kNoFolder;
+    for (const std::uint32_t recent : m_recentFolders) {
+        if (recent != kNoFolder && m_folders[recent] == folder) {
+            index = recent;
+            break;
+        }
+    }
+    if (index == kNoFolder) {
         const QString key = folder.toString();
         const auto found = m_folderIndex.constFind(key);
         if (found != m_folderIndex.cend()) {
@@ -158,14 +165,16 @@ std::uint32_t CacheListModel::folderOf(QStringView localPath, QStringView name)
             m_folders.push_back(key);
             m_folderIndex.insert(key, index);
         }
+        m_recentFolders[m_nextRecent] = index;
+        m_nextRecent = (m_nextRecent + 1) % m_recentFolders.size();
     }
-    return endsWithName ? index : index | kWholePath;
+    return whole ? index | kWholePath : index;
 }
 
-std::uint32_t CacheListModel::storeRow(const RowTexts &texts, QStringView localPath)
+std::uint32_t CacheListModel::storeRow(const RowTexts &texts, std::uint32_t folder)
 {
     Row row{};
-    row.folder = folderOf(localPath, texts[Name].left(storedLength(texts[Name])));
+    row.folder = folder;
     std::uint32_t end = 0;
     for (int column = 0; column < kColumnCount; ++column) {
         end += static_cast<std::uint32_t>(storedLength(texts[static_cast<std::size_t>(column)]));
@@ -257,7 +266,22 @@ void CacheListModel::sort(int column, Qt::SortOrder order)
 
 void CacheListModel::appendRow(const RowTexts &texts, QStringView localPath)
 {
-    const std::uint32_t rowNumber = storeRow(texts, localPath);
+    showRow(storeRow(texts, folderOf(localPath, texts[Name].left(storedLength(texts[Name])))));
+}
+
+void CacheListModel::appendRow(const RowTexts &texts, const CacheListModel &source, int sourceRow)
+{
+    std::uint32_t folder = kNoFolder;
+    if (sourceRow >= 0 && sourceRow < source.rowCount()) {
+        const std::uint32_t sourceFolder = source.m_rows[source.m_order[static_cast<std::size_t>(sourceRow)]].folder;
+        if (sourceFolder != kNoFolder)
+            folder = folderIndex(source.m_folders[sourceFolder & ~kWholePath], (sourceFolder & kWholePath) != 0);
+    }
+    showRow(storeRow(texts, folder));
+}
+
+void CacheListModel::showRow(std::uint32_t rowNumber)
+{
     if (m_appending)
         return;
 
@@ -334,6 +358,7 @@ void CacheListModel::clear()
     m_wide.clear();
     m_folders = {};
     m_folderIndex = {};
+    m_recentFolders.fill(kNoFolder);
     m_firstStaged = 0;
     endResetModel();
 }

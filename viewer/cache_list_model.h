@@ -68,6 +68,9 @@ public:
     // Adds one row: at the end, or at its sorted place in sorted mode.
     // `localPath` is the entry's full path, shown as the Name cell's tooltip.
     void appendRow(const RowTexts &texts, QStringView localPath = {});
+    // The same with the local path of row `sourceRow` of `source` (a found row
+    // copied from the main list), without building the path text.
+    void appendRow(const RowTexts &texts, const CacheListModel &source, int sourceRow);
     // The full local path of a row (display order); empty when it has none.
     QString localPath(int row) const;
     // Rows appended between these two calls are shown together at the end.
@@ -112,8 +115,12 @@ private:
     static QAnyStringView view(Text text);
     static int compareTexts(Text a, Text b);
     QAnyStringView rowText(std::uint32_t rowNumber, int column) const { return view(storedText(rowNumber, column)); }
-    std::uint32_t storeRow(const RowTexts &texts, QStringView localPath);
+    std::uint32_t storeRow(const RowTexts &texts, std::uint32_t folder);
+    void showRow(std::uint32_t rowNumber);
+    // The folder entry for `localPath`, whose file name is `name`.
     std::uint32_t folderOf(QStringView localPath, QStringView name);
+    // The index of `folder` in m_folders, added when new, with kWholePath when `whole`.
+    std::uint32_t folderIndex(QStringView folder, bool whole);
     // Strict order of two rows under the current sort settings.
     bool sortsBefore(const SortKey &a, const SortKey &b) const;
     void sortRange(std::vector<std::uint32_t>::iterator first, std::vector<std::uint32_t>::iterator last);
@@ -128,6 +135,10 @@ private:
     QStringList m_headers;
     std::vector<QString> m_folders; // folder parts of local paths, each once
     QHash<QString, std::uint32_t> m_folderIndex;
+    // The folders used last: rows of a few folders arrive interleaved, and
+    // comparing with these spares a hash look-up (and a copy) per row.
+    std::array<std::uint32_t, 4> m_recentFolders{kNoFolder, kNoFolder, kNoFolder, kNoFolder};
+    std::size_t m_nextRecent = 0;
     std::size_t m_firstStaged = 0; // first row number of the open batch
     bool m_appending = false;
     bool m_sorted = false;
