@@ -10,8 +10,9 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     xvfb xauth x11-utils desktop-file-utils appstream librsvg2-bin
-    chromium firefox-esr
+    chromium firefox-esr thunderbird
     python3 python3-gi gir1.2-webkit2-4.1 epiphany-browser dbus-daemon
+    python3-pyqt5.qtwebengine python3-pyqt6.qtwebengine
 )
 
 missing=()

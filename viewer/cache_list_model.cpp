@@ -60,6 +60,10 @@ QVariant CacheListModel::data(const QModelIndex &index, int role) const
         return {};
     if (role == Qt::DisplayRole)
         return text(index.row(), index.column());
+    if (role == Qt::ToolTipRole && index.column() == Name) {
+        QString path = localPath(index.row());
+        return path.isEmpty() ? QVariant() : QVariant(path);
+    }
     return {};
 }
 
@@ -120,9 +124,57 @@ QString CacheListModel::text(int row, int column) const
     return textView(row, column).toString();
 }
 
-std::uint32_t CacheListModel::storeRow(const RowTexts &texts)
+QString CacheListModel::localPath(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return {};
+    const std::uint32_t rowNumber = m_order[static_cast<std::size_t>(row)];
+    const std::uint32_t folder = m_rows[rowNumber].folder;
+    if (folder == kNoFolder)
+        return {};
+    QString path = m_folders[folder & ~kWholePath];
+    if ((folder & kWholePath) == 0)
+        path += rowText(rowNumber, Name).toString();
+    return path;
+}
+
+std::uint32_t CacheListModel::folderOf(QStringView localPath, QStringView name)
+{
+    if (localPath.isEmpty())
+        return kNoFolder;
+    const bool endsWithName = localPath.endsWith(name);
+    return folderIndex(endsWithName ? localPath.chopped(name.size()) : localPath, !endsWithName);
+}
+
+std::uint32_t CacheListModel::folderIndex(QStringView folder, bool whole)
+{
+    std::uint32_t index = kNoFolder;
+    for (const std::uint32_t recent : m_recentFolders) {
+        if (recent != kNoFolder && m_folders[recent] == folder) {
+            index = recent;
+            break;
+        }
+    }
+    if (index == kNoFolder) {
+        const QString key = folder.toString();
+        const auto found = m_folderIndex.constFind(key);
+        if (found != m_folderIndex.cend()) {
+            index = found.value();
+        } else {
+            index = static_cast<std::uint32_t>(m_folders.size());
+            m_folders.push_back(key);
+            m_folderIndex.insert(key, index);
+        }
+        m_recentFolders[m_nextRecent] = index;
+        m_nextRecent = (m_nextRecent + 1) % m_recentFolders.size();
+    }
+    return whole ? index | kWholePath : index;
+}
+
+std::uint32_t CacheListModel::storeRow(const RowTexts &texts, std::uint32_t folder)
 {
     Row row{};
+    row.folder = folder;
     std::uint32_t end = 0;
     for (int column = 0; column < kColumnCount; ++column) {
         end += static_cast<std::uint32_t>(storedLength(texts[static_cast<std::size_t>(column)]));
@@ -212,9 +264,24 @@ void CacheListModel::sort(int column, Qt::SortOrder order)
     changeLayout([this] { sortRange(m_order.begin(), m_order.end()); });
 }
 
-void CacheListModel::appendRow(const RowTexts &texts)
+void CacheListModel::appendRow(const RowTexts &texts, QStringView localPath)
 {
-    const std::uint32_t rowNumber = storeRow(texts);
+    showRow(storeRow(texts, folderOf(localPath, texts[Name].left(storedLength(texts[Name])))));
+}
+
+void CacheListModel::appendRow(const RowTexts &texts, const CacheListModel &source, int sourceRow)
+{
+    std::uint32_t folder = kNoFolder;
+    if (sourceRow >= 0 && sourceRow < source.rowCount()) {
+        const std::uint32_t sourceFolder = source.m_rows[source.m_order[static_cast<std::size_t>(sourceRow)]].folder;
+        if (sourceFolder != kNoFolder)
+            folder = folderIndex(source.m_folders[sourceFolder & ~kWholePath], (sourceFolder & kWholePath) != 0);
+    }
+    showRow(storeRow(texts, folder));
+}
+
+void CacheListModel::showRow(std::uint32_t rowNumber)
+{
     if (m_appending)
         return;
 
@@ -289,6 +356,9 @@ void CacheListModel::clear()
     m_rows = {};
     m_narrow.clear();
     m_wide.clear();
+    m_folders = {};
+    m_folderIndex = {};
+    m_recentFolders.fill(kNoFolder);
     m_firstStaged = 0;
     endResetModel();
 }
@@ -296,7 +366,7 @@ void CacheListModel::clear()
 std::size_t CacheListModel::bytesReserved() const
 {
     return m_narrow.bytesReserved() + m_wide.bytesReserved() + m_rows.capacity() * sizeof(Row)
-           + m_order.capacity() * sizeof(std::uint32_t);
+           + m_order.capacity() * sizeof(std::uint32_t) + m_folders.capacity() * sizeof(QString);
 }
 
 } // namespace quillet::viewer

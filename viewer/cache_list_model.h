@@ -19,11 +19,16 @@
 // texts keep the order in which they were added, in either direction. After
 // sort() the model stays in sorted mode: rows added later take their sorted
 // place, also after clear().
+//
+// Each row may carry the full local path of its entry, shown as the Name
+// cell's tooltip. The folder part is kept once for all rows of one folder (a
+// cache holds thousands of files side by side), the file name is the Name text.
 
 #include "text_arena.h"
 
 #include <QAbstractTableModel>
 #include <QAnyStringView>
+#include <QHash>
 #include <QStringList>
 #include <QStringView>
 
@@ -61,7 +66,13 @@ public:
     QAnyStringView textView(int row, int column) const;
 
     // Adds one row: at the end, or at its sorted place in sorted mode.
-    void appendRow(const RowTexts &texts);
+    // `localPath` is the entry's full path, shown as the Name cell's tooltip.
+    void appendRow(const RowTexts &texts, QStringView localPath = {});
+    // The same with the local path of row `sourceRow` of `source` (a found row
+    // copied from the main list), without building the path text.
+    void appendRow(const RowTexts &texts, const CacheListModel &source, int sourceRow);
+    // The full local path of a row (display order); empty when it has none.
+    QString localPath(int row) const;
     // Rows appended between these two calls are shown together at the end.
     void beginAppend();
     void endAppend();
@@ -82,8 +93,12 @@ private:
         std::uint32_t chunk; // kWide marks a UTF-16 row
         std::uint32_t offset;
         std::uint32_t ends[kColumnCount]; // end of each text, counted from the row's first character
+        std::uint32_t folder;             // index into m_folders, kNoFolder, or with kWholePath set
     };
     static constexpr std::uint32_t kWide = 0x80000000u;
+    static constexpr std::uint32_t kNoFolder = 0xFFFFFFFFu;
+    // The stored text is the whole path (it does not end with the row's Name).
+    static constexpr std::uint32_t kWholePath = 0x80000000u;
 
     // Where one stored text lies: one byte a character, or UTF-16 when kWide is set in `length`.
     struct Text {
@@ -100,7 +115,12 @@ private:
     static QAnyStringView view(Text text);
     static int compareTexts(Text a, Text b);
     QAnyStringView rowText(std::uint32_t rowNumber, int column) const { return view(storedText(rowNumber, column)); }
-    std::uint32_t storeRow(const RowTexts &texts);
+    std::uint32_t storeRow(const RowTexts &texts, std::uint32_t folder);
+    void showRow(std::uint32_t rowNumber);
+    // The folder entry for `localPath`, whose file name is `name`.
+    std::uint32_t folderOf(QStringView localPath, QStringView name);
+    // The index of `folder` in m_folders, added when new, with kWholePath when `whole`.
+    std::uint32_t folderIndex(QStringView folder, bool whole);
     // Strict order of two rows under the current sort settings.
     bool sortsBefore(const SortKey &a, const SortKey &b) const;
     void sortRange(std::vector<std::uint32_t>::iterator first, std::vector<std::uint32_t>::iterator last);
@@ -113,6 +133,12 @@ private:
     std::vector<Row> m_rows;            // in the order they were added
     std::vector<std::uint32_t> m_order; // display row -> row number
     QStringList m_headers;
+    std::vector<QString> m_folders; // folder parts of local paths, each once
+    QHash<QString, std::uint32_t> m_folderIndex;
+    // The folders used last: rows of a few folders arrive interleaved, and
+    // comparing with these spares a hash look-up (and a copy) per row.
+    std::array<std::uint32_t, 4> m_recentFolders{kNoFolder, kNoFolder, kNoFolder, kNoFolder};
+    std::size_t m_nextRecent = 0;
     std::size_t m_firstStaged = 0; // first row number of the open batch
     bool m_appending = false;
     bool m_sorted = false;

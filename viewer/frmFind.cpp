@@ -320,7 +320,7 @@ void frmFind::searchRows(plat::RowMatcher &matcher)
         const bool upperCase = !m_chkCaseSensitive->isChecked();
         if (matcher.matches(list->textView(row, CacheListModel::InternetAddress), upperCase)
             || matcher.matches(list->textView(row, CacheListModel::Name), upperCase))
-            m_results->appendRow(copy.read(*list, row));
+            m_results->appendRow(copy.read(*list, row), *list, row);
     }
     m_results->endAppend();
     m_searching = false;

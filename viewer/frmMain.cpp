@@ -283,7 +283,8 @@ void frmMain::Nimbrel1_ItemFound(std::span<com::Variant> args)
     const auto text = [&](int argument) { return QStringView(args[static_cast<std::size_t>(argument)].text()); };
     m_list->appendRow({GetFileName(text(nimbrel::ArgName)), text(nimbrel::ArgInetAddress), text(nimbrel::ArgSize),
                        text(nimbrel::ArgExpires), text(nimbrel::ArgLastModified), text(nimbrel::ArgLastAccessed),
-                       text(nimbrel::ArgLastChecked)});
+                       text(nimbrel::ArgLastChecked)},
+                      text(nimbrel::ArgName));
 }
 
 void frmMain::lvwCache_ColumnClick(int ColumnHeader)

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdlib>
@@ -46,7 +47,9 @@ bool within(std::string_view path, std::string_view root)
     return path.size() == root.size() || root == "/" || path[root.size()] == '/';
 }
 
-bool processHoldsAny(int procFd, const char *pid, const std::vector<std::string> &roots)
+// Calls `visit` with the path of every file a process holds open, until it returns true.
+template <typename Visit>
+bool anyOpenFileOf(int procFd, const char *pid, Visit &&visit)
 {
     const std::string fdPath = std::string(pid) + "/fd";
     UniqueFd fdFolder(::openat(procFd, fdPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -66,26 +69,17 @@ bool processHoldsAny(int procFd, const char *pid, const std::vector<std::string>
         const std::string_view open(target.data(), static_cast<size_t>(length));
         if (open.empty() || open.front() != '/')
             continue; // pipes, sockets, anonymous inodes
-        for (const std::string &root : roots)
-            if (within(open, root))
-                return true;
+        if (visit(open))
+            return true;
     }
     return false;
 }
 
-} // namespace
-
-bool heldOpenByOtherProcess(const std::vector<std::string> &paths, uid_t owner)
+// Calls `visit` with every file that another live process of `owner` holds
+// open, until it returns true; returns whether it did.
+template <typename Visit>
+bool anyOpenFileOfOthers(uid_t owner, Visit &&visit)
 {
-    std::vector<std::string> roots;
-    for (const std::string &path : paths) {
-        std::string real = resolved(path);
-        if (!real.empty())
-            roots.push_back(std::move(real));
-    }
-    if (roots.empty())
-        return false;
-
     UniqueFd procFd(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!procFd.isValid())
         return false;
@@ -101,8 +95,67 @@ bool heldOpenByOtherProcess(const std::vector<std::string> &paths, uid_t owner)
         struct stat st {};
         if (::fstatat(procFd.get(), entry->d_name, &st, 0) != 0 || st.st_uid != owner)
             continue;
-        if (processHoldsAny(procFd.get(), entry->d_name, roots))
+        if (anyOpenFileOf(procFd.get(), entry->d_name, visit))
             return true;
+    }
+    return false;
+}
+
+std::vector<std::string> resolvedRoots(const std::vector<std::string> &paths)
+{
+    std::vector<std::string> roots;
+    for (const std::string &path : paths) {
+        std::string real = resolved(path);
+        if (!real.empty())
+            roots.push_back(std::move(real));
+    }
+    return roots;
+}
+
+} // namespace
+
+bool heldOpenByOtherProcess(const std::vector<std::string> &paths, uid_t owner)
+{
+    const std::vector<std::string> roots = resolvedRoots(paths);
+    if (roots.empty())
+        return false;
+    return anyOpenFileOfOthers(owner, [&](std::string_view open) {
+        for (const std::string &root : roots) {
+            if (within(open, root))
+                return true;
+        }
+        return false;
+    });
+}
+
+OpenFileTable::OpenFileTable(uid_t owner, std::chrono::milliseconds maxAge) : m_owner(owner), m_maxAge(maxAge)
+{
+}
+
+bool OpenFileTable::heldOpenByOtherProcess(const std::vector<std::string> &paths)
+{
+    const std::vector<std::string> roots = resolvedRoots(paths);
+    if (roots.empty())
+        return false;
+    const std::lock_guard guard(m_lock);
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_read || now - m_readAt > m_maxAge) {
+        m_open.clear();
+        anyOpenFileOfOthers(m_owner, [this](std::string_view open) {
+            m_open.emplace_back(open);
+            return false;
+        });
+        std::sort(m_open.begin(), m_open.end());
+        m_read = true;
+        m_readAt = now;
+    }
+    // The paths under a root sort right after it.
+    for (const std::string &root : roots) {
+        const auto first = std::lower_bound(m_open.begin(), m_open.end(), root);
+        for (auto it = first; it != m_open.end() && it->compare(0, root.size(), root) == 0; ++it) {
+            if (within(*it, root))
+                return true;
+        }
     }
     return false;
 }

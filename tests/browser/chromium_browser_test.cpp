@@ -6,6 +6,7 @@
 #include "api_walk.h"
 #include "child_process.h"
 #include "chromium_fixture.h"
+#include "site_log.h"
 #include "temp_home.h"
 
 #include "last_error.h"
@@ -36,39 +37,6 @@ constexpr std::uint64_t kFileTimePerSecond = 10000000;
 std::uint64_t fileTimeNow()
 {
     return static_cast<std::uint64_t>(std::time(nullptr) + 11644473600LL) * kFileTimePerSecond;
-}
-
-std::vector<std::string> logLines(const std::string &path)
-{
-    std::vector<std::string> lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-// Requests for `path` in the site's log from line `from` on.
-int requestsFor(const std::vector<std::string> &log, std::size_t from, const std::string &path)
-{
-    int count = 0;
-    for (std::size_t i = from; i < log.size(); ++i) {
-        std::istringstream fields(log[i]);
-        std::string method, requested;
-        fields >> method >> requested;
-        count += requested == path ? 1 : 0;
-    }
-    return count;
-}
-
-bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(100ms);
-    }
-    return true;
 }
 
 class ChromiumBrowserTest : public testing::Test {

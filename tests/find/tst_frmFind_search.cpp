@@ -4,6 +4,9 @@
 #include "find_fixture.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QTimer>
 #include <QtTest>
 
@@ -137,6 +140,20 @@ void FindSearchTest::copiesAllSevenTexts()
             QCOMPARE(results.text(row, column), list.text(row + 1, column));
     }
     QCOMPARE(results.text(0, CacheListModel::Size), QStringLiteral("10"));
+    // The full local path comes along: it is the Name cell's tooltip here too.
+    for (int row = 0; row < results.rowCount(); ++row) {
+        QVERIFY(!results.localPath(row).isEmpty());
+        QCOMPARE(results.localPath(row), list.localPath(row + 1));
+        QCOMPARE(results.data(results.index(row, CacheListModel::Name), Qt::ToolTipRole).toString(),
+                 list.localPath(row + 1));
+    }
+    QTreeView *view = fixture.find->lvwResults();
+    const QPoint cell = view->visualRect(results.index(1, CacheListModel::Name)).center();
+    QHelpEvent hover(QEvent::ToolTip, cell, view->viewport()->mapToGlobal(cell));
+    QApplication::sendEvent(view->viewport(), &hover);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), list.localPath(2));
+    QToolTip::hideText();
 }
 
 void FindSearchTest::invalidPatternEndsTheSearch_data()

@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <string>
+
 using quillet::viewer::CacheListModel;
 
 namespace {
@@ -43,6 +45,50 @@ private slots:
     {
         m_tester.reset();
         m_model.reset();
+    }
+
+    void nameTooltipIsTheLocalPath_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("path ending with the name") << "Cookies" << "/home/me/.config/Code/Cookies";
+        QTest::newRow("backslashes") << "me@host.txt" << "C:\\Users\\me\\Cookies\\me@host.txt";
+        QTest::newRow("path not ending with the name") << "x" << "/home/me/History";
+        QTest::newRow("beyond latin-1") << "\u65e5.db" << "/home/\u00e9/\u65e5.db";
+        QTest::newRow("name is the whole path") << "/a" << "/a";
+        QTest::newRow("no path") << "n" << "";
+    }
+    void nameTooltipIsTheLocalPath()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, path);
+        // Rows of the same folder around it share the folder text.
+        m_model->appendRow({QStringLiteral("a"), {}, {}, {}, {}, {}, {}}, u"/home/me/.config/Code/a");
+        m_model->appendRow({name, QStringLiteral("u"), {}, {}, {}, {}, {}}, path);
+        m_model->appendRow({QStringLiteral("b"), {}, {}, {}, {}, {}, {}}, u"/home/me/.config/Code/b");
+        QCOMPARE(m_model->localPath(1), path);
+        const QVariant tip = m_model->data(m_model->index(1, CacheListModel::Name), Qt::ToolTipRole);
+        QCOMPARE(tip.isValid(), !path.isEmpty());
+        QCOMPARE(tip.toString(), path);
+        QVERIFY(!m_model->data(m_model->index(1, CacheListModel::InternetAddress), Qt::ToolTipRole).isValid());
+        QCOMPARE(m_model->localPath(0), QStringLiteral("/home/me/.config/Code/a"));
+        QCOMPARE(m_model->localPath(2), QStringLiteral("/home/me/.config/Code/b"));
+    }
+
+    void localPathsFollowTheirRows()
+    {
+        for (const char *name : {"c", "a", "b"})
+            m_model->appendRow({QString::fromLatin1(name), {}, {}, {}, {}, {}, {}},
+                               QStringLiteral("/%1/%2").arg(QString::fromLatin1(name == std::string("b") ? "y" : "x"),
+                                                            QString::fromLatin1(name)));
+        m_model->sort(CacheListModel::Name);
+        QCOMPARE(m_model->localPath(0), QStringLiteral("/x/a"));
+        QCOMPARE(m_model->localPath(1), QStringLiteral("/y/b"));
+        QCOMPARE(m_model->localPath(2), QStringLiteral("/x/c"));
+        m_model->clear();
+        m_model->appendRow({QStringLiteral("d"), {}, {}, {}, {}, {}, {}});
+        QCOMPARE(m_model->localPath(0), QString());
+        QCOMPARE(m_model->localPath(5), QString());
     }
 
     void keepsTextsOfEveryKind_data()

@@ -10,12 +10,15 @@
 #include "viewer_fixture.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeView>
 
 using quillet::test::FixtureStore;
@@ -234,6 +237,31 @@ private slots:
         QCOMPARE(column(window, 2), (QStringList{"1234", "0"}));
         QCOMPARE(column(window, 3), (QStringList{"None", "None"})); // no expiry
         QVERIFY(window.cacheList()->text(0, 4).startsWith(QStringLiteral("06/15/2004 ")));
+    }
+
+    // With many applications in one list the Name alone does not tell where
+    // an entry lives: hovering the Name cell shows the entry's full path.
+    void nameCellShowsTheFullPath()
+    {
+        const QString path = QStringLiteral("/home/me/.config/Code/Partitions/work/Cookies");
+        FixtureStore store({quillet::test::cookieEntry(path.toStdString(), "Cookie:me@host/"),
+                            quillet::test::historyEntry("/home/me/snap/chromium/common/chromium/Default/History",
+                                                        "Visited: http://host/")});
+        frmMain window;
+        window.show();
+        window.GetCache();
+        QTreeView *list = window.lvwCache();
+        QCOMPARE(list->model()->data(list->model()->index(0, 0), Qt::ToolTipRole).toString(), path);
+        QCOMPARE(list->model()->data(list->model()->index(1, 0), Qt::ToolTipRole).toString(),
+                 QStringLiteral("/home/me/snap/chromium/common/chromium/Default/History"));
+        QVERIFY(!list->model()->data(list->model()->index(0, 1), Qt::ToolTipRole).isValid());
+
+        const QPoint cell = list->visualRect(list->model()->index(0, 0)).center();
+        QHelpEvent hover(QEvent::ToolTip, cell, list->viewport()->mapToGlobal(cell));
+        QApplication::sendEvent(list->viewport(), &hover);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), path);
+        QToolTip::hideText();
     }
 
     void startUp()

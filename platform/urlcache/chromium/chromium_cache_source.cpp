@@ -194,8 +194,8 @@ std::vector<std::uint64_t> findEntries(int folderFd, std::string_view url)
 
 } // namespace
 
-ChromiumCacheSource::ChromiumCacheSource(std::string cacheDir, std::string userDataDir, std::string description)
-    : m_cacheDir(std::move(cacheDir)), m_userDataDir(std::move(userDataDir)), m_description(std::move(description))
+ChromiumCacheSource::ChromiumCacheSource(std::string cacheDir, ChromiumStoreLock lock, std::string description)
+    : m_cacheDir(std::move(cacheDir)), m_lock(std::move(lock)), m_description(std::move(description))
 {
 }
 
@@ -220,7 +220,7 @@ DeleteOutcome ChromiumCacheSource::deleteEntries(std::string_view url)
         return DeleteOutcome::NotFound;
     // The browser keeps entry files open and its index in memory: never pull
     // files from under it.
-    if (isChromiumUserDataInUse(m_userDataDir))
+    if (isChromiumStoreInUse(m_lock))
         return DeleteOutcome::InUse;
 
     const SafeFolder folder(m_cacheDir);

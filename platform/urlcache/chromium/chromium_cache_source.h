@@ -4,6 +4,7 @@
 // removes an entry's files by name inside the folder while the browser is closed.
 
 #include "../cache_source.h"
+#include "singleton_lock.h"
 
 #include <string>
 
@@ -11,7 +12,7 @@ namespace quillet::urlcache {
 
 class ChromiumCacheSource final : public CacheSource {
 public:
-    ChromiumCacheSource(std::string cacheDir, std::string userDataDir, std::string description);
+    ChromiumCacheSource(std::string cacheDir, ChromiumStoreLock lock, std::string description);
 
     std::string description() const override { return m_description; }
     std::unique_ptr<EntryCursor> openCursor() override;
@@ -21,7 +22,7 @@ public:
 
 private:
     std::string m_cacheDir;
-    std::string m_userDataDir; // where the browser's lock lives
+    ChromiumStoreLock m_lock; // tells whether the application runs
     std::string m_description;
 };
 

@@ -48,9 +48,9 @@ std::string listingSql(const SqliteDatabase &db)
 
 } // namespace
 
-ChromiumCookieSource::ChromiumCookieSource(std::string databasePath, std::string userDataDir,
+ChromiumCookieSource::ChromiumCookieSource(std::string databasePath, ChromiumStoreLock lock,
                                            std::string description)
-    : m_databasePath(std::move(databasePath)), m_userDataDir(std::move(userDataDir)),
+    : m_databasePath(std::move(databasePath)), m_lock(std::move(lock)),
       m_description(std::move(description))
 {
 }
@@ -92,7 +92,7 @@ DeleteOutcome ChromiumCookieSource::deleteEntries(std::string_view address)
     const std::string_view url = *stored;
     const std::string whereAddress = std::string(" FROM cookies WHERE ") + kAddressSql + " = ?1";
 
-    if (isChromiumUserDataInUse(m_userDataDir)) {
+    if (isChromiumStoreInUse(m_lock)) {
         // Tell "in use" from "not here" by looking at a snapshot; change nothing.
         const auto snapshot = SqliteSnapshot::take(m_databasePath, nullptr, "cookies");
         if (!snapshot)

@@ -4,6 +4,7 @@
 // private snapshot; deleting opens the real file while the browser is closed.
 
 #include "../cache_source.h"
+#include "singleton_lock.h"
 
 #include <string>
 
@@ -11,7 +12,7 @@ namespace quillet::urlcache {
 
 class ChromiumCookieSource final : public CacheSource {
 public:
-    ChromiumCookieSource(std::string databasePath, std::string userDataDir, std::string description);
+    ChromiumCookieSource(std::string databasePath, ChromiumStoreLock lock, std::string description);
 
     std::string description() const override { return m_description; }
     std::unique_ptr<EntryCursor> openCursor() override;
@@ -19,7 +20,7 @@ public:
 
 private:
     std::string m_databasePath;
-    std::string m_userDataDir;
+    ChromiumStoreLock m_lock; // tells whether the application runs
     std::string m_description;
 };
 

@@ -122,9 +122,9 @@ DeleteOutcome deleteUrl(const SqliteDatabase &db, std::string_view url)
 
 } // namespace
 
-ChromiumHistorySource::ChromiumHistorySource(std::string databasePath, std::string userDataDir,
+ChromiumHistorySource::ChromiumHistorySource(std::string databasePath, ChromiumStoreLock lock,
                                              std::string description)
-    : m_databasePath(std::move(databasePath)), m_userDataDir(std::move(userDataDir)),
+    : m_databasePath(std::move(databasePath)), m_lock(std::move(lock)),
       m_description(std::move(description))
 {
 }
@@ -154,7 +154,7 @@ DeleteOutcome ChromiumHistorySource::deleteEntries(std::string_view address)
         return DeleteOutcome::NotFound;
     const std::string_view url = address.substr(kVisitedPrefix.size());
 
-    if (isChromiumUserDataInUse(m_userDataDir)) {
+    if (isChromiumStoreInUse(m_lock)) {
         // The running browser holds the file locked; a snapshot tells whether
         // the URL is there at all. Nothing is changed either way.
         const auto snapshot = SqliteSnapshot::take(m_databasePath, nullptr, "urls");

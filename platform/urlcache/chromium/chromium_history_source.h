@@ -5,6 +5,7 @@
 // database stays as the browser's own expiry would leave it.
 
 #include "../cache_source.h"
+#include "singleton_lock.h"
 
 #include <string>
 
@@ -12,7 +13,7 @@ namespace quillet::urlcache {
 
 class ChromiumHistorySource final : public CacheSource {
 public:
-    ChromiumHistorySource(std::string databasePath, std::string userDataDir, std::string description);
+    ChromiumHistorySource(std::string databasePath, ChromiumStoreLock lock, std::string description);
 
     std::string description() const override { return m_description; }
     std::unique_ptr<EntryCursor> openCursor() override;
@@ -20,7 +21,7 @@ public:
 
 private:
     std::string m_databasePath;
-    std::string m_userDataDir;
+    ChromiumStoreLock m_lock; // tells whether the application runs
     std::string m_description;
 };
 

@@ -1,14 +1,19 @@
 #include "chromium_profiles.h"
 
-#include "../link_rule.h"
 #include "../safe_delete.h"
 #include "../safe_open.h"
+#include "../unique_fd.h"
+#include "chromium_app_stores.h"
 #include "local_state.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -16,19 +21,6 @@
 namespace quillet::urlcache {
 
 namespace {
-
-// Folders and files count only where the link rule lets us reach them.
-bool isFolder(const std::string &path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && followsLinkRule(path);
-}
-
-bool isFile(const std::string &path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && followsLinkRule(path);
-}
 
 std::vector<std::string> namesFromLocalState(const std::string &userDataDir)
 {
@@ -58,25 +50,22 @@ std::vector<std::string> namesFromScan(const std::string &userDataDir)
         const std::string name = item->d_name;
         if (name == "." || name == "..")
             continue;
-        if (isStandardProfileName(name) || isFile(userDataDir + '/' + name + "/Preferences"))
+        if (isStandardProfileName(name) || isRegularFilePath(userDataDir + '/' + name + "/Preferences"))
             names.push_back(name);
     }
     return names;
+}
+
+// Opera keeps its only profile in the user-data folder itself.
+bool holdsRootProfile(const std::string &userDataDir)
+{
+    return isRegularFilePath(userDataDir + "/Cookies") || isRegularFilePath(userDataDir + "/History");
 }
 
 bool isInside(const std::string &path, const std::string &folder)
 {
     return !folder.empty() && path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0
         && path[folder.size()] == '/';
-}
-
-std::string firstExisting(const std::string &a, const std::string &b)
-{
-    if (isFile(a))
-        return a;
-    if (isFile(b))
-        return b;
-    return {};
 }
 
 } // namespace
@@ -96,8 +85,23 @@ const std::vector<std::string> &chromiumUserDataFolders()
         "microsoft-edge-dev",
         "vivaldi",
         "vivaldi-snapshot",
+        "opera",
+        "opera-beta",
+        "opera-developer",
+        "yandex-browser",
+        "yandex-browser-beta",
+        "thorium",
+        "naver-whale",
     };
     return kFolders;
+}
+
+std::string ChromiumProfile::label() const
+{
+    std::string text = installation.empty() ? browser : installation + ' ' + browser;
+    if (!name.empty())
+        text.append(1, ' ').append(name);
+    return text;
 }
 
 std::vector<std::string> chromiumProfileNames(const std::string &userDataDir)
@@ -111,7 +115,7 @@ std::vector<std::string> chromiumProfileNames(const std::string &userDataDir)
     // A name from a file must stay one folder inside the user-data folder.
     names.erase(std::remove_if(names.begin(), names.end(),
                                [&](const std::string &name) {
-                                   return !isPlainFileName(name) || !isFolder(userDataDir + '/' + name);
+                                   return !isPlainFileName(name) || !isFolderPath(userDataDir + '/' + name);
                                }),
                 names.end());
     std::sort(names.begin(), names.end());
@@ -119,43 +123,114 @@ std::vector<std::string> chromiumProfileNames(const std::string &userDataDir)
     return names;
 }
 
+bool holdsSimpleCache(const std::string &folder)
+{
+    return isRegularFilePath(folder + "/index") || isFolderPath(folder + "/index-dir");
+}
+
+bool isSqliteFile(const std::string &path)
+{
+    static constexpr char kMagic[] = "SQLite format 3"; // and its NUL: 16 bytes
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    std::array<char, sizeof kMagic> header{};
+    return fd.isValid() && ::read(fd.get(), header.data(), header.size()) == static_cast<ssize_t>(header.size())
+        && std::memcmp(header.data(), kMagic, sizeof kMagic) == 0;
+}
+
+std::string simpleCacheUnder(const std::string &folder)
+{
+    const std::string cache = folder + "/Cache";
+    if (!isFolderPath(cache))
+        return {};
+    if (isFolderPath(cache + "/Cache_Data"))
+        return cache + "/Cache_Data";
+    return holdsSimpleCache(cache) ? cache : std::string();
+}
+
+std::string chromiumCacheFolderOf(const HomePaths &paths, const std::string &profileDir)
+{
+    if (isInside(profileDir, paths.configHome) && !paths.cacheHome.empty()) {
+        std::string mirrored = simpleCacheUnder(paths.cacheHome + profileDir.substr(paths.configHome.size()));
+        if (!mirrored.empty())
+            return mirrored;
+    }
+    return simpleCacheUnder(profileDir);
+}
+
 std::string chromiumCacheFolder(const HomePaths &paths, const std::string &userDataDir,
                                 const std::string &profileName)
 {
-    const std::string profileDir = userDataDir + '/' + profileName;
-    std::string mirrored;
-    if (isInside(profileDir, paths.configHome) && !paths.cacheHome.empty())
-        mirrored = paths.cacheHome + profileDir.substr(paths.configHome.size()) + "/Cache/Cache_Data";
-    const std::string inside = profileDir + "/Cache/Cache_Data";
-    if (!mirrored.empty() && isFolder(mirrored))
-        return mirrored;
-    if (isFolder(inside))
-        return inside;
-    return {};
+    return chromiumCacheFolderOf(paths, userDataDir + '/' + profileName);
 }
+
+bool completeChromiumProfile(const StoreAdmission &admission, const std::string &realProfile,
+                             ChromiumProfile &profile)
+{
+    profile.cacheDir = admission.allowed(profile.cacheDir);
+    // Some builds move the cookie store into Network/.
+    profile.cookiesPath = admission.allowedFileIn(realProfile, "Network/Cookies");
+    if (profile.cookiesPath.empty())
+        profile.cookiesPath = admission.allowedFileIn(realProfile, "Cookies");
+    profile.historyPath = admission.allowedFileIn(realProfile, "History");
+    if (!profile.appHistoryPath.empty())
+        profile.appHistoryPath = isRegularFilePath(profile.appHistoryPath) ? admission.allowed(profile.appHistoryPath)
+                                                                          : std::string();
+    return !profile.cacheDir.empty() || !profile.cookiesPath.empty() || !profile.historyPath.empty()
+        || !profile.appHistoryPath.empty();
+}
+
+namespace {
+
+void addBrowserProfiles(const AppBase &base, const std::vector<std::string> &configFolders, StoreAdmission &admission,
+                        std::vector<ChromiumProfile> &profiles)
+{
+    for (const std::string &browser : chromiumUserDataFolders()) {
+        // The config folder's own listing tells which browsers are there.
+        if (!std::binary_search(configFolders.begin(), configFolders.end(), browser.substr(0, browser.find('/'))))
+            continue;
+        const std::string userDataDir = base.paths.configHome + '/' + browser;
+        if (!isFolderPath(userDataDir))
+            continue;
+        std::vector<std::string> names = chromiumProfileNames(userDataDir);
+        if (holdsRootProfile(userDataDir))
+            names.insert(names.begin(), std::string());
+        for (const std::string &name : names) {
+            ChromiumProfile profile;
+            profile.installation = base.label;
+            profile.browser = browser;
+            profile.name = name;
+            profile.userDataDir = userDataDir;
+            profile.profileDir = name.empty() ? userDataDir : userDataDir + '/' + name;
+            // The same profile reached twice (a link, or the same folder
+            // named by two bases) is listed once.
+            const std::string realProfile = admission.admit(profile.profileDir);
+            if (realProfile.empty())
+                continue;
+            profile.cacheDir = chromiumCacheFolderOf(base.paths, profile.profileDir);
+            completeChromiumProfile(admission, realProfile, profile);
+            profiles.push_back(std::move(profile));
+        }
+    }
+}
+
+} // namespace
 
 std::vector<ChromiumProfile> findChromiumProfiles(const HomePaths &paths)
 {
     std::vector<ChromiumProfile> profiles;
-    if (paths.configHome.empty())
-        return profiles;
-    for (const std::string &browser : chromiumUserDataFolders()) {
-        const std::string userDataDir = paths.configHome + '/' + browser;
-        if (!isFolder(userDataDir))
-            continue;
-        for (const std::string &name : chromiumProfileNames(userDataDir)) {
-            ChromiumProfile profile;
-            profile.browser = browser;
-            profile.name = name;
-            profile.userDataDir = userDataDir;
-            profile.profileDir = userDataDir + '/' + name;
-            profile.cacheDir = chromiumCacheFolder(paths, userDataDir, name);
-            // Some builds move the cookie store into Network/.
-            profile.cookiesPath = firstExisting(profile.profileDir + "/Network/Cookies", profile.profileDir + "/Cookies");
-            profile.historyPath = isFile(profile.profileDir + "/History") ? profile.profileDir + "/History" : std::string();
-            profiles.push_back(std::move(profile));
-        }
-    }
+    StoreAdmission admission(paths);
+    const std::vector<AppBase> bases = appBases(paths);
+    std::vector<std::vector<std::string>> configFolders;
+    configFolders.reserve(bases.size());
+    for (const AppBase &base : bases)
+        configFolders.push_back(base.paths.configHome.empty() ? std::vector<std::string>()
+                                                              : subfolderNames(base.paths.configHome));
+    // The browsers first, so that their folders are theirs before the look
+    // for applications' stores reaches them.
+    for (std::size_t i = 0; i < bases.size(); ++i)
+        addBrowserProfiles(bases[i], configFolders[i], admission, profiles);
+    for (std::size_t i = 0; i < bases.size(); ++i)
+        addChromiumAppStores(bases[i], configFolders[i], admission, profiles);
     return profiles;
 }
 

@@ -1,24 +1,31 @@
 #include "chromium_sources.h"
 
+#include "app_history_source.h"
 #include "chromium_cache_source.h"
 #include "chromium_cookie_source.h"
 #include "chromium_history_source.h"
 #include "chromium_profiles.h"
 
+#include <unistd.h>
+
 namespace quillet::urlcache {
 
 void appendChromiumSources(const HomePaths &paths, SourceList &sources)
 {
+    const auto openFiles = std::make_shared<OpenFileTable>(::geteuid());
     for (const ChromiumProfile &profile : findChromiumProfiles(paths)) {
-        const std::string label = profile.browser + ' ' + profile.name;
+        const std::string label = profile.label();
+        const ChromiumStoreLock lock{profile.userDataDir, profile.heldFolders,
+                                    profile.heldFolders.empty() ? nullptr : openFiles};
         if (!profile.cacheDir.empty())
-            sources.push_back(std::make_shared<ChromiumCacheSource>(profile.cacheDir, profile.userDataDir, label + " cache"));
+            sources.push_back(std::make_shared<ChromiumCacheSource>(profile.cacheDir, lock, label + " cache"));
         if (!profile.cookiesPath.empty())
-            sources.push_back(
-                std::make_shared<ChromiumCookieSource>(profile.cookiesPath, profile.userDataDir, label + " cookies"));
+            sources.push_back(std::make_shared<ChromiumCookieSource>(profile.cookiesPath, lock, label + " cookies"));
         if (!profile.historyPath.empty())
-            sources.push_back(
-                std::make_shared<ChromiumHistorySource>(profile.historyPath, profile.userDataDir, label + " history"));
+            sources.push_back(std::make_shared<ChromiumHistorySource>(profile.historyPath, lock, label + " history"));
+        if (!profile.appHistoryPath.empty())
+            sources.push_back(std::make_shared<AppHistorySource>(profile.appHistoryPath, profile.appHistoryFormat,
+                                                                 lock, label + " history"));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "singleton_lock.h"
 
+#include "../open_file_holders.h"
 #include "../process_liveness.h"
 
 #include <unistd.h>
@@ -32,6 +33,16 @@ bool isChromiumUserDataInUse(const std::string &userDataDir)
     if (host != localHostName())
         return true;
     return processState(pid) == ProcessState::Running;
+}
+
+bool isChromiumStoreInUse(const ChromiumStoreLock &lock)
+{
+    if (isChromiumUserDataInUse(lock.userDataDir))
+        return true;
+    if (lock.heldFolders.empty())
+        return false;
+    return lock.openFiles ? lock.openFiles->heldOpenByOtherProcess(lock.heldFolders)
+                          : heldOpenByOtherProcess(lock.heldFolders, ::geteuid());
 }
 
 } // namespace quillet::urlcache

@@ -1,14 +1,13 @@
 #include "firefox_profiles.h"
 
-#include "../link_rule.h"
 #include "../safe_open.h"
+#include "../store_roots.h"
 #include "ini_file.h"
 
 #include <QDir>
-#include <QFileInfo>
 
+#include <algorithm>
 #include <optional>
-#include <set>
 
 namespace quillet::urlcache::firefox {
 
@@ -24,11 +23,12 @@ std::string joined(const std::string &folder, const std::string &relative)
     return QDir::cleanPath(qs(folder) + QLatin1Char('/') + qs(relative)).toStdString();
 }
 
-// A folder counts only where the link rule lets us reach it.
-bool isFolder(const std::string &path)
-{
-    return QFileInfo(qs(path)).isDir() && followsLinkRule(path);
-}
+// A profile root and where the caches of its relative profiles go.
+struct ProfileRoot {
+    std::string folder;
+    std::string cacheRoot;
+    std::string application;
+};
 
 // A profile under its root keeps its cache under the cache root at the same
 // relative path; one registered by absolute path keeps it inside itself, as
@@ -40,15 +40,29 @@ std::string cacheFolderOf(const std::string &profileDir, const std::string &rela
     if (relativePath.empty())
         return inside;
     const std::string underCacheRoot = joined(cacheRoot, relativePath) + "/cache2";
-    if (!isFolder(underCacheRoot) && isFolder(inside))
+    if (!isFolderPath(underCacheRoot) && isFolderPath(inside))
         return inside;
     return underCacheRoot;
 }
 
-void addProfilesOf(const std::string &root, const std::string &cacheRoot, std::set<QString> &seen,
+void addProfile(FirefoxProfile profile, StoreAdmission &admission, std::vector<FirefoxProfile> &profiles)
+{
+    // Each profile once, by its real path, and only inside the home: a
+    // profiles.ini naming a folder elsewhere, or a link leading there, adds nothing.
+    std::string real = admission.admit(profile.profileDir);
+    if (real.empty() || !isFolderPath(real))
+        return;
+    profile.profileDir = std::move(real);
+    // An existing cache folder must stay inside the home as well.
+    if (!realPathOf(profile.cacheDir).empty())
+        profile.cacheDir = admission.allowed(profile.cacheDir);
+    profiles.push_back(std::move(profile));
+}
+
+void addProfilesOf(const ProfileRoot &root, const std::string &installation, StoreAdmission &admission,
                    std::vector<FirefoxProfile> &profiles)
 {
-    const std::optional<std::string> text = readSmallFile(root + "/profiles.ini");
+    const std::optional<std::string> text = readSmallFile(root.folder + "/profiles.ini");
     if (!text)
         return;
     for (const IniSection &section : parseIni(*text)) {
@@ -59,12 +73,75 @@ void addProfilesOf(const std::string &root, const std::string &cacheRoot, std::s
             continue;
         // Without IsRelative, the path itself tells.
         const bool relative = section.has("IsRelative") ? section.value("IsRelative") == "1" : path.front() != '/';
-        const std::string profileDir = relative ? joined(root, path) : QDir::cleanPath(qs(path)).toStdString();
-        const QString canonical = QFileInfo(qs(profileDir)).canonicalFilePath();
-        if (canonical.isEmpty() || !isFolder(profileDir) || !seen.insert(canonical).second)
-            continue;
-        profiles.push_back({section.value("Name"), profileDir,
-                            cacheFolderOf(profileDir, relative ? path : std::string(), cacheRoot)});
+        const std::string profileDir = relative ? joined(root.folder, path) : QDir::cleanPath(qs(path)).toStdString();
+        addProfile({section.value("Name"), profileDir,
+                    cacheFolderOf(profileDir, relative ? path : std::string(), root.cacheRoot), root.application,
+                    installation},
+                   admission, profiles);
+    }
+}
+
+std::string lastName(const std::string &relative)
+{
+    const std::size_t slash = relative.rfind('/');
+    std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+    if (!name.empty() && name.front() == '.')
+        name.erase(0, 1);
+    return name;
+}
+
+bool listed(const std::vector<std::string> &folders, const std::string &relative)
+{
+    return std::binary_search(folders.begin(), folders.end(), relative.substr(0, relative.find('/')));
+}
+
+// The profile roots of one installation, the ones known by name first. The
+// listings of the home and config folders tell which of those can be there.
+std::vector<ProfileRoot> profileRootsOf(const HomePaths &paths)
+{
+    std::vector<ProfileRoot> roots;
+    const std::vector<std::string> inHomeFolder = paths.home.empty() ? std::vector<std::string>()
+                                                                     : subfolderNames(paths.home);
+    const std::vector<std::string> inConfigFolder = paths.configHome.empty()
+        ? std::vector<std::string>()
+        : subfolderNames(paths.configHome);
+    const auto inConfig = [&](const std::string &relative) {
+        if (listed(inConfigFolder, relative))
+            roots.push_back({paths.configHome + '/' + relative, paths.cacheHome + '/' + relative, lastName(relative)});
+    };
+    // Home dot folders: the cache goes to the same path without the dot.
+    const auto inHome = [&](const std::string &relative) {
+        if (listed(inHomeFolder, relative))
+            roots.push_back(
+                {paths.home + '/' + relative, paths.cacheHome + '/' + relative.substr(1), lastName(relative)});
+    };
+    inConfig("mozilla/firefox");
+    inHome(".mozilla/firefox");
+    inHome(".mozilla/seamonkey");
+    inHome(".moonchild productions/pale moon");
+    for (const std::string &name : inHomeFolder) {
+        if (name.size() > 1 && name.front() == '.' && isRegularFilePath(paths.home + '/' + name + "/profiles.ini"))
+            inHome(name);
+    }
+    inConfig("librewolf/librewolf");
+    for (const std::string &name : inConfigFolder) {
+        if (isRegularFilePath(paths.configHome + '/' + name + "/profiles.ini"))
+            inConfig(name);
+    }
+    return roots;
+}
+
+// Firefox PWA runs Firefox on profiles of its own, with no profiles.ini;
+// each keeps its cache inside itself.
+void addWebAppProfiles(const AppBase &base, StoreAdmission &admission, std::vector<FirefoxProfile> &profiles)
+{
+    if (base.paths.dataHome.empty())
+        return;
+    const std::string folder = base.paths.dataHome + "/firefoxpwa/profiles";
+    for (const std::string &name : subfolderNames(folder)) {
+        const std::string profileDir = folder + '/' + name;
+        if (isRegularFilePath(profileDir + "/cookies.sqlite") || isRegularFilePath(profileDir + "/places.sqlite"))
+            addProfile({name, profileDir, profileDir + "/cache2", "firefoxpwa", base.label}, admission, profiles);
     }
 }
 
@@ -73,10 +150,12 @@ void addProfilesOf(const std::string &root, const std::string &cacheRoot, std::s
 std::vector<FirefoxProfile> findFirefoxProfiles(const HomePaths &paths)
 {
     std::vector<FirefoxProfile> profiles;
-    std::set<QString> seen;
-    const std::string cacheRoot = paths.cacheHome + "/mozilla/firefox";
-    addProfilesOf(paths.configHome + "/mozilla/firefox", cacheRoot, seen, profiles);
-    addProfilesOf(paths.home + "/.mozilla/firefox", cacheRoot, seen, profiles);
+    StoreAdmission admission(paths);
+    for (const AppBase &base : appBases(paths)) {
+        for (const ProfileRoot &root : profileRootsOf(base.paths))
+            addProfilesOf(root, base.label, admission, profiles);
+        addWebAppProfiles(base, admission, profiles);
+    }
     return profiles;
 }
 

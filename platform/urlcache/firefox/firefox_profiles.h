@@ -1,7 +1,17 @@
 #pragma once
-// Finds the Firefox profiles of a user through profiles.ini in both profile
-// roots: $XDG_CONFIG_HOME/mozilla/firefox (current releases) and
-// ~/.mozilla/firefox (older ones, and current ones that found it existing).
+// Finds the profiles of Firefox and of the applications built on the same
+// engine (Thunderbird, SeaMonkey, LibreWolf, Waterfox, Floorp, Zen, Pale Moon,
+// Firefox PWA), in every installation: native, snap and flatpak (see
+// store_roots.h).
+//
+// Most keep a profiles.ini in a profile root: Firefox in
+// $XDG_CONFIG_HOME/mozilla/firefox (current releases) and ~/.mozilla/firefox
+// (older ones, and current ones that found it existing); the others in a
+// folder of their own. Besides the roots known by name, every folder of the
+// home whose name starts with a dot and every folder of the config folder that
+// holds a profiles.ini is a root, so that a new fork needs no change here. A
+// relative profile keeps its cache under the cache folder at the root's path
+// without its leading dot; one elsewhere keeps it inside itself.
 
 #include "../home_paths.h"
 
@@ -11,13 +21,15 @@
 namespace quillet::urlcache::firefox {
 
 struct FirefoxProfile {
-    std::string name;       // Name= in profiles.ini
-    std::string profileDir; // holds cookies.sqlite, places.sqlite, .parentlock
-    std::string cacheDir;   // the profile's cache2 folder; may not exist
+    std::string name;         // Name= in profiles.ini
+    std::string profileDir;   // holds cookies.sqlite, places.sqlite, .parentlock
+    std::string cacheDir;     // the profile's cache2 folder; may not exist; empty when it may not be used
+    std::string application;  // e.g. "firefox", "thunderbird", "librewolf"
+    std::string installation; // empty for a native install, else e.g. "snap firefox"
 };
 
-// Every registered profile whose folder exists, each once even when both
-// roots name it.
+// Every registered profile whose folder exists inside the home (or an XDG
+// folder the user named), each once even when several roots name it.
 std::vector<FirefoxProfile> findFirefoxProfiles(const HomePaths &paths);
 
 } // namespace quillet::urlcache::firefox

@@ -10,9 +10,13 @@ namespace quillet::urlcache {
 void appendFirefoxSources(const HomePaths &paths, SourceList &sources)
 {
     for (const firefox::FirefoxProfile &profile : firefox::findFirefoxProfiles(paths)) {
-        const std::string name = "firefox " + (profile.name.empty() ? profile.profileDir : profile.name);
-        sources.push_back(std::make_shared<firefox::FirefoxCacheSource>(profile.profileDir, profile.cacheDir,
-                                                                         name + " cache"));
+        const std::string application = profile.installation.empty()
+            ? profile.application
+            : profile.installation + ' ' + profile.application;
+        const std::string name = application + ' ' + (profile.name.empty() ? profile.profileDir : profile.name);
+        if (!profile.cacheDir.empty())
+            sources.push_back(std::make_shared<firefox::FirefoxCacheSource>(profile.profileDir, profile.cacheDir,
+                                                                             name + " cache"));
         sources.push_back(std::make_shared<firefox::FirefoxCookieSource>(profile.profileDir, name + " cookies"));
         sources.push_back(std::make_shared<firefox::FirefoxHistorySource>(profile.profileDir, name + " history"));
     }

@@ -70,3 +70,31 @@ TEST_F(OpenFileHoldersTest, OwnOpenFilesDoNotCount)
 }
 
 } // namespace
+
+namespace {
+
+using quillet::urlcache::OpenFileTable;
+
+// The table reads /proc once and answers every store from that reading until it is too old.
+TEST_F(OpenFileHoldersTest, TableAnswersFromOneReadingUntilItIsTooOld)
+{
+    const uid_t me = ::geteuid();
+    OpenFileTable lasting(me, std::chrono::hours(1));
+    OpenFileTable fresh(me, std::chrono::milliseconds(0));
+    EXPECT_FALSE(lasting.heldOpenByOtherProcess({root + "/store"}));
+    EXPECT_FALSE(fresh.heldOpenByOtherProcess({root + "/store"}));
+
+    FileHolder holder(root + "/store/Cookies");
+    ASSERT_TRUE(holder.opened());
+    EXPECT_FALSE(lasting.heldOpenByOtherProcess({root + "/store"})) << "answered from the first reading";
+    EXPECT_TRUE(fresh.heldOpenByOtherProcess({root + "/store"}));
+    EXPECT_TRUE(fresh.heldOpenByOtherProcess({root + "/link"}));
+    EXPECT_TRUE(fresh.heldOpenByOtherProcess({root + "/missing", root + "/store/Cookies"}));
+    EXPECT_FALSE(fresh.heldOpenByOtherProcess({root + "/store-other"}));
+    EXPECT_FALSE(fresh.heldOpenByOtherProcess({root + "/missing"}));
+    OpenFileTable later(me);
+    EXPECT_TRUE(later.heldOpenByOtherProcess({root + "/store"}));
+    EXPECT_FALSE(OpenFileTable(me + 1).heldOpenByOtherProcess({root + "/store"})) << "another user's processes";
+}
+
+} // namespace

@@ -43,7 +43,7 @@ class TempHome {
 public:
     TempHome()
         : m_home(m_dir.path().toStdString()), m_homeVar("HOME", m_home), m_config("XDG_CONFIG_HOME", std::nullopt),
-          m_cache("XDG_CACHE_HOME", std::nullopt),
+          m_cache("XDG_CACHE_HOME", std::nullopt), m_data("XDG_DATA_HOME", std::nullopt),
           m_previous(urlcache::installUrlCacheStore(std::make_shared<urlcache::HomeStore>()))
     {
     }
@@ -59,6 +59,7 @@ private:
     ScopedEnv m_homeVar;
     ScopedEnv m_config;
     ScopedEnv m_cache;
+    ScopedEnv m_data;
     std::shared_ptr<urlcache::UrlCacheStore> m_previous;
 };
 

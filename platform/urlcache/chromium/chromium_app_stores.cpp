@@ -1,0 +1,139 @@
+#include "chromium_app_stores.h"
+
+#include <string>
+
+namespace quillet::urlcache {
+
+namespace {
+
+// A folder holding the engine's own store: a cookie database or a simple cache.
+bool isEngineStore(const std::string &folder)
+{
+    return isSqliteFile(folder + "/Cookies") || !simpleCacheUnder(folder).empty();
+}
+
+void addStore(ChromiumProfile profile, StoreAdmission &admission, std::vector<ChromiumProfile> &profiles)
+{
+    const std::string realProfile = admission.allowed(profile.profileDir);
+    if (realProfile.empty() || admission.wasAdmittedReal(realProfile)
+        || !completeChromiumProfile(admission, realProfile, profile))
+        return;
+    admission.admitReal(realProfile);
+    profiles.push_back(std::move(profile));
+}
+
+ChromiumProfile storeOf(const AppBase &base, std::string application, std::string name, std::string userDataDir)
+{
+    ChromiumProfile profile;
+    profile.installation = base.label;
+    profile.browser = std::move(application);
+    profile.profileDir = name.empty() ? userDataDir : userDataDir + '/' + name;
+    profile.name = std::move(name);
+    profile.userDataDir = std::move(userDataDir);
+    return profile;
+}
+
+// Electron applications keep their store in their user-data folder and each
+// persistent session under Partitions/; a Chromium started with a user-data
+// folder of its own there keeps profile folders instead.
+void addElectronStores(const AppBase &base, const std::vector<std::string> &configFolders, StoreAdmission &admission,
+                       std::vector<ChromiumProfile> &profiles)
+{
+    const std::string &config = base.paths.configHome;
+    for (const std::string &application : configFolders) {
+        const std::string userDataDir = config + '/' + application;
+        std::vector<std::string> names;
+        if (isEngineStore(userDataDir))
+            names.emplace_back();
+        for (const std::string &partition : subfolderNames(userDataDir + "/Partitions")) {
+            if (isEngineStore(userDataDir + "/Partitions/" + partition))
+                names.push_back("Partitions/" + partition);
+        }
+        if (isRegularFilePath(userDataDir + "/Local State")) {
+            for (const std::string &name : chromiumProfileNames(userDataDir)) {
+                if (isEngineStore(userDataDir + '/' + name) || isRegularFilePath(userDataDir + '/' + name + "/History"))
+                    names.push_back(name);
+            }
+        }
+        for (std::string &name : names) {
+            // Electron keeps the cache inside the store; a browser's profile
+            // folders have it under the cache folder.
+            const bool electron = name.empty() || name.starts_with("Partitions/");
+            ChromiumProfile profile = storeOf(base, application, std::move(name), userDataDir);
+            if (electron)
+                profile.cacheDir = simpleCacheUnder(profile.profileDir);
+            if (profile.cacheDir.empty())
+                profile.cacheDir = chromiumCacheFolderOf(base.paths, profile.profileDir);
+            profile.heldFolders = {userDataDir};
+            addStore(std::move(profile), admission, profiles);
+        }
+    }
+}
+
+// QtWebEngine's default places: the storage under the application's data
+// folder, its cache at the same relative path under the cache folder.
+void addQtWebEngineStorages(const AppBase &base, const std::string &relative, StoreAdmission &admission,
+                            std::vector<ChromiumProfile> &profiles)
+{
+    const std::string engine = base.paths.dataHome + '/' + relative + "/QtWebEngine";
+    if (!isFolderPath(engine))
+        return;
+    for (const std::string &storage : subfolderNames(engine)) {
+        ChromiumProfile profile = storeOf(base, relative + "/QtWebEngine", storage, engine);
+        const std::string cacheFolder = base.paths.cacheHome + '/' + relative + "/QtWebEngine/" + storage;
+        profile.cacheDir = simpleCacheUnder(cacheFolder);
+        if (profile.cacheDir.empty())
+            profile.cacheDir = simpleCacheUnder(profile.profileDir);
+        profile.heldFolders = {profile.profileDir, cacheFolder};
+        addStore(std::move(profile), admission, profiles);
+    }
+}
+
+void addQtWebEngineStores(const AppBase &base, StoreAdmission &admission, std::vector<ChromiumProfile> &profiles)
+{
+    const HomePaths &paths = base.paths;
+    if (paths.dataHome.empty())
+        return;
+    for (const std::string &application : subfolderNames(paths.dataHome)) {
+        addQtWebEngineStorages(base, application, admission, profiles);
+        // Qt puts the organisation's folder first when the application names one.
+        for (const std::string &inner : subfolderNames(paths.dataHome + '/' + application))
+            addQtWebEngineStorages(base, application + '/' + inner, admission, profiles);
+    }
+
+    // qutebrowser: its own storage folder and history.sqlite.
+    const std::string qutebrowserData = paths.dataHome + "/qutebrowser";
+    if (isFolderPath(qutebrowserData + "/webengine")) {
+        ChromiumProfile profile = storeOf(base, "qutebrowser", "webengine", qutebrowserData);
+        profile.cacheDir = simpleCacheUnder(paths.cacheHome + "/qutebrowser/webengine");
+        profile.heldFolders = {qutebrowserData, paths.cacheHome + "/qutebrowser"};
+        profile.appHistoryPath = qutebrowserData + "/history.sqlite";
+        profile.appHistoryFormat = AppHistoryFormat::Qutebrowser;
+        addStore(std::move(profile), admission, profiles);
+    }
+
+    // Falkon: one folder per profile, the cache under the cache folder by profile name.
+    if (paths.configHome.empty())
+        return;
+    const std::string falkonProfiles = paths.configHome + "/falkon/profiles";
+    for (const std::string &name : subfolderNames(falkonProfiles)) {
+        ChromiumProfile profile = storeOf(base, "falkon", name, falkonProfiles);
+        const std::string cacheFolder = paths.cacheHome + "/falkon/" + name;
+        profile.cacheDir = simpleCacheUnder(cacheFolder);
+        profile.heldFolders = {profile.profileDir, cacheFolder};
+        profile.appHistoryPath = profile.profileDir + "/browsedata.db";
+        profile.appHistoryFormat = AppHistoryFormat::Falkon;
+        addStore(std::move(profile), admission, profiles);
+    }
+}
+
+} // namespace
+
+void addChromiumAppStores(const AppBase &base, const std::vector<std::string> &configFolders,
+                          StoreAdmission &admission, std::vector<ChromiumProfile> &profiles)
+{
+    addQtWebEngineStores(base, admission, profiles);
+    addElectronStores(base, configFolders, admission, profiles);
+}
+
+} // namespace quillet::urlcache
