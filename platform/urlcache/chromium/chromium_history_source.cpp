@@ -1,5 +1,6 @@
 #include "chromium_history_source.h"
 
+#include "../entry_address.h"
 #include "../sqlite/sqlite_row_cursor.h"
 #include "../url_cache_api.h"
 #include "chromium_time.h"
@@ -13,7 +14,6 @@ namespace quillet::urlcache {
 
 namespace {
 
-constexpr std::string_view kVisitedPrefix = "Visited: ";
 constexpr int kBusyTimeoutMs = 2000;
 
 // A statement of the deletion and what it needs to exist.
@@ -137,8 +137,7 @@ std::unique_ptr<EntryCursor> ChromiumHistorySource::openCursor()
         [databasePath](const SqliteStatement &row, CacheEntry &entry) {
             if (row.columnIsNull(0))
                 return false;
-            entry.url = kVisitedPrefix;
-            entry.url += row.columnTextView(0);
+            formatVisitedAddress(entry.url, row.columnTextView(0));
             entry.localFileName = databasePath;
             entry.type = plat::URLHISTORY_CACHE_ENTRY | plat::NORMAL_CACHE_ENTRY;
             const std::uint64_t lastVisit = fileTimeFromChromiumTime(row.columnInt64(1));
@@ -150,20 +149,13 @@ std::unique_ptr<EntryCursor> ChromiumHistorySource::openCursor()
 
 DeleteOutcome ChromiumHistorySource::deleteEntries(std::string_view address)
 {
-    if (address.substr(0, kVisitedPrefix.size()) != kVisitedPrefix)
+    if (addressKind(address) != AddressKind::Visited)
         return DeleteOutcome::NotFound;
-    const std::string_view url = address.substr(kVisitedPrefix.size());
-
-    if (isChromiumUserDataInUse(m_userDataDir)) {
-        // The running browser holds the file locked; a snapshot tells whether
-        // the URL is there at all. Nothing is changed either way.
-        const auto snapshot = SqliteSnapshot::take(m_databasePath, nullptr, "urls");
-        if (!snapshot)
-            return DeleteOutcome::InUse;
-        SqliteStatement probe = snapshot->database().prepare("SELECT 1 FROM urls WHERE url = ?1");
-        const bool present = probe.bindText(1, url) && probe.step() == SqliteStatement::Step::Row;
-        return present ? DeleteOutcome::InUse : DeleteOutcome::NotFound;
-    }
+    const std::string_view url = visitedUrlOf(address);
+    // The running browser holds the file locked and its history in memory:
+    // nothing is opened then, not even to look.
+    if (isChromiumUserDataInUse(m_userDataDir))
+        return DeleteOutcome::InUse;
 
     auto db = SqliteDatabase::open(m_databasePath, SqliteDatabase::Mode::ReadWrite);
     if (!db)

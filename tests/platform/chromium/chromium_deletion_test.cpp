@@ -138,14 +138,18 @@ TEST_F(ChromiumDeletionTest, FreshIndexLosesTheDeletedEntryAndStaysFresh)
     writer::writeFile(indexPath, writer::simpleIndexFile(records, mtimeMicros1601(profile->cacheDir())));
 
     ASSERT_TRUE(deleteEntry(kSite + "/big.bin"));
+    ASSERT_TRUE(deleteEntry(kSite + "/b.png"));
+    // The index is rewritten once for a series of deletions, before the next listing.
+    EXPECT_EQ(findListed(listThroughApi(), kSite + "/big.bin"), nullptr);
     const std::string bytes = readFile(indexPath);
     const auto index = quillet::urlcache::parseSimpleIndex(
         std::span(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()));
     ASSERT_TRUE(index.has_value()) << "rewritten with a valid checksum";
-    EXPECT_EQ(index->entries().size(), 2u);
+    EXPECT_EQ(index->entries().size(), 1u);
     EXPECT_EQ(index->find(entryHashOfKey(keyFor(kSite + "/big.bin"))), nullptr);
+    EXPECT_EQ(index->find(entryHashOfKey(keyFor(kSite + "/b.png"))), nullptr);
     EXPECT_NE(index->find(entryHashOfKey(keyFor(kSite + "/a.png"))), nullptr);
-    EXPECT_EQ(index->cacheSize, 2048u);
+    EXPECT_EQ(index->cacheSize, 1024u);
     EXPECT_EQ(index->cacheLastModified, mtimeMicros1601(profile->cacheDir())) << "fresh for the browser";
     EXPECT_FALSE(exists(profile->cacheDir() + "/index-dir/temp-index"));
 }
