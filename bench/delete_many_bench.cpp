@@ -11,7 +11,7 @@
 // cookies and 400 visited addresses.
 //
 // Prints the milliseconds per deletion and "ratio delete_many <ours / plain> 3".
-// Usage: delete_many_bench [folder to generate in]
+// Usage: delete_many_bench [folder to generate in (kept afterwards)]
 
 #include "bench_clock.h"
 
@@ -226,20 +226,36 @@ int main(int argc, char **argv)
     std::printf("listed %zu entries in %.2f s; deleting %zu addresses\n", listed.size(), listing, chosen.size());
 
     // The plain baseline first, on the copy.
+    // Seconds by kind of address and by browser, to show where the time goes.
+    std::map<std::string, std::pair<double, double>> byGroup;
+    const auto groupOf = [](const Listed &item) {
+        static const char *kinds[] = {"cached URLs", "cookies", "visited"};
+        const bool isFirefox = item.file.find("/mozilla/") != std::string::npos;
+        return std::string(isFirefox ? "firefox " : "chromium ") + kinds[static_cast<int>(uc::addressKind(item.url))];
+    };
+
     start = Clock::now();
     std::size_t plainDone = 0;
     {
         PlainDeleter deleter;
-        for (const Listed &item : chosen)
-            plainDone += deleter.remove(item, ours, plain) ? 1 : 0;
+        for (const Listed &item : chosen) {
+            const auto one = Clock::now();
+            plainDone += deleter.remove(item, ours, plain) ? 1u : 0u;
+            byGroup[groupOf(item)].first += secondsSince(one);
+        }
     }
     const double plainSeconds = secondsSince(start);
 
     start = Clock::now();
     std::size_t deleted = 0;
-    for (const Listed &item : chosen)
-        deleted += plat::DeleteUrlCacheEntry(item.url.c_str()) ? 1 : 0;
+    for (const Listed &item : chosen) {
+        const auto one = Clock::now();
+        deleted += plat::DeleteUrlCacheEntry(item.url.c_str()) ? 1u : 0u;
+        byGroup[groupOf(item)].second += secondsSince(one);
+    }
     const double oursSeconds = secondsSince(start);
+    for (const auto &[group, seconds] : byGroup)
+        std::printf("  %-22s plain %.3f s, DeleteUrlCacheEntry %.3f s\n", group.c_str(), seconds.first, seconds.second);
 
     start = Clock::now();
     const std::size_t left = listAll().size();

@@ -25,7 +25,10 @@ DeleteOutcome deleteCookieRows(const SqliteDatabase &db, std::string_view table,
     }
     if (removed == 0)
         return DeleteOutcome::NotFound; // rolled back: nothing was written
-    return transaction.commit() ? DeleteOutcome::Deleted : DeleteOutcome::Failed;
+    if (!transaction.commit())
+        return DeleteOutcome::Failed;
+    db.leaveWalOnClose(); // the change stays in the WAL: no checkpoint for each deletion
+    return DeleteOutcome::Deleted;
 }
 
 } // namespace quillet::urlcache

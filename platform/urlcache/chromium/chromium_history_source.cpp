@@ -21,6 +21,9 @@ struct Step {
     const char *table;  // skipped when the table is missing (older or newer schema)
     const char *column; // and, if set, when this column of it is missing
     const char *sql;
+    // When set, a query that has a row exactly when the step has work: it
+    // spares a statement that reads a whole table without an index.
+    const char *needed = nullptr;
 };
 
 // After temp.quillet_du (the URL ids) and temp.quillet_dv (their visits with
@@ -43,7 +46,8 @@ constexpr Step kDeleteSteps[] = {
     {"visits", "visited_link_id",
      "UPDATE visits SET visited_link_id = 0 WHERE visited_link_id IN"
      " (SELECT id FROM visited_links WHERE link_url_id IN (SELECT id FROM temp.quillet_du))"
-     " AND id NOT IN (SELECT id FROM temp.quillet_dv)"},
+     " AND id NOT IN (SELECT id FROM temp.quillet_dv)",
+     "SELECT 1 FROM visited_links WHERE link_url_id IN (SELECT id FROM temp.quillet_du) LIMIT 1"},
     {"visited_links", nullptr,
      "DELETE FROM visited_links WHERE link_url_id IN (SELECT id FROM temp.quillet_du)"},
     {"visits", nullptr, "DELETE FROM visits WHERE id IN (SELECT id FROM temp.quillet_dv)"},
@@ -112,7 +116,9 @@ DeleteOutcome deleteUrl(const SqliteDatabase &db, std::string_view url)
     if (!visitsOk || !patchReferrers(db))
         return DeleteOutcome::Failed;
     for (const Step &step : kDeleteSteps) {
-        if (stepApplies(db, step) && !db.execute(step.sql))
+        if (!stepApplies(db, step) || (step.needed != nullptr && !db.queryText(step.needed)))
+            continue;
+        if (!db.execute(step.sql))
             return DeleteOutcome::Failed;
     }
     if (!db.execute("DROP TABLE temp.quillet_du") || !db.execute("DROP TABLE temp.quillet_dv"))
@@ -167,7 +173,10 @@ DeleteOutcome ChromiumHistorySource::deleteEntries(std::string_view address)
     const DeleteOutcome outcome = deleteUrl(*db, url);
     if (outcome != DeleteOutcome::Deleted)
         return outcome; // rolled back
-    return transaction.commit() ? DeleteOutcome::Deleted : DeleteOutcome::Failed;
+    if (!transaction.commit())
+        return DeleteOutcome::Failed;
+    db->leaveWalOnClose(); // the change stays in the WAL: no checkpoint for each deletion
+    return DeleteOutcome::Deleted;
 }
 
 } // namespace quillet::urlcache

@@ -71,6 +71,8 @@ DeleteOutcome FirefoxHistorySource::deleteEntries(std::string_view url)
     // writes nothing, not even the favicons database's attachment.
     if (!database->hasTable("moz_places") || !hasVisitedPage(*database, page))
         return DeleteOutcome::NotFound;
+    // Changes stay in the WAL files of both databases: no checkpoint for each deletion.
+    database->leaveWalOnClose();
     const std::string favicons = m_profileDir + "/favicons.sqlite";
     switch (removePageVisits(*database, page, isRegularFile(favicons) ? favicons : std::string())) {
     case PlacesCleanup::Removed:

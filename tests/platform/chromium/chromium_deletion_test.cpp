@@ -63,7 +63,7 @@ bool deleteEntry(const std::string &url)
 
 // Addresses that a careless implementation would treat as SQL or as a pattern.
 const std::vector<std::string> kTrickyNames = {"a'b", "%", "_", "x' OR '1'='1", "\"; DROP TABLE cookies; --",
-                                               "name@with@ats"};
+                                               "name@with@ats", "a/b@c", "we/ird@na/me"};
 const std::vector<std::string> kTrickyUrls = {kSite + "/?q='; DROP TABLE urls; --", kSite + "/100%25",
                                               kSite + "/%", kSite + "/a_c", kSite + "/it's"};
 
