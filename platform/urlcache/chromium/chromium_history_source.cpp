@@ -32,7 +32,8 @@ struct Step {
 // then per-URL data and the URL.
 constexpr Step kDeleteSteps[] = {
     {"visits", "opener_visit",
-     "UPDATE visits SET opener_visit = 0 WHERE opener_visit IN (SELECT id FROM temp.quillet_dv)"},
+     "UPDATE visits SET opener_visit = 0 WHERE opener_visit IN (SELECT id FROM temp.quillet_dv)",
+     "SELECT 1 FROM visits WHERE opener_visit IN (SELECT id FROM temp.quillet_dv) LIMIT 1"},
     {"visit_source", nullptr, "DELETE FROM visit_source WHERE id IN (SELECT id FROM temp.quillet_dv)"},
     {"content_annotations", nullptr,
      "DELETE FROM content_annotations WHERE visit_id IN (SELECT id FROM temp.quillet_dv)"},
@@ -81,6 +82,10 @@ bool patchReferrers(const SqliteDatabase &db)
     const auto deleted = db.queryText("SELECT count(*) FROM temp.quillet_dv");
     if (!deleted)
         return false;
+    // Through the index on from_visit: most deleted visits are nobody's referrer.
+    if (!db.queryText("SELECT 1 FROM visits WHERE from_visit IN (SELECT id FROM temp.quillet_dv)"
+                      " AND id NOT IN (SELECT id FROM temp.quillet_dv) LIMIT 1"))
+        return true;
     const long passes = std::stol(*deleted) + 1;
     for (long pass = 0; pass < passes; ++pass) {
         if (!db.execute("UPDATE visits SET from_visit = (SELECT dv.from_visit FROM temp.quillet_dv dv"
