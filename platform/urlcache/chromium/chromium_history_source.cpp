@@ -172,6 +172,11 @@ DeleteOutcome ChromiumHistorySource::deleteEntries(std::string_view address)
     if (!db)
         return DeleteOutcome::Failed;
     db->setBusyTimeout(kBusyTimeoutMs);
+    // A patch of the visits reads the whole table (opener_visit has no
+    // index); through a mapping its pages are read in place instead of being
+    // copied into a page cache this connection fills anew for each deletion.
+    // The browser is closed, so nothing can shrink the file under the mapping.
+    db->execute("PRAGMA mmap_size = 1073741824");
     SqliteTransaction transaction(*db);
     if (!transaction.isActive())
         return DeleteOutcome::Failed;
