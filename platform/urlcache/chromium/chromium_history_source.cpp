@@ -6,6 +6,8 @@
 #include "chromium_time.h"
 #include "singleton_lock.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@ struct Step {
     // When set, a query that has a row exactly when the step has work: it
     // spares a statement that reads a whole table without an index.
     const char *needed = nullptr;
+    bool patchesOpeners = false; // `needed` is answered by the known openers when there are
 };
 
 // After temp.quillet_du (the URL ids) and temp.quillet_dv (their visits with
@@ -33,7 +36,7 @@ struct Step {
 constexpr Step kDeleteSteps[] = {
     {"visits", "opener_visit",
      "UPDATE visits SET opener_visit = 0 WHERE opener_visit IN (SELECT id FROM temp.quillet_dv)",
-     "SELECT 1 FROM visits WHERE opener_visit IN (SELECT id FROM temp.quillet_dv) LIMIT 1"},
+     "SELECT 1 FROM visits WHERE opener_visit IN (SELECT id FROM temp.quillet_dv) LIMIT 1", true},
     {"visit_source", nullptr, "DELETE FROM visit_source WHERE id IN (SELECT id FROM temp.quillet_dv)"},
     {"content_annotations", nullptr,
      "DELETE FROM content_annotations WHERE visit_id IN (SELECT id FROM temp.quillet_dv)"},
@@ -100,8 +103,46 @@ bool patchReferrers(const SqliteDatabase &db)
                       " AND id NOT IN (SELECT id FROM temp.quillet_dv)");
 }
 
-// Deletes the URL inside an open transaction; the caller commits.
-DeleteOutcome deleteUrl(const SqliteDatabase &db, std::string_view url)
+// Identifies the state of the database's files: any change by another
+// program moves one of them.
+std::string fileStateOf(const std::string &databasePath)
+{
+    std::string state;
+    for (const char *suffix : {"", "-journal", "-wal"}) {
+        struct stat st {};
+        if (::stat((databasePath + suffix).c_str(), &st) == 0)
+            state += std::to_string(st.st_ino) + ':' + std::to_string(st.st_size) + ':'
+                + std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec);
+        state += ';';
+    }
+    return state;
+}
+
+// Every visit that another visit names as its opener, sorted.
+std::vector<std::int64_t> readOpeners(const SqliteDatabase &db)
+{
+    std::vector<std::int64_t> ids;
+    SqliteStatement query =
+        db.prepare("SELECT DISTINCT opener_visit FROM visits WHERE opener_visit <> 0 ORDER BY opener_visit");
+    while (query.step() == SqliteStatement::Step::Row)
+        ids.push_back(query.columnInt64(0));
+    return ids;
+}
+
+std::vector<std::int64_t> deletedVisits(const SqliteDatabase &db)
+{
+    std::vector<std::int64_t> ids;
+    SqliteStatement query = db.prepare("SELECT id FROM temp.quillet_dv");
+    while (query.step() == SqliteStatement::Step::Row)
+        ids.push_back(query.columnInt64(0));
+    return ids;
+}
+
+// Deletes the URL inside an open transaction; the caller commits. With
+// `openers` known, the opener patch runs only for visits among them; the
+// deleted visits are left in `visits`.
+DeleteOutcome deleteUrl(const SqliteDatabase &db, std::string_view url, const std::vector<std::int64_t> *openers,
+                        std::vector<std::int64_t> &visits)
 {
     db.execute("DROP TABLE IF EXISTS temp.quillet_du");
     db.execute("DROP TABLE IF EXISTS temp.quillet_dv");
@@ -120,8 +161,15 @@ DeleteOutcome deleteUrl(const SqliteDatabase &db, std::string_view url)
         : db.execute("CREATE TEMP TABLE quillet_dv (id INTEGER, from_visit INTEGER)");
     if (!visitsOk || !patchReferrers(db))
         return DeleteOutcome::Failed;
+    visits = deletedVisits(db);
+    const bool opensOthers = openers == nullptr || std::any_of(visits.begin(), visits.end(), [&](std::int64_t id) {
+        return std::binary_search(openers->begin(), openers->end(), id);
+    });
     for (const Step &step : kDeleteSteps) {
-        if (!stepApplies(db, step) || (step.needed != nullptr && !db.queryText(step.needed)))
+        if (!stepApplies(db, step))
+            continue;
+        if (step.patchesOpeners && openers != nullptr ? !opensOthers
+                                                      : step.needed != nullptr && !db.queryText(step.needed))
             continue;
         if (!db.execute(step.sql))
             return DeleteOutcome::Failed;
@@ -168,24 +216,38 @@ DeleteOutcome ChromiumHistorySource::deleteEntries(std::string_view address)
     if (isChromiumUserDataInUse(m_userDataDir))
         return DeleteOutcome::InUse;
 
-    auto db = SqliteDatabase::open(m_databasePath, SqliteDatabase::Mode::ReadWrite);
-    if (!db)
-        return DeleteOutcome::Failed;
-    db->setBusyTimeout(kBusyTimeoutMs);
-    // A patch of the visits reads the whole table (opener_visit has no
-    // index); through a mapping its pages are read in place instead of being
-    // copied into a page cache this connection fills anew for each deletion.
-    // The browser is closed, so nothing can shrink the file under the mapping.
-    db->execute("PRAGMA mmap_size = 1073741824");
-    SqliteTransaction transaction(*db);
-    if (!transaction.isActive())
-        return DeleteOutcome::Failed;
-    const DeleteOutcome outcome = deleteUrl(*db, url);
-    if (outcome != DeleteOutcome::Deleted)
-        return outcome; // rolled back
-    if (!transaction.commit())
-        return DeleteOutcome::Failed;
-    db->leaveWalOnClose(); // the change stays in the WAL: no checkpoint for each deletion
+    std::lock_guard guard(m_lock);
+    if (m_openers && m_openers->fileState != fileStateOf(m_databasePath))
+        m_openers.reset(); // changed by someone else since
+    std::vector<std::int64_t> visits;
+    {
+        auto db = SqliteDatabase::open(m_databasePath, SqliteDatabase::Mode::ReadWrite);
+        if (!db)
+            return DeleteOutcome::Failed;
+        db->setBusyTimeout(kBusyTimeoutMs);
+        // Reading the whole visits table goes through a mapping: its pages are
+        // read in place instead of being copied into the page cache of a new
+        // connection. The browser is closed, so nothing can shrink the file.
+        db->execute("PRAGMA mmap_size = 1073741824");
+        SqliteTransaction transaction(*db);
+        if (!transaction.isActive())
+            return DeleteOutcome::Failed;
+        if (!m_openers && stepApplies(*db, {"visits", "opener_visit", nullptr}))
+            m_openers = Openers{fileStateOf(m_databasePath), readOpeners(*db)};
+        const DeleteOutcome outcome = deleteUrl(*db, url, m_openers ? &m_openers->ids : nullptr, visits);
+        if (outcome != DeleteOutcome::Deleted)
+            return outcome; // rolled back: the database is as it was
+        if (!transaction.commit()) {
+            m_openers.reset();
+            return DeleteOutcome::Failed;
+        }
+        db->leaveWalOnClose(); // the change stays in the WAL: no checkpoint for each deletion
+    }
+    if (m_openers) {
+        std::erase_if(m_openers->ids,
+                      [&](std::int64_t id) { return std::find(visits.begin(), visits.end(), id) != visits.end(); });
+        m_openers->fileState = fileStateOf(m_databasePath);
+    }
     return DeleteOutcome::Deleted;
 }
 
