@@ -2,13 +2,17 @@
 
 #include "../entry_address.h"
 #include "../sqlite/sqlite_row_cursor.h"
+#include "../unique_fd.h"
 #include "../url_cache_api.h"
 #include "chromium_time.h"
 #include "singleton_lock.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -104,10 +108,15 @@ bool patchReferrers(const SqliteDatabase &db)
 }
 
 // Identifies the state of the database's files: any change by another
-// program moves one of them.
+// program moves one of them. The header's change counter counts every commit
+// outside WAL mode, however close together (file times have a coarse step).
 std::string fileStateOf(const std::string &databasePath)
 {
     std::string state;
+    std::array<char, 4> counter{};
+    const UniqueFd file(::open(databasePath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (file.isValid() && ::pread(file.get(), counter.data(), counter.size(), 24) == 4)
+        state.assign(counter.data(), counter.size());
     for (const char *suffix : {"", "-journal", "-wal"}) {
         struct stat st {};
         if (::stat((databasePath + suffix).c_str(), &st) == 0)

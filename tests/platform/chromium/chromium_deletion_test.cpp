@@ -314,3 +314,37 @@ TEST(ChromiumHistoryDeletionTest, RedirectChainStaysWholeAndNothingPointsAtTheGo
 }
 
 } // namespace
+
+namespace {
+
+void runSql(const std::string &path, const std::string &sql)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+TEST(ChromiumHistoryDeletionTest, OpenerNamedAfterAnEarlierDeletionIsStillPatched)
+{
+    TempHome home;
+    ChromiumProfileFixture profile(home.path() + "/.config", home.path() + "/.cache");
+    std::int64_t vb = 0, vc = 0;
+    {
+        writer::HistoryWriter history(profile.historyPath());
+        history.addVisit({history.addUrl({kSite + "/a", "", 1, 0, 10}), 10});
+        vb = history.addVisit({history.addUrl({kSite + "/b", "", 1, 0, 20}), 20});
+        vc = history.addVisit({history.addUrl({kSite + "/c", "", 1, 0, 30}), 30});
+        ASSERT_TRUE(history.finish());
+    }
+    // The first deletion learns which visits are openers: none yet.
+    ASSERT_TRUE(deleteEntry("Visited: " + kSite + "/a"));
+    // The browser runs in between and records that b's visit opened c's.
+    runSql(profile.historyPath(), "UPDATE visits SET opener_visit = " + std::to_string(vb) + " WHERE id = "
+                                      + std::to_string(vc));
+    ASSERT_TRUE(deleteEntry("Visited: " + kSite + "/b"));
+    EXPECT_EQ(query(profile.historyPath(), "SELECT opener_visit FROM visits WHERE id = " + std::to_string(vc)),
+              std::vector<std::string>{"0"});
+}
+
+} // namespace
