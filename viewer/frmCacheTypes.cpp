@@ -90,8 +90,7 @@ void frmCacheTypes::writeProperties()
 
 void frmCacheTypes::cmdOK_Click()
 {
-    writeProperties();
-    accept();
+    accept(); // the boxes are written on the way out, in done(), as for every other close
 }
 
 void frmCacheTypes::Form_QueryUnload()

@@ -345,6 +345,7 @@ void frmFind::DeleteCacheEntry(const QString &url)
 {
     if (m_Nimbrel1 == nullptr)
         return;
+    m_askedToDelete.insert(url);
     com::Variant address = com::Variant::fromString(url.toStdU16String());
     m_Nimbrel1->Invoke(nimbrel::DISPID_DeleteCacheEntry, com::InvokeKind::Method, std::span(&address, 1),
                        nullptr);

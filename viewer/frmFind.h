@@ -17,6 +17,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QSet>
 #include <QSize>
 #include <QString>
 
@@ -52,6 +53,9 @@ public:
     void setCacheLVW(QTreeView *CacheLVW);
     // True once the delete command has met a selected row; never cleared.
     bool Dirty() const { return m_Dirty; }
+    // The addresses the delete command passed to the control, so the main
+    // window can tell after its reload which of them are still there.
+    const QSet<QString> &askedToDelete() const { return m_askedToDelete; }
 
     // The pattern searched for: the text as typed for a whole-string search,
     // else trimmed of spaces and between two stars; upper-cased unless the
@@ -102,6 +106,7 @@ private:
     com::IDispatch *m_Nimbrel1;
     QPointer<QTreeView> m_CacheLVW;
     bool m_Dirty = false;
+    QSet<QString> m_askedToDelete;
     bool m_stopRequested = false;
     bool m_allSelected = false;
     bool m_searching = false;

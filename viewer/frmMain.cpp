@@ -2,6 +2,7 @@
 
 #include "busy_pointer.h"
 #include "cache_list_model.h"
+#include "deletion_notice.h"
 #include "frmAbout.h"
 #include "frmCacheTypes.h"
 #include "image_list.h"
@@ -316,16 +317,27 @@ void frmMain::DeleteCache()
             selected[static_cast<std::size_t>(row)] = true;
     }
 
+    QSet<QString> asked;
     if (m_Nimbrel1) {
         for (int i = 0; i < n; ++i) {
             if (!selected[static_cast<std::size_t>(i)])
                 continue;
-            com::Variant address = com::Variant::fromString(m_list->text(i, CacheListModel::InternetAddress).toStdU16String());
+            const QString url = m_list->text(i, CacheListModel::InternetAddress);
+            asked.insert(url);
+            com::Variant address = com::Variant::fromString(url.toStdU16String());
             m_Nimbrel1->Invoke(nimbrel::DISPID_DeleteCacheEntry, com::InvokeKind::Method, std::span(&address, 1),
                                nullptr);
         }
     }
     GetCache();
+    reportNotDeleted(asked);
+}
+
+void frmMain::reportNotDeleted(const QSet<QString> &asked)
+{
+    const QString notice = notDeletedNotice(countStillListed(*m_list, asked));
+    if (!notice.isEmpty())
+        m_StatusBar->setSimpleText(m_StatusBar->simpleText() + QStringLiteral(". ") + notice);
 }
 
 void frmMain::mnuFileClose_Click()

@@ -12,6 +12,7 @@
 #endif
 
 #include <QMainWindow>
+#include <QSet>
 #include <QString>
 #include <QStringView>
 
@@ -78,6 +79,9 @@ private:
     void lvwCache_ColumnClick(int ColumnHeader);
     void tlbMain_ButtonClick(QAction *Button);
     void DeleteCache();
+    // After the reload that follows a delete command: says in the status bar
+    // how many of the `asked` entries are still listed, and why.
+    void reportNotDeleted(const QSet<QString> &asked);
     void mnuFileClose_Click();
     void mnuEditSelectAll_Click();
     void mnuOptionsSet_Click();

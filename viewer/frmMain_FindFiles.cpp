@@ -23,6 +23,7 @@ void frmMain::FindFiles()
         m_StatusBar->setSimpleText(QStringLiteral("Retrieving cache..."));
         QCoreApplication::processEvents(); // paints the text before the reload
         GetCache();
+        reportNotDeleted(find->askedToDelete());
     }
     // Dropping the window discards its results, Dirty and select-all toggle.
     find.reset();

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace quillet::urlcache {
 
@@ -16,6 +17,20 @@ struct CacheEntry {
     std::uint64_t expires = 0;
     std::uint64_t lastAccess = 0;
     std::uint64_t lastSync = 0;
+
+    // Makes the entry blank, as a new one is, but keeps its texts' buffers so
+    // a walk can read entry after entry without allocating.
+    void reset()
+    {
+        std::string keptUrl = std::move(url);
+        std::string keptFileName = std::move(localFileName);
+        *this = CacheEntry();
+        url = std::move(keptUrl);
+        url.clear();
+        localFileName = std::move(keptFileName);
+        localFileName.clear();
+    }
+    bool operator==(const CacheEntry &) const = default;
 };
 
 // 100 ns intervals between 1601-01-01 and 1970-01-01.

@@ -4,6 +4,7 @@
 // narrow interface and knows nothing of the formats behind it.
 
 #include "cache_entry.h"
+#include "entry_address.h"
 
 #include <memory>
 #include <string>
@@ -23,7 +24,8 @@ public:
 enum class DeleteOutcome {
     NotFound, // the source holds no entry with that address
     Deleted,  // every entry with that address is gone
-    InUse,    // the owning browser runs; nothing was changed
+    InUse,    // the owning browser runs; nothing was changed (a database source
+              // does not look inside then, so the entry may not be there at all)
     Failed,   // the source could not be changed; nothing was changed
 };
 
@@ -32,7 +34,14 @@ public:
     virtual ~CacheSource() = default;
     // A short description for messages, e.g. "chromium Default cookies".
     virtual std::string description() const = 0;
+    // What makes a source the same one when the store is discovered again (its
+    // folder), so that what it learnt from a walk serves later calls; empty
+    // for a source that keeps nothing between calls.
+    virtual std::string identity() const { return {}; }
     virtual std::unique_ptr<EntryCursor> openCursor() = 0;
+    // Whether entries of that kind can be in this source; a deletion asks
+    // only the sources that can hold its address.
+    virtual bool holdsAddressKind(AddressKind) const { return true; }
     // Deletes every entry whose address is exactly `url` (UTF-8).
     virtual DeleteOutcome deleteEntries(std::string_view url) = 0;
 };

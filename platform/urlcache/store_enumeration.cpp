@@ -14,12 +14,7 @@ StoreEnumeration::StoreEnumeration(const SourceList &sources)
 const EntryRecord *StoreEnumeration::current()
 {
     while (!m_record && m_cursorIndex < m_cursors.size()) {
-        // Every entry starts blank; only the texts' buffers carry over.
-        m_spare.url.clear();
-        m_spare.localFileName.clear();
-        m_spare.type = 0;
-        m_spare.size = 0;
-        m_spare.lastModified = m_spare.expires = m_spare.lastAccess = m_spare.lastSync = 0;
+        m_spare.reset(); // every entry starts blank; only the texts' buffers carry over
         if (m_cursors[m_cursorIndex]->next(m_spare)) {
             m_record.emplace(std::move(m_spare));
         } else {

@@ -115,28 +115,9 @@ std::vector<AppBase> appBases(const HomePaths &user)
     return bases;
 }
 
-StoreAdmission::StoreAdmission(const HomePaths &user)
-{
-    for (const std::string *root : {&user.home, &user.configHome, &user.cacheHome, &user.dataHome}) {
-        std::string real = realPathOf(*root);
-        // The root of the file system is never a home: nothing would be kept out.
-        if (!real.empty() && real != "/")
-            m_roots.push_back(std::move(real));
-    }
-}
-
 std::string StoreAdmission::allowed(const std::string &path) const
 {
-    if (!followsLinkRule(path))
-        return {};
-    std::string real = realPathOf(path);
-    if (real.empty())
-        return {};
-    for (const std::string &root : m_roots) {
-        if (isWithinFolder(real, root))
-            return real;
-    }
-    return {};
+    return followsLinkRule(path) ? realPathOf(path) : std::string();
 }
 
 std::string StoreAdmission::admit(const std::string &path)

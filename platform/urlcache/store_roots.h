@@ -11,8 +11,9 @@
 //
 // Only the roots of the bases and a fixed small depth below them are read,
 // never the whole home. Every store is admitted once, by its real path, and
-// only when that path lies inside the home or an XDG folder the user named: a
-// link that points elsewhere never leads a deletion out of the home.
+// only where the one link rule (link_rule.h) lets us go: a link or a profile
+// path that leads out of the home counts when what it names belongs to the
+// home's owner (a cache moved to another disk), never when it is anyone else's.
 
 #include "home_paths.h"
 
@@ -44,25 +45,24 @@ bool isWithinFolder(const std::string &path, const std::string &root);
 // Decides which store folders one discovery may use.
 class StoreAdmission {
 public:
-    explicit StoreAdmission(const HomePaths &user);
+    StoreAdmission() = default;
 
-    // The real path of `path` when it lies inside the allowed roots and was
+    // The real path of `path` when the link rule lets us reach it and it was
     // not admitted before; empty otherwise.
     std::string admit(const std::string &path);
-    // The real path of `path` when it lies inside the allowed roots (admitted
+    // The real path of `path` when the link rule lets us reach it (admitted
     // or not); empty otherwise.
     std::string allowed(const std::string &path) const;
     // The real path of the regular file `relative` inside the folder whose
     // real path is `realFolder` (as allowed() gave it): without resolving
-    // anything when no link is on the way. Empty when it is not there or
-    // leads outside the allowed roots.
+    // anything when no link is on the way. Empty when it is not there or a
+    // link on the way breaks the link rule.
     std::string allowedFileIn(const std::string &realFolder, const std::string &relative) const;
     // admit() for a real path that allowed() gave.
     bool admitReal(const std::string &real);
     bool wasAdmittedReal(const std::string &real) const;
 
 private:
-    std::vector<std::string> m_roots;
     std::set<std::string> m_admitted;
 };
 

@@ -5,16 +5,19 @@
 #include "entry_record.h"
 #include "store_enumeration.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace plat {
 
 using quillet::urlcache::DeleteOutcome;
 using quillet::urlcache::EntryRecord;
 using quillet::urlcache::StoreEnumeration;
+using quillet::urlcache::UrlCacheStore;
 
 namespace {
 
@@ -53,13 +56,33 @@ EnumerationTable &enumerations()
     return table;
 }
 
-// A probe for the first entry already opened the walk; the fetch that follows
-// on the same thread takes it over instead of opening every source again.
-thread_local std::unique_ptr<StoreEnumeration> t_probedWalk;
+// Deletions made through this API by any thread, so far.
+std::atomic<std::uint64_t> g_deletions{0};
 
-std::unique_ptr<StoreEnumeration> openWalk()
+// A probe for the first entry already opened the walk; the fetch that comes
+// next on the same thread takes it over instead of opening every source
+// again. Only that fetch: any other call on the thread drops it, and so does
+// a deletion or a change of store in between, so no walk starts stale.
+struct ProbedWalk {
+    std::unique_ptr<StoreEnumeration> walk;
+    std::weak_ptr<UrlCacheStore> store;
+    std::uint64_t deletions = 0;
+};
+thread_local ProbedWalk t_probed;
+
+void dropProbedWalk()
 {
-    return std::make_unique<StoreEnumeration>(quillet::urlcache::currentUrlCacheStore()->sources());
+    t_probed = {};
+}
+
+// The walk of the probe just before, when it still stands for `store` as it is now.
+std::unique_ptr<StoreEnumeration> takeProbedWalk(const std::shared_ptr<UrlCacheStore> &store)
+{
+    ProbedWalk probed = std::exchange(t_probed, {});
+    const bool sameStore = !probed.store.owner_before(store) && !store.owner_before(probed.store);
+    if (!probed.walk || !sameStore || probed.deletions != g_deletions.load())
+        return nullptr;
+    return std::move(probed.walk);
 }
 
 // Either fills the caller's block with the walk's current entry and moves on,
@@ -93,11 +116,14 @@ HANDLE FindFirstUrlCacheEntryA(const char *lpszUrlSearchPattern, INTERNET_CACHE_
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    std::unique_ptr<StoreEnumeration> walk =
-        lpFirstCacheEntryInfo != nullptr && t_probedWalk ? std::move(t_probedWalk) : openWalk();
+    const std::shared_ptr<UrlCacheStore> store = quillet::urlcache::currentUrlCacheStore();
+    const std::uint64_t deletions = g_deletions.load();
+    std::unique_ptr<StoreEnumeration> walk = takeProbedWalk(store);
+    if (lpFirstCacheEntryInfo == nullptr || !walk)
+        walk = std::make_unique<StoreEnumeration>(store->sources());
     if (!deliverCurrent(*walk, lpFirstCacheEntryInfo, lpcbCacheEntryInfo)) {
         if (GetLastError() == ERROR_INSUFFICIENT_BUFFER)
-            t_probedWalk = std::move(walk);
+            t_probed = {std::move(walk), store, deletions};
         return nullptr;
     }
     return enumerations().add(std::move(walk));
@@ -106,6 +132,7 @@ HANDLE FindFirstUrlCacheEntryA(const char *lpszUrlSearchPattern, INTERNET_CACHE_
 BOOL FindNextUrlCacheEntryA(HANDLE hEnumHandle, INTERNET_CACHE_ENTRY_INFOA *lpNextCacheEntryInfo,
                             DWORD *lpcbCacheEntryInfo)
 {
+    dropProbedWalk();
     StoreEnumeration *walk = enumerations().find(hEnumHandle);
     if (walk == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -120,6 +147,7 @@ BOOL FindNextUrlCacheEntryA(HANDLE hEnumHandle, INTERNET_CACHE_ENTRY_INFOA *lpNe
 
 BOOL FindCloseUrlCache(HANDLE hEnumHandle)
 {
+    dropProbedWalk();
     if (!enumerations().remove(hEnumHandle)) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
@@ -129,6 +157,8 @@ BOOL FindCloseUrlCache(HANDLE hEnumHandle)
 
 BOOL DeleteUrlCacheEntry(const char *lpszUrlName)
 {
+    dropProbedWalk();
+    ++g_deletions; // before the deletion: a walk probed meanwhile on another thread must not outlive it
     if (lpszUrlName == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -136,10 +166,13 @@ BOOL DeleteUrlCacheEntry(const char *lpszUrlName)
     const AnsiCodePage &codePage = systemAnsiCodePage();
     const std::string url = codePage.isUtf8() ? std::string(lpszUrlName)
                                               : AnsiCodePage("UTF-8").fromUtf16(codePage.toUtf16(lpszUrlName));
+    const quillet::urlcache::AddressKind kind = quillet::urlcache::addressKind(url);
     bool deleted = false;
     bool inUse = false;
     bool failed = false;
     for (const auto &source : quillet::urlcache::currentUrlCacheStore()->sources()) {
+        if (!source->holdsAddressKind(kind))
+            continue;
         switch (source->deleteEntries(url)) {
         case DeleteOutcome::Deleted:
             deleted = true;

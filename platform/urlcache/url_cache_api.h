@@ -57,9 +57,11 @@ HANDLE FindFirstUrlCacheEntryA(const char *lpszUrlSearchPattern,
 BOOL FindNextUrlCacheEntryA(HANDLE hEnumHandle, INTERNET_CACHE_ENTRY_INFOA *lpNextCacheEntryInfo,
                             DWORD *lpcbCacheEntryInfo);
 BOOL FindCloseUrlCache(HANDLE hEnumHandle);
-// Deletes every entry whose address is exactly lpszUrlName. Fails with
-// ERROR_FILE_NOT_FOUND when none exists and ERROR_SHARING_VIOLATION when the
-// entries it names belong to a browser that is running.
+// Deletes every entry whose address is exactly lpszUrlName, asking only the
+// sources that hold addresses of its kind (a cookie, a visited address, or a
+// cached URL). Fails with ERROR_FILE_NOT_FOUND when none exists and
+// ERROR_SHARING_VIOLATION when a browser that holds it, or may hold it, is
+// running: a running browser's databases are not opened even to look.
 BOOL DeleteUrlCacheEntry(const char *lpszUrlName);
 
 } // namespace plat

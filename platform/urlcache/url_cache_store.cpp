@@ -3,7 +3,9 @@
 #include "home_paths.h"
 #include "source_discovery.h"
 
+#include <algorithm>
 #include <mutex>
+#include <typeinfo>
 
 namespace quillet::urlcache {
 
@@ -24,7 +26,21 @@ CurrentStore &current()
 
 SourceList HomeStore::sources()
 {
-    return discoverSources(HomePaths::fromEnvironment());
+    SourceList found = discoverSources(HomePaths::fromEnvironment());
+    std::lock_guard guard(m_lock);
+    for (auto &source : found) {
+        const std::string identity = source->identity();
+        if (identity.empty())
+            continue;
+        const CacheSource &fresh = *source;
+        const auto known = std::find_if(m_known.begin(), m_known.end(), [&](const auto &old) {
+            return typeid(*old) == typeid(fresh) && old->identity() == identity;
+        });
+        if (known != m_known.end())
+            source = *known;
+    }
+    m_known = found;
+    return found;
 }
 
 std::shared_ptr<UrlCacheStore> currentUrlCacheStore()

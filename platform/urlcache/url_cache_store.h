@@ -6,6 +6,7 @@
 #include "cache_source.h"
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace quillet::urlcache {
@@ -31,9 +32,15 @@ private:
 };
 
 // The browser stores under the user's home, discovered anew on every call.
+// A source found again is the same object as before, so what it learnt from
+// a walk (where its entries are) serves the deletions after it.
 class HomeStore final : public UrlCacheStore {
 public:
     SourceList sources() override;
+
+private:
+    std::mutex m_lock;
+    SourceList m_known; // from the last discovery
 };
 
 // The store the URL cache API works on.

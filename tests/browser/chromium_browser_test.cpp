@@ -183,9 +183,11 @@ TEST_F(ChromiumBrowserTest, ListsDeletesAndTheBrowserFetchesOnlyTheDeletedEntryA
     const std::string deletedFile = findListed(entries, site_ + "/img/c.png")->localFile;
     ASSERT_TRUE(plat::DeleteUrlCacheEntry((site_ + "/img/c.png").c_str()));
     EXPECT_NE(::access(deletedFile.c_str(), F_OK), 0);
+    EXPECT_EQ(findListed(listThroughApi(), site_ + "/img/c.png"), nullptr);
     {
-        // The index the browser wrote at shutdown was kept in step, so the
-        // browser trusts it at its next start instead of rescanning.
+        // The index the browser wrote at shutdown was brought in step before
+        // that listing, so the browser trusts it at its next start instead of
+        // rescanning.
         const std::string cacheDir = deletedFile.substr(0, deletedFile.rfind('/'));
         const std::string bytes = readFile(cacheDir + "/index-dir/the-real-index");
         const auto index = quillet::urlcache::parseSimpleIndex(
@@ -200,7 +202,6 @@ TEST_F(ChromiumBrowserTest, ListsDeletesAndTheBrowserFetchesOnlyTheDeletedEntryA
         EXPECT_EQ(index->cacheLastModified,
                   (std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec) / 1000 + 11644473600000000);
     }
-    EXPECT_EQ(findListed(listThroughApi(), site_ + "/img/c.png"), nullptr);
 
     const std::size_t mark = logLines(siteLog).size();
     browser = startBrowser("/again");

@@ -107,7 +107,8 @@ TEST(CliFormats, TextIsAlignedAndEscapesControlCharacters)
     const qsizetype addressColumn = lines[0].indexOf("Internet Address");
     for (const QByteArray &line : lines)
         EXPECT_EQ(line.indexOf("  ", addressColumn - 2), addressColumn - 2) << line.constData();
-    EXPECT_TRUE(run.out.contains("Cookie:forged\\nline\\tand\\x1b[31m\\\\red@")) << run.out.constData();
+    // The listed address already shows the stored backslash as "\\"; text output escapes each again.
+    EXPECT_TRUE(run.out.contains("Cookie:forged\\nline\\tand\\x1b[31m\\\\\\\\red@")) << run.out.constData();
     EXPECT_FALSE(run.out.contains('\x1b'));
     EXPECT_FALSE(run.out.contains('\t'));
 
@@ -115,7 +116,7 @@ TEST(CliFormats, TextIsAlignedAndEscapesControlCharacters)
     const QList<QJsonObject> rows = jsonRows(json);
     ASSERT_EQ(rows.size(), 1);
     EXPECT_TRUE(
-        rows[0].value("url").toString().startsWith(QString::fromUtf8("Cookie:forged\nline\tand\x1b[31m\\red@")));
+        rows[0].value("url").toString().startsWith(QString::fromUtf8("Cookie:forged\nline\tand\x1b[31m\\\\red@")));
     EXPECT_EQ(json.lines().size(), 1);
 }
 

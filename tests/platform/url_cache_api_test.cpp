@@ -166,3 +166,141 @@ TEST(DeleteUrlCacheEntry, RemovesEveryEntryWithExactlyThatAddressInEverySource)
 }
 
 } // namespace
+
+namespace {
+
+// A source whose entries fill only the fields they are given, as a source
+// that knows fewer fields than the record holds would.
+class SparseFieldsSource final : public uc::CacheSource {
+public:
+    std::string description() const override { return "sparse fields"; }
+    std::unique_ptr<uc::EntryCursor> openCursor() override
+    {
+        class Cursor final : public uc::EntryCursor {
+        public:
+            bool next(uc::CacheEntry &e) override
+            {
+                if (m_next == 0) {
+                    e.url = "http://a.test/full";
+                    e.localFileName = "/cache/full";
+                    e.type = plat::STICKY_CACHE_ENTRY;
+                    e.size = 7;
+                    e.lastModified = e.expires = e.lastAccess = e.lastSync = 9;
+                } else if (m_next == 1) {
+                    e.url = "http://a.test/bare"; // nothing else
+                } else {
+                    return false;
+                }
+                ++m_next;
+                return true;
+            }
+
+        private:
+            int m_next = 0;
+        };
+        return std::make_unique<Cursor>();
+    }
+    uc::DeleteOutcome deleteEntries(std::string_view) override { return uc::DeleteOutcome::NotFound; }
+};
+
+// Probes for the first entry and returns the needed size.
+plat::DWORD probeFirst()
+{
+    plat::DWORD size = 0;
+    EXPECT_EQ(plat::FindFirstUrlCacheEntryA(nullptr, nullptr, &size), nullptr);
+    EXPECT_EQ(plat::GetLastError(), plat::ERROR_INSUFFICIENT_BUFFER);
+    return size;
+}
+
+// Fetches the first entry with a generous block and closes the walk; its address.
+std::string fetchFirst()
+{
+    plat::DWORD size = 4096;
+    auto block = blockOf(size);
+    plat::HANDLE handle = plat::FindFirstUrlCacheEntryA(nullptr, record(block), &size);
+    if (handle == nullptr)
+        return {};
+    const std::string url = record(block)->lpszSourceUrlName;
+    plat::FindCloseUrlCache(handle);
+    return url;
+}
+
+} // namespace
+
+TEST(UrlCacheApi, EveryEntryStartsBlankWhateverTheOneBeforeHeld)
+{
+    const auto previous = uc::installUrlCacheStore(
+        std::make_shared<uc::FixedStore>(uc::SourceList{std::make_shared<SparseFieldsSource>()}));
+    plat::DWORD size = 4096;
+    auto block = blockOf(size);
+    plat::HANDLE handle = plat::FindFirstUrlCacheEntryA(nullptr, record(block), &size);
+    ASSERT_NE(handle, nullptr);
+    size = 4096;
+    block = blockOf(size);
+    ASSERT_TRUE(plat::FindNextUrlCacheEntryA(handle, record(block), &size));
+    const auto *bare = record(block);
+    EXPECT_STREQ(bare->lpszSourceUrlName, "http://a.test/bare");
+    EXPECT_STREQ(bare->lpszLocalFileName, "");
+    EXPECT_EQ(bare->CacheEntryType, 0u);
+    EXPECT_EQ(bare->dwSizeLow, 0u);
+    EXPECT_EQ(bare->LastSyncTime.dwLowDateTime, 0u);
+    EXPECT_EQ(bare->ExpireTime.dwLowDateTime, 0u);
+    plat::FindCloseUrlCache(handle);
+    uc::installUrlCacheStore(previous);
+
+    uc::CacheEntry used = entry("http://a.test/x", plat::NORMAL_CACHE_ENTRY, "/cache/x");
+    used.size = used.lastModified = used.expires = used.lastAccess = used.lastSync = 5;
+    used.reset();
+    EXPECT_EQ(used, uc::CacheEntry());
+}
+
+TEST(UrlCacheApi, AProbeNotFollowedByItsFetchLeavesNoWalkBehind)
+{
+    // A deletion between the probe and a later fetch: the fetch walks afresh.
+    {
+        FixtureStore store({entry("http://a.test/1", plat::NORMAL_CACHE_ENTRY),
+                            entry("http://a.test/2", plat::NORMAL_CACHE_ENTRY)});
+        probeFirst();
+        ASSERT_TRUE(plat::DeleteUrlCacheEntry("http://a.test/1"));
+        EXPECT_EQ(fetchFirst(), "http://a.test/2");
+    }
+    // Another store installed in between: the fetch walks the new one.
+    {
+        FixtureStore first({entry("http://first.test/", plat::NORMAL_CACHE_ENTRY)});
+        probeFirst();
+        FixtureStore second({entry("http://second.test/", plat::NORMAL_CACHE_ENTRY)});
+        EXPECT_EQ(fetchFirst(), "http://second.test/");
+    }
+    // Any other call on the thread drops the probed walk; the entry added
+    // meanwhile is seen.
+    {
+        FixtureStore store({entry("http://a.test/1", plat::NORMAL_CACHE_ENTRY)});
+        probeFirst();
+        plat::DWORD size = 0;
+        EXPECT_FALSE(plat::FindNextUrlCacheEntryA(nullptr, nullptr, &size));
+        store.source().add(entry("http://a.test/0", plat::NORMAL_CACHE_ENTRY));
+        plat::DWORD fetched = 4096;
+        auto block = blockOf(fetched);
+        plat::HANDLE handle = plat::FindFirstUrlCacheEntryA(nullptr, record(block), &fetched);
+        ASSERT_NE(handle, nullptr);
+        fetched = 4096;
+        block = blockOf(fetched);
+        EXPECT_TRUE(plat::FindNextUrlCacheEntryA(handle, record(block), &fetched)) << "the walk sees both entries";
+        plat::FindCloseUrlCache(handle);
+    }
+    // The fetch that directly follows its probe still takes the probed walk over.
+    {
+        FixtureStore store({entry("http://a.test/1", plat::NORMAL_CACHE_ENTRY)});
+        const plat::DWORD size = probeFirst();
+        store.source().add(entry("http://a.test/late", plat::NORMAL_CACHE_ENTRY));
+        plat::DWORD fetched = size;
+        auto block = blockOf(fetched);
+        plat::HANDLE handle = plat::FindFirstUrlCacheEntryA(nullptr, record(block), &fetched);
+        ASSERT_NE(handle, nullptr);
+        fetched = 4096;
+        block = blockOf(fetched);
+        EXPECT_FALSE(plat::FindNextUrlCacheEntryA(handle, record(block), &fetched))
+            << "the walk is the probe's, fixed before the entry was added";
+        plat::FindCloseUrlCache(handle);
+    }
+}

@@ -73,6 +73,39 @@ std::vector<quillet::test::CacheEntry> fixture()
 
 const QList<bool> kAllSet{true, true, true, true, true, true, true};
 
+// Stands in front of a control and counts the property writes that reach it.
+class CountingDispatch final : public com::IDispatch {
+public:
+    explicit CountingDispatch(com::IDispatch *control) : m_control(control) {}
+    com::HResult QueryInterface(const com::Guid &, void **object) override
+    {
+        *object = nullptr;
+        return com::E_NOINTERFACE;
+    }
+    std::uint32_t AddRef() override { return 1; }
+    std::uint32_t Release() override { return 1; }
+    com::HResult GetIDsOfNames(std::u16string_view name, com::DispId *id) override
+    {
+        return m_control->GetIDsOfNames(name, id);
+    }
+    com::HResult Invoke(com::DispId id, com::InvokeKind kind, std::span<com::Variant> args,
+                        com::Variant *result) override
+    {
+        if (kind == com::InvokeKind::PropertyPut)
+            ++writes;
+        return m_control->Invoke(id, kind, args, result);
+    }
+    com::HResult GetDocumentation(com::DispId id, std::u16string *name, std::u16string *helpText) override
+    {
+        return m_control->GetDocumentation(id, name, helpText);
+    }
+
+    int writes = 0;
+
+private:
+    com::IDispatch *m_control;
+};
+
 } // namespace
 
 class FrmCacheTypesTest : public QObject {
@@ -153,6 +186,19 @@ private slots:
         QCOMPARE(window.cacheList()->rowCount(), 1);
         QCOMPARE(window.cacheList()->text(0, 1), QStringLiteral("Visited: http://one/"));
         QVERIFY(window.findChild<frmCacheTypes *>() == nullptr); // unloaded before the reload
+    }
+
+    void okWritesEachPropertyOnce()
+    {
+        FixtureStore store(fixture());
+        frmMain window;
+        CountingDispatch counting(window.Nimbrel1());
+        frmCacheTypes dialog(&counting, &window);
+        dialog.show();
+        dialog.chkCacheType(0)->setCheckState(Qt::Unchecked);
+        QTest::mouseClick(dialog.cmdOK(), Qt::LeftButton);
+        QCOMPARE(counting.writes, frmCacheTypes::kTypeCount);
+        QCOMPARE(properties(window).first(), false);
     }
 
     void escapeLeavesTheDialogOpen()

@@ -65,6 +65,8 @@ public:
     {
     }
     std::string description() const override { return m_inner->description(); }
+    std::string identity() const override { return m_inner->identity(); }
+    bool holdsAddressKind(urlcache::AddressKind kind) const override { return m_inner->holdsAddressKind(kind); }
     std::unique_ptr<urlcache::EntryCursor> openCursor() override
     {
         auto cursor = m_inner->openCursor();

@@ -2,6 +2,8 @@
 
 #include "firefox_schemas.h"
 
+#include "urlcache/firefox/places_url_hash.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -148,9 +150,11 @@ std::int64_t PlacesWriter::addPlace(const std::string &url, const std::string &t
                  {prefix, host});
     const std::int64_t origin = m_places.run("SELECT id FROM moz_origins WHERE prefix = ? AND host = ?", {prefix, host});
     const std::string guid = guidFor('g', ++m_nextGuid);
-    return m_places.run("INSERT INTO moz_places (url, title, rev_host, guid, origin_id, frecency)"
-                        " VALUES (?, ?, ?, ?, ?, 100)",
-                        {url, title, reversedHost(host), guid, origin});
+    // Firefox files every address under its hash, and finds it only there.
+    return m_places.run("INSERT INTO moz_places (url, title, rev_host, guid, origin_id, frecency, url_hash)"
+                        " VALUES (?, ?, ?, ?, ?, 100, ?)",
+                        {url, title, reversedHost(host), guid, origin,
+                         quillet::urlcache::firefox::placesUrlHash(url)});
 }
 
 std::int64_t PlacesWriter::addVisit(std::int64_t placeId, std::int64_t visitDate, int visitType)
@@ -208,7 +212,8 @@ void PlacesWriter::addFavicon(const std::string &pageUrl, const std::string &ico
     const std::int64_t icon =
         m_favicons.run("INSERT INTO moz_icons (icon_url, fixed_icon_url_hash, width) VALUES (?, 0, 16)", {iconUrl});
     const std::int64_t page =
-        m_favicons.run("INSERT INTO moz_pages_w_icons (page_url, page_url_hash) VALUES (?, 0)", {pageUrl});
+        m_favicons.run("INSERT INTO moz_pages_w_icons (page_url, page_url_hash) VALUES (?, ?)",
+                       {pageUrl, quillet::urlcache::firefox::placesUrlHash(pageUrl)});
     m_favicons.run("INSERT INTO moz_icons_to_pages (page_id, icon_id) VALUES (?, ?)", {page, icon});
 }
 

@@ -20,6 +20,7 @@ public:
 
     std::string description() const override { return m_description; }
     std::unique_ptr<EntryCursor> openCursor() override;
+    bool holdsAddressKind(AddressKind kind) const override { return kind == AddressKind::Visited; }
     DeleteOutcome deleteEntries(std::string_view url) override;
 
 private:

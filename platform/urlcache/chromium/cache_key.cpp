@@ -47,24 +47,22 @@ std::uint64_t entryHashOfKey(std::string_view key)
     return hash;
 }
 
-const char *formatEntryFileName(std::uint64_t hash, char suffix, EntryFileNameBuffer &buffer)
+EntryFileName::EntryFileName(std::uint64_t hash, char suffix)
 {
     static constexpr std::array<char, 16> kHex = {'0', '1', '2', '3', '4', '5', '6', '7',
                                                   '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
     for (int i = 15; i >= 0; --i) {
-        buffer[static_cast<std::size_t>(i)] = kHex[hash & 0xf];
+        m_text[static_cast<std::size_t>(i)] = kHex[hash & 0xf];
         hash >>= 4;
     }
-    buffer[16] = '_';
-    buffer[17] = suffix;
-    buffer[18] = '\0';
-    return buffer.data();
+    m_text[16] = '_';
+    m_text[17] = suffix;
+    m_text[18] = '\0';
 }
 
 std::string entryFileName(std::uint64_t hash, char suffix)
 {
-    EntryFileNameBuffer buffer{};
-    return formatEntryFileName(hash, suffix, buffer);
+    return std::string(EntryFileName(hash, suffix).view());
 }
 
 bool parseEntryFileName(std::string_view name, std::uint64_t &hash, char &suffix)

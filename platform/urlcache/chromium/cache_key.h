@@ -21,9 +21,17 @@ std::uint64_t entryHashOfKey(std::string_view key);
 
 // "<16 lower-case hex digits>_<suffix>", e.g. "0123456789abcdef_0".
 std::string entryFileName(std::uint64_t hash, char suffix);
-// The same, NUL-terminated in a buffer of the caller: no allocation per file.
-using EntryFileNameBuffer = std::array<char, 19>;
-const char *formatEntryFileName(std::uint64_t hash, char suffix, EntryFileNameBuffer &buffer);
+// The same as a value that holds its own text: no allocation per file, and
+// each name stays what it was made as, however many others are made after it.
+class EntryFileName {
+public:
+    EntryFileName(std::uint64_t hash, char suffix);
+    const char *c_str() const { return m_text.data(); }
+    std::string_view view() const { return {m_text.data(), m_text.size() - 1}; }
+
+private:
+    std::array<char, 19> m_text; // NUL-terminated
+};
 // Reads a file name of that form; false for anything else.
 bool parseEntryFileName(std::string_view name, std::uint64_t &hash, char &suffix);
 

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace quillet::urlcache {
@@ -111,8 +112,10 @@ std::uint64_t fileTimeFromUnixNanos(std::int64_t nanos)
 
 class CacheCursor final : public EntryCursor {
 public:
-    CacheCursor(std::string folder, UniqueFd folderFd)
-        : m_folder(std::move(folder)), m_folderFd(std::move(folderFd)), m_entries(scanEntryFiles(m_folderFd.get()))
+    CacheCursor(std::string folder, UniqueFd folderFd, std::shared_ptr<ChromiumEntryMap> map)
+        : m_folder(std::move(folder)), m_folderFd(std::move(folderFd)), m_map(std::move(map)),
+          m_readAtNs(wallClockNs()), m_folderMtimeNs(folderMtimeNs(m_folderFd.get())),
+          m_entries(scanEntryFiles(m_folderFd.get()))
     {
         if (const std::optional<SimpleIndex> index = readIndex(m_folderFd.get()))
             attachLastUse(m_entries, *index);
@@ -121,17 +124,21 @@ public:
     bool next(CacheEntry &entry) override
     {
         while (m_next < m_entries.size()) {
-            if (read(m_entries[m_next++], entry))
+            if (read(m_entries[m_next++], entry)) {
+                m_found.add(entry.url, m_entries[m_next - 1].hash);
                 return true;
+            }
         }
+        if (m_map) // the walk is complete: later deletions look the entries up
+            std::exchange(m_map, nullptr)->install(std::move(m_found), m_folderMtimeNs, m_readAtNs);
         return false;
     }
 
 private:
     bool read(const EntryFiles &files, CacheEntry &entry)
     {
-        const char *name = formatEntryFileName(files.hash, '0', m_name);
-        const FileByteSource file(m_folderFd.get(), name, m_head, m_tail);
+        const EntryFileName name(files.hash, '0');
+        const FileByteSource file(m_folderFd.get(), name.c_str(), m_head, m_tail);
         if (!file.isOpen() || parseSimpleEntry(file, m_parsed) != SimpleEntryStatus::Ok)
             return false;
         if (!parseResponseInfo(std::span(reinterpret_cast<const std::uint8_t *>(m_parsed.stream0.data()),
@@ -140,12 +147,12 @@ private:
             return false;
 
         entry.url = urlFromCacheKey(m_parsed.key);
-        entry.localFileName.assign(m_folder).append(1, '/').append(name);
+        entry.localFileName.assign(m_folder).append(1, '/').append(name.view());
         entry.type = plat::NORMAL_CACHE_ENTRY;
         entry.size = m_parsed.bodySize;
         if (files.hasSparse) {
             entry.type |= plat::SPARSE_CACHE_ENTRY;
-            const FileByteSource sparseFile(m_folderFd.get(), formatEntryFileName(files.hash, 's', m_name), 512);
+            const FileByteSource sparseFile(m_folderFd.get(), EntryFileName(files.hash, 's').c_str(), 512);
             SimpleSparseFile sparse;
             if (sparseFile.isOpen() && parseSimpleSparse(sparseFile, sparse) == SimpleEntryStatus::Ok)
                 entry.size += sparse.storedBytes; // a range entry keeps its body there
@@ -167,29 +174,63 @@ private:
 
     std::string m_folder;
     UniqueFd m_folderFd;
+    std::shared_ptr<ChromiumEntryMap> m_map; // filled when the walk ends
+    ChromiumEntryMap::Builder m_found;
+    std::int64_t m_readAtNs;
+    std::int64_t m_folderMtimeNs; // before the folder was read
     std::vector<EntryFiles> m_entries;
     std::size_t m_next = 0;
     // Reused from entry to entry, so that a walk allocates almost nothing per entry.
     SimpleEntryFile m_parsed;
     ResponseInfo m_info;
-    EntryFileNameBuffer m_name{};
     // A page of each end: the header and key lead the file, the response
     // info and the end records close it; the body between is not needed.
     std::vector<std::uint8_t> m_head = std::vector<std::uint8_t>(4096);
     std::vector<std::uint8_t> m_tail = std::vector<std::uint8_t>(4096);
 };
 
-// The hashes of the entries whose address is `url`.
-std::vector<std::uint64_t> findEntries(int folderFd, std::string_view url)
+// Whether the entry file of `hash` still holds an entry of `url`.
+bool holdsAddress(int folderFd, std::uint64_t hash, std::string_view url, std::string &key)
 {
-    std::vector<std::uint64_t> found;
+    const FileByteSource file(folderFd, EntryFileName(hash, '0').c_str(), 1024);
+    return file.isOpen() && readSimpleEntryKey(file, key) == SimpleEntryStatus::Ok && urlFromCacheKey(key) == url;
+}
+
+// The hashes of the entries whose address is `url`, found by reading the key
+// of every entry in the folder. What the keys show is kept as the new map.
+std::vector<std::uint64_t> scanForEntries(int folderFd, std::string_view url, ChromiumEntryMap &map)
+{
+    const std::int64_t readAtNs = wallClockNs();
+    const std::int64_t mtimeNs = folderMtimeNs(folderFd);
+    ChromiumEntryMap::Builder found;
+    std::vector<std::uint64_t> matches;
     std::string key;
     for (const EntryFiles &files : scanEntryFiles(folderFd)) {
-        const FileByteSource file(folderFd, entryFileName(files.hash, '0').c_str(), 1024);
-        if (file.isOpen() && readSimpleEntryKey(file, key) == SimpleEntryStatus::Ok && urlFromCacheKey(key) == url)
-            found.push_back(files.hash);
+        const FileByteSource file(folderFd, EntryFileName(files.hash, '0').c_str(), 1024);
+        if (!file.isOpen() || readSimpleEntryKey(file, key) != SimpleEntryStatus::Ok)
+            continue;
+        const std::string_view address = urlFromCacheKey(key);
+        found.add(address, files.hash);
+        if (address == url)
+            matches.push_back(files.hash);
     }
-    return found;
+    map.install(std::move(found), mtimeNs, readAtNs);
+    return matches;
+}
+
+// The hashes of the entries whose address is `url`: looked up in the map and
+// each one checked, or, when the map cannot answer or a hit proves stale,
+// found by reading the folder.
+std::vector<std::uint64_t> findEntries(int folderFd, std::string_view url, ChromiumEntryMap &map)
+{
+    if (const auto hits = map.lookup(url, folderMtimeNs(folderFd))) {
+        std::string key;
+        const bool allHold = std::all_of(hits->begin(), hits->end(),
+                                         [&](std::uint64_t hash) { return holdsAddress(folderFd, hash, url, key); });
+        if (allHold)
+            return *hits;
+    }
+    return scanForEntries(folderFd, url, map);
 }
 
 } // namespace
@@ -199,23 +240,28 @@ ChromiumCacheSource::ChromiumCacheSource(std::string cacheDir, ChromiumStoreLock
 {
 }
 
+ChromiumCacheSource::~ChromiumCacheSource()
+{
+    updateIndex();
+}
+
 std::unique_ptr<EntryCursor> ChromiumCacheSource::openCursor()
 {
+    updateIndex();
     UniqueFd folder = openFolder(m_cacheDir);
     if (!folder.isValid())
         return nullptr;
-    return std::make_unique<CacheCursor>(m_cacheDir, std::move(folder));
+    return std::make_unique<CacheCursor>(m_cacheDir, std::move(folder), m_map);
 }
 
 DeleteOutcome ChromiumCacheSource::deleteEntries(std::string_view url)
 {
-    std::vector<std::uint64_t> hashes;
-    {
-        const UniqueFd folder = openFolder(m_cacheDir);
-        if (!folder.isValid())
-            return DeleteOutcome::NotFound;
-        hashes = findEntries(folder.get(), url);
-    }
+    // Reading keys changes nothing, so the entries are looked for first: an
+    // address that is not here is "not found" even while the browser runs.
+    const SafeFolder folder(m_cacheDir);
+    if (!folder.isOpen())
+        return DeleteOutcome::NotFound;
+    const std::vector<std::uint64_t> hashes = findEntries(folder.descriptor(), url, *m_map);
     if (hashes.empty())
         return DeleteOutcome::NotFound;
     // The browser keeps entry files open and its index in memory: never pull
@@ -223,9 +269,6 @@ DeleteOutcome ChromiumCacheSource::deleteEntries(std::string_view url)
     if (isChromiumStoreInUse(m_lock))
         return DeleteOutcome::InUse;
 
-    const SafeFolder folder(m_cacheDir);
-    if (!folder.isOpen())
-        return DeleteOutcome::Failed;
     const std::int64_t mtimeBefore = folderMtimeNs(folder.descriptor());
     bool failed = false;
     std::vector<std::uint64_t> removed;
@@ -234,25 +277,49 @@ DeleteOutcome ChromiumCacheSource::deleteEntries(std::string_view url)
         // FIFO or a folder would stay behind, so then none of them goes.
         constexpr char kSuffixes[] = {'1', 's', '0'};
         const bool removable = std::all_of(std::begin(kSuffixes), std::end(kSuffixes), [&](char suffix) {
-            return folder.isAbsentOrRegularFile(entryFileName(hash, suffix));
+            return folder.isAbsentOrRegularFile(EntryFileName(hash, suffix).view());
         });
         if (!removable) {
-            logSkipped(m_cacheDir + '/' + entryFileName(hash, '0'), "a file of the entry is not a regular file; nothing deleted");
+            logSkipped(m_cacheDir + '/' + std::string(EntryFileName(hash, '0').view()),
+                       "a file of the entry is not a regular file; nothing deleted");
             failed = true;
             continue;
         }
         // Stream 2 and sparse data first, the entry file last: should anything
         // fail, the entry still lists and can be deleted again.
         for (const char suffix : kSuffixes) {
-            const SafeDeleteResult result = folder.removeFile(entryFileName(hash, suffix));
+            const SafeDeleteResult result = folder.removeFile(EntryFileName(hash, suffix).view());
             if (result == SafeDeleteResult::Failed || (suffix == '0' && result != SafeDeleteResult::Deleted))
                 failed = true;
         }
         removed.push_back(hash);
     }
-    if (!removed.empty())
-        dropFromSimpleIndex(folder.descriptor(), removed, mtimeBefore);
+    const std::int64_t mtimeAfter = folderMtimeNs(folder.descriptor());
+    m_map->removed(url, removed, mtimeBefore, mtimeAfter);
+    if (!removed.empty()) {
+        std::lock_guard guard(m_indexLock);
+        if (m_notInIndexYet.empty())
+            m_mtimeBeforeDeletions = mtimeBefore;
+        m_notInIndexYet.insert(m_notInIndexYet.end(), removed.begin(), removed.end());
+        m_mtimeAfterDeletions = mtimeAfter;
+    }
     return failed ? DeleteOutcome::Failed : DeleteOutcome::Deleted;
+}
+
+void ChromiumCacheSource::updateIndex()
+{
+    std::lock_guard guard(m_indexLock);
+    if (m_notInIndexYet.empty())
+        return;
+    const std::vector<std::uint64_t> deleted = std::exchange(m_notInIndexYet, {});
+    // Only an index of a folder that nobody but us changed since is brought
+    // up to date; otherwise it stays stale and the browser rebuilds it from
+    // the files at its next start, as it would after any change it did not see.
+    const SafeFolder folder(m_cacheDir);
+    if (!folder.isOpen() || folderMtimeNs(folder.descriptor()) != m_mtimeAfterDeletions
+        || isChromiumUserDataInUse(m_userDataDir))
+        return;
+    dropFromSimpleIndex(folder.descriptor(), deleted, m_mtimeBeforeDeletions);
 }
 
 } // namespace quillet::urlcache

@@ -1,6 +1,7 @@
 #include "chromium_cookie_source.h"
 
-#include "../address_escape.h"
+#include "../cookie_rows.h"
+#include "../entry_address.h"
 #include "../sqlite/sqlite_row_cursor.h"
 #include "../sqlite/store_database.h"
 #include "../url_cache_api.h"
@@ -12,12 +13,6 @@
 namespace quillet::urlcache {
 
 namespace {
-
-constexpr std::string_view kCookiePrefix = "Cookie:";
-
-// The address of a row, built by SQLite itself so that listing and deleting
-// agree byte for byte.
-constexpr const char *kAddressSql = "'Cookie:' || name || '@' || host_key || path";
 
 bool hasColumn(const std::vector<std::string> &columns, std::string_view name)
 {
@@ -42,7 +37,7 @@ std::string listingSql(const SqliteDatabase &db)
     const std::string expires = hasColumn(columns, "has_expires")
         ? "CASE WHEN has_expires = 0 THEN 0 ELSE " + column("expires_utc") + " END"
         : column("expires_utc");
-    return std::string("SELECT ") + kAddressSql + ", " + size + ", " + column("creation_utc") + ", " + expires
+    return std::string("SELECT name, host_key, path, ") + size + ", " + column("creation_utc") + ", " + expires
         + ", " + column("last_access_utc") + ", " + column("last_update_utc") + " FROM cookies";
 }
 
@@ -66,18 +61,17 @@ std::unique_ptr<EntryCursor> ChromiumCookieSource::openCursor()
     const std::string databasePath = m_databasePath;
     return SqliteRowCursor::open(
         std::move(snapshot), sql, [databasePath](const SqliteStatement &row, CacheEntry &entry) {
-            if (row.columnIsNull(0))
+            if (row.columnIsNull(0) || row.columnIsNull(1) || row.columnIsNull(2))
                 return false;
-            entry.url.clear();
-            appendEscapedAddress(row.columnTextView(0), entry.url);
+            formatCookieAddress(entry.url, row.columnTextView(0), row.columnTextView(1), row.columnTextView(2));
             entry.localFileName = databasePath;
             entry.type = plat::COOKIE_CACHE_ENTRY | plat::NORMAL_CACHE_ENTRY;
-            entry.size = static_cast<std::uint64_t>(std::max<std::int64_t>(row.columnInt64(1), 0));
-            const std::int64_t created = row.columnInt64(2);
-            const std::int64_t updated = row.columnInt64(5);
-            entry.expires = fileTimeFromChromiumTime(row.columnInt64(3));
+            entry.size = static_cast<std::uint64_t>(std::max<std::int64_t>(row.columnInt64(3), 0));
+            const std::int64_t created = row.columnInt64(4);
+            const std::int64_t updated = row.columnInt64(7);
+            entry.expires = fileTimeFromChromiumTime(row.columnInt64(5));
             entry.lastModified = fileTimeFromChromiumTime(updated > 0 ? updated : created);
-            entry.lastAccess = fileTimeFromChromiumTime(row.columnInt64(4));
+            entry.lastAccess = fileTimeFromChromiumTime(row.columnInt64(6));
             entry.lastSync = fileTimeFromChromiumTime(created);
             return true;
         });
@@ -85,35 +79,17 @@ std::unique_ptr<EntryCursor> ChromiumCookieSource::openCursor()
 
 DeleteOutcome ChromiumCookieSource::deleteEntries(std::string_view address)
 {
-    // The listed address shows some bytes escaped; the row holds the bytes.
-    const std::optional<std::string> stored = unescapeAddress(address);
-    if (!stored || stored->substr(0, kCookiePrefix.size()) != kCookiePrefix)
+    const std::vector<CookieAddress> readings = parseCookieAddress(address);
+    if (readings.empty())
         return DeleteOutcome::NotFound;
-    const std::string_view url = *stored;
-    const std::string whereAddress = std::string(" FROM cookies WHERE ") + kAddressSql + " = ?1";
-
-    if (isChromiumStoreInUse(m_lock)) {
-        // Tell "in use" from "not here" by looking at a snapshot; change nothing.
-        const auto snapshot = SqliteSnapshot::take(m_databasePath, nullptr, "cookies");
-        if (!snapshot)
-            return DeleteOutcome::InUse;
-        SqliteStatement probe = snapshot->database().prepare("SELECT 1" + whereAddress);
-        const bool present = probe.bindText(1, url) && probe.step() == SqliteStatement::Step::Row;
-        return present ? DeleteOutcome::InUse : DeleteOutcome::NotFound;
-    }
-
+    // The running browser holds the file locked and its cookies in memory:
+    // nothing is opened then, not even to look.
+    if (isChromiumStoreInUse(m_lock))
+        return DeleteOutcome::InUse;
     auto db = openStoreDatabaseForChange(m_databasePath);
     if (!db)
         return DeleteOutcome::Failed;
-    SqliteTransaction transaction(*db);
-    if (!transaction.isActive())
-        return DeleteOutcome::Failed;
-    SqliteStatement remove = db->prepare("DELETE" + whereAddress);
-    if (!remove.bindText(1, url) || remove.step() != SqliteStatement::Step::Done)
-        return DeleteOutcome::Failed;
-    if (db->changes() == 0)
-        return DeleteOutcome::NotFound; // the transaction rolls back: nothing was written
-    return transaction.commit() ? DeleteOutcome::Deleted : DeleteOutcome::Failed;
+    return deleteCookieRows(*db, "cookies", "host_key", readings);
 }
 
 } // namespace quillet::urlcache

@@ -1,12 +1,19 @@
 #include "chromium_history_source.h"
 
+#include "../entry_address.h"
 #include "../sqlite/sqlite_row_cursor.h"
 #include "../sqlite/store_database.h"
+#include "../unique_fd.h"
 #include "../url_cache_api.h"
 #include "chromium_time.h"
 #include "singleton_lock.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -14,13 +21,15 @@ namespace quillet::urlcache {
 
 namespace {
 
-constexpr std::string_view kVisitedPrefix = "Visited: ";
-
 // A statement of the deletion and what it needs to exist.
 struct Step {
     const char *table;  // skipped when the table is missing (older or newer schema)
     const char *column; // and, if set, when this column of it is missing
     const char *sql;
+    // When set, a query that has a row exactly when the step has work: it
+    // spares a statement that reads a whole table without an index.
+    const char *needed = nullptr;
+    bool patchesOpeners = false; // `needed` is answered by the known openers when there are
 };
 
 // After temp.quillet_du (the URL ids) and temp.quillet_dv (their visits with
@@ -29,7 +38,8 @@ struct Step {
 // then per-URL data and the URL.
 constexpr Step kDeleteSteps[] = {
     {"visits", "opener_visit",
-     "UPDATE visits SET opener_visit = 0 WHERE opener_visit IN (SELECT id FROM temp.quillet_dv)"},
+     "UPDATE visits SET opener_visit = 0 WHERE opener_visit IN (SELECT id FROM temp.quillet_dv)",
+     "SELECT 1 FROM visits WHERE opener_visit IN (SELECT id FROM temp.quillet_dv) LIMIT 1", true},
     {"visit_source", nullptr, "DELETE FROM visit_source WHERE id IN (SELECT id FROM temp.quillet_dv)"},
     {"content_annotations", nullptr,
      "DELETE FROM content_annotations WHERE visit_id IN (SELECT id FROM temp.quillet_dv)"},
@@ -43,7 +53,8 @@ constexpr Step kDeleteSteps[] = {
     {"visits", "visited_link_id",
      "UPDATE visits SET visited_link_id = 0 WHERE visited_link_id IN"
      " (SELECT id FROM visited_links WHERE link_url_id IN (SELECT id FROM temp.quillet_du))"
-     " AND id NOT IN (SELECT id FROM temp.quillet_dv)"},
+     " AND id NOT IN (SELECT id FROM temp.quillet_dv)",
+     "SELECT 1 FROM visited_links WHERE link_url_id IN (SELECT id FROM temp.quillet_du) LIMIT 1"},
     {"visited_links", nullptr,
      "DELETE FROM visited_links WHERE link_url_id IN (SELECT id FROM temp.quillet_du)"},
     {"visits", nullptr, "DELETE FROM visits WHERE id IN (SELECT id FROM temp.quillet_dv)"},
@@ -77,6 +88,10 @@ bool patchReferrers(const SqliteDatabase &db)
     const auto deleted = db.queryText("SELECT count(*) FROM temp.quillet_dv");
     if (!deleted)
         return false;
+    // Through the index on from_visit: most deleted visits are nobody's referrer.
+    if (!db.queryText("SELECT 1 FROM visits WHERE from_visit IN (SELECT id FROM temp.quillet_dv)"
+                      " AND id NOT IN (SELECT id FROM temp.quillet_dv) LIMIT 1"))
+        return true;
     const long passes = std::stol(*deleted) + 1;
     for (long pass = 0; pass < passes; ++pass) {
         if (!db.execute("UPDATE visits SET from_visit = (SELECT dv.from_visit FROM temp.quillet_dv dv"
@@ -91,8 +106,51 @@ bool patchReferrers(const SqliteDatabase &db)
                       " AND id NOT IN (SELECT id FROM temp.quillet_dv)");
 }
 
-// Deletes the URL inside an open transaction; the caller commits.
-DeleteOutcome deleteUrl(const SqliteDatabase &db, std::string_view url)
+// Identifies the state of the database's files: any change by another
+// program moves one of them. The header's change counter counts every commit
+// outside WAL mode, however close together (file times have a coarse step).
+std::string fileStateOf(const std::string &databasePath)
+{
+    std::string state;
+    std::array<char, 4> counter{};
+    const UniqueFd file(::open(databasePath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (file.isValid() && ::pread(file.get(), counter.data(), counter.size(), 24) == 4)
+        state.assign(counter.data(), counter.size());
+    for (const char *suffix : {"", "-journal", "-wal"}) {
+        struct stat st {};
+        if (::stat((databasePath + suffix).c_str(), &st) == 0)
+            state += std::to_string(st.st_ino) + ':' + std::to_string(st.st_size) + ':'
+                + std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec);
+        state += ';';
+    }
+    return state;
+}
+
+// Every visit that another visit names as its opener, sorted.
+std::vector<std::int64_t> readOpeners(const SqliteDatabase &db)
+{
+    std::vector<std::int64_t> ids;
+    SqliteStatement query =
+        db.prepare("SELECT DISTINCT opener_visit FROM visits WHERE opener_visit <> 0 ORDER BY opener_visit");
+    while (query.step() == SqliteStatement::Step::Row)
+        ids.push_back(query.columnInt64(0));
+    return ids;
+}
+
+std::vector<std::int64_t> deletedVisits(const SqliteDatabase &db)
+{
+    std::vector<std::int64_t> ids;
+    SqliteStatement query = db.prepare("SELECT id FROM temp.quillet_dv");
+    while (query.step() == SqliteStatement::Step::Row)
+        ids.push_back(query.columnInt64(0));
+    return ids;
+}
+
+// Deletes the URL inside an open transaction; the caller commits. With
+// `openers` known, the opener patch runs only for visits among them; the
+// deleted visits are left in `visits`.
+DeleteOutcome deleteUrl(const SqliteDatabase &db, std::string_view url, const std::vector<std::int64_t> *openers,
+                        std::vector<std::int64_t> &visits)
 {
     db.execute("DROP TABLE IF EXISTS temp.quillet_du");
     db.execute("DROP TABLE IF EXISTS temp.quillet_dv");
@@ -111,8 +169,17 @@ DeleteOutcome deleteUrl(const SqliteDatabase &db, std::string_view url)
         : db.execute("CREATE TEMP TABLE quillet_dv (id INTEGER, from_visit INTEGER)");
     if (!visitsOk || !patchReferrers(db))
         return DeleteOutcome::Failed;
+    visits = deletedVisits(db);
+    const bool opensOthers = openers == nullptr || std::any_of(visits.begin(), visits.end(), [&](std::int64_t id) {
+        return std::binary_search(openers->begin(), openers->end(), id);
+    });
     for (const Step &step : kDeleteSteps) {
-        if (stepApplies(db, step) && !db.execute(step.sql))
+        if (!stepApplies(db, step))
+            continue;
+        if (step.patchesOpeners && openers != nullptr ? !opensOthers
+                                                      : step.needed != nullptr && !db.queryText(step.needed))
+            continue;
+        if (!db.execute(step.sql))
             return DeleteOutcome::Failed;
     }
     if (!db.execute("DROP TABLE temp.quillet_du") || !db.execute("DROP TABLE temp.quillet_dv"))
@@ -137,8 +204,7 @@ std::unique_ptr<EntryCursor> ChromiumHistorySource::openCursor()
         [databasePath](const SqliteStatement &row, CacheEntry &entry) {
             if (row.columnIsNull(0))
                 return false;
-            entry.url = kVisitedPrefix;
-            entry.url += row.columnTextView(0);
+            formatVisitedAddress(entry.url, row.columnTextView(0));
             entry.localFileName = databasePath;
             entry.type = plat::URLHISTORY_CACHE_ENTRY | plat::NORMAL_CACHE_ENTRY;
             const std::uint64_t lastVisit = fileTimeFromChromiumTime(row.columnInt64(1));
@@ -150,31 +216,46 @@ std::unique_ptr<EntryCursor> ChromiumHistorySource::openCursor()
 
 DeleteOutcome ChromiumHistorySource::deleteEntries(std::string_view address)
 {
-    if (address.substr(0, kVisitedPrefix.size()) != kVisitedPrefix)
+    if (addressKind(address) != AddressKind::Visited)
         return DeleteOutcome::NotFound;
-    const std::string_view url = address.substr(kVisitedPrefix.size());
+    const std::string_view url = visitedUrlOf(address);
+    // The running browser holds the file locked and its history in memory:
+    // nothing is opened then, not even to look.
+    if (isChromiumStoreInUse(m_lock))
+        return DeleteOutcome::InUse;
 
-    if (isChromiumStoreInUse(m_lock)) {
-        // The running browser holds the file locked; a snapshot tells whether
-        // the URL is there at all. Nothing is changed either way.
-        const auto snapshot = SqliteSnapshot::take(m_databasePath, nullptr, "urls");
-        if (!snapshot)
-            return DeleteOutcome::InUse;
-        SqliteStatement probe = snapshot->database().prepare("SELECT 1 FROM urls WHERE url = ?1");
-        const bool present = probe.bindText(1, url) && probe.step() == SqliteStatement::Step::Row;
-        return present ? DeleteOutcome::InUse : DeleteOutcome::NotFound;
+    std::lock_guard guard(m_openersLock);
+    if (m_openers && m_openers->fileState != fileStateOf(m_databasePath))
+        m_openers.reset(); // changed by someone else since
+    std::vector<std::int64_t> visits;
+    {
+        auto db = openStoreDatabaseForChange(m_databasePath);
+        if (!db)
+            return DeleteOutcome::Failed;
+        // Reading the whole visits table goes through a mapping: its pages are
+        // read in place instead of being copied into the page cache of a new
+        // connection. The browser is closed, so nothing can shrink the file.
+        db->execute("PRAGMA mmap_size = 1073741824");
+        SqliteTransaction transaction(*db);
+        if (!transaction.isActive())
+            return DeleteOutcome::Failed;
+        if (!m_openers && stepApplies(*db, {"visits", "opener_visit", nullptr}))
+            m_openers = Openers{fileStateOf(m_databasePath), readOpeners(*db)};
+        const DeleteOutcome outcome = deleteUrl(*db, url, m_openers ? &m_openers->ids : nullptr, visits);
+        if (outcome != DeleteOutcome::Deleted)
+            return outcome; // rolled back: the database is as it was
+        if (!transaction.commit()) {
+            m_openers.reset();
+            return DeleteOutcome::Failed;
+        }
+        db->leaveWalOnClose(); // the change stays in the WAL: no checkpoint for each deletion
     }
-
-    auto db = openStoreDatabaseForChange(m_databasePath);
-    if (!db)
-        return DeleteOutcome::Failed;
-    SqliteTransaction transaction(*db);
-    if (!transaction.isActive())
-        return DeleteOutcome::Failed;
-    const DeleteOutcome outcome = deleteUrl(*db, url);
-    if (outcome != DeleteOutcome::Deleted)
-        return outcome; // rolled back
-    return transaction.commit() ? DeleteOutcome::Deleted : DeleteOutcome::Failed;
+    if (m_openers) {
+        std::erase_if(m_openers->ids,
+                      [&](std::int64_t id) { return std::find(visits.begin(), visits.end(), id) != visits.end(); });
+        m_openers->fileState = fileStateOf(m_databasePath);
+    }
+    return DeleteOutcome::Deleted;
 }
 
 } // namespace quillet::urlcache

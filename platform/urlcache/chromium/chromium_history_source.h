@@ -7,7 +7,11 @@
 #include "../cache_source.h"
 #include "singleton_lock.h"
 
+#include <cstdint>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace quillet::urlcache {
 
@@ -17,12 +21,25 @@ public:
 
     std::string description() const override { return m_description; }
     std::unique_ptr<EntryCursor> openCursor() override;
+    bool holdsAddressKind(AddressKind kind) const override { return kind == AddressKind::Visited; }
     DeleteOutcome deleteEntries(std::string_view url) override;
+    std::string identity() const override { return m_databasePath; }
 
 private:
     std::string m_databasePath;
     ChromiumStoreLock m_lock; // tells whether the application runs
     std::string m_description;
+
+    // The visits that other visits name as their opener. The column has no
+    // index, so they are learnt with one read of the visits table and kept
+    // while nobody but these deletions changes the database; a deletion then
+    // patches openers only when one of its visits is among them.
+    struct Openers {
+        std::string fileState; // the database files as the last deletion left them
+        std::vector<std::int64_t> ids; // sorted
+    };
+    std::mutex m_openersLock;
+    std::optional<Openers> m_openers;
 };
 
 } // namespace quillet::urlcache

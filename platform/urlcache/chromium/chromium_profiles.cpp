@@ -218,7 +218,7 @@ void addBrowserProfiles(const AppBase &base, const std::vector<std::string> &con
 std::vector<ChromiumProfile> findChromiumProfiles(const HomePaths &paths)
 {
     std::vector<ChromiumProfile> profiles;
-    StoreAdmission admission(paths);
+    StoreAdmission admission;
     const std::vector<AppBase> bases = appBases(paths);
     std::vector<std::vector<std::string>> configFolders;
     configFolders.reserve(bases.size());

@@ -1,5 +1,6 @@
 #include "simple_index_update.h"
 
+#include "../address_map.h"
 #include "../byte_source.h"
 #include "../unique_fd.h"
 #include "simple_index.h"
@@ -39,14 +40,6 @@ bool writeAll(int fd, const std::vector<std::uint8_t> &bytes)
 }
 
 } // namespace
-
-std::int64_t folderMtimeNs(int folderFd)
-{
-    struct stat st {};
-    if (::fstat(folderFd, &st) != 0)
-        return -1;
-    return std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-}
 
 IndexUpdate dropFromSimpleIndex(int cacheFolderFd, const std::vector<std::uint64_t> &deletedHashes,
                                 std::int64_t folderMtimeBeforeNs)

@@ -22,7 +22,4 @@ enum class IndexUpdate {
 IndexUpdate dropFromSimpleIndex(int cacheFolderFd, const std::vector<std::uint64_t> &deletedHashes,
                                 std::int64_t folderMtimeBeforeNs);
 
-// A folder's modification time in nanoseconds since 1970, or -1.
-std::int64_t folderMtimeNs(int folderFd);
-
 } // namespace quillet::urlcache

@@ -11,7 +11,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace quillet::urlcache::firefox {
@@ -102,10 +104,24 @@ void fillCacheEntry(const Cache2Entry &e, std::string_view url, const std::strin
     }
 }
 
+Cache2FileId fileIdOf(std::string_view name)
+{
+    Cache2FileId id{};
+    std::copy_n(name.begin(), std::min(name.size(), id.size()), id.begin());
+    return id;
+}
+
+std::string fileNameOf(const Cache2FileId &id)
+{
+    return std::string(id.begin(), id.end());
+}
+
 class CacheCursor final : public EntryCursor {
 public:
-    explicit CacheCursor(const std::string &cacheDir)
-        : m_entriesPath(cacheDir + "/entries"), m_entries(m_entriesPath), m_names(entryFileNames(m_entries))
+    CacheCursor(const std::string &cacheDir, std::shared_ptr<Cache2EntryMap> map)
+        : m_entriesPath(cacheDir + "/entries"), m_entries(m_entriesPath), m_map(std::move(map)),
+          m_readAtNs(wallClockNs()), m_folderMtimeNs(m_entries.isOpen() ? folderMtimeNs(m_entries.descriptor()) : -1),
+          m_names(entryFileNames(m_entries))
     {
     }
 
@@ -115,20 +131,64 @@ public:
             const std::string &name = m_names[m_next++];
             std::string_view url;
             if (const Cache2Entry *read = readEntry(m_reader, m_entries, name, url)) {
+                m_found.add(url, fileIdOf(name));
                 fillCacheEntry(*read, url, m_entriesPath, name, entry);
                 return true;
             }
         }
+        if (m_map && m_entries.isOpen()) // the walk is complete: later deletions look the entries up
+            std::exchange(m_map, nullptr)->install(std::move(m_found), m_folderMtimeNs, m_readAtNs);
         return false;
     }
 
 private:
     std::string m_entriesPath;
     SafeFolder m_entries;
+    std::shared_ptr<Cache2EntryMap> m_map; // filled when the walk ends
+    Cache2EntryMap::Builder m_found;
+    std::int64_t m_readAtNs;
+    std::int64_t m_folderMtimeNs; // before the folder was read
     std::vector<std::string> m_names;
     std::size_t m_next = 0;
     Cache2FileReader m_reader;
 };
+
+// The entry files of `url`, found by reading every entry in the folder. What
+// the entries show is kept as the new map.
+std::vector<Cache2FileId> scanForEntries(const SafeFolder &entries, std::string_view url, Cache2EntryMap &map)
+{
+    const std::int64_t readAtNs = wallClockNs();
+    const std::int64_t mtimeNs = folderMtimeNs(entries.descriptor());
+    Cache2EntryMap::Builder found;
+    std::vector<Cache2FileId> matches;
+    Cache2FileReader reader;
+    for (const std::string &name : entryFileNames(entries)) {
+        std::string_view address;
+        if (readEntry(reader, entries, name, address) == nullptr)
+            continue;
+        found.add(address, fileIdOf(name));
+        if (address == url)
+            matches.push_back(fileIdOf(name));
+    }
+    map.install(std::move(found), mtimeNs, readAtNs);
+    return matches;
+}
+
+// The entry files of `url`: looked up in the map and each one checked, or,
+// when the map cannot answer or a hit proves stale, found by reading the folder.
+std::vector<Cache2FileId> findEntries(const SafeFolder &entries, std::string_view url, Cache2EntryMap &map)
+{
+    if (const auto hits = map.lookup(url, folderMtimeNs(entries.descriptor()))) {
+        Cache2FileReader reader;
+        const bool allHold = std::all_of(hits->begin(), hits->end(), [&](const Cache2FileId &id) {
+            std::string_view address;
+            return readEntry(reader, entries, fileNameOf(id), address) != nullptr && address == url;
+        });
+        if (allHold)
+            return *hits;
+    }
+    return scanForEntries(entries, url, map);
+}
 
 } // namespace
 
@@ -139,29 +199,29 @@ FirefoxCacheSource::FirefoxCacheSource(std::string profileDir, std::string cache
 
 std::unique_ptr<EntryCursor> FirefoxCacheSource::openCursor()
 {
-    return std::make_unique<CacheCursor>(m_cacheDir);
+    return std::make_unique<CacheCursor>(m_cacheDir, m_map);
 }
 
 DeleteOutcome FirefoxCacheSource::deleteEntries(std::string_view url)
 {
+    // Reading entries changes nothing, so they are looked for first: an
+    // address that is not here is "not found" even while Firefox runs.
     const SafeFolder entries(m_cacheDir + "/entries");
-    std::vector<std::string> matches;
-    Cache2FileReader reader;
-    for (const std::string &name : entryFileNames(entries)) {
-        std::string_view address;
-        if (readEntry(reader, entries, name, address) != nullptr && address == url)
-            matches.push_back(name);
-    }
+    if (!entries.isOpen())
+        return DeleteOutcome::NotFound;
+    const std::vector<Cache2FileId> matches = findEntries(entries, url, *m_map);
     if (matches.empty())
         return DeleteOutcome::NotFound;
     if (profileLockState(m_profileDir) != ProfileLock::Free)
         return DeleteOutcome::InUse;
 
+    const std::int64_t mtimeBefore = folderMtimeNs(entries.descriptor());
     bool failed = false;
-    for (const std::string &name : matches) {
-        const SafeDeleteResult result = entries.removeFile(name);
+    for (const Cache2FileId &id : matches) {
+        const SafeDeleteResult result = entries.removeFile(fileNameOf(id));
         failed = failed || (result != SafeDeleteResult::Deleted && result != SafeDeleteResult::NotFound);
     }
+    m_map->removed(url, matches, mtimeBefore, folderMtimeNs(entries.descriptor()));
     // The index would still count the removed files. Without it Firefox
     // rebuilds it from entries/ after its start-up delay; until then the cache
     // works and only eviction waits.

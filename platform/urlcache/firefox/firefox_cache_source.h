@@ -1,26 +1,37 @@
 #pragma once
 // The disk cache of one Firefox profile: one entry per file in cache2/entries.
 
+#include "../address_map.h"
 #include "../cache_source.h"
 
+#include <array>
+#include <memory>
 #include <string>
 
 namespace quillet::urlcache::firefox {
+
+// Where each address's entry is, by the entry's file name in entries/.
+using Cache2FileId = std::array<char, 40>;
+using Cache2EntryMap = AddressMap<Cache2FileId>;
 
 class FirefoxCacheSource final : public CacheSource {
 public:
     FirefoxCacheSource(std::string profileDir, std::string cacheDir, std::string description);
 
     std::string description() const override { return m_description; }
+    std::string identity() const override { return m_cacheDir; }
     std::unique_ptr<EntryCursor> openCursor() override;
-    // Deletes the entry files with that address and lets Firefox rebuild its
-    // index; refused while the profile's Firefox runs.
+    bool holdsAddressKind(AddressKind kind) const override { return kind == AddressKind::CachedUrl; }
+    // Deletes the entry files with that address, found through the map of the
+    // last walk or by reading entries/ when the map cannot answer, and lets
+    // Firefox rebuild its index; refused while the profile's Firefox runs.
     DeleteOutcome deleteEntries(std::string_view url) override;
 
 private:
     std::string m_profileDir;
     std::string m_cacheDir;
     std::string m_description;
+    std::shared_ptr<Cache2EntryMap> m_map = std::make_shared<Cache2EntryMap>();
 };
 
 } // namespace quillet::urlcache::firefox

@@ -1,6 +1,7 @@
 #include "firefox_cookie_source.h"
 
-#include "../address_escape.h"
+#include "../cookie_rows.h"
+#include "../entry_address.h"
 #include "../sqlite/sqlite_row_cursor.h"
 #include "../url_cache_api.h"
 #include "firefox_time.h"
@@ -13,12 +14,6 @@ namespace quillet::urlcache::firefox {
 
 namespace {
 
-constexpr std::string_view kPrefix = "Cookie:";
-
-// The address as SQL builds it, so that a deletion matches exactly the rows
-// the listing showed under it.
-constexpr const char *kAddressSql = "'Cookie:' || name || '@' || host || path";
-
 bool hasColumn(const std::vector<std::string> &columns, std::string_view name)
 {
     return std::find(columns.begin(), columns.end(), name) != columns.end();
@@ -26,32 +21,19 @@ bool hasColumn(const std::vector<std::string> &columns, std::string_view name)
 
 bool readCookie(const SqliteStatement &row, const std::string &databasePath, CacheEntry &entry)
 {
-    if (row.columnIsNull(0))
+    if (row.columnIsNull(0) || row.columnIsNull(1) || row.columnIsNull(2))
         return false;
-    entry.url.clear();
-    appendEscapedAddress(row.columnTextView(0), entry.url);
+    formatCookieAddress(entry.url, row.columnTextView(0), row.columnTextView(1), row.columnTextView(2));
     entry.localFileName = databasePath;
     entry.type = plat::COOKIE_CACHE_ENTRY | plat::NORMAL_CACHE_ENTRY;
-    entry.size = row.columnBytes(1);
-    entry.expires = fileTimeFromCookieExpiry(row.columnInt64(2));
-    entry.lastAccess = fileTimeFromPrTime(row.columnInt64(3));
-    entry.lastSync = fileTimeFromPrTime(row.columnInt64(4));
+    entry.size = row.columnBytes(3);
+    entry.expires = fileTimeFromCookieExpiry(row.columnInt64(4));
+    entry.lastAccess = fileTimeFromPrTime(row.columnInt64(5));
+    entry.lastSync = fileTimeFromPrTime(row.columnInt64(6));
     // Databases before updateTime existed give NULL here: creation stands in.
-    const std::int64_t updated = row.columnInt64(5);
+    const std::int64_t updated = row.columnInt64(7);
     entry.lastModified = updated > 0 ? fileTimeFromPrTime(updated) : entry.lastSync;
     return true;
-}
-
-// Whether the database holds a cookie with that address, read from a snapshot
-// so that a running Firefox's lock does not get in the way.
-bool snapshotHolds(const std::string &databasePath, std::string_view url)
-{
-    const std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(databasePath, nullptr, "moz_cookies");
-    if (!snapshot || !snapshot->database().hasTable("moz_cookies"))
-        return false;
-    SqliteStatement query =
-        snapshot->database().prepare(std::string("SELECT 1 FROM moz_cookies WHERE ") + kAddressSql + " = ?1 LIMIT 1");
-    return query.isValid() && query.bindText(1, url) && query.step() == SqliteStatement::Step::Row;
 }
 
 } // namespace
@@ -75,35 +57,24 @@ std::unique_ptr<EntryCursor> FirefoxCookieSource::openCursor()
     const std::string updateTime = hasColumn(columns, "updateTime") ? "updateTime" : "NULL";
     return SqliteRowCursor::open(
         std::move(snapshot),
-        std::string("SELECT ") + kAddressSql + ", value, expiry, lastAccessed, creationTime, " + updateTime
+        "SELECT name, host, path, value, expiry, lastAccessed, creationTime, " + updateTime
             + " FROM moz_cookies",
         [path = m_databasePath](const SqliteStatement &row, CacheEntry &entry) { return readCookie(row, path, entry); });
 }
 
 DeleteOutcome FirefoxCookieSource::deleteEntries(std::string_view address)
 {
-    // The listed address shows some bytes escaped; the row holds the bytes.
-    const std::optional<std::string> stored = unescapeAddress(address);
-    if (!stored)
+    const std::vector<CookieAddress> readings = parseCookieAddress(address);
+    if (readings.empty())
         return DeleteOutcome::NotFound;
-    const std::string_view url = *stored;
-    if (!url.starts_with(kPrefix) || !snapshotHolds(m_databasePath, url))
-        return DeleteOutcome::NotFound;
+    // A running Firefox keeps the file locked and its cookies in memory:
+    // nothing is opened then, not even to look.
     if (profileLockState(m_profileDir) != ProfileLock::Free)
         return DeleteOutcome::InUse;
     const std::optional<SqliteDatabase> database = openProfileDatabaseForChange(m_databasePath);
     if (!database)
-        return DeleteOutcome::Failed;
-    SqliteTransaction transaction(*database);
-    SqliteStatement remove =
-        database->prepare(std::string("DELETE FROM moz_cookies WHERE ") + kAddressSql + " = ?1");
-    if (!transaction.isActive() || !remove.isValid() || !remove.bindText(1, url)
-        || remove.step() != SqliteStatement::Step::Done)
-        return DeleteOutcome::Failed;
-    const std::int64_t removed = database->changes();
-    if (!transaction.commit())
-        return DeleteOutcome::Failed;
-    return removed > 0 ? DeleteOutcome::Deleted : DeleteOutcome::NotFound;
+        return isRegularFile(m_databasePath) ? DeleteOutcome::Failed : DeleteOutcome::NotFound;
+    return deleteCookieRows(*database, "moz_cookies", "host", readings);
 }
 
 } // namespace quillet::urlcache::firefox

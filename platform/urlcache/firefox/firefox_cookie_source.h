@@ -16,6 +16,7 @@ public:
     // Reads a private snapshot: Firefox keeps the file locked and recent
     // writes in its WAL while it runs.
     std::unique_ptr<EntryCursor> openCursor() override;
+    bool holdsAddressKind(AddressKind kind) const override { return kind == AddressKind::Cookie; }
     // Deletes the cookie rows with that address; refused while Firefox runs.
     DeleteOutcome deleteEntries(std::string_view url) override;
 

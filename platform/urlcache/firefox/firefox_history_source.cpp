@@ -1,5 +1,6 @@
 #include "firefox_history_source.h"
 
+#include "../entry_address.h"
 #include "../sqlite/sqlite_row_cursor.h"
 #include "../url_cache_api.h"
 #include "firefox_time.h"
@@ -10,8 +11,6 @@
 namespace quillet::urlcache::firefox {
 
 namespace {
-
-constexpr std::string_view kPrefix = "Visited: ";
 
 // Pages with visits; bookmarks never visited are not history. The table is
 // read straight through: the index on last_visit_date would only add lookups.
@@ -28,8 +27,7 @@ bool readVisit(const SqliteStatement &row, const std::string &databasePath, Cach
     const std::string_view url = row.columnTextView(0);
     if (url.empty())
         return false;
-    entry.url.reserve(kPrefix.size() + url.size());
-    entry.url.assign(kPrefix).append(url);
+    formatVisitedAddress(entry.url, url);
     entry.localFileName = databasePath;
     entry.type = plat::URLHISTORY_CACHE_ENTRY | plat::NORMAL_CACHE_ENTRY;
     entry.lastModified = fileTimeFromPrTime(row.columnInt64(1));
@@ -59,19 +57,22 @@ std::unique_ptr<EntryCursor> FirefoxHistorySource::openCursor()
 
 DeleteOutcome FirefoxHistorySource::deleteEntries(std::string_view url)
 {
-    if (!url.starts_with(kPrefix))
+    if (addressKind(url) != AddressKind::Visited)
         return DeleteOutcome::NotFound;
-    const std::string_view page = url.substr(kPrefix.size());
-    {
-        const std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(m_databasePath, nullptr, "moz_places");
-        if (!snapshot || !hasVisitedPage(snapshot->database(), page))
-            return DeleteOutcome::NotFound;
-    }
+    const std::string_view page = visitedUrlOf(url);
+    // A running Firefox holds places.sqlite exclusively and its history in
+    // memory: nothing is opened then, not even to look.
     if (profileLockState(m_profileDir) != ProfileLock::Free)
         return DeleteOutcome::InUse;
     const std::optional<SqliteDatabase> database = openProfileDatabaseForChange(m_databasePath);
     if (!database)
-        return DeleteOutcome::Failed;
+        return isRegularFile(m_databasePath) ? DeleteOutcome::Failed : DeleteOutcome::NotFound;
+    // A look by the address's hash first: an address that is not here
+    // writes nothing, not even the favicons database's attachment.
+    if (!database->hasTable("moz_places") || !hasVisitedPage(*database, page))
+        return DeleteOutcome::NotFound;
+    // Changes stay in the WAL files of both databases: no checkpoint for each deletion.
+    database->leaveWalOnClose();
     const std::string favicons = m_profileDir + "/favicons.sqlite";
     switch (removePageVisits(*database, page, isRegularFile(favicons) ? favicons : std::string())) {
     case PlacesCleanup::Removed:

@@ -15,6 +15,7 @@ public:
     std::string description() const override { return m_description; }
     // Reads a private snapshot, as Firefox holds places.sqlite exclusively.
     std::unique_ptr<EntryCursor> openCursor() override;
+    bool holdsAddressKind(AddressKind kind) const override { return kind == AddressKind::Visited; }
     // Removes the address's visits. The page itself goes only when nothing
     // else (a bookmark, a keyword) refers to it; otherwise it stays with its
     // visit data cleared. Refused while Firefox runs.

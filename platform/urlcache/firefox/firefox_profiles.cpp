@@ -150,7 +150,7 @@ void addWebAppProfiles(const AppBase &base, StoreAdmission &admission, std::vect
 std::vector<FirefoxProfile> findFirefoxProfiles(const HomePaths &paths)
 {
     std::vector<FirefoxProfile> profiles;
-    StoreAdmission admission(paths);
+    StoreAdmission admission;
     for (const AppBase &base : appBases(paths)) {
         for (const ProfileRoot &root : profileRootsOf(base.paths))
             addProfilesOf(root, base.label, admission, profiles);

@@ -1,5 +1,7 @@
 #include "places_cleanup.h"
 
+#include "places_url_hash.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -7,12 +9,10 @@ namespace quillet::urlcache::firefox {
 
 namespace {
 
-bool runOne(const SqliteDatabase &db, const std::string &sql, std::string_view text = {}, bool bind = false)
+bool runOne(const SqliteDatabase &db, const std::string &sql)
 {
     SqliteStatement statement = db.prepare(sql);
-    if (!statement.isValid() || (bind && !statement.bindText(1, text)))
-        return false;
-    return statement.step() == SqliteStatement::Step::Done;
+    return statement.isValid() && statement.step() == SqliteStatement::Step::Done;
 }
 
 bool has(const std::vector<std::string> &columns, std::string_view name)
@@ -98,12 +98,16 @@ std::vector<std::string> cleanupStatements(const SqliteDatabase &db, bool favico
     }
 
     if (favicons && schemaHasTable(db, "quillet_favicons", "moz_pages_w_icons")) {
-        const std::string removedUrls = "SELECT url FROM temp.quillet_pages WHERE NOT kept";
+        // Pages are found by their address's hash, the indexed column, and
+        // then by the address itself.
+        std::string removedPages = "page_url IN (SELECT url FROM temp.quillet_pages WHERE NOT kept)";
+        if (has(placeColumns, "url_hash"))
+            removedPages = "page_url_hash IN (SELECT url_hash FROM temp.quillet_pages WHERE NOT kept) AND "
+                + removedPages;
         if (schemaHasTable(db, "quillet_favicons", "moz_icons_to_pages"))
             sql.push_back("DELETE FROM quillet_favicons.moz_icons_to_pages WHERE page_id IN"
-                          " (SELECT id FROM quillet_favicons.moz_pages_w_icons WHERE page_url IN (" + removedUrls
-                          + "))");
-        sql.push_back("DELETE FROM quillet_favicons.moz_pages_w_icons WHERE page_url IN (" + removedUrls + ")");
+                          " (SELECT id FROM quillet_favicons.moz_pages_w_icons WHERE " + removedPages + ")");
+        sql.push_back("DELETE FROM quillet_favicons.moz_pages_w_icons WHERE " + removedPages);
     }
     return sql;
 }
@@ -123,13 +127,48 @@ std::string keptCondition(const SqliteDatabase &db)
     return kept;
 }
 
+// The hashes to look `url` up by: none when the database has no hash column
+// (then the address alone finds it, by reading every page).
+std::vector<std::int64_t> lookupHashes(const SqliteDatabase &db, std::string_view url)
+{
+    return has(db.columnNames("moz_places"), "url_hash") ? placesUrlHashes(url) : std::vector<std::int64_t>();
+}
+
+// SQL true for the page `p` whose address is ?1. Firefox indexes the
+// address's hash, not the address, so the hashes (?2, and ?3 when there are
+// two) come first.
+std::string pageOfAddressSql(std::size_t hashCount)
+{
+    if (hashCount == 0)
+        return "p.url = ?1";
+    std::string sql = "p.url_hash IN (";
+    for (std::size_t i = 0; i < hashCount; ++i)
+        sql += (i == 0 ? "?" : ", ?") + std::to_string(i + 2);
+    return sql + ") AND p.url = ?1";
+}
+
+// Prepares `sql`, in which ?1 is the address and ?2... its hashes, and binds them.
+SqliteStatement prepareForAddress(const SqliteDatabase &db, const std::string &sql, std::string_view url,
+                                  const std::vector<std::int64_t> &hashes)
+{
+    SqliteStatement statement = db.prepare(sql);
+    bool bound = statement.isValid() && statement.bindText(1, url);
+    for (std::size_t i = 0; bound && i < hashes.size(); ++i)
+        bound = statement.bindInt64(static_cast<int>(i + 2), hashes[i]);
+    return bound ? std::move(statement) : SqliteStatement();
+}
+
 } // namespace
 
 bool hasVisitedPage(const SqliteDatabase &places, std::string_view url)
 {
-    SqliteStatement query =
-        places.prepare(std::string("SELECT 1 FROM moz_places p WHERE p.url = ?1 AND ") + kVisitedPageSql + " LIMIT 1");
-    return query.isValid() && query.bindText(1, url) && query.step() == SqliteStatement::Step::Row;
+    const std::vector<std::int64_t> hashes = lookupHashes(places, url);
+    SqliteStatement query = prepareForAddress(
+        places,
+        "SELECT 1 FROM moz_places p WHERE " + pageOfAddressSql(hashes.size()) + " AND " + kVisitedPageSql
+            + " LIMIT 1",
+        url, hashes);
+    return query.isValid() && query.step() == SqliteStatement::Step::Row;
 }
 
 PlacesCleanup removePageVisits(const SqliteDatabase &places, std::string_view url, const std::string &faviconsPath)
@@ -139,19 +178,26 @@ PlacesCleanup removePageVisits(const SqliteDatabase &places, std::string_view ur
     // ATTACH is not allowed inside a transaction, so it comes first.
     const AttachedFavicons favicons(places, faviconsPath);
     if (!places.execute("CREATE TEMP TABLE IF NOT EXISTS quillet_pages"
-                        " (id INTEGER PRIMARY KEY, url TEXT, origin_id INTEGER, kept INTEGER)")
+                        " (id INTEGER PRIMARY KEY, url TEXT, url_hash INTEGER, origin_id INTEGER, kept INTEGER)")
         || !places.execute("DELETE FROM temp.quillet_pages"))
         return PlacesCleanup::Failed;
-    const bool hasOrigins = has(places.columnNames("moz_places"), "origin_id");
+    const std::vector<std::string> placeColumns = places.columnNames("moz_places");
+    const bool hasOrigins = has(placeColumns, "origin_id");
+    const bool hasHashes = has(placeColumns, "url_hash");
     std::vector<std::string> statements = cleanupStatements(places, favicons.attached());
 
     SqliteTransaction transaction(places);
     if (!transaction.isActive())
         return PlacesCleanup::Failed;
-    const std::string collect = "INSERT INTO temp.quillet_pages (id, url, origin_id, kept) SELECT p.id, p.url, "
-        + std::string(hasOrigins ? "p.origin_id" : "NULL") + ", (" + keptCondition(places)
-        + ") FROM moz_places p WHERE p.url = ?1 AND " + kVisitedPageSql;
-    if (!runOne(places, collect, url, true))
+    const std::vector<std::int64_t> hashes = lookupHashes(places, url);
+    SqliteStatement collect = prepareForAddress(
+        places,
+        "INSERT INTO temp.quillet_pages (id, url, url_hash, origin_id, kept) SELECT p.id, p.url, "
+            + std::string(hasHashes ? "p.url_hash" : "NULL") + ", " + std::string(hasOrigins ? "p.origin_id" : "NULL")
+            + ", (" + keptCondition(places) + ") FROM moz_places p WHERE " + pageOfAddressSql(hashes.size())
+            + " AND " + kVisitedPageSql,
+        url, hashes);
+    if (collect.step() != SqliteStatement::Step::Done)
         return PlacesCleanup::Failed;
     if (places.changes() == 0)
         return PlacesCleanup::NothingToRemove;

@@ -238,6 +238,12 @@ void SqliteDatabase::setBusyTimeout(int milliseconds) const
     sqlite3_busy_timeout(m_db, milliseconds);
 }
 
+void SqliteDatabase::leaveWalOnClose() const
+{
+    if (m_db != nullptr)
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+}
+
 std::int64_t SqliteDatabase::changes() const
 {
     return m_db != nullptr ? sqlite3_changes64(m_db) : 0;

@@ -91,6 +91,10 @@ public:
     std::vector<std::string> columnNames(std::string_view table) const;
 
     void setBusyTimeout(int milliseconds) const;
+    // Closing leaves a WAL file as it is instead of copying it into the
+    // database first: a series of small changes then costs one write each,
+    // and the next opener (the browser included) reads the WAL as usual.
+    void leaveWalOnClose() const;
     // Rows changed by the most recent INSERT, UPDATE or DELETE.
     std::int64_t changes() const;
     std::string lastError() const;

@@ -34,6 +34,7 @@ public:
 
     std::string description() const override { return m_description; }
     std::unique_ptr<EntryCursor> openCursor() override;
+    bool holdsAddressKind(AddressKind kind) const override { return kind == AddressKind::Cookie; }
     // Rewrites the file without the lines of that address, through a new file
     // in the same folder that replaces it in one step; refused while the
     // application runs.

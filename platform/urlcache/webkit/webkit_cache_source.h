@@ -17,6 +17,7 @@ public:
 
     std::string description() const override { return m_description; }
     std::unique_ptr<EntryCursor> openCursor() override;
+    bool holdsAddressKind(AddressKind kind) const override { return kind == AddressKind::CachedUrl; }
     // Deletes the records with that address, their body links and any shared
     // body no other record links to; refused while the application runs.
     DeleteOutcome deleteEntries(std::string_view url) override;

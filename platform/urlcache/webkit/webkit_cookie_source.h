@@ -19,6 +19,7 @@ public:
     std::string description() const override { return m_description; }
     // Reads a private snapshot of the database.
     std::unique_ptr<EntryCursor> openCursor() override;
+    bool holdsAddressKind(AddressKind kind) const override { return kind == AddressKind::Cookie; }
     // Deletes the cookie rows with that address; refused while the application runs.
     DeleteOutcome deleteEntries(std::string_view url) override;
 

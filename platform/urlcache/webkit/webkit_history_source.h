@@ -24,6 +24,7 @@ public:
     std::string description() const override { return m_description; }
     // Reads a private snapshot of the database.
     std::unique_ptr<EntryCursor> openCursor() override;
+    bool holdsAddressKind(AddressKind kind) const override { return kind == AddressKind::Visited; }
     // Removes the address with its visits. In Epiphany's database its host
     // loses those visits from its count, and goes when no address of it is
     // left, as Epiphany itself does. Refused while the application runs.

@@ -63,7 +63,7 @@ bool deleteEntry(const std::string &url)
 
 // Addresses that a careless implementation would treat as SQL or as a pattern.
 const std::vector<std::string> kTrickyNames = {"a'b", "%", "_", "x' OR '1'='1", "\"; DROP TABLE cookies; --",
-                                               "name@with@ats"};
+                                               "name@with@ats", "a/b@c", "we/ird@na/me"};
 const std::vector<std::string> kTrickyUrls = {kSite + "/?q='; DROP TABLE urls; --", kSite + "/100%25",
                                               kSite + "/%", kSite + "/a_c", kSite + "/it's"};
 
@@ -138,14 +138,18 @@ TEST_F(ChromiumDeletionTest, FreshIndexLosesTheDeletedEntryAndStaysFresh)
     writer::writeFile(indexPath, writer::simpleIndexFile(records, mtimeMicros1601(profile->cacheDir())));
 
     ASSERT_TRUE(deleteEntry(kSite + "/big.bin"));
+    ASSERT_TRUE(deleteEntry(kSite + "/b.png"));
+    // The index is rewritten once for a series of deletions, before the next listing.
+    EXPECT_EQ(findListed(listThroughApi(), kSite + "/big.bin"), nullptr);
     const std::string bytes = readFile(indexPath);
     const auto index = quillet::urlcache::parseSimpleIndex(
         std::span(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()));
     ASSERT_TRUE(index.has_value()) << "rewritten with a valid checksum";
-    EXPECT_EQ(index->entries().size(), 2u);
+    EXPECT_EQ(index->entries().size(), 1u);
     EXPECT_EQ(index->find(entryHashOfKey(keyFor(kSite + "/big.bin"))), nullptr);
+    EXPECT_EQ(index->find(entryHashOfKey(keyFor(kSite + "/b.png"))), nullptr);
     EXPECT_NE(index->find(entryHashOfKey(keyFor(kSite + "/a.png"))), nullptr);
-    EXPECT_EQ(index->cacheSize, 2048u);
+    EXPECT_EQ(index->cacheSize, 1024u);
     EXPECT_EQ(index->cacheLastModified, mtimeMicros1601(profile->cacheDir())) << "fresh for the browser";
     EXPECT_FALSE(exists(profile->cacheDir() + "/index-dir/temp-index"));
 }
@@ -308,6 +312,40 @@ TEST(ChromiumHistoryDeletionTest, RedirectChainStaysWholeAndNothingPointsAtTheGo
         EXPECT_EQ(query(path, orphans), std::vector<std::string>{"0"}) << orphans;
     EXPECT_EQ(query(path, "SELECT count(*) FROM visited_links"), std::vector<std::string>{"1"});
     EXPECT_EQ(query(path, "SELECT count(*) FROM clusters_and_visits"), std::vector<std::string>{"1"});
+}
+
+} // namespace
+
+namespace {
+
+void runSql(const std::string &path, const std::string &sql)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+TEST(ChromiumHistoryDeletionTest, OpenerNamedAfterAnEarlierDeletionIsStillPatched)
+{
+    TempHome home;
+    ChromiumProfileFixture profile(home.path() + "/.config", home.path() + "/.cache");
+    std::int64_t vb = 0, vc = 0;
+    {
+        writer::HistoryWriter history(profile.historyPath());
+        history.addVisit({history.addUrl({kSite + "/a", "", 1, 0, 10}), 10});
+        vb = history.addVisit({history.addUrl({kSite + "/b", "", 1, 0, 20}), 20});
+        vc = history.addVisit({history.addUrl({kSite + "/c", "", 1, 0, 30}), 30});
+        ASSERT_TRUE(history.finish());
+    }
+    // The first deletion learns which visits are openers: none yet.
+    ASSERT_TRUE(deleteEntry("Visited: " + kSite + "/a"));
+    // The browser runs in between and records that b's visit opened c's.
+    runSql(profile.historyPath(), "UPDATE visits SET opener_visit = " + std::to_string(vb) + " WHERE id = "
+                                      + std::to_string(vc));
+    ASSERT_TRUE(deleteEntry("Visited: " + kSite + "/b"));
+    EXPECT_EQ(query(profile.historyPath(), "SELECT opener_visit FROM visits WHERE id = " + std::to_string(vc)),
+              std::vector<std::string>{"0"});
 }
 
 } // namespace

@@ -332,6 +332,17 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"isolation_ending_in_blank", "1/0/_dk_a b ", "1/0/_dk_a b "}),
     [](const auto &param) { return std::string(param.param.name); });
 
+TEST(CacheKeyTest, EachFileNameKeepsItsOwnText)
+{
+    // An entry's file name and its sparse file's name side by side: making
+    // the second must not change the first.
+    const quillet::urlcache::EntryFileName entry(0xabcdef0123456789ULL, '0');
+    const quillet::urlcache::EntryFileName sparse(0xabcdef0123456789ULL, 's');
+    EXPECT_EQ(entry.view(), "abcdef0123456789_0");
+    EXPECT_STREQ(entry.c_str(), "abcdef0123456789_0");
+    EXPECT_EQ(sparse.view(), "abcdef0123456789_s");
+}
+
 TEST(CacheKeyTest, FileNameIsTheLittleEndianSha1Prefix)
 {
     // The real entry of /img/a.png is stored as a01bb67c504f4a30_0.

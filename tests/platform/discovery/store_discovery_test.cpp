@@ -15,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include <pwd.h>
+
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -284,11 +288,24 @@ void writeCookie(const std::string &path, const std::string &host, const std::st
     ASSERT_TRUE(cookies.add(row));
 }
 
+// Gives `path` and everything below it to the user nobody.
+void giveToNobody(const std::string &path)
+{
+    const passwd *nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    for (const auto &item : std::filesystem::recursive_directory_iterator(path))
+        ASSERT_EQ(::lchown(item.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0) << item.path();
+    ASSERT_EQ(::lchown(path.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+}
+
 // A home built to lead discovery astray: loops of links, thousands of
 // folders, an unreadable folder, links and profiles.ini paths that lead out
-// of the home, profiles.ini files that name each other's folders.
+// of the home to another user's files, profiles.ini files that name each
+// other's folders.
 TEST(BadHome, DiscoveryEndsListsWhatIsRealAndNeverLeavesTheHome)
 {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving the outside folder to another user needs root";
     TempHome temp;
     const std::string home = temp.path();
     QTemporaryDir outsideDir;
@@ -296,6 +313,7 @@ TEST(BadHome, DiscoveryEndsListsWhatIsRealAndNeverLeavesTheHome)
     makeFolders(outside + "/store");
     writeCookie(outside + "/store/Cookies", "outside.example", "evil");
     makeFolders(outside + "/profile");
+    giveToNobody(outside);
     const auto outsideBefore = treeDigest(outside);
 
     const std::vector<Item> items = {
@@ -345,7 +363,7 @@ TEST(BadHome, DiscoveryEndsListsWhatIsRealAndNeverLeavesTheHome)
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(found, expected);
 
-    // Nothing outside the home is listed, so nothing there can be deleted.
+    // Nothing of another user's outside the home is listed, so nothing there can be deleted.
     for (const ListedEntry &entry : listThroughApi())
         EXPECT_FALSE(entry.localFile.starts_with(outside)) << entry.localFile;
     EXPECT_FALSE(deleteEntry("Cookie:evil@outside.example/"));
