@@ -317,7 +317,7 @@ void ChromiumCacheSource::updateIndex()
     // the files at its next start, as it would after any change it did not see.
     const SafeFolder folder(m_cacheDir);
     if (!folder.isOpen() || folderMtimeNs(folder.descriptor()) != m_mtimeAfterDeletions
-        || isChromiumUserDataInUse(m_userDataDir))
+        || isChromiumStoreInUse(m_lock))
         return;
     dropFromSimpleIndex(folder.descriptor(), deleted, m_mtimeBeforeDeletions);
 }
