@@ -139,7 +139,7 @@ bool OpenFileTable::heldOpenByOtherProcess(const std::vector<std::string> &paths
         return false;
     const std::lock_guard guard(m_lock);
     const auto now = std::chrono::steady_clock::now();
-    if (!m_read || now - m_readAt > m_maxAge) {
+    if (!m_read || now - m_readAt >= m_maxAge) {
         m_open.clear();
         anyOpenFileOfOthers(m_owner, [this](std::string_view open) {
             m_open.emplace_back(open);

@@ -117,7 +117,11 @@ std::vector<AppBase> appBases(const HomePaths &user)
 
 std::string StoreAdmission::allowed(const std::string &path) const
 {
-    return followsLinkRule(path) ? realPathOf(path) : std::string();
+    if (!followsLinkRule(path))
+        return {};
+    std::string real = realPathOf(path);
+    // The root of the file system is never a store, whoever owns it.
+    return real == "/" ? std::string() : real;
 }
 
 std::string StoreAdmission::admit(const std::string &path)

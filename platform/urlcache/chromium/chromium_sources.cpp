@@ -12,7 +12,10 @@ namespace quillet::urlcache {
 
 void appendChromiumSources(const HomePaths &paths, SourceList &sources)
 {
-    const auto openFiles = std::make_shared<OpenFileTable>(::geteuid());
+    // Sources outlive one discovery (the store keeps them, with their address
+    // maps, from one call to the next), so a reading of /proc is never reused:
+    // an application started since must be seen before anything is deleted.
+    const auto openFiles = std::make_shared<OpenFileTable>(::geteuid(), std::chrono::milliseconds(0));
     for (const ChromiumProfile &profile : findChromiumProfiles(paths)) {
         const std::string label = profile.label();
         const ChromiumStoreLock lock{profile.userDataDir, profile.heldFolders,

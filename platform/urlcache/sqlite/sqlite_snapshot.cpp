@@ -13,6 +13,7 @@
 #include <ctime>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace quillet::urlcache {
@@ -131,9 +132,16 @@ SqliteSnapshot::~SqliteSnapshot()
 std::unique_ptr<SqliteSnapshot> SqliteSnapshot::take(const std::string &databasePath, std::string *error,
                                                      std::string_view checkedTable)
 {
+    // SQLite keeps the journal files beside the file that a link to the
+    // database leads to, so that is where they are copied from.
+    std::string companionBase = databasePath;
+    if (char *real = ::realpath(databasePath.c_str(), nullptr)) {
+        companionBase = real;
+        std::free(real);
+    }
     std::array<std::string, 1 + kCompanionSuffixes.size()> sources{databasePath};
     for (std::size_t i = 0; i < kCompanionSuffixes.size(); ++i)
-        sources[i + 1] = databasePath + kCompanionSuffixes[i];
+        sources[i + 1] = companionBase + kCompanionSuffixes[i];
 
     for (int attempt = 0; attempt < kCopyAttempts; ++attempt) {
         if (attempt > 0)

@@ -4,6 +4,9 @@
 #include "../safe_open.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
 
 namespace quillet::urlcache {
 
@@ -25,6 +28,23 @@ std::optional<SqliteDatabase> openStoreDatabaseForChange(const std::string &path
 {
     if (!isReachableRegularFile(path))
         return std::nullopt;
+    // SQLite opens the journal files beside the database by name, and would
+    // write a change into a FIFO or a device planted there: each must be
+    // absent or a regular file we may reach, or nothing is opened.
+    // They sit beside the file that a link to the database leads to.
+    std::string base = path;
+    if (char *real = ::realpath(path.c_str(), nullptr)) {
+        base = real;
+        std::free(real);
+    }
+    for (const char *suffix : {"-wal", "-journal", "-shm"}) {
+        const std::string companion = base + suffix;
+        struct stat st {};
+        if (::lstat(companion.c_str(), &st) == 0 && !isReachableRegularFile(companion)) {
+            logSkipped(companion, "not a regular file; the database is left as it is");
+            return std::nullopt;
+        }
+    }
     std::optional<SqliteDatabase> database = SqliteDatabase::open(path, SqliteDatabase::Mode::ReadWrite);
     if (database)
         database->setBusyTimeout(kBusyTimeoutMs);
