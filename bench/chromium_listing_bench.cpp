@@ -8,6 +8,7 @@
 // Without --home a profile of the given size is generated in a temporary folder.
 
 #include "profile_generator.h"
+#include "listing_baseline.h"
 
 #include "last_error.h"
 #include "urlcache/url_cache_api.h"
@@ -38,38 +39,6 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The control's loop: probe for the size, fetch into a block of that size.
-std::uint64_t walkApi()
-{
-    std::vector<std::uint64_t> block(64);
-    std::uint64_t count = 0;
-    plat::DWORD size = 0;
-    plat::HANDLE handle = plat::FindFirstUrlCacheEntryA(nullptr, nullptr, &size);
-    if (handle != nullptr || plat::GetLastError() != plat::ERROR_INSUFFICIENT_BUFFER)
-        return 0;
-    const auto fetchInto = [&](plat::DWORD needed) {
-        if (block.size() * 8 < needed)
-            block.resize(needed / 8 + 1);
-        auto *record = reinterpret_cast<plat::INTERNET_CACHE_ENTRY_INFOA *>(block.data());
-        record->dwStructSize = needed;
-        return record;
-    };
-    handle = plat::FindFirstUrlCacheEntryA(nullptr, fetchInto(size), &size);
-    if (handle == nullptr)
-        return 0;
-    ++count;
-    for (;;) {
-        size = 0;
-        if (plat::FindNextUrlCacheEntryA(handle, nullptr, &size) || plat::GetLastError() != plat::ERROR_INSUFFICIENT_BUFFER)
-            break;
-        if (!plat::FindNextUrlCacheEntryA(handle, fetchInto(size), &size))
-            break;
-        ++count;
-    }
-    plat::FindCloseUrlCache(handle);
-    return count;
-}
-
 // Plain reads of every entry file's header and key.
 std::uint64_t readHeadersAndKeys(const std::string &folder)
 {
@@ -97,30 +66,6 @@ std::uint64_t readHeadersAndKeys(const std::string &folder)
         ::close(fd);
     }
     ::closedir(dir);
-    return count;
-}
-
-// One plain SELECT over the rows, every column the listing uses read.
-std::uint64_t selectRows(const std::string &path, const char *sql)
-{
-    sqlite3 *db = nullptr;
-    std::uint64_t count = 0;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt *statement = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
-            const int columns = sqlite3_column_count(statement);
-            std::uint64_t sink = 0;
-            while (sqlite3_step(statement) == SQLITE_ROW) {
-                for (int c = 0; c < columns; ++c)
-                    sink += static_cast<std::uint64_t>(sqlite3_column_bytes(statement, c));
-                ++count;
-            }
-            if (sink == 0)
-                count = 0;
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
     return count;
 }
 
@@ -174,26 +119,26 @@ int main(int argc, char **argv)
     const std::string cacheDir = home + "/.cache/chromium/Default/Cache/Cache_Data";
 
     // Warm the page cache for both sides alike.
-    const std::uint64_t listed = walkApi();
+    const std::uint64_t listed = quillet::bench::walkUrlCacheApi();
     readHeadersAndKeys(cacheDir);
 
     std::vector<double> api, files, cookies, history;
     std::uint64_t baselineRows = 0;
     for (int run = 0; run < runs; ++run) {
         auto start = Clock::now();
-        const std::uint64_t count = walkApi();
+        const std::uint64_t count = quillet::bench::walkUrlCacheApi();
         api.push_back(secondsSince(start));
 
         start = Clock::now();
         baselineRows = readHeadersAndKeys(cacheDir);
         files.push_back(secondsSince(start));
         start = Clock::now();
-        baselineRows += selectRows(profile + "/Cookies",
+        baselineRows += quillet::bench::selectRows(profile + "/Cookies",
                                    "SELECT name, host_key, path, value, encrypted_value, creation_utc, expires_utc,"
                                    " last_access_utc, last_update_utc FROM cookies");
         cookies.push_back(secondsSince(start));
         start = Clock::now();
-        baselineRows += selectRows(profile + "/History", "SELECT url, last_visit_time FROM urls");
+        baselineRows += quillet::bench::selectRows(profile + "/History", "SELECT url, last_visit_time FROM urls");
         history.push_back(secondsSince(start));
         if (count != listed) {
             std::fprintf(stderr, "listing changed between runs: %llu then %llu\n",
