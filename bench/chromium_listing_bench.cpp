@@ -69,14 +69,9 @@ std::uint64_t readHeadersAndKeys(const std::string &folder)
     return count;
 }
 
-// The fastest of the runs: other work on the machine only ever adds time,
-// to either side alike.
-double fastest(const std::vector<double> &values)
-{
-    return *std::min_element(values.begin(), values.end());
-}
-
 } // namespace
+
+using quillet::bench::fastest;
 
 int main(int argc, char **argv)
 {

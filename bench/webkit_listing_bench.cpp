@@ -89,12 +89,9 @@ std::uint64_t readRecordHeaders(const std::string &recordsDir)
     return count;
 }
 
-double fastest(const std::vector<double> &values)
-{
-    return *std::min_element(values.begin(), values.end());
-}
-
 } // namespace
+
+using quillet::bench::fastest;
 
 int main(int argc, char **argv)
 {

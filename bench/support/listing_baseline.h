@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -67,6 +68,13 @@ inline std::uint64_t selectRows(const std::string &path, const char *sql)
     }
     sqlite3_close(db);
     return count;
+}
+
+// The fastest of the runs: other work on the machine only ever adds time,
+// to either side alike.
+inline double fastest(const std::vector<double> &values)
+{
+    return *std::min_element(values.begin(), values.end());
 }
 
 } // namespace quillet::bench
