@@ -336,7 +336,7 @@ std::int32_t Nimbrel::GetCacheURLList()
         while (handle != nullptr) {
             if (block.size() < sizeof(plat::INTERNET_CACHE_ENTRY_INFOA))
                 break;
-            plat::INTERNET_CACHE_ENTRY_INFOA record;
+            plat::INTERNET_CACHE_ENTRY_INFOA record{};
             std::memcpy(&record, block.data(), sizeof record);
 
             if ((mask & record.CacheEntryType) != 0) {

@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libsqlite3-dev sqlite3 zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format clang-tidy
     xvfb xauth x11-utils desktop-file-utils appstream librsvg2-bin
     chromium firefox-esr thunderbird
     python3 python3-gi gir1.2-webkit2-4.1 epiphany-browser dbus-daemon

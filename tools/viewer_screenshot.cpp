@@ -68,7 +68,7 @@ std::vector<CacheEntry> demonstrationEntries()
         entry.lastModified = fileTimeFromUnixSeconds(row.time - 86400);
         entry.lastAccess = fileTimeFromUnixSeconds(row.time);
         entry.lastSync = (row.type & 0x200000) != 0 ? 0 : fileTimeFromUnixSeconds(row.time);
-        entry.expires = (row.type & 0x100000) != 0 ? fileTimeFromUnixSeconds(row.time + 30 * 86400) : 0;
+        entry.expires = (row.type & 0x100000) != 0 ? fileTimeFromUnixSeconds(row.time + 30L * 86400) : 0;
         entries.push_back(entry);
     }
     return entries;

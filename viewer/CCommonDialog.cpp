@@ -119,7 +119,7 @@ QString CCommonDialog::show(Kind kind)
         const QStringList chosen = dialog.selectedFiles();
         if (chosen.isEmpty())
             return {};
-        const QString path = chosen.front();
+        const QString &path = chosen.front();
         // The platform dialog fails, like a cancel, when the path does not
         // fit its buffer; a shortened path would name another file.
         if (path.isEmpty() || ansiLength(path) > kLongestPath)

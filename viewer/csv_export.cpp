@@ -68,7 +68,7 @@ QString writeCacheCsv(const QString &path, const QAbstractItemModel &rows,
     // Flushed here rather than by commit(), which does not report a failure
     // of its own last flush and would put a cut-short file in place.
     if (!written || !file.flush()) {
-        const QString reason = file.errorString();
+        QString reason = file.errorString();
         file.cancelWriting();
         return reason;
     }

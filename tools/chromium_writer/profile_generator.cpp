@@ -72,7 +72,7 @@ GeneratedProfile generateChromiumProfile(const ProfileOptions &options)
             + "?v=" + std::to_string(random() % 1000);
         const std::string site = "https://" + std::string(kHosts[(host + i) % std::size(kHosts)]);
         const std::string key = "1/0/_dk_" + site + ' ' + site + ' ' + url;
-        const std::int64_t received = now - static_cast<std::int64_t>(random() % (30 * 86400));
+        const std::int64_t received = now - static_cast<std::int64_t>(random() % (30L * 86400));
         const bool sparse = options.sparseEvery != 0 && i % options.sparseEvery == options.sparseEvery - 1;
         body.assign(sparse ? 0 : 200 + random() % 1800, static_cast<char>('a' + i % 26));
         std::vector<std::string> headers = {sparse ? "HTTP/1.1 206 Partial Content" : "HTTP/1.1 200 OK",
@@ -107,7 +107,7 @@ GeneratedProfile generateChromiumProfile(const ProfileOptions &options)
         CookiesWriter cookies(out.cookiesPath);
         require(cookies.isOk(), out.cookiesPath);
         for (std::uint64_t i = 0; i < options.cookies; ++i) {
-            const std::int64_t created = micros1601FromUnixSeconds(now - static_cast<std::int64_t>(random() % (90 * 86400)));
+            const std::int64_t created = micros1601FromUnixSeconds(now - static_cast<std::int64_t>(random() % (90L * 86400)));
             CookieRow row;
             row.host = (i % 2 == 0 ? "." : "") + std::string(kHosts[i % std::size(kHosts)]);
             row.name = "c" + std::to_string(i);
@@ -125,7 +125,7 @@ GeneratedProfile generateChromiumProfile(const ProfileOptions &options)
         HistoryWriter history(out.historyPath);
         require(history.isOk(), out.historyPath);
         for (std::uint64_t i = 0; i < options.historyUrls; ++i) {
-            const std::int64_t visited = micros1601FromUnixSeconds(now - static_cast<std::int64_t>(random() % (365 * 86400)));
+            const std::int64_t visited = micros1601FromUnixSeconds(now - static_cast<std::int64_t>(random() % (365L * 86400)));
             const std::int64_t id = history.addUrl({"https://" + std::string(kHosts[i % std::size(kHosts)]) + "/article/"
                                                         + std::to_string(i),
                                                     "Article " + std::to_string(i), 1, 0, visited, false});

@@ -10,7 +10,7 @@ namespace quillet::firefoxwriter {
 
 namespace {
 
-constexpr std::size_t kChunkSize = 256 * 1024;
+constexpr std::size_t kChunkSize = std::size_t{256} * 1024;
 
 void appendBigEndian32(std::string &out, std::uint32_t value)
 {

@@ -121,7 +121,7 @@ GeneratedProfile generatedProfileIn(const std::string &home)
 
 GeneratedProfile generateFirefoxProfile(const std::string &home, const GeneratedCounts &counts)
 {
-    const GeneratedProfile profile = generatedProfileIn(home);
+    GeneratedProfile profile = generatedProfileIn(home);
     if (!QDir().mkpath(QString::fromStdString(profile.profileDir))
         || !QDir().mkpath(QString::fromStdString(profile.cacheDir + "/entries")))
         throw std::runtime_error("cannot make the profile folders in " + home);

@@ -78,7 +78,7 @@ std::string hexOf(const Digest &digest)
     return text;
 }
 
-NetworkCacheWriter::NetworkCacheWriter(std::string webKitCacheDir, Salt salt, std::uint32_t version)
+NetworkCacheWriter::NetworkCacheWriter(const std::string &webKitCacheDir, Salt salt, std::uint32_t version)
     : m_versionDir(webKitCacheDir + "/Version " + std::to_string(version)), m_salt(salt), m_version(version)
 {
     if (!QDir().mkpath(QString::fromStdString(m_versionDir + "/Blobs")))
@@ -158,7 +158,7 @@ std::string NetworkCacheWriter::write(const CachedResponse &response) const
         throw std::runtime_error("cannot make " + folder);
     const bool bodyInline = response.body.size() <= kMaximumInlineBodySize;
     const std::vector<std::uint8_t> bytes = encode(response, bodyInline);
-    const std::string path = folder + '/' + hexOf(keyHash(response));
+    std::string path = folder + '/' + hexOf(keyHash(response));
     writeFile(path, bytes.data(), bytes.size());
     if (!bodyInline) {
         const std::string blob = m_versionDir + "/Blobs/" + hexOf(saltedHash(response.body));

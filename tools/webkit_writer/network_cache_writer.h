@@ -38,7 +38,7 @@ inline constexpr std::size_t kMaximumInlineBodySize = 16 * 1024;
 class NetworkCacheWriter {
 public:
     // `webKitCacheDir` is the WebKitCache folder; writes `Version <version>/salt`.
-    explicit NetworkCacheWriter(std::string webKitCacheDir, Salt salt = {1, 2, 3, 4, 5, 6, 7, 8},
+    explicit NetworkCacheWriter(const std::string &webKitCacheDir, Salt salt = {1, 2, 3, 4, 5, 6, 7, 8},
                                 std::uint32_t version = 17);
 
     // The record's bytes, with the body inline or not.

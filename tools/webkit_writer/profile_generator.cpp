@@ -43,6 +43,7 @@ GeneratedProfile generateWebKitProfile(const ProfileOptions &options)
     profile.recordsDir = writer.versionDir() + "/Records";
     // Large bodies repeat (the same script or image on many pages), so Blobs/ shares them.
     std::vector<std::string> largeBodies;
+    largeBodies.reserve(64);
     for (int i = 0; i < 64; ++i)
         largeBodies.emplace_back(kMaximumInlineBodySize + 1024 + std::size_t(i) * 512, char('a' + i % 26));
     for (std::uint64_t i = 0; i < options.records; ++i) {
@@ -50,7 +51,7 @@ GeneratedProfile generateWebKitProfile(const ProfileOptions &options)
         const std::string site = "https://site" + std::to_string(i % 700) + ".example";
         response.identifier = site + "/assets/" + std::to_string(i) + ".js?v=" + std::to_string(random() % 1000);
         response.mimeType = "text/javascript";
-        response.timeStamp = double(kNow - std::int64_t(random() % (86400 * 30))) + 0.25;
+        response.timeStamp = double(kNow - std::int64_t(random() % (86400L * 30))) + 0.25;
         const bool large = options.blobEvery != 0 && i % options.blobEvery == 0;
         response.body = large ? largeBodies[i % largeBodies.size()] : std::string(200 + random() % 3000, 'x');
         response.headers = {
@@ -58,7 +59,7 @@ GeneratedProfile generateWebKitProfile(const ProfileOptions &options)
             {"Content-Type", "text/javascript"},
             {"Content-Length", std::to_string(response.body.size())},
             {"Cache-Control", "public, max-age=" + std::to_string(3600 + random() % 86400)},
-            {"Last-Modified", httpDate(kNow - 86400 * 90)},
+            {"Last-Modified", httpDate(kNow - 86400L * 90)},
             {"ETag", "\"" + std::to_string(random()) + "\""},
             {"Server", "nginx"},
         };
@@ -68,7 +69,7 @@ GeneratedProfile generateWebKitProfile(const ProfileOptions &options)
     std::vector<Cookie> cookies;
     for (std::uint64_t i = 0; i < options.cookies; ++i)
         cookies.push_back({"c" + std::to_string(i), std::string(16 + random() % 48, 'v'),
-                           ".site" + std::to_string(i % 700) + ".example", "/", kNow + 86400 * 365,
+                           ".site" + std::to_string(i % 700) + ".example", "/", kNow + 86400L * 365,
                            i % 2 == 0});
     writeCookieDatabase(profile.cookiesPath, cookies);
 
@@ -78,7 +79,7 @@ GeneratedProfile generateWebKitProfile(const ProfileOptions &options)
         HistoryPage page{"https://site" + std::to_string(i % 700) + ".example/page/" + std::to_string(i),
                          "Page " + std::to_string(i), {}};
         for (std::uint32_t v = 0; v <= random() % 3; ++v)
-            page.visits.push_back((kNow - std::int64_t(random() % (86400 * 365))) * 1000000);
+            page.visits.push_back((kNow - std::int64_t(random() % (86400L * 365))) * 1000000);
         pages.push_back(std::move(page));
     }
     writeEpiphanyHistory(profile.historyPath, pages);
