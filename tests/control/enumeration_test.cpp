@@ -15,8 +15,8 @@
 #include <cstring>
 
 using namespace quillet;
-using quillet::test::entry;
-using quillet::test::FixtureStore;
+using quillet::test_support::entry;
+using quillet::test_support::FixtureStore;
 
 namespace {
 

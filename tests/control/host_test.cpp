@@ -20,8 +20,8 @@ using namespace quillet;
 using namespace quillet::nimbrel;
 using com::InvokeKind;
 using com::Variant;
-using quillet::test::entry;
-using quillet::test::FixtureStore;
+using quillet::test_support::entry;
+using quillet::test_support::FixtureStore;
 
 namespace {
 

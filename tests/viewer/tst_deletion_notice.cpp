@@ -11,7 +11,8 @@
 
 #include "firefox_home.h"
 #include "lock_holder.h"
-#include "url_cache_listing.h"
+#include "api_walk.h"
+#include "temp_home.h"
 
 #include <QAction>
 #include <QApplication>
@@ -140,3 +141,5 @@ private slots:
 
 QTEST_MAIN(DeletionNoticeTest)
 #include "tst_deletion_notice.moc"
+
+using namespace quillet::test_support;

@@ -7,8 +7,9 @@
 #include "firefox_process.h"
 #include "site_process.h"
 #include "temp_tree.h"
-#include "tree_bytes.h"
-#include "url_cache_listing.h"
+#include "tree_digest.h"
+#include "api_walk.h"
+#include "temp_home.h"
 
 #include <QFile>
 
@@ -19,6 +20,8 @@
 #include <chrono>
 #include <ctime>
 #include <set>
+
+using namespace quillet::test_support;
 
 namespace {
 
@@ -102,8 +105,8 @@ TEST(FirefoxBrowser, BrowseListDeleteAndBrowseAgain)
         // meantime, so a pass that saw a change is repeated.
         bool untouched = false;
         for (int attempt = 0; attempt < 4 && !untouched; ++attempt) {
-            const auto profileBefore = treeBytes(profileDir);
-            const auto cacheBefore = treeBytes(cacheDir);
+            const auto profileBefore = treeDigest(profileDir);
+            const auto cacheBefore = treeDigest(cacheDir);
             const std::vector<ListedEntry> listed = listUrlCache();
             EXPECT_NE(find(listed, "Cookie:persist@127.0.0.1/"), nullptr);
             EXPECT_NE(find(listed, origin + "/img/a.png"), nullptr);
@@ -112,7 +115,7 @@ TEST(FirefoxBrowser, BrowseListDeleteAndBrowseAgain)
             const DeleteResult refused = deleteUrlCacheEntry(origin + "/img/a.png");
             EXPECT_FALSE(refused.ok);
             EXPECT_EQ(refused.error, plat::ERROR_SHARING_VIOLATION);
-            untouched = treeBytes(profileDir) == profileBefore && treeBytes(cacheDir) == cacheBefore;
+            untouched = treeDigest(profileDir) == profileBefore && treeDigest(cacheDir) == cacheBefore;
         }
         EXPECT_TRUE(untouched) << "the profile changed during every listing";
         ASSERT_TRUE(firefox.stop());
@@ -123,7 +126,7 @@ TEST(FirefoxBrowser, BrowseListDeleteAndBrowseAgain)
 
     // Every file in Firefox's cache folder is one listed entry.
     std::set<std::string> files;
-    for (const auto &[path, bytes] : treeBytes(cacheDir + "/entries"))
+    for (const auto &[path, bytes] : treeDigest(cacheDir + "/entries"))
         files.insert(path);
     std::set<std::string> listedFiles;
     for (const ListedEntry &e : listed) {
@@ -176,7 +179,7 @@ TEST(FirefoxBrowser, BrowseListDeleteAndBrowseAgain)
     EXPECT_TRUE(deleteUrlCacheEntry(origin + "/img/c.png").ok);
     EXPECT_TRUE(deleteUrlCacheEntry("Visited: " + origin + "/page2").ok);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(cFile)));
-    EXPECT_EQ(treeBytes(cacheDir + "/entries").size(), otherFiles);
+    EXPECT_EQ(treeDigest(cacheDir + "/entries").size(), otherFiles);
     EXPECT_EQ(visitsOf(profileDir + "/places.sqlite", origin + "/page2"), 0);
     EXPECT_EQ(visitsOf(profileDir + "/places.sqlite", origin + "/"), 1);
 

@@ -8,8 +8,9 @@
 #include "child_process.h"
 #include "site_process.h"
 #include "temp_tree.h"
-#include "tree_bytes.h"
-#include "url_cache_listing.h"
+#include "tree_digest.h"
+#include "api_walk.h"
+#include "temp_home.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -29,7 +30,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using quillet::testing::ChildProcess;
+using quillet::test_support::ChildProcess;
 
 constexpr std::uint64_t kSecond = 10000000; // in FILETIME units
 constexpr const char *kProgram = "quillet-webkit-view";
@@ -140,8 +141,8 @@ TEST(WebKitBrowser, BrowseListDeleteAndBrowseAgain)
         // change is repeated.
         bool untouched = false;
         for (int attempt = 0; attempt < 4 && !untouched; ++attempt) {
-            const auto cacheBefore = treeBytes(cacheBase);
-            const auto dataBefore = treeBytes(dataBase);
+            const auto cacheBefore = treeDigest(cacheBase);
+            const auto dataBefore = treeDigest(dataBase);
             const std::vector<ListedEntry> listed = listUrlCache();
             EXPECT_NE(find(listed, origin + "/img/a.png"), nullptr);
             EXPECT_NE(find(listed, "Cookie:persist@127.0.0.1/"), nullptr);
@@ -150,7 +151,7 @@ TEST(WebKitBrowser, BrowseListDeleteAndBrowseAgain)
             EXPECT_EQ(refused.error, plat::ERROR_SHARING_VIOLATION);
             const DeleteResult cookieRefused = deleteUrlCacheEntry("Cookie:persist@127.0.0.1/");
             EXPECT_EQ(cookieRefused.error, plat::ERROR_SHARING_VIOLATION);
-            untouched = treeBytes(cacheBase) == cacheBefore && treeBytes(dataBase) == dataBefore;
+            untouched = treeDigest(cacheBase) == cacheBefore && treeDigest(dataBase) == dataBefore;
         }
         EXPECT_TRUE(untouched) << "the stores changed during every listing";
         ASSERT_TRUE(view.stop());
@@ -277,13 +278,13 @@ TEST(WebKitBrowser, EpiphanyHistoryListedAndDeleted)
         QThread::sleep(3);
 
         // Epiphany holds its history open while it runs.
-        const auto before = treeBytes(home.path(".local/share/epiphany"));
+        const auto before = treeDigest(home.path(".local/share/epiphany"));
         const std::vector<ListedEntry> running = listUrlCache();
         EXPECT_NE(find(running, "Visited: " + origin + "/page2"), nullptr);
         const DeleteResult refused = deleteUrlCacheEntry("Visited: " + origin + "/page2");
         EXPECT_FALSE(refused.ok);
         EXPECT_EQ(refused.error, plat::ERROR_SHARING_VIOLATION);
-        EXPECT_EQ(treeBytes(home.path(".local/share/epiphany")).size(), before.size());
+        EXPECT_EQ(treeDigest(home.path(".local/share/epiphany")).size(), before.size());
 
         epiphany.signalGroup(SIGTERM);
         ASSERT_TRUE(epiphany.waitFor(30s));

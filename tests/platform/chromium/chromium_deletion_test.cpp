@@ -4,6 +4,7 @@
 #include "api_walk.h"
 #include "chromium_fixture.h"
 #include "temp_home.h"
+#include "tree_digest.h"
 
 #include "last_error.h"
 #include "urlcache/chromium/cache_key.h"
@@ -17,7 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-using namespace quillet::testing;
+using namespace quillet::test_support;
 using quillet::urlcache::entryFileName;
 using quillet::urlcache::entryHashOfKey;
 namespace writer = quillet::writer;
@@ -114,7 +115,7 @@ TEST_F(ChromiumDeletionTest, CacheEntryLosesAllItsFilesAndNothingElse)
     EXPECT_TRUE(exists(cacheFile("/b.png", '0')));
     EXPECT_TRUE(exists(profile->cacheDir() + "/index"));
 
-    const auto listed = listThroughApi();
+    const auto listed = listUrlCache();
     EXPECT_EQ(findListed(listed, kSite + "/big.bin"), nullptr);
     EXPECT_NE(findListed(listed, kSite + "/a.png"), nullptr);
 
@@ -140,7 +141,7 @@ TEST_F(ChromiumDeletionTest, FreshIndexLosesTheDeletedEntryAndStaysFresh)
     ASSERT_TRUE(deleteEntry(kSite + "/big.bin"));
     ASSERT_TRUE(deleteEntry(kSite + "/b.png"));
     // The index is rewritten once for a series of deletions, before the next listing.
-    EXPECT_EQ(findListed(listThroughApi(), kSite + "/big.bin"), nullptr);
+    EXPECT_EQ(findListed(listUrlCache(), kSite + "/big.bin"), nullptr);
     const std::string bytes = readFile(indexPath);
     const auto index = quillet::urlcache::parseSimpleIndex(
         std::span(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()));

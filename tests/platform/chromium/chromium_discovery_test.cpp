@@ -15,10 +15,10 @@
 #include <unistd.h>
 
 using namespace quillet::urlcache;
-using quillet::testing::ChromiumProfileFixture;
-using quillet::testing::makeFolders;
-using quillet::testing::ScopedEnv;
-using quillet::testing::TempHome;
+using quillet::test_support::ChromiumProfileFixture;
+using quillet::test_support::makeFolders;
+using quillet::test_support::ScopedEnvironment;
+using quillet::test_support::TempHome;
 namespace writer = quillet::writer;
 
 namespace {
@@ -69,8 +69,8 @@ TEST(ChromiumDiscoveryTest, XdgFoldersAreHonoured)
     TempHome home;
     const std::string config = home.path() + "/cfg";
     const std::string cache = home.path() + "/cch";
-    ScopedEnv configVar("XDG_CONFIG_HOME", config);
-    ScopedEnv cacheVar("XDG_CACHE_HOME", cache);
+    ScopedEnvironment configVar("XDG_CONFIG_HOME", config.c_str());
+    ScopedEnvironment cacheVar("XDG_CACHE_HOME", cache.c_str());
     ChromiumProfileFixture ignored(home.path() + "/.config", home.path() + "/.cache", "vivaldi");
     ChromiumProfileFixture chromium(config, cache);
     writer::writeFile(chromium.cookiesPath(), "");

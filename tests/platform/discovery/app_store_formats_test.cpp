@@ -21,7 +21,7 @@
 #include <algorithm>
 #include <functional>
 
-using namespace quillet::testing;
+using namespace quillet::test_support;
 namespace writer = quillet::writer;
 namespace uc = quillet::urlcache;
 
@@ -166,7 +166,7 @@ protected:
 
 TEST_F(AppStoreFormats, AreListedWithTheAddressesAndTimesOfTheBrowsers)
 {
-    const std::vector<ListedEntry> listed = listThroughApi();
+    const std::vector<ListedEntry> listed = listUrlCache();
     struct Case {
         std::string url;
         std::string localFile;
@@ -190,7 +190,7 @@ TEST_F(AppStoreFormats, AreListedWithTheAddressesAndTimesOfTheBrowsers)
     for (const Case &c : cases) {
         const ListedEntry *entry = findListed(listed, c.url);
         ASSERT_NE(entry, nullptr) << c.url;
-        EXPECT_EQ(entry->localFile, c.localFile) << c.url;
+        EXPECT_EQ(entry->localFileName, c.localFile) << c.url;
         EXPECT_EQ(entry->size, c.size) << c.url;
         if (c.lastAccess != 0) {
             EXPECT_EQ(entry->lastAccess, c.lastAccess) << c.url;
@@ -237,11 +237,11 @@ TEST_F(AppStoreFormats, EachEntryIsDeletedAloneFromItsOwnFormat)
         {"Visited: " + kSite + "/f",
          [&] { return rows(falkonHistory, "SELECT url FROM history") == std::vector<std::string>{kSite + "/g"}; }},
     };
-    std::size_t listedBefore = listThroughApi().size();
+    std::size_t listedBefore = listUrlCache().size();
     for (const Case &c : cases) {
         EXPECT_EQ(plat::DeleteUrlCacheEntry(c.address.c_str()), plat::TRUE) << c.address;
         EXPECT_TRUE(c.gone()) << c.address;
-        const std::vector<ListedEntry> listed = listThroughApi();
+        const std::vector<ListedEntry> listed = listUrlCache();
         EXPECT_EQ(findListed(listed, c.address), nullptr) << c.address;
         EXPECT_EQ(listed.size(), listedBefore - 1) << "only " << c.address << " went";
         listedBefore = listed.size();

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace quillet::test_support {
+
 inline std::int64_t queryInt(const std::string &path, const std::string &sql, const std::string &text = {})
 {
     sqlite3 *db = nullptr;
@@ -39,3 +41,5 @@ inline std::string queryText(const std::string &path, const std::string &sql)
     sqlite3_close(db);
     return value;
 }
+
+} // namespace quillet::test_support

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 
 ChildProcess::ChildProcess(const std::vector<std::string> &argv, const std::map<std::string, std::string> &environment,
                            const std::string &logPath)
@@ -100,4 +100,4 @@ bool ChildProcess::waitFor(std::chrono::milliseconds timeout, int *status)
     }
 }
 
-} // namespace quillet::testing
+} // namespace quillet::test_support

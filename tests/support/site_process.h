@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace quillet::test_support {
+
 class SiteProcess {
 public:
     SiteProcess(const std::string &folder, int lifetimeSeconds)
@@ -94,3 +96,5 @@ private:
     QProcess m_process;
     int m_port = 0;
 };
+
+} // namespace quillet::test_support

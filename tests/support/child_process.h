@@ -10,7 +10,7 @@
 
 #include <sys/types.h>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 
 class ChildProcess {
 public:
@@ -33,4 +33,4 @@ private:
     bool m_reaped = false;
 };
 
-} // namespace quillet::testing
+} // namespace quillet::test_support
