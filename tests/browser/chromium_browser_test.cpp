@@ -6,7 +6,9 @@
 #include "api_walk.h"
 #include "child_process.h"
 #include "chromium_fixture.h"
+#include "file_times.h"
 #include "site_log.h"
+#include "site_process.h"
 #include "temp_home.h"
 #include "tree_digest.h"
 
@@ -33,12 +35,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr const char *kChromium = "/usr/bin/chromium";
-constexpr std::uint64_t kFileTimePerSecond = 10000000;
-
-std::uint64_t fileTimeNow()
-{
-    return static_cast<std::uint64_t>(std::time(nullptr) + 11644473600LL) * kFileTimePerSecond;
-}
 
 class ChromiumBrowserTest : public testing::Test {
 protected:
@@ -48,14 +44,9 @@ protected:
             GTEST_SKIP() << kChromium << " is not installed (tools/install-deps.sh installs it)";
         work = home.path() + "/work";
         makeFolders(work);
-        siteLog = work + "/requests.log";
-        const std::string portFile = work + "/port";
-        site = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"/usr/bin/python3", QUILLET_SITE_SERVER, "--log", siteLog, "--port-file",
-                                     portFile, "--lifetime", "170"},
-            std::map<std::string, std::string>{}, work + "/site.out");
-        ASSERT_TRUE(waitUntil([&] { return ::access(portFile.c_str(), R_OK) == 0; }, 10s)) << "site did not start";
-        site_ = "http://127.0.0.1:" + readFile(portFile);
+        site = std::make_unique<SiteProcess>(work, 170);
+        siteLog = site->logPath();
+        site_ = site->origin();
         userDataDir = home.path() + "/.config/chromium";
     }
 
@@ -88,12 +79,12 @@ protected:
 
     TempHome home;
     std::string work, siteLog, site_, userDataDir;
-    std::unique_ptr<ChildProcess> site;
+    std::unique_ptr<SiteProcess> site;
 };
 
 TEST_F(ChromiumBrowserTest, ListsDeletesAndTheBrowserFetchesOnlyTheDeletedEntryAgain)
 {
-    const std::uint64_t started = fileTimeNow() - kFileTimePerSecond;
+    const std::uint64_t started = fileTimeNow() - kFileTimeSecond;
     auto browser = startBrowser("/");
     ASSERT_TRUE(waitForDone(0)) << "first visit did not finish; see " << work;
     // The browser commits history about ten seconds after a visit; read it
@@ -117,7 +108,7 @@ TEST_F(ChromiumBrowserTest, ListsDeletesAndTheBrowserFetchesOnlyTheDeletedEntryA
         browser->signalGroup(SIGCONT);
     }
     stopBrowser(*browser);
-    const std::uint64_t stopped = fileTimeNow() + kFileTimePerSecond;
+    const std::uint64_t stopped = fileTimeNow() + kFileTimeSecond;
 
     const auto entries = listUrlCache();
     const auto plausible = [&](std::uint64_t time) { return time >= started && time <= stopped; };
@@ -142,8 +133,8 @@ TEST_F(ChromiumBrowserTest, ListsDeletesAndTheBrowserFetchesOnlyTheDeletedEntryA
         EXPECT_EQ(entry->localFileName.rfind(home.path() + "/.cache/chromium/Default/Cache/Cache_Data/", 0), 0u);
         if (c.freshSeconds != 0) {
             const std::int64_t fresh = static_cast<std::int64_t>(entry->expires - entry->lastSync);
-            EXPECT_NEAR(static_cast<double>(fresh), static_cast<double>(c.freshSeconds * kFileTimePerSecond),
-                        2.0 * kFileTimePerSecond)
+            EXPECT_NEAR(static_cast<double>(fresh), static_cast<double>(c.freshSeconds * kFileTimeSecond),
+                        2.0 * kFileTimeSecond)
                 << c.path;
         }
     }
@@ -170,8 +161,8 @@ TEST_F(ChromiumBrowserTest, ListsDeletesAndTheBrowserFetchesOnlyTheDeletedEntryA
     }
     EXPECT_EQ(findListed(entries, "Cookie:session@127.0.0.1/")->expires, 0u);
     const ListedEntry *persist = findListed(entries, "Cookie:persist@127.0.0.1/");
-    EXPECT_NEAR(static_cast<double>(persist->expires - persist->lastSync), 86400.0 * kFileTimePerSecond,
-                2.0 * kFileTimePerSecond);
+    EXPECT_NEAR(static_cast<double>(persist->expires - persist->lastSync), 86400.0 * kFileTimeSecond,
+                2.0 * kFileTimeSecond);
 
     for (const char *page : {"/", "/page2"}) {
         const ListedEntry *entry = findListed(entries, std::string("Visited: ") + site_ + page);

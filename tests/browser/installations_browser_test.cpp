@@ -9,6 +9,7 @@
 #include "child_process.h"
 #include "chromium_fixture.h"
 #include "site_log.h"
+#include "site_process.h"
 #include "temp_home.h"
 
 #include "urlcache/url_cache_api.h"
@@ -51,14 +52,9 @@ protected:
     {
         work = home.path() + "/work";
         makeFolders(work);
-        siteLog = work + "/requests.log";
-        const std::string portFile = work + "/port";
-        site = std::make_unique<ChildProcess>(
-            std::vector<std::string>{kPython, QUILLET_SITE_SERVER, "--log", siteLog, "--port-file", portFile,
-                                     "--lifetime", "300"},
-            std::map<std::string, std::string>{}, work + "/site.out");
-        ASSERT_TRUE(waitUntil([&] { return ::access(portFile.c_str(), R_OK) == 0; }, 10s)) << "site did not start";
-        siteUrl = "http://127.0.0.1:" + readFile(portFile);
+        site = std::make_unique<SiteProcess>(work, 300);
+        siteLog = site->logPath();
+        siteUrl = site->origin();
     }
 
     // Runs chromium on `path` with `environment` until the page's closing
@@ -79,7 +75,7 @@ protected:
 
     TempHome home;
     std::string work, siteLog, siteUrl;
-    std::unique_ptr<ChildProcess> site;
+    std::unique_ptr<SiteProcess> site;
 };
 
 TEST_F(InstallationsBrowserTest, ChromiumAsSnapFlatpakAndElectronApplication)

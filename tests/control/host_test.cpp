@@ -197,7 +197,7 @@ TEST(NimbrelLibrary, RegistersAndUnregistersForThisUserAndUnloadsWhenIdle)
 {
     QTemporaryDir data;
     ASSERT_TRUE(data.isValid());
-    test::ScopedEnvironment xdg("XDG_DATA_HOME", data.path().toLocal8Bit().constData());
+    test_support::ScopedEnvironment xdg("XDG_DATA_HOME", data.path().toLocal8Bit().constData());
 
     // Found beside the tests until registered for the user.
     const auto beside = com::findRegistration(kProgId);

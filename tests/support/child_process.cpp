@@ -80,6 +80,15 @@ void ChildProcess::signalGroup(int signal) const
         ::kill(-m_pid, signal);
 }
 
+pid_t deadPid()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
 bool ChildProcess::waitFor(std::chrono::milliseconds timeout, int *status)
 {
     if (m_pid <= 0 || m_reaped)

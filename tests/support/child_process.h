@@ -33,4 +33,8 @@ private:
     bool m_reaped = false;
 };
 
+// The id of a process that has ended and been reaped: a lock naming it names
+// no live process.
+pid_t deadPid();
+
 } // namespace quillet::test_support

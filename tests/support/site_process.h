@@ -52,6 +52,7 @@ public:
     SiteProcess &operator=(const SiteProcess &) = delete;
 
     int port() const { return m_port; }
+    const std::string &logPath() const { return m_log; }
     std::string origin(const char *host = "127.0.0.1") const
     {
         return std::string("http://") + host + ":" + std::to_string(m_port);

@@ -1,45 +1,21 @@
 #pragma once
-// Reads a fixture database back with plain SQLite, independent of the code under test.
+// Reads a fixture database back with plain SQLite, read-only and independent
+// of the code under test.
 
-#include <sqlite3.h>
-
-#include <stdexcept>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace quillet::test_support {
 
-inline std::int64_t queryInt(const std::string &path, const std::string &sql, const std::string &text = {})
-{
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        throw std::runtime_error("cannot open " + path);
-    }
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
-        const std::string error = sqlite3_errmsg(db);
-        sqlite3_close(db);
-        throw std::runtime_error(sql + ": " + error);
-    }
-    if (sqlite3_bind_parameter_count(statement) > 0)
-        sqlite3_bind_text(statement, 1, text.data(), int(text.size()), SQLITE_TRANSIENT);
-    const std::int64_t value = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return value;
-}
-
-inline std::string queryText(const std::string &path, const std::string &sql)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt *statement = nullptr;
-    std::string value = "<error>";
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
-        value = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return value;
-}
+// The first column of the first row; -1 when there is no row. `text`, when
+// the query has a parameter, is bound to ?1. Throws when the file cannot be
+// opened or the query is wrong.
+std::int64_t queryInt(const std::string &path, const std::string &sql, const std::string &text = {});
+// The first column of the first row as text; "<error>" when there is none.
+std::string queryText(const std::string &path, const std::string &sql);
+// The first column of every row, "NULL" for a null; empty when the file or
+// the query fails.
+std::vector<std::string> queryRows(const std::string &path, const std::string &sql);
 
 } // namespace quillet::test_support

@@ -9,9 +9,9 @@
 #include "frmMain.h"
 #include "simple_status_bar.h"
 
+#include "api_walk.h"
 #include "firefox_home.h"
 #include "lock_holder.h"
-#include "api_walk.h"
 #include "temp_home.h"
 
 #include <QAction>
@@ -25,6 +25,7 @@
 
 #include <memory>
 
+using namespace quillet::test_support;
 using quillet::viewer::CacheListModel;
 using quillet::viewer::frmFind;
 using quillet::viewer::frmMain;
@@ -141,5 +142,3 @@ private slots:
 
 QTEST_MAIN(DeletionNoticeTest)
 #include "tst_deletion_notice.moc"
-
-using namespace quillet::test_support;

@@ -10,6 +10,7 @@
 #include "temp_tree.h"
 #include "tree_digest.h"
 #include "api_walk.h"
+#include "file_times.h"
 #include "temp_home.h"
 
 #include <QDirIterator>
@@ -30,19 +31,13 @@
 namespace {
 
 using namespace std::chrono_literals;
-using quillet::test_support::ChildProcess;
+using namespace quillet::test_support;
 
-constexpr std::uint64_t kSecond = 10000000; // in FILETIME units
 constexpr const char *kProgram = "quillet-webkit-view";
 constexpr const char *kPython = "/usr/bin/python3";
 constexpr const char *kXvfbRun = "/usr/bin/xvfb-run";
 constexpr const char *kEpiphany = "/usr/bin/epiphany";
 constexpr const char *kDbusRunSession = "/usr/bin/dbus-run-session";
-
-std::uint64_t fileTimeNow()
-{
-    return static_cast<std::uint64_t>(std::time(nullptr)) * kSecond + 116444736000000000u;
-}
 
 // Whether the system Python can drive WebKitGTK here.
 bool webKitAvailable()
@@ -87,22 +82,6 @@ private:
     ChildProcess m_process;
 };
 
-const ListedEntry *find(const std::vector<ListedEntry> &listed, const std::string &url)
-{
-    const auto it = std::find_if(listed.begin(), listed.end(), [&](const ListedEntry &e) { return e.url == url; });
-    return it == listed.end() ? nullptr : &*it;
-}
-
-std::set<std::string> urlsOf(const std::vector<ListedEntry> &listed, unsigned type)
-{
-    std::set<std::string> urls;
-    for (const ListedEntry &e : listed) {
-        if (e.type == type)
-            urls.insert(e.url);
-    }
-    return urls;
-}
-
 // Every response record WebKit wrote (not the body links, not SubResources).
 std::set<std::string> recordFiles(const std::string &cacheDir)
 {
@@ -144,8 +123,8 @@ TEST(WebKitBrowser, BrowseListDeleteAndBrowseAgain)
             const auto cacheBefore = treeDigest(cacheBase);
             const auto dataBefore = treeDigest(dataBase);
             const std::vector<ListedEntry> listed = listUrlCache();
-            EXPECT_NE(find(listed, origin + "/img/a.png"), nullptr);
-            EXPECT_NE(find(listed, "Cookie:persist@127.0.0.1/"), nullptr);
+            EXPECT_NE(findListed(listed, origin + "/img/a.png"), nullptr);
+            EXPECT_NE(findListed(listed, "Cookie:persist@127.0.0.1/"), nullptr);
             const DeleteResult refused = deleteUrlCacheEntry(origin + "/img/a.png");
             EXPECT_FALSE(refused.ok);
             EXPECT_EQ(refused.error, plat::ERROR_SHARING_VIOLATION);
@@ -177,32 +156,32 @@ TEST(WebKitBrowser, BrowseListDeleteAndBrowseAgain)
     // Each range fetched is a record of its own under the resource's URL.
     EXPECT_EQ(urlsOf(listed, 0x10001), (std::set<std::string>{origin + "/media/big.bin"}));
 
-    const ListedEntry *a = find(listed, origin + "/img/a.png");
+    const ListedEntry *a = findListed(listed, origin + "/img/a.png");
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->size, 209u);
-    EXPECT_NEAR(double(a->lastSync), double(now), 300.0 * kSecond);
-    EXPECT_EQ(a->expires - a->lastSync, 3600 * kSecond);
-    EXPECT_NEAR(double(a->lastModified), double(now - 3 * 86400 * kSecond), 300.0 * kSecond);
-    EXPECT_NEAR(double(a->lastAccess), double(now), 300.0 * kSecond);
-    const ListedEntry *b = find(listed, origin + "/img/b.png");
+    EXPECT_NEAR(double(a->lastSync), double(now), 300.0 * kFileTimeSecond);
+    EXPECT_EQ(a->expires - a->lastSync, 3600 * kFileTimeSecond);
+    EXPECT_NEAR(double(a->lastModified), double(now - 3 * 86400 * kFileTimeSecond), 300.0 * kFileTimeSecond);
+    EXPECT_NEAR(double(a->lastAccess), double(now), 300.0 * kFileTimeSecond);
+    const ListedEntry *b = findListed(listed, origin + "/img/b.png");
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b->expires - b->lastSync, 7200 * kSecond) << "max-age wins over Expires";
-    const ListedEntry *script = find(listed, origin + "/js/app.js");
+    EXPECT_EQ(b->expires - b->lastSync, 7200 * kFileTimeSecond) << "max-age wins over Expires";
+    const ListedEntry *script = findListed(listed, origin + "/js/app.js");
     ASSERT_NE(script, nullptr);
     EXPECT_EQ(script->size, 100u);
-    EXPECT_NEAR(double(script->expires - script->lastSync), 7200.0 * kSecond, 2.0 * kSecond);
+    EXPECT_NEAR(double(script->expires - script->lastSync), 7200.0 * kFileTimeSecond, 2.0 * kFileTimeSecond);
 
     // libsoup keeps the cookies that outlive the session.
     EXPECT_EQ(urlsOf(listed, 0x100001), (std::set<std::string>{"Cookie:persist@127.0.0.1/", "Cookie:fromjs@127.0.0.1/",
                                                                "Cookie:second@127.0.0.1/page2"}));
-    const ListedEntry *persist = find(listed, "Cookie:persist@127.0.0.1/");
+    const ListedEntry *persist = findListed(listed, "Cookie:persist@127.0.0.1/");
     ASSERT_NE(persist, nullptr);
     EXPECT_EQ(persist->localFileName, dataBase + "/cookies.sqlite");
     EXPECT_EQ(persist->size, 6u);
-    EXPECT_NEAR(double(persist->expires), double(now + 86400 * kSecond), 300.0 * kSecond);
+    EXPECT_NEAR(double(persist->expires), double(now + 86400 * kFileTimeSecond), 300.0 * kFileTimeSecond);
 
     // Delete one cache entry and one cookie.
-    const ListedEntry *c = find(listed, origin + "/img/c.png");
+    const ListedEntry *c = findListed(listed, origin + "/img/c.png");
     ASSERT_NE(c, nullptr);
     const std::string cFile = c->localFileName;
     const std::size_t records = recordFiles(cacheDir).size();
@@ -232,8 +211,8 @@ TEST(WebKitBrowser, BrowseListDeleteAndBrowseAgain)
     EXPECT_FALSE(requested("/js/app.js"));
 
     const std::vector<ListedEntry> after = listUrlCache();
-    EXPECT_NE(find(after, origin + "/img/c.png"), nullptr) << "WebKit stored it again";
-    EXPECT_EQ(find(after, "Cookie:second@127.0.0.1/page2"), nullptr) << "the deleted cookie stays deleted";
+    EXPECT_NE(findListed(after, origin + "/img/c.png"), nullptr) << "WebKit stored it again";
+    EXPECT_EQ(findListed(after, "Cookie:second@127.0.0.1/page2"), nullptr) << "the deleted cookie stays deleted";
 }
 
 // One number from a database, read with plain SQLite once the browser has quit.
@@ -280,7 +259,7 @@ TEST(WebKitBrowser, EpiphanyHistoryListedAndDeleted)
         // Epiphany holds its history open while it runs.
         const auto before = treeDigest(home.path(".local/share/epiphany"));
         const std::vector<ListedEntry> running = listUrlCache();
-        EXPECT_NE(find(running, "Visited: " + origin + "/page2"), nullptr);
+        EXPECT_NE(findListed(running, "Visited: " + origin + "/page2"), nullptr);
         const DeleteResult refused = deleteUrlCacheEntry("Visited: " + origin + "/page2");
         EXPECT_FALSE(refused.ok);
         EXPECT_EQ(refused.error, plat::ERROR_SHARING_VIOLATION);
@@ -294,12 +273,12 @@ TEST(WebKitBrowser, EpiphanyHistoryListedAndDeleted)
     const std::vector<ListedEntry> listed = listUrlCache();
     EXPECT_EQ(urlsOf(listed, 0x200001),
               (std::set<std::string>{"Visited: " + origin + "/", "Visited: " + origin + "/page2"}));
-    const ListedEntry *page2 = find(listed, "Visited: " + origin + "/page2");
+    const ListedEntry *page2 = findListed(listed, "Visited: " + origin + "/page2");
     ASSERT_NE(page2, nullptr);
     EXPECT_EQ(page2->localFileName, history);
-    EXPECT_NEAR(double(page2->lastModified), double(now), 300.0 * kSecond);
-    EXPECT_NE(find(listed, origin + "/img/a.png"), nullptr);
-    EXPECT_NE(find(listed, "Cookie:persist@127.0.0.1/"), nullptr);
+    EXPECT_NEAR(double(page2->lastModified), double(now), 300.0 * kFileTimeSecond);
+    EXPECT_NE(findListed(listed, origin + "/img/a.png"), nullptr);
+    EXPECT_NE(findListed(listed, "Cookie:persist@127.0.0.1/"), nullptr);
 
     // Deleted with its visits; its host keeps the other page's visit.
     const std::int64_t hostVisits =

@@ -1,6 +1,7 @@
 // Finding Chromium-family profiles under a temporary home, with and without
 // the XDG variables, and the browser lock.
 
+#include "child_process.h"
 #include "chromium_fixture.h"
 #include "temp_home.h"
 
@@ -16,6 +17,7 @@
 
 using namespace quillet::urlcache;
 using quillet::test_support::ChromiumProfileFixture;
+using quillet::test_support::deadPid;
 using quillet::test_support::makeFolders;
 using quillet::test_support::ScopedEnvironment;
 using quillet::test_support::TempHome;
@@ -105,15 +107,6 @@ TEST(ChromiumDiscoveryTest, EachStoreThatExistsBecomesASource)
     for (const auto &source : discoverSources(HomePaths::fromEnvironment()))
         descriptions.push_back(source->description());
     EXPECT_EQ(descriptions, (std::vector<std::string>{"chromium Default cache", "chromium Default history"}));
-}
-
-pid_t deadPid()
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    return child;
 }
 
 TEST(SingletonLockTest, CountsOnlyWhileItsProcessLivesHere)

@@ -8,6 +8,7 @@
 
 #include "api_walk.h"
 #include "chromium_fixture.h"
+#include "sqlite_query.h"
 #include "temp_home.h"
 
 #include "urlcache/cache_entry.h"
@@ -93,24 +94,6 @@ std::string writeCacheEntry(const std::string &folder, const std::string &key)
     const std::string path = folder + '/' + uc::entryFileName(uc::entryHashOfKey(key), '0');
     writer::writeFile(path, writer::simpleEntryFile(key, "body", stream0));
     return path;
-}
-
-std::vector<std::string> rows(const std::string &path, const std::string &sql)
-{
-    std::vector<std::string> found;
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt *statement = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
-            while (sqlite3_step(statement) == SQLITE_ROW) {
-                const unsigned char *text = sqlite3_column_text(statement, 0);
-                found.emplace_back(text != nullptr ? reinterpret_cast<const char *>(text) : "NULL");
-            }
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return found;
 }
 
 class AppStoreFormats : public testing::Test {
@@ -219,23 +202,23 @@ TEST_F(AppStoreFormats, EachEntryIsDeletedAloneFromItsOwnFormat)
         {kSite + "/old.js", fileGone(oldEntry)},
         {kSite + "/new.js", fileGone(newEntry)},
         {"Cookie:plain@127.0.0.1/",
-         [&] { return rows(h + "/.local/share/konqueror/QtWebEngine/Default/Cookies", "SELECT name FROM cookies").empty(); }},
+         [&] { return queryRows(h + "/.local/share/konqueror/QtWebEngine/Default/Cookies", "SELECT name FROM cookies").empty(); }},
         {"Cookie:c17@127.0.0.1/",
-         [&] { return rows(h + "/.local/share/Org/App/QtWebEngine/Default/Cookies", "SELECT name FROM cookies").empty(); }},
+         [&] { return queryRows(h + "/.local/share/Org/App/QtWebEngine/Default/Cookies", "SELECT name FROM cookies").empty(); }},
         {"Visited: " + kSite + "/h53",
          [&] {
              const std::string db = h + "/.local/share/Org/App/QtWebEngine/Default/History";
-             return rows(db, "SELECT id FROM urls").empty() && rows(db, "SELECT id FROM visits").empty()
-                 && rows(db, "SELECT id FROM visit_source").empty();
+             return queryRows(db, "SELECT id FROM urls").empty() && queryRows(db, "SELECT id FROM visits").empty()
+                 && queryRows(db, "SELECT id FROM visit_source").empty();
          }},
         {"Visited: " + kSite + "/q",
          [&] {
-             return rows(qutebrowserHistory, "SELECT url FROM History") == std::vector<std::string>{kSite + "/keep"}
-                 && rows(qutebrowserHistory, "SELECT url FROM CompletionHistory")
+             return queryRows(qutebrowserHistory, "SELECT url FROM History") == std::vector<std::string>{kSite + "/keep"}
+                 && queryRows(qutebrowserHistory, "SELECT url FROM CompletionHistory")
                         == std::vector<std::string>{kSite + "/keep"};
          }},
         {"Visited: " + kSite + "/f",
-         [&] { return rows(falkonHistory, "SELECT url FROM history") == std::vector<std::string>{kSite + "/g"}; }},
+         [&] { return queryRows(falkonHistory, "SELECT url FROM history") == std::vector<std::string>{kSite + "/g"}; }},
     };
     std::size_t listedBefore = listUrlCache().size();
     for (const Case &c : cases) {
