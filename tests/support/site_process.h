@@ -71,12 +71,16 @@ public:
         }
         return lines;
     }
-    std::size_t countRequests(const std::string &path) const
+    std::size_t countRequests(const std::string &path) const { return countRequestsSince(0, path); }
+    // GET requests for `path` from log line `from` on.
+    std::size_t countRequestsSince(std::size_t from, const std::string &path) const
     {
+        const std::vector<std::string> lines = requests();
         std::size_t n = 0;
-        for (const std::string &line : requests())
-            if (line.starts_with("GET " + path + " "))
+        for (std::size_t i = from; i < lines.size(); ++i) {
+            if (lines[i].starts_with("GET " + path + " "))
                 ++n;
+        }
         return n;
     }
     // Waits, at most `timeout`, until `path` was requested `count` times.

@@ -1,7 +1,7 @@
 // Writes a large synthetic Chromium profile into a home folder, for
 // benchmarks and demonstrations:
 //   quillet-gen-chromium-profile --home DIR [--cache-entries N] [--cookies N] [--history N]
-//                                [--browser chromium] [--profile Default] [--seed N]
+//                                [--sparse-every N] [--browser chromium] [--profile Default] [--seed N]
 #include "generator_command_line.h"
 #include "profile_generator.h"
 
@@ -15,17 +15,14 @@ int main(int argc, char **argv)
     options.cacheEntries = 100000;
     options.cookies = 20000;
     options.historyUrls = 300000;
-    std::uint64_t seed = options.seed;
-    quillet::generator::GeneratorCommandLine commandLine("Writes a synthetic Chromium profile under a home folder.");
-    commandLine.addCount("cache-entries", "cache entries", options.cacheEntries);
-    commandLine.addCount("cookies", "cookies", options.cookies);
-    commandLine.addCount("history", "visited addresses", options.historyUrls);
+    quillet::generator::GeneratorCommandLine commandLine("Writes a synthetic Chromium profile under a home folder.",
+                                                         options.cacheEntries, options.cookies, options.historyUrls);
+    commandLine.addCount("sparse-every", "every n-th cache entry also has range data (0: none)", options.sparseEvery);
     commandLine.addText("browser", "NAME", "the user-data folder under ~/.config", options.browser);
     commandLine.addText("profile", "NAME", "the profile folder", options.profile);
-    commandLine.addCount("seed", "the seed of the generated names", seed, UINT32_MAX);
+    commandLine.addSeed(options.seed);
     if (const std::optional<int> status = commandLine.parse(argc, argv, options.home))
         return *status;
-    options.seed = static_cast<std::uint32_t>(seed);
     try {
         const auto profile = quillet::writer::generateChromiumProfile(options);
         std::printf("cache %s (%llu entries, %llu bytes)\ncookies %s (%llu)\nhistory %s (%llu)\n",

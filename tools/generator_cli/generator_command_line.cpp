@@ -29,7 +29,14 @@ std::optional<std::uint64_t> wholeNumber(const std::string &text, std::uint64_t 
 
 } // namespace
 
-GeneratorCommandLine::GeneratorCommandLine(std::string summary) : m_summary(std::move(summary)) {}
+GeneratorCommandLine::GeneratorCommandLine(std::string summary, std::uint64_t &cacheEntries, std::uint64_t &cookies,
+                                           std::uint64_t &history)
+    : m_summary(std::move(summary))
+{
+    addCount("cache-entries", "cache entries", cacheEntries);
+    addCount("cookies", "cookies", cookies);
+    addCount("history", "visited addresses", history);
+}
 
 void GeneratorCommandLine::addCount(std::string name, std::string description, std::uint64_t &value,
                                     std::uint64_t most)
@@ -41,6 +48,13 @@ void GeneratorCommandLine::addText(std::string name, std::string valueName, std:
                                    std::string &value)
 {
     m_texts.push_back({std::move(name), std::move(valueName), std::move(description), &value});
+}
+
+void GeneratorCommandLine::addSeed(std::uint32_t &seed)
+{
+    m_seed = &seed;
+    m_seedValue = seed;
+    addCount("seed", "the seed of the generated names", m_seedValue, std::numeric_limits<std::uint32_t>::max());
 }
 
 std::string GeneratorCommandLine::usage(const std::string &program) const
@@ -109,6 +123,8 @@ std::optional<int> GeneratorCommandLine::parse(int argc, char **argv, std::strin
         if (parser.isSet(fromStd(option.name)))
             *option.value = parser.value(fromStd(option.name)).toLocal8Bit().toStdString();
     }
+    if (m_seed != nullptr)
+        *m_seed = static_cast<std::uint32_t>(m_seedValue);
     return std::nullopt;
 }
 

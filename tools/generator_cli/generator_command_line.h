@@ -15,14 +15,22 @@ namespace quillet::generator {
 
 class GeneratorCommandLine {
 public:
-    // `summary` is the first line of the usage text.
-    explicit GeneratorCommandLine(std::string summary);
+    // `summary` is the first line of the usage text. Every generator writes
+    // cache entries, cookies and visited addresses, and takes their counts as
+    // --cache-entries, --cookies and --history; each value holds its default
+    // until the command line sets it.
+    GeneratorCommandLine(std::string summary, std::uint64_t &cacheEntries, std::uint64_t &cookies,
+                         std::uint64_t &history);
+    GeneratorCommandLine(const GeneratorCommandLine &) = delete;
+    GeneratorCommandLine &operator=(const GeneratorCommandLine &) = delete;
 
-    // A whole number; `value` holds the default until the command line sets it.
+    // Another count, such as how often a kind of file is written.
     void addCount(std::string name, std::string description, std::uint64_t &value,
                   std::uint64_t most = std::numeric_limits<std::uint64_t>::max());
     // A text value, such as a folder name; `value` holds the default.
     void addText(std::string name, std::string valueName, std::string description, std::string &value);
+    // --seed N, the seed of the generated names.
+    void addSeed(std::uint32_t &seed);
 
     // Reads the arguments into `home` and the added values. Empty when the
     // program should go on; otherwise the status it should end with, after
@@ -48,6 +56,8 @@ private:
     std::string m_summary;
     std::vector<Count> m_counts;
     std::vector<Text> m_texts;
+    std::uint32_t *m_seed = nullptr;
+    std::uint64_t m_seedValue = 0;
 };
 
 } // namespace quillet::generator

@@ -15,18 +15,14 @@ int main(int argc, char **argv)
     options.records = 50000;
     options.cookies = 5000;
     options.historyUrls = 100000;
-    std::uint64_t seed = options.seed;
     quillet::generator::GeneratorCommandLine commandLine(
-        "Writes a synthetic WebKitGTK application profile under a home folder.");
-    commandLine.addCount("cache-entries", "cache records", options.records);
-    commandLine.addCount("cookies", "cookies", options.cookies);
-    commandLine.addCount("history", "visited addresses", options.historyUrls);
+        "Writes a synthetic WebKitGTK application profile under a home folder.", options.records, options.cookies,
+        options.historyUrls);
     commandLine.addCount("blob-every", "every n-th record keeps its body in Blobs/ (0: none)", options.blobEvery);
     commandLine.addText("program", "NAME", "the application's folder name", options.program);
-    commandLine.addCount("seed", "the seed of the generated names", seed, UINT32_MAX);
+    commandLine.addSeed(options.seed);
     if (const std::optional<int> status = commandLine.parse(argc, argv, options.home))
         return *status;
-    options.seed = static_cast<std::uint32_t>(seed);
     try {
         const auto profile = quillet::webkitwriter::generateWebKitProfile(options);
         std::printf("cache %s (%llu records)\ncookies %s (%llu)\nhistory %s (%llu)\n", profile.cacheDir.c_str(),

@@ -158,12 +158,7 @@ TEST(FirefoxBrowser, BrowseListDeleteAndBrowseAgain)
         QThread::sleep(1);
         ASSERT_TRUE(firefox.stop());
     }
-    std::vector<std::string> second = site.requests();
-    second.erase(second.begin(), second.begin() + std::ptrdiff_t(before));
-    const auto requested = [&](const std::string &path) {
-        return std::any_of(second.begin(), second.end(),
-                           [&](const std::string &line) { return line.starts_with("GET " + path + " "); });
-    };
+    const auto requested = [&](const std::string &path) { return site.countRequestsSince(before, path) > 0; };
     EXPECT_TRUE(requested("/img/c.png"));
     EXPECT_FALSE(requested("/img/a.png"));
     EXPECT_FALSE(requested("/img/b.png"));

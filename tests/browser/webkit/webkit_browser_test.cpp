@@ -5,20 +5,20 @@
 // running application's files untouched, and deletes exactly one cache entry,
 // as WebKit itself then confirms by fetching only that one from the site.
 
+#include "api_walk.h"
 #include "child_process.h"
+#include "file_times.h"
 #include "site_process.h"
+#include "sqlite_query.h"
+#include "temp_home.h"
 #include "temp_tree.h"
 #include "tree_digest.h"
-#include "api_walk.h"
-#include "file_times.h"
-#include "temp_home.h"
 
 #include <QDirIterator>
 #include <QFile>
 #include <QThread>
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <signal.h>
 #include <unistd.h>
@@ -199,12 +199,7 @@ TEST(WebKitBrowser, BrowseListDeleteAndBrowseAgain)
         QThread::sleep(1);
         ASSERT_TRUE(view.stop());
     }
-    std::vector<std::string> second = site.requests();
-    second.erase(second.begin(), second.begin() + std::ptrdiff_t(before));
-    const auto requested = [&](const std::string &path) {
-        return std::any_of(second.begin(), second.end(),
-                           [&](const std::string &line) { return line.starts_with("GET " + path + " "); });
-    };
+    const auto requested = [&](const std::string &path) { return site.countRequestsSince(before, path) > 0; };
     EXPECT_TRUE(requested("/img/c.png"));
     EXPECT_FALSE(requested("/img/a.png"));
     EXPECT_FALSE(requested("/img/b.png"));
@@ -213,23 +208,6 @@ TEST(WebKitBrowser, BrowseListDeleteAndBrowseAgain)
     const std::vector<ListedEntry> after = listUrlCache();
     EXPECT_NE(findListed(after, origin + "/img/c.png"), nullptr) << "WebKit stored it again";
     EXPECT_EQ(findListed(after, "Cookie:second@127.0.0.1/page2"), nullptr) << "the deleted cookie stays deleted";
-}
-
-// One number from a database, read with plain SQLite once the browser has quit.
-std::int64_t queryInt(const std::string &path, const char *sql, const std::string &text)
-{
-    sqlite3 *db = nullptr;
-    std::int64_t value = -1;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt *query = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &query, nullptr) == SQLITE_OK
-            && sqlite3_bind_text(query, 1, text.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK
-            && sqlite3_step(query) == SQLITE_ROW)
-            value = sqlite3_column_int64(query, 0);
-        sqlite3_finalize(query);
-    }
-    sqlite3_close(db);
-    return value;
 }
 
 // GNOME Web itself, with a fresh profile in a temporary HOME: its history
