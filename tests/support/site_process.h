@@ -58,6 +58,16 @@ public:
         return std::string("http://") + host + ":" + std::to_string(m_port);
     }
 
+    // Every address a browser caches while it shows "/" and "/page2": the
+    // pages, their images and script, and the page framed from localhost.
+    std::vector<std::string> cacheablePages() const
+    {
+        const std::string site = origin();
+        const std::string framing = origin("localhost");
+        return {site + "/",          site + "/page2",     site + "/img/a.png", site + "/img/b.png",
+                site + "/img/c.png", site + "/js/app.js", framing + "/frame",  framing + "/img/framed.png"};
+    }
+
     // The log's lines: "<method> <path> <status> <range or ->".
     std::vector<std::string> requests() const
     {

@@ -51,4 +51,21 @@ std::map<std::string, std::string> treeDigest(const std::string &root)
     return digests;
 }
 
+bool unchangedAcross(const std::vector<std::string> &roots, const std::function<void()> &step, int attempts)
+{
+    const auto digests = [&roots] {
+        std::vector<std::map<std::string, std::string>> all;
+        for (const std::string &root : roots)
+            all.push_back(treeDigest(root));
+        return all;
+    };
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        const auto before = digests();
+        step();
+        if (digests() == before)
+            return true;
+    }
+    return false;
+}
+
 } // namespace quillet::test_support

@@ -86,6 +86,15 @@ TEST_P(GeneratorCommandLine, WritesAProfileWithNamedCounts)
     EXPECT_FALSE(holdsNothing(cwd.filePath("home")));
 }
 
+TEST_P(GeneratorCommandLine, AHomeThatCannotBeWrittenEndsWithAnError)
+{
+    QTemporaryDir cwd;
+    ASSERT_TRUE(cwd.isValid());
+    const GeneratorRun run = runGenerator(GetParam(), {"--home", "/dev/null/home", "--cache-entries", "1"}, cwd.path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_FALSE(run.err.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Generators, GeneratorCommandLine,
                          ::testing::Values(QUILLET_GEN_CHROMIUM, QUILLET_GEN_FIREFOX, QUILLET_GEN_WEBKIT),
                          [](const ::testing::TestParamInfo<const char *> &param) {

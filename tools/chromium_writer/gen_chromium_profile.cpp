@@ -6,7 +6,6 @@
 #include "profile_generator.h"
 
 #include <cstdio>
-#include <stdexcept>
 #include <string>
 
 int main(int argc, char **argv)
@@ -23,16 +22,12 @@ int main(int argc, char **argv)
     commandLine.addSeed(options.seed);
     if (const std::optional<int> status = commandLine.parse(argc, argv, options.home))
         return *status;
-    try {
+    return quillet::generator::runGenerator([&] {
         const auto profile = quillet::writer::generateChromiumProfile(options);
         std::printf("cache %s (%llu entries, %llu bytes)\ncookies %s (%llu)\nhistory %s (%llu)\n",
                     profile.cacheDir.c_str(), static_cast<unsigned long long>(options.cacheEntries),
                     static_cast<unsigned long long>(profile.cacheBytes), profile.cookiesPath.c_str(),
                     static_cast<unsigned long long>(options.cookies), profile.historyPath.c_str(),
                     static_cast<unsigned long long>(options.historyUrls));
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
-    }
-    return 0;
+    });
 }

@@ -5,7 +5,6 @@
 #include "profile_generator.h"
 
 #include <cstdio>
-#include <exception>
 #include <string>
 
 int main(int argc, char **argv)
@@ -16,12 +15,8 @@ int main(int argc, char **argv)
                                                          counts.cacheEntries, counts.cookies, counts.places);
     if (const std::optional<int> status = commandLine.parse(argc, argv, home))
         return *status;
-    try {
+    return quillet::generator::runGenerator([&] {
         const auto profile = quillet::firefoxwriter::generateFirefoxProfile(home, counts);
         std::printf("profile %s\ncache %s\n", profile.profileDir.c_str(), profile.cacheDir.c_str());
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
-    return 0;
+    });
 }

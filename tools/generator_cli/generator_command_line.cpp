@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <exception>
 
 namespace quillet::generator {
 
@@ -126,6 +127,17 @@ std::optional<int> GeneratorCommandLine::parse(int argc, char **argv, std::strin
     if (m_seed != nullptr)
         *m_seed = static_cast<std::uint32_t>(m_seedValue);
     return std::nullopt;
+}
+
+int runGenerator(const std::function<void()> &generate)
+{
+    try {
+        generate();
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace quillet::generator

@@ -6,6 +6,7 @@
 // argument or a missing --home prints an error and ends with status 2.
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -59,5 +60,8 @@ private:
     std::uint32_t *m_seed = nullptr;
     std::uint64_t m_seedValue = 0;
 };
+
+// Runs `generate`; 0 when it returned, 1 after printing what it threw.
+int runGenerator(const std::function<void()> &generate);
 
 } // namespace quillet::generator

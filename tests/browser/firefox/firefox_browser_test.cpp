@@ -69,10 +69,7 @@ TEST(FirefoxBrowser, BrowseListDeleteAndBrowseAgain)
         // While Firefox runs: the listing reads everything, including rows still
         // in the WAL, and changes no byte. Firefox may write on its own in the
         // meantime, so a pass that saw a change is repeated.
-        bool untouched = false;
-        for (int attempt = 0; attempt < 4 && !untouched; ++attempt) {
-            const auto profileBefore = treeDigest(profileDir);
-            const auto cacheBefore = treeDigest(cacheDir);
+        const bool untouched = unchangedAcross({profileDir, cacheDir}, [&] {
             const std::vector<ListedEntry> listed = listUrlCache();
             EXPECT_NE(findListed(listed, "Cookie:persist@127.0.0.1/"), nullptr);
             EXPECT_NE(findListed(listed, origin + "/img/a.png"), nullptr);
@@ -81,8 +78,7 @@ TEST(FirefoxBrowser, BrowseListDeleteAndBrowseAgain)
             const DeleteResult refused = deleteUrlCacheEntry(origin + "/img/a.png");
             EXPECT_FALSE(refused.ok);
             EXPECT_EQ(refused.error, plat::ERROR_SHARING_VIOLATION);
-            untouched = treeDigest(profileDir) == profileBefore && treeDigest(cacheDir) == cacheBefore;
-        }
+        });
         EXPECT_TRUE(untouched) << "the profile changed during every listing";
         ASSERT_TRUE(firefox.stop());
     }
@@ -102,9 +98,7 @@ TEST(FirefoxBrowser, BrowseListDeleteAndBrowseAgain)
     EXPECT_EQ(listedFiles, files);
 
     const std::set<std::string> cached = urlsOf(listed, 0x1);
-    for (const std::string &url : {origin + "/", origin + "/page2", origin + "/img/a.png", origin + "/img/b.png",
-                                   origin + "/img/c.png", origin + "/js/app.js", site.origin("localhost") + "/frame",
-                                   site.origin("localhost") + "/img/framed.png"})
+    for (const std::string &url : site.cacheablePages())
         EXPECT_TRUE(cached.contains(url)) << url;
     EXPECT_FALSE(cached.contains(origin + "/done")) << "no-store response listed";
 

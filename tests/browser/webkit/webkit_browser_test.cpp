@@ -118,10 +118,7 @@ TEST(WebKitBrowser, BrowseListDeleteAndBrowseAgain)
         // While it runs: the listing changes no byte and a deletion is
         // refused. WebKit may write on its own meanwhile, so a pass that saw a
         // change is repeated.
-        bool untouched = false;
-        for (int attempt = 0; attempt < 4 && !untouched; ++attempt) {
-            const auto cacheBefore = treeDigest(cacheBase);
-            const auto dataBefore = treeDigest(dataBase);
+        const bool untouched = unchangedAcross({cacheBase, dataBase}, [&] {
             const std::vector<ListedEntry> listed = listUrlCache();
             EXPECT_NE(findListed(listed, origin + "/img/a.png"), nullptr);
             EXPECT_NE(findListed(listed, "Cookie:persist@127.0.0.1/"), nullptr);
@@ -130,8 +127,7 @@ TEST(WebKitBrowser, BrowseListDeleteAndBrowseAgain)
             EXPECT_EQ(refused.error, plat::ERROR_SHARING_VIOLATION);
             const DeleteResult cookieRefused = deleteUrlCacheEntry("Cookie:persist@127.0.0.1/");
             EXPECT_EQ(cookieRefused.error, plat::ERROR_SHARING_VIOLATION);
-            untouched = treeDigest(cacheBase) == cacheBefore && treeDigest(dataBase) == dataBefore;
-        }
+        });
         EXPECT_TRUE(untouched) << "the stores changed during every listing";
         ASSERT_TRUE(view.stop());
     }
@@ -148,9 +144,7 @@ TEST(WebKitBrowser, BrowseListDeleteAndBrowseAgain)
     EXPECT_EQ(listedFiles, recordFiles(cacheDir));
 
     const std::set<std::string> cached = urlsOf(listed, 0x1);
-    for (const std::string &url : {origin + "/", origin + "/page2", origin + "/img/a.png", origin + "/img/b.png",
-                                   origin + "/img/c.png", origin + "/js/app.js", site.origin("localhost") + "/frame",
-                                   site.origin("localhost") + "/img/framed.png"})
+    for (const std::string &url : site.cacheablePages())
         EXPECT_TRUE(cached.contains(url)) << url;
     EXPECT_FALSE(cached.contains(origin + "/done")) << "no-store response listed";
     // Each range fetched is a record of its own under the resource's URL.
