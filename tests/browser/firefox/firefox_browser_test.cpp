@@ -17,9 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <set>
 
 using namespace quillet::test_support;

@@ -23,9 +23,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <set>
 
 namespace {

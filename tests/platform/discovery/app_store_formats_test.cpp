@@ -15,7 +15,6 @@
 #include "urlcache/chromium/cache_key.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <sys/stat.h>
 
