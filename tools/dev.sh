@@ -44,8 +44,8 @@ demo)
     home=$(mktemp -d -t quillet-demo.XXXXXX)
     trap 'rm -rf "$home"' EXIT
     build/release/bin/quillet-gen-chromium-profile --home "$home" --cache-entries 3000 --cookies 400 --history 5000
-    build/release/bin/quillet-gen-firefox-profile "$home" --entries 3000 --places 5000 --cookies 400
-    build/release/bin/quillet-gen-webkit-profile --home "$home" --records 3000 --cookies 400 --history 5000
+    build/release/bin/quillet-gen-firefox-profile --home "$home" --cache-entries 3000 --cookies 400 --history 5000
+    build/release/bin/quillet-gen-webkit-profile --home "$home" --cache-entries 3000 --cookies 400 --history 5000
     echo "Sample home: $home (removed when Quillet closes)"
     env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME HOME="$home" build/release/bin/quillet
     ;;

@@ -6,8 +6,11 @@
 #include "api_walk.h"
 #include "child_process.h"
 #include "chromium_fixture.h"
+#include "file_times.h"
 #include "site_log.h"
+#include "site_process.h"
 #include "temp_home.h"
+#include "tree_digest.h"
 
 #include "last_error.h"
 #include "urlcache/chromium/cache_key.h"
@@ -26,18 +29,12 @@
 #include <sstream>
 #include <thread>
 
-using namespace quillet::testing;
+using namespace quillet::test_support;
 using namespace std::chrono_literals;
 
 namespace {
 
 constexpr const char *kChromium = "/usr/bin/chromium";
-constexpr std::uint64_t kFileTimePerSecond = 10000000;
-
-std::uint64_t fileTimeNow()
-{
-    return static_cast<std::uint64_t>(std::time(nullptr) + 11644473600LL) * kFileTimePerSecond;
-}
 
 class ChromiumBrowserTest : public testing::Test {
 protected:
@@ -47,14 +44,9 @@ protected:
             GTEST_SKIP() << kChromium << " is not installed (tools/install-deps.sh installs it)";
         work = home.path() + "/work";
         makeFolders(work);
-        siteLog = work + "/requests.log";
-        const std::string portFile = work + "/port";
-        site = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"/usr/bin/python3", QUILLET_SITE_SERVER, "--log", siteLog, "--port-file",
-                                     portFile, "--lifetime", "170"},
-            std::map<std::string, std::string>{}, work + "/site.out");
-        ASSERT_TRUE(waitUntil([&] { return ::access(portFile.c_str(), R_OK) == 0; }, 10s)) << "site did not start";
-        site_ = "http://127.0.0.1:" + readFile(portFile);
+        site = std::make_unique<SiteProcess>(work, 170);
+        siteLog = site->logPath();
+        site_ = site->origin();
         userDataDir = home.path() + "/.config/chromium";
     }
 
@@ -87,17 +79,17 @@ protected:
 
     TempHome home;
     std::string work, siteLog, site_, userDataDir;
-    std::unique_ptr<ChildProcess> site;
+    std::unique_ptr<SiteProcess> site;
 };
 
 TEST_F(ChromiumBrowserTest, ListsDeletesAndTheBrowserFetchesOnlyTheDeletedEntryAgain)
 {
-    const std::uint64_t started = fileTimeNow() - kFileTimePerSecond;
+    const std::uint64_t started = fileTimeNow() - kFileTimeSecond;
     auto browser = startBrowser("/");
     ASSERT_TRUE(waitForDone(0)) << "first visit did not finish; see " << work;
     // The browser commits history about ten seconds after a visit; read it
     // while the browser runs until it is there.
-    EXPECT_TRUE(waitUntil([&] { return findListed(listThroughApi(), "Visited: " + site_ + "/page2") != nullptr; },
+    EXPECT_TRUE(waitUntil([&] { return findListed(listUrlCache(), "Visited: " + site_ + "/page2") != nullptr; },
                           30s))
         << "history readable despite the browser's exclusive lock";
 
@@ -106,7 +98,7 @@ TEST_F(ChromiumBrowserTest, ListsDeletesAndTheBrowserFetchesOnlyTheDeletedEntryA
         browser->signalGroup(SIGSTOP);
         const auto before = treeDigest(home.path() + "/.config");
         const auto beforeCache = treeDigest(home.path() + "/.cache");
-        const auto whileRunning = listThroughApi();
+        const auto whileRunning = listUrlCache();
         EXPECT_NE(findListed(whileRunning, site_ + "/img/a.png"), nullptr) << "cache readable while running";
         EXPECT_NE(findListed(whileRunning, "Visited: " + site_ + "/"), nullptr);
         EXPECT_FALSE(plat::DeleteUrlCacheEntry((site_ + "/img/a.png").c_str()));
@@ -116,9 +108,9 @@ TEST_F(ChromiumBrowserTest, ListsDeletesAndTheBrowserFetchesOnlyTheDeletedEntryA
         browser->signalGroup(SIGCONT);
     }
     stopBrowser(*browser);
-    const std::uint64_t stopped = fileTimeNow() + kFileTimePerSecond;
+    const std::uint64_t stopped = fileTimeNow() + kFileTimeSecond;
 
-    const auto entries = listThroughApi();
+    const auto entries = listUrlCache();
     const auto plausible = [&](std::uint64_t time) { return time >= started && time <= stopped; };
     struct Cached {
         const char *path;
@@ -138,11 +130,11 @@ TEST_F(ChromiumBrowserTest, ListsDeletesAndTheBrowserFetchesOnlyTheDeletedEntryA
         }
         EXPECT_TRUE(plausible(entry->lastSync)) << c.path;
         EXPECT_TRUE(plausible(entry->lastAccess)) << c.path;
-        EXPECT_EQ(entry->localFile.rfind(home.path() + "/.cache/chromium/Default/Cache/Cache_Data/", 0), 0u);
+        EXPECT_EQ(entry->localFileName.rfind(home.path() + "/.cache/chromium/Default/Cache/Cache_Data/", 0), 0u);
         if (c.freshSeconds != 0) {
             const std::int64_t fresh = static_cast<std::int64_t>(entry->expires - entry->lastSync);
-            EXPECT_NEAR(static_cast<double>(fresh), static_cast<double>(c.freshSeconds * kFileTimePerSecond),
-                        2.0 * kFileTimePerSecond)
+            EXPECT_NEAR(static_cast<double>(fresh), static_cast<double>(c.freshSeconds * kFileTimeSecond),
+                        2.0 * kFileTimeSecond)
                 << c.path;
         }
     }
@@ -163,14 +155,14 @@ TEST_F(ChromiumBrowserTest, ListsDeletesAndTheBrowserFetchesOnlyTheDeletedEntryA
         const ListedEntry *entry = findListed(entries, cookie);
         ASSERT_NE(entry, nullptr) << cookie;
         EXPECT_EQ(entry->type, plat::COOKIE_CACHE_ENTRY | plat::NORMAL_CACHE_ENTRY);
-        EXPECT_EQ(entry->localFile, cookieFile);
+        EXPECT_EQ(entry->localFileName, cookieFile);
         EXPECT_TRUE(plausible(entry->lastSync)) << cookie;
         EXPECT_GT(entry->size, 0u) << cookie;
     }
     EXPECT_EQ(findListed(entries, "Cookie:session@127.0.0.1/")->expires, 0u);
     const ListedEntry *persist = findListed(entries, "Cookie:persist@127.0.0.1/");
-    EXPECT_NEAR(static_cast<double>(persist->expires - persist->lastSync), 86400.0 * kFileTimePerSecond,
-                2.0 * kFileTimePerSecond);
+    EXPECT_NEAR(static_cast<double>(persist->expires - persist->lastSync), 86400.0 * kFileTimeSecond,
+                2.0 * kFileTimeSecond);
 
     for (const char *page : {"/", "/page2"}) {
         const ListedEntry *entry = findListed(entries, std::string("Visited: ") + site_ + page);
@@ -180,10 +172,10 @@ TEST_F(ChromiumBrowserTest, ListsDeletesAndTheBrowserFetchesOnlyTheDeletedEntryA
     }
 
     // Delete one cached image, then browse a page that uses it and its neighbours.
-    const std::string deletedFile = findListed(entries, site_ + "/img/c.png")->localFile;
+    const std::string deletedFile = findListed(entries, site_ + "/img/c.png")->localFileName;
     ASSERT_TRUE(plat::DeleteUrlCacheEntry((site_ + "/img/c.png").c_str()));
     EXPECT_NE(::access(deletedFile.c_str(), F_OK), 0);
-    EXPECT_EQ(findListed(listThroughApi(), site_ + "/img/c.png"), nullptr);
+    EXPECT_EQ(findListed(listUrlCache(), site_ + "/img/c.png"), nullptr);
     {
         // The index the browser wrote at shutdown was brought in step before
         // that listing, so the browser trusts it at its next start instead of
@@ -212,7 +204,7 @@ TEST_F(ChromiumBrowserTest, ListsDeletesAndTheBrowserFetchesOnlyTheDeletedEntryA
     EXPECT_EQ(requestsFor(log, mark, "/img/c.png"), 1) << "the deleted entry comes from the network again";
     for (const char *kept : {"/img/a.png", "/img/b.png", "/js/app.js"})
         EXPECT_EQ(requestsFor(log, mark, kept), 0) << kept << " should still come from the cache";
-    EXPECT_NE(findListed(listThroughApi(), site_ + "/img/c.png"), nullptr) << "cached again";
+    EXPECT_NE(findListed(listUrlCache(), site_ + "/img/c.png"), nullptr) << "cached again";
 }
 
 // The files our writer makes (test fixtures, the profile generator) are ones

@@ -9,6 +9,7 @@
 #include "child_process.h"
 #include "chromium_fixture.h"
 #include "site_log.h"
+#include "site_process.h"
 #include "temp_home.h"
 
 #include "urlcache/url_cache_api.h"
@@ -23,7 +24,7 @@
 
 #include <thread>
 
-using namespace quillet::testing;
+using namespace quillet::test_support;
 using namespace std::chrono_literals;
 
 namespace {
@@ -39,7 +40,7 @@ std::vector<ListedEntry> listedUnder(const std::vector<ListedEntry> &entries, co
 {
     std::vector<ListedEntry> found;
     for (const ListedEntry &entry : entries) {
-        if (entry.url == url && entry.localFile.starts_with(folder + "/"))
+        if (entry.url == url && entry.localFileName.starts_with(folder + "/"))
             found.push_back(entry);
     }
     return found;
@@ -51,14 +52,9 @@ protected:
     {
         work = home.path() + "/work";
         makeFolders(work);
-        siteLog = work + "/requests.log";
-        const std::string portFile = work + "/port";
-        site = std::make_unique<ChildProcess>(
-            std::vector<std::string>{kPython, QUILLET_SITE_SERVER, "--log", siteLog, "--port-file", portFile,
-                                     "--lifetime", "300"},
-            std::map<std::string, std::string>{}, work + "/site.out");
-        ASSERT_TRUE(waitUntil([&] { return ::access(portFile.c_str(), R_OK) == 0; }, 10s)) << "site did not start";
-        siteUrl = "http://127.0.0.1:" + readFile(portFile);
+        site = std::make_unique<SiteProcess>(work, 300);
+        siteLog = site->logPath();
+        siteUrl = site->origin();
     }
 
     // Runs chromium on `path` with `environment` until the page's closing
@@ -79,7 +75,7 @@ protected:
 
     TempHome home;
     std::string work, siteLog, siteUrl;
-    std::unique_ptr<ChildProcess> site;
+    std::unique_ptr<SiteProcess> site;
 };
 
 TEST_F(InstallationsBrowserTest, ChromiumAsSnapFlatpakAndElectronApplication)
@@ -120,19 +116,19 @@ TEST_F(InstallationsBrowserTest, ChromiumAsSnapFlatpakAndElectronApplication)
     for (const Install &install : installs)
         browseWithChromium(install.userDataDir, install.environment, "/");
 
-    const std::vector<ListedEntry> entries = listThroughApi();
+    const std::vector<ListedEntry> entries = listUrlCache();
     for (const Install &install : installs) {
         SCOPED_TRACE(install.name);
         EXPECT_EQ(listedUnder(entries, siteUrl + "/img/c.png", install.cacheFolder).size(), 1u);
         EXPECT_EQ(listedUnder(entries, siteUrl + "/img/a.png", install.cacheFolder).size(), 1u);
         const auto cookies = listedUnder(entries, "Cookie:persist@127.0.0.1/", install.cookies.substr(0, install.cookies.rfind('/')));
         ASSERT_EQ(cookies.size(), 1u);
-        EXPECT_EQ(cookies.front().localFile, install.cookies);
+        EXPECT_EQ(cookies.front().localFileName, install.cookies);
     }
 
     // One deletion reaches every store that holds the address, and only it.
     ASSERT_TRUE(plat::DeleteUrlCacheEntry((siteUrl + "/img/c.png").c_str()));
-    const std::vector<ListedEntry> after = listThroughApi();
+    const std::vector<ListedEntry> after = listUrlCache();
     EXPECT_EQ(findListed(after, siteUrl + "/img/c.png"), nullptr);
     EXPECT_EQ(after.size(), entries.size() - std::size(installs));
 
@@ -198,7 +194,7 @@ TEST_F(InstallationsBrowserTest, FirefoxAsSnapAndFlatpak)
         ASSERT_TRUE(firefox.waitFor(30s)) << "firefox did not stop";
     }
 
-    const std::vector<ListedEntry> entries = listThroughApi();
+    const std::vector<ListedEntry> entries = listUrlCache();
     for (std::size_t i = 0; i < std::size(installs); ++i) {
         SCOPED_TRACE(installs[i].name);
         const std::string profileDir = installs[i].profileRoot + '/' + profiles[i];
@@ -210,7 +206,7 @@ TEST_F(InstallationsBrowserTest, FirefoxAsSnapAndFlatpak)
     }
     ASSERT_TRUE(plat::DeleteUrlCacheEntry(("Visited: " + siteUrl + "/page2").c_str()));
     ASSERT_TRUE(plat::DeleteUrlCacheEntry((siteUrl + "/img/c.png").c_str()));
-    const std::vector<ListedEntry> after = listThroughApi();
+    const std::vector<ListedEntry> after = listUrlCache();
     EXPECT_EQ(findListed(after, siteUrl + "/img/c.png"), nullptr);
     EXPECT_EQ(findListed(after, "Visited: " + siteUrl + "/page2"), nullptr);
     EXPECT_NE(findListed(after, "Visited: " + siteUrl + "/"), nullptr);
@@ -264,17 +260,17 @@ TEST_F(InstallationsBrowserTest, ThunderbirdStartPage)
         ASSERT_TRUE(thunderbird.waitFor(30s)) << "thunderbird did not stop";
     }
 
-    const std::vector<ListedEntry> entries = listThroughApi();
+    const std::vector<ListedEntry> entries = listUrlCache();
     const std::string cacheDir = h + "/.cache/thunderbird/" + profile + "/cache2";
     for (const char *path : {"/img/a.png", "/img/c.png", "/js/app.js"})
         EXPECT_EQ(listedUnder(entries, siteUrl + path, cacheDir).size(), 1u) << path;
     const ListedEntry *cookie = findListed(entries, "Cookie:persist@127.0.0.1/");
     ASSERT_NE(cookie, nullptr);
-    EXPECT_EQ(cookie->localFile, profileDir + "/cookies.sqlite");
+    EXPECT_EQ(cookie->localFileName, profileDir + "/cookies.sqlite");
 
     ASSERT_TRUE(plat::DeleteUrlCacheEntry((siteUrl + "/img/c.png").c_str()));
     ASSERT_TRUE(plat::DeleteUrlCacheEntry("Cookie:persist@127.0.0.1/"));
-    const std::vector<ListedEntry> after = listThroughApi();
+    const std::vector<ListedEntry> after = listUrlCache();
     EXPECT_EQ(findListed(after, siteUrl + "/img/c.png"), nullptr);
     EXPECT_EQ(findListed(after, "Cookie:persist@127.0.0.1/"), nullptr);
     EXPECT_EQ(after.size(), entries.size() - 2) << "only the two entries went";
@@ -313,7 +309,7 @@ TEST_P(QtWebEngineBrowserTest, ApplicationStoreIsListedAndAnEntryDeleted)
     // Qt 5 keeps the simple cache directly in Cache/, Qt 6 in Cache/Cache_Data.
     const std::string cache = h + "/.cache/QuilletTest/WebApp/QtWebEngine/Default/Cache"
         + (version == 6 ? "/Cache_Data" : "");
-    const std::vector<ListedEntry> entries = listThroughApi();
+    const std::vector<ListedEntry> entries = listUrlCache();
     for (const char *path : {"/img/a.png", "/img/c.png", "/js/app.js"}) {
         const auto found = listedUnder(entries, siteUrl + path, cache);
         ASSERT_EQ(found.size(), 1u) << path;
@@ -321,17 +317,17 @@ TEST_P(QtWebEngineBrowserTest, ApplicationStoreIsListedAndAnEntryDeleted)
     }
     const ListedEntry *cookie = findListed(entries, "Cookie:persist@127.0.0.1/");
     ASSERT_NE(cookie, nullptr);
-    EXPECT_EQ(cookie->localFile, storage + "/Cookies");
+    EXPECT_EQ(cookie->localFileName, storage + "/Cookies");
     EXPECT_EQ(cookie->size, 6u) << "the plain value";
 
     ASSERT_TRUE(plat::DeleteUrlCacheEntry((siteUrl + "/img/c.png").c_str()));
-    EXPECT_EQ(findListed(listThroughApi(), siteUrl + "/img/c.png"), nullptr);
+    EXPECT_EQ(findListed(listUrlCache(), siteUrl + "/img/c.png"), nullptr);
     const std::size_t mark = logLines(siteLog).size();
     visit("/again");
     const auto log = logLines(siteLog);
     EXPECT_EQ(requestsFor(log, mark, "/img/c.png"), 1) << "the deleted entry comes from the network again";
     EXPECT_EQ(requestsFor(log, mark, "/img/a.png"), 0) << "the others still come from the cache";
-    EXPECT_EQ(listedUnder(listThroughApi(), siteUrl + "/img/c.png", cache).size(), 1u) << "cached again";
+    EXPECT_EQ(listedUnder(listUrlCache(), siteUrl + "/img/c.png", cache).size(), 1u) << "cached again";
 }
 
 INSTANTIATE_TEST_SUITE_P(Qt, QtWebEngineBrowserTest, testing::Values(5, 6),

@@ -1,6 +1,7 @@
 // quillet-cache run as a user runs it, on homes written by the generators.
 
 #include "cli_home.h"
+#include "tree_digest.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +18,7 @@
 using clitest::CliRun;
 using clitest::GeneratedHome;
 using clitest::runCli;
-using clitest::treeDigest;
+using quillet::test_support::treeDigest;
 
 namespace {
 
@@ -174,13 +175,13 @@ TEST(CliDelete, DryRunChangesNothingAndDeleteRemovesExactlyTheListedRows)
     const QSet<QString> chosen = listedUrls(home, find);
     ASSERT_GE(chosen.size(), 3);
 
-    const auto digest = treeDigest(home.path());
+    const auto digest = treeDigest(home.path().toStdString());
     const CliRun dry = home.run(find + QStringList { "--delete", "--dry-run" });
     EXPECT_EQ(dry.exitCode, 0) << dry.err.constData();
     EXPECT_EQ(dry.lines().size(), chosen.size());
     for (const QByteArray &line : dry.lines())
         EXPECT_TRUE(line.startsWith("would delete  ")) << line.constData();
-    EXPECT_EQ(treeDigest(home.path()), digest);
+    EXPECT_EQ(treeDigest(home.path().toStdString()), digest);
 
     const CliRun removal = home.run(find + QStringList { "--delete", "--format", "json" });
     EXPECT_EQ(removal.exitCode, 0) << removal.err.constData();
@@ -223,7 +224,7 @@ TEST(CliDelete, ARunningBrowsersProfileIsRefused)
         symlink(lock.toLocal8Bit().constData(), (home.chromiumUserData() + "/SingletonLock").toLocal8Bit().constData()),
         0);
     const QSet<QString> before = listedUrls(home);
-    const auto digest = treeDigest(home.path());
+    const auto digest = treeDigest(home.path().toStdString());
 
     const CliRun run = home.run({ "--find", "Cookies", "--whole-string", "--delete" });
     EXPECT_EQ(run.exitCode, 1);
@@ -234,20 +235,20 @@ TEST(CliDelete, ARunningBrowsersProfileIsRefused)
     }
     EXPECT_TRUE(run.err.contains("0 deleted, 4 refused")) << run.err.constData();
     EXPECT_EQ(listedUrls(home), before);
-    EXPECT_EQ(treeDigest(home.path()), digest);
+    EXPECT_EQ(treeDigest(home.path().toStdString()), digest);
 }
 
 // Another home read strictly read-only: every file the same, nothing added.
 void expectReadOnlyListing(const GeneratedHome &home, const QString &dir, const QSet<QString> &expected)
 {
-    const auto digest = treeDigest(dir);
+    const auto digest = treeDigest(dir.toStdString());
     for (const char *format : { "text", "csv", "json" }) {
         const CliRun run = runCli({ "--home", dir, "--format", format }, QString(), home.temp());
         EXPECT_EQ(run.exitCode, 0) << format << run.err.constData();
     }
     const CliRun json = runCli({ "--home", dir, "--format", "json" }, QString(), home.temp());
     EXPECT_EQ(urls(jsonRows(json)), expected);
-    EXPECT_EQ(treeDigest(dir), digest);
+    EXPECT_EQ(treeDigest(dir.toStdString()), digest);
 }
 
 TEST(CliHome, ReadsAReadOnlyHomeAndWritesNothingThere)

@@ -16,8 +16,8 @@
 #include <gtest/gtest.h>
 
 using namespace quillet::nimbrel;
-using quillet::test::fileTimeUtc;
-using quillet::test::ScopedEnvironment;
+using quillet::test_support::fileTimeUtc;
+using quillet::test_support::ScopedEnvironment;
 
 namespace {
 

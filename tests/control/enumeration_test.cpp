@@ -15,8 +15,8 @@
 #include <cstring>
 
 using namespace quillet;
-using quillet::test::entry;
-using quillet::test::FixtureStore;
+using quillet::test_support::entry;
+using quillet::test_support::FixtureStore;
 
 namespace {
 
@@ -210,7 +210,7 @@ plat::BOOL closeNothing(plat::HANDLE)
 
 TEST(GetCacheURLList, ARecordWithNullTextsAndOddFieldsStillGivesSevenTexts)
 {
-    test::ScopedEnvironment tz("TZ", "UTC0");
+    test_support::ScopedEnvironment tz("TZ", "UTC0");
     nimbrel::UrlCacheFunctions odd;
     odd.findFirst = &oddRecordFindFirst;
     odd.findNext = &noMoreEntries;

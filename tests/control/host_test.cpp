@@ -20,8 +20,8 @@ using namespace quillet;
 using namespace quillet::nimbrel;
 using com::InvokeKind;
 using com::Variant;
-using quillet::test::entry;
-using quillet::test::FixtureStore;
+using quillet::test_support::entry;
+using quillet::test_support::FixtureStore;
 
 namespace {
 
@@ -197,7 +197,7 @@ TEST(NimbrelLibrary, RegistersAndUnregistersForThisUserAndUnloadsWhenIdle)
 {
     QTemporaryDir data;
     ASSERT_TRUE(data.isValid());
-    test::ScopedEnvironment xdg("XDG_DATA_HOME", data.path().toLocal8Bit().constData());
+    test_support::ScopedEnvironment xdg("XDG_DATA_HOME", data.path().toLocal8Bit().constData());
 
     // Found beside the tests until registered for the user.
     const auto beside = com::findRegistration(kProgId);

@@ -1,6 +1,7 @@
 // Save Cache As on the Find window: the dialog it opens, the bytes written
 // for the results as shown, and what happens on cancel and on a failed write.
 
+#include "file_size_limit.h"
 #include "find_fixture.h"
 #include "modal_driver.h"
 
@@ -12,14 +13,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
 #include <optional>
-#include <sys/resource.h>
 
 using findtest::cookie;
 using findtest::FindFixture;
 using findtest::search;
 using findtest::selectRows;
+using quillet::test_support::FileSizeLimit;
 using quillet::viewer::frmFind;
 
 namespace {
@@ -67,31 +67,6 @@ void clickHeader(frmFind &find, int section)
     const QPoint middle(h->sectionViewportPosition(section) + h->sectionSize(section) / 2, h->height() / 2);
     QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, middle);
 }
-
-// Lowers the largest file this process may write, so a write fails part way
-// whoever runs the test; the signal the kernel sends for it is ignored.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = m_saved;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-
-private:
-    rlimit m_saved{};
-    void (*m_oldHandler)(int) = nullptr;
-};
 
 } // namespace
 

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 using namespace quillet::com;
-using quillet::test::ScopedEnvironment;
+using quillet::test_support::ScopedEnvironment;
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-using quillet::test::fileTimeUtc;
-using quillet::test::ScopedEnvironment;
+using quillet::test_support::fileTimeUtc;
+using quillet::test_support::ScopedEnvironment;
 
 namespace {
 

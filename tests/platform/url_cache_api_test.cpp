@@ -11,8 +11,8 @@
 #include <cstring>
 #include <vector>
 
-using quillet::test::entry;
-using quillet::test::FixtureStore;
+using quillet::test_support::entry;
+using quillet::test_support::FixtureStore;
 namespace uc = quillet::urlcache;
 
 namespace {

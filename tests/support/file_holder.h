@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace quillet::test_support {
+
 // A child process that opens one file and keeps it open until told to end.
 class FileHolder {
 public:
@@ -48,3 +50,5 @@ private:
     int m_quit[2] = {-1, -1};
     bool m_opened = false;
 };
+
+} // namespace quillet::test_support

@@ -1,11 +1,13 @@
 #pragma once
-// FILETIME values from calendar fields, for tables of time stamps.
+// FILETIME values from calendar fields and from Unix times, for tables of
+// time stamps and for "between start and now" checks.
 
 #include <wintime/file_time.h>
 
 #include <cstdint>
+#include <ctime>
 
-namespace quillet::test {
+namespace quillet::test_support {
 
 // The FILETIME value of a UTC calendar instant.
 inline std::uint64_t fileTimeUtc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
@@ -18,4 +20,19 @@ inline std::uint64_t fileTimeUtc(int year, int month, int day, int hour = 0, int
     return plat::fileTimeValue(ft);
 }
 
-} // namespace quillet::test
+// One second in FILETIME units (100 ns).
+inline constexpr std::uint64_t kFileTimeSecond = 10000000;
+
+// The FILETIME value of a Unix time in seconds.
+inline std::uint64_t fileTimeOf(std::int64_t unixSeconds)
+{
+    return static_cast<std::uint64_t>(unixSeconds + 11644473600LL) * kFileTimeSecond;
+}
+
+// The FILETIME value of the current second.
+inline std::uint64_t fileTimeNow()
+{
+    return fileTimeOf(static_cast<std::int64_t>(std::time(nullptr)));
+}
+
+} // namespace quillet::test_support

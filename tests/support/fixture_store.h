@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-namespace quillet::test {
+namespace quillet::test_support {
 
 class FixtureStore {
 public:
@@ -39,4 +39,4 @@ inline urlcache::CacheEntry entry(std::string url, std::uint32_t type, std::stri
     return e;
 }
 
-} // namespace quillet::test
+} // namespace quillet::test_support

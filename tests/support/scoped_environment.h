@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace quillet::test {
+namespace quillet::test_support {
 
 class ScopedEnvironment {
 public:
@@ -37,4 +37,4 @@ private:
     std::optional<std::string> m_old;
 };
 
-} // namespace quillet::test
+} // namespace quillet::test_support

@@ -9,9 +9,10 @@
 #include "frmMain.h"
 #include "simple_status_bar.h"
 
+#include "api_walk.h"
 #include "firefox_home.h"
 #include "lock_holder.h"
-#include "url_cache_listing.h"
+#include "temp_home.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,6 +25,7 @@
 
 #include <memory>
 
+using namespace quillet::test_support;
 using quillet::viewer::CacheListModel;
 using quillet::viewer::frmFind;
 using quillet::viewer::frmMain;

@@ -161,7 +161,7 @@ private slots:
 
     void helpMenuOpensItOverTheMainWindow()
     {
-        quillet::test::FixtureStore store;
+        quillet::test_support::FixtureStore store;
         quillet::viewer::frmMain window;
         window.setRegistryFolder(m_folder.path());
         QWidget *owner = nullptr;

@@ -17,7 +17,7 @@
 
 #include <functional>
 
-using quillet::test::FixtureStore;
+using quillet::test_support::FixtureStore;
 using quillet::viewer::frmCacheTypes;
 using quillet::viewer::frmMain;
 namespace nimbrel = quillet::nimbrel;
@@ -65,10 +65,10 @@ void runDialog(frmMain &window, const std::function<void(frmCacheTypes &)> &act)
     window.findChild<QAction *>(QStringLiteral("mnuOptionsSet"))->trigger();
 }
 
-std::vector<quillet::test::CacheEntry> fixture()
+std::vector<quillet::test_support::CacheEntry> fixture()
 {
-    return {quillet::test::cookieEntry("c1", "Cookie:me@one/"), quillet::test::cookieEntry("c2", "Cookie:me@two/"),
-            quillet::test::historyEntry("h", "Visited: http://one/"), quillet::test::plainEntry("p", "http://one/p")};
+    return {quillet::test_support::cookieEntry("c1", "Cookie:me@one/"), quillet::test_support::cookieEntry("c2", "Cookie:me@two/"),
+            quillet::test_support::historyEntry("h", "Visited: http://one/"), quillet::test_support::plainEntry("p", "http://one/p")};
 }
 
 const QList<bool> kAllSet{true, true, true, true, true, true, true};

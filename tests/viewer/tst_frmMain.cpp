@@ -21,7 +21,7 @@
 #include <QToolTip>
 #include <QTreeView>
 
-using quillet::test::FixtureStore;
+using quillet::test_support::FixtureStore;
 using quillet::viewer::CacheListModel;
 using quillet::viewer::frmMain;
 using quillet::viewer::SortArrowHeader;
@@ -196,9 +196,9 @@ private slots:
     {
         QFETCH(int, entries);
         QFETCH(QString, expected);
-        std::vector<quillet::test::CacheEntry> fixture;
+        std::vector<quillet::test_support::CacheEntry> fixture;
         for (int i = 0; i < entries; ++i)
-            fixture.push_back(quillet::test::cookieEntry("f" + std::to_string(i), "http://h/" + std::to_string(i)));
+            fixture.push_back(quillet::test_support::cookieEntry("f" + std::to_string(i), "http://h/" + std::to_string(i)));
         FixtureStore store(fixture);
         frmMain window;
         window.GetCache();
@@ -227,8 +227,8 @@ private slots:
 
     void rowsHoldTheControlsTexts()
     {
-        FixtureStore store({quillet::test::cookieEntry("C:\\Cookies\\me@host.txt", "Cookie:me@host/", 1234),
-                            quillet::test::historyEntry("/home/me/History", "Visited: http://host/")});
+        FixtureStore store({quillet::test_support::cookieEntry("C:\\Cookies\\me@host.txt", "Cookie:me@host/", 1234),
+                            quillet::test_support::historyEntry("/home/me/History", "Visited: http://host/")});
         frmMain window;
         window.GetCache();
         QCOMPARE(window.cacheList()->rowCount(), 2);
@@ -244,8 +244,8 @@ private slots:
     void nameCellShowsTheFullPath()
     {
         const QString path = QStringLiteral("/home/me/.config/Code/Partitions/work/Cookies");
-        FixtureStore store({quillet::test::cookieEntry(path.toStdString(), "Cookie:me@host/"),
-                            quillet::test::historyEntry("/home/me/snap/chromium/common/chromium/Default/History",
+        FixtureStore store({quillet::test_support::cookieEntry(path.toStdString(), "Cookie:me@host/"),
+                            quillet::test_support::historyEntry("/home/me/snap/chromium/common/chromium/Default/History",
                                                         "Visited: http://host/")});
         frmMain window;
         window.show();
@@ -266,7 +266,7 @@ private slots:
 
     void startUp()
     {
-        FixtureStore store({quillet::test::cookieEntry("a", "http://h/a"), quillet::test::cookieEntry("b", "http://h/b")});
+        FixtureStore store({quillet::test_support::cookieEntry("a", "http://h/a"), quillet::test_support::cookieEntry("b", "http://h/b")});
         QString statusWhileLoading;
         bool visibleWhileLoading = false;
         QWidget *window = nullptr;
@@ -303,7 +303,7 @@ private slots:
     void getCacheCommands()
     {
         QFETCH(QString, how);
-        FixtureStore store({quillet::test::cookieEntry("a", "http://h/a")});
+        FixtureStore store({quillet::test_support::cookieEntry("a", "http://h/a")});
         const auto shown = shownWindow();
         frmMain &window = *shown;
         window.StatusBar()->setSimpleText(QStringLiteral("before"));
@@ -340,7 +340,7 @@ private slots:
         QFETCH(QString, how);
         QFETCH(bool, sortedByAddressDescending);
         QFETCH(QStringList, expected);
-        FixtureStore store(quillet::test::fiveCookies());
+        FixtureStore store(quillet::test_support::fiveCookies());
         const auto window = shownWindow();
         window->GetCache();
         if (sortedByAddressDescending) {
@@ -375,7 +375,7 @@ private slots:
 
     void deleteWithNothingSelectedStillReloads()
     {
-        FixtureStore store(quillet::test::fiveCookies());
+        FixtureStore store(quillet::test_support::fiveCookies());
         frmMain window;
         window.GetCache();
         store.source->onListing = [&] { window.StatusBar()->setSimpleText(QStringLiteral("listing")); };
@@ -387,7 +387,7 @@ private slots:
 
     void selectAllSequence()
     {
-        FixtureStore store(quillet::test::fiveCookies());
+        FixtureStore store(quillet::test_support::fiveCookies());
         const auto window = shownWindow();
         window->GetCache();
         window->tlbMain()->setFocus();
@@ -417,7 +417,7 @@ private slots:
 
     void secondSelectAllClearsHandSelection()
     {
-        FixtureStore store(quillet::test::fiveCookies());
+        FixtureStore store(quillet::test_support::fiveCookies());
         const auto window = shownWindow();
         window->GetCache();
         action(*window, "mnuEditSelectAll")->trigger();
@@ -444,7 +444,7 @@ private slots:
 
     void ctrlAReachesSelectAll()
     {
-        FixtureStore store(quillet::test::fiveCookies());
+        FixtureStore store(quillet::test_support::fiveCookies());
         const auto window = shownWindow();
         window->GetCache();
         window->lvwCache()->setFocus();
@@ -471,8 +471,8 @@ private slots:
     {
         QFETCH(QList<int>, clicks);
         QFETCH(QStringList, arrowsAfter);
-        FixtureStore store({quillet::test::cookieEntry("b", "http://h/2", 9), quillet::test::cookieEntry("C", "http://h/3", 100),
-                            quillet::test::cookieEntry("a", "http://h/1", 10)});
+        FixtureStore store({quillet::test_support::cookieEntry("b", "http://h/2", 9), quillet::test_support::cookieEntry("C", "http://h/3", 100),
+                            quillet::test_support::cookieEntry("a", "http://h/1", 10)});
         const auto window = shownWindow();
         window->GetCache();
         for (int i = 0; i < clicks.size(); ++i) {
@@ -492,11 +492,11 @@ private slots:
 
     void sizesAndDatesSortAsText()
     {
-        auto december2003 = quillet::test::cookieEntry("dec", "http://h/dec", 9);
+        auto december2003 = quillet::test_support::cookieEntry("dec", "http://h/dec", 9);
         december2003.lastModified = quillet::urlcache::fileTimeFromUnixSeconds(1072872000); // 2003-12-31 12:00 UTC
-        auto january2004 = quillet::test::cookieEntry("jan", "http://h/jan", 100);
+        auto january2004 = quillet::test_support::cookieEntry("jan", "http://h/jan", 100);
         january2004.lastModified = quillet::urlcache::fileTimeFromUnixSeconds(1073304000); // 2004-01-05 12:00 UTC
-        auto none = quillet::test::cookieEntry("none", "http://h/none", 10);
+        auto none = quillet::test_support::cookieEntry("none", "http://h/none", 10);
         none.lastModified = 0;
         FixtureStore store({december2003, january2004, none});
         const auto window = shownWindow();
@@ -509,7 +509,7 @@ private slots:
 
     void sortedModeAndArrowSurviveReloads()
     {
-        FixtureStore store(quillet::test::fiveCookies());
+        FixtureStore store(quillet::test_support::fiveCookies());
         const auto window = shownWindow();
         window->GetCache();
         clickHeader(*window, 1);

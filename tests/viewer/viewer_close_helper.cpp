@@ -34,7 +34,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     if (argc != 2)
         return 2;
-    quillet::test::FixtureStore store(quillet::test::fiveCookies());
+    quillet::test_support::FixtureStore store(quillet::test_support::fiveCookies());
     quillet::viewer::frmMain window;
     window.show();
     window.GetCache();

@@ -3,70 +3,37 @@
 // stored, leaves a running Firefox's profile untouched, and deletes exactly
 // one cache entry and one visited page, as Firefox itself then confirms.
 
+#include "api_walk.h"
 #include "cache2_writer.h"
+#include "file_times.h"
 #include "firefox_process.h"
 #include "site_process.h"
+#include "sqlite_query.h"
+#include "temp_home.h"
 #include "temp_tree.h"
-#include "tree_bytes.h"
-#include "url_cache_listing.h"
+#include "tree_digest.h"
 
 #include <QFile>
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
-#include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <set>
+
+using namespace quillet::test_support;
 
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::uint64_t kSecond = 10000000; // in FILETIME units
 const QString kProfileName = QStringLiteral("quillet");
-
-std::uint64_t fileTimeNow()
-{
-    return static_cast<std::uint64_t>(std::time(nullptr)) * kSecond + 116444736000000000u;
-}
-
-const ListedEntry *find(const std::vector<ListedEntry> &listed, const std::string &url)
-{
-    const auto it = std::find_if(listed.begin(), listed.end(), [&](const ListedEntry &e) { return e.url == url; });
-    return it == listed.end() ? nullptr : &*it;
-}
-
-std::set<std::string> urlsOf(const std::vector<ListedEntry> &listed, unsigned type)
-{
-    std::set<std::string> urls;
-    for (const ListedEntry &e : listed) {
-        if (e.type == type)
-            urls.insert(e.url);
-    }
-    return urls;
-}
 
 // Visits of one address, read from places.sqlite with plain SQLite once Firefox has quit.
 std::int64_t visitsOf(const std::string &places, const std::string &url)
 {
-    sqlite3 *db = nullptr;
-    std::int64_t count = -1;
-    if (sqlite3_open_v2(places.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt *query = nullptr;
-        if (sqlite3_prepare_v2(db,
-                               "SELECT count(*) FROM moz_historyvisits v JOIN moz_places p ON p.id = v.place_id"
-                               " WHERE p.url = ?1",
-                               -1, &query, nullptr)
-                == SQLITE_OK
-            && sqlite3_bind_text(query, 1, url.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK
-            && sqlite3_step(query) == SQLITE_ROW)
-            count = sqlite3_column_int64(query, 0);
-        sqlite3_finalize(query);
-    }
-    sqlite3_close(db);
-    return count;
+    return queryInt(places,
+                    "SELECT count(*) FROM moz_historyvisits v JOIN moz_places p ON p.id = v.place_id WHERE p.url = ?1",
+                    url);
 }
 
 void writeUserPrefs(const std::string &profileDir)
@@ -100,20 +67,16 @@ TEST(FirefoxBrowser, BrowseListDeleteAndBrowseAgain)
         // While Firefox runs: the listing reads everything, including rows still
         // in the WAL, and changes no byte. Firefox may write on its own in the
         // meantime, so a pass that saw a change is repeated.
-        bool untouched = false;
-        for (int attempt = 0; attempt < 4 && !untouched; ++attempt) {
-            const auto profileBefore = treeBytes(profileDir);
-            const auto cacheBefore = treeBytes(cacheDir);
+        const bool untouched = unchangedAcross({profileDir, cacheDir}, [&] {
             const std::vector<ListedEntry> listed = listUrlCache();
-            EXPECT_NE(find(listed, "Cookie:persist@127.0.0.1/"), nullptr);
-            EXPECT_NE(find(listed, origin + "/img/a.png"), nullptr);
-            EXPECT_NE(find(listed, "Visited: " + origin + "/page2"), nullptr);
+            EXPECT_NE(findListed(listed, "Cookie:persist@127.0.0.1/"), nullptr);
+            EXPECT_NE(findListed(listed, origin + "/img/a.png"), nullptr);
+            EXPECT_NE(findListed(listed, "Visited: " + origin + "/page2"), nullptr);
             // Deleting while Firefox runs is refused and changes nothing either.
             const DeleteResult refused = deleteUrlCacheEntry(origin + "/img/a.png");
             EXPECT_FALSE(refused.ok);
             EXPECT_EQ(refused.error, plat::ERROR_SHARING_VIOLATION);
-            untouched = treeBytes(profileDir) == profileBefore && treeBytes(cacheDir) == cacheBefore;
-        }
+        });
         EXPECT_TRUE(untouched) << "the profile changed during every listing";
         ASSERT_TRUE(firefox.stop());
     }
@@ -123,7 +86,7 @@ TEST(FirefoxBrowser, BrowseListDeleteAndBrowseAgain)
 
     // Every file in Firefox's cache folder is one listed entry.
     std::set<std::string> files;
-    for (const auto &[path, bytes] : treeBytes(cacheDir + "/entries"))
+    for (const auto &[path, bytes] : treeDigest(cacheDir + "/entries"))
         files.insert(path);
     std::set<std::string> listedFiles;
     for (const ListedEntry &e : listed) {
@@ -133,41 +96,39 @@ TEST(FirefoxBrowser, BrowseListDeleteAndBrowseAgain)
     EXPECT_EQ(listedFiles, files);
 
     const std::set<std::string> cached = urlsOf(listed, 0x1);
-    for (const std::string &url : {origin + "/", origin + "/page2", origin + "/img/a.png", origin + "/img/b.png",
-                                   origin + "/img/c.png", origin + "/js/app.js", site.origin("localhost") + "/frame",
-                                   site.origin("localhost") + "/img/framed.png"})
+    for (const std::string &url : site.cacheablePages())
         EXPECT_TRUE(cached.contains(url)) << url;
     EXPECT_FALSE(cached.contains(origin + "/done")) << "no-store response listed";
 
-    const ListedEntry *a = find(listed, origin + "/img/a.png");
+    const ListedEntry *a = findListed(listed, origin + "/img/a.png");
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->localFileName, cacheDir + "/entries/" + quillet::firefoxwriter::cache2FileName(partition + origin + "/img/a.png"));
-    EXPECT_EQ(a->expires - a->lastSync, 3600 * kSecond);
+    EXPECT_EQ(a->expires - a->lastSync, 3600 * kFileTimeSecond);
     // The site's Last-Modified is three days before it started.
-    EXPECT_NEAR(double(a->lastModified), double(now - 3 * 86400 * kSecond), 600.0 * kSecond);
-    EXPECT_NEAR(double(a->lastAccess), double(now), 600.0 * kSecond);
+    EXPECT_NEAR(double(a->lastModified), double(now - 3 * 86400 * kFileTimeSecond), 600.0 * kFileTimeSecond);
+    EXPECT_NEAR(double(a->lastAccess), double(now), 600.0 * kFileTimeSecond);
     EXPECT_GT(a->size, 0u);
-    const ListedEntry *b = find(listed, origin + "/img/b.png");
+    const ListedEntry *b = findListed(listed, origin + "/img/b.png");
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b->expires - b->lastSync, 7200 * kSecond) << "max-age wins over Expires";
-    const ListedEntry *script = find(listed, origin + "/js/app.js");
+    EXPECT_EQ(b->expires - b->lastSync, 7200 * kFileTimeSecond) << "max-age wins over Expires";
+    const ListedEntry *script = findListed(listed, origin + "/js/app.js");
     ASSERT_NE(script, nullptr);
     EXPECT_EQ(script->size, 100u);
-    EXPECT_NEAR(double(script->expires - script->lastSync), 7200.0 * kSecond, 2.0 * kSecond);
+    EXPECT_NEAR(double(script->expires - script->lastSync), 7200.0 * kFileTimeSecond, 2.0 * kFileTimeSecond);
 
     // Cookies Firefox stored (it keeps session cookies in memory only).
     const std::set<std::string> cookies = urlsOf(listed, 0x100001);
     EXPECT_EQ(cookies, (std::set<std::string>{"Cookie:persist@127.0.0.1/", "Cookie:fromjs@127.0.0.1/",
                                               "Cookie:second@127.0.0.1/page2"}));
-    const ListedEntry *persist = find(listed, "Cookie:persist@127.0.0.1/");
+    const ListedEntry *persist = findListed(listed, "Cookie:persist@127.0.0.1/");
     ASSERT_NE(persist, nullptr);
     EXPECT_EQ(persist->localFileName, profileDir + "/cookies.sqlite");
     EXPECT_EQ(persist->size, 6u);
-    EXPECT_NEAR(double(persist->expires), double(now + 86400 * kSecond), 600.0 * kSecond);
+    EXPECT_NEAR(double(persist->expires), double(now + 86400 * kFileTimeSecond), 600.0 * kFileTimeSecond);
 
     const std::set<std::string> visited = urlsOf(listed, 0x200001);
     EXPECT_EQ(visited, (std::set<std::string>{"Visited: " + origin + "/", "Visited: " + origin + "/page2"}));
-    EXPECT_EQ(find(listed, "Visited: " + origin + "/page2")->localFileName, profileDir + "/places.sqlite");
+    EXPECT_EQ(findListed(listed, "Visited: " + origin + "/page2")->localFileName, profileDir + "/places.sqlite");
 
     // Delete one cache entry and one visited page.
     const std::string cFile = cacheDir + "/entries/" + quillet::firefoxwriter::cache2FileName(partition + origin + "/img/c.png");
@@ -176,7 +137,7 @@ TEST(FirefoxBrowser, BrowseListDeleteAndBrowseAgain)
     EXPECT_TRUE(deleteUrlCacheEntry(origin + "/img/c.png").ok);
     EXPECT_TRUE(deleteUrlCacheEntry("Visited: " + origin + "/page2").ok);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(cFile)));
-    EXPECT_EQ(treeBytes(cacheDir + "/entries").size(), otherFiles);
+    EXPECT_EQ(treeDigest(cacheDir + "/entries").size(), otherFiles);
     EXPECT_EQ(visitsOf(profileDir + "/places.sqlite", origin + "/page2"), 0);
     EXPECT_EQ(visitsOf(profileDir + "/places.sqlite", origin + "/"), 1);
 
@@ -189,12 +150,7 @@ TEST(FirefoxBrowser, BrowseListDeleteAndBrowseAgain)
         QThread::sleep(1);
         ASSERT_TRUE(firefox.stop());
     }
-    std::vector<std::string> second = site.requests();
-    second.erase(second.begin(), second.begin() + std::ptrdiff_t(before));
-    const auto requested = [&](const std::string &path) {
-        return std::any_of(second.begin(), second.end(),
-                           [&](const std::string &line) { return line.starts_with("GET " + path + " "); });
-    };
+    const auto requested = [&](const std::string &path) { return site.countRequestsSince(before, path) > 0; };
     EXPECT_TRUE(requested("/img/c.png"));
     EXPECT_FALSE(requested("/img/a.png"));
     EXPECT_FALSE(requested("/img/b.png"));
@@ -204,9 +160,9 @@ TEST(FirefoxBrowser, BrowseListDeleteAndBrowseAgain)
     EXPECT_EQ(visitsOf(profileDir + "/places.sqlite", origin + "/page2"), 0);
     EXPECT_EQ(visitsOf(profileDir + "/places.sqlite", origin + "/again"), 1);
     const std::vector<ListedEntry> after = listUrlCache();
-    EXPECT_EQ(find(after, "Visited: " + origin + "/page2"), nullptr);
-    EXPECT_NE(find(after, "Visited: " + origin + "/again"), nullptr);
-    EXPECT_NE(find(after, origin + "/img/c.png"), nullptr);
+    EXPECT_EQ(findListed(after, "Visited: " + origin + "/page2"), nullptr);
+    EXPECT_NE(findListed(after, "Visited: " + origin + "/again"), nullptr);
+    EXPECT_NE(findListed(after, origin + "/img/c.png"), nullptr);
 }
 
 } // namespace

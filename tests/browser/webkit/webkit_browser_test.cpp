@@ -5,43 +5,37 @@
 // running application's files untouched, and deletes exactly one cache entry,
 // as WebKit itself then confirms by fetching only that one from the site.
 
+#include "api_walk.h"
 #include "child_process.h"
+#include "file_times.h"
 #include "site_process.h"
+#include "sqlite_query.h"
+#include "temp_home.h"
 #include "temp_tree.h"
-#include "tree_bytes.h"
-#include "url_cache_listing.h"
+#include "tree_digest.h"
 
 #include <QDirIterator>
 #include <QFile>
 #include <QThread>
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <set>
 
 namespace {
 
 using namespace std::chrono_literals;
-using quillet::testing::ChildProcess;
+using namespace quillet::test_support;
 
-constexpr std::uint64_t kSecond = 10000000; // in FILETIME units
 constexpr const char *kProgram = "quillet-webkit-view";
 constexpr const char *kPython = "/usr/bin/python3";
 constexpr const char *kXvfbRun = "/usr/bin/xvfb-run";
 constexpr const char *kEpiphany = "/usr/bin/epiphany";
 constexpr const char *kDbusRunSession = "/usr/bin/dbus-run-session";
-
-std::uint64_t fileTimeNow()
-{
-    return static_cast<std::uint64_t>(std::time(nullptr)) * kSecond + 116444736000000000u;
-}
 
 // Whether the system Python can drive WebKitGTK here.
 bool webKitAvailable()
@@ -86,22 +80,6 @@ private:
     ChildProcess m_process;
 };
 
-const ListedEntry *find(const std::vector<ListedEntry> &listed, const std::string &url)
-{
-    const auto it = std::find_if(listed.begin(), listed.end(), [&](const ListedEntry &e) { return e.url == url; });
-    return it == listed.end() ? nullptr : &*it;
-}
-
-std::set<std::string> urlsOf(const std::vector<ListedEntry> &listed, unsigned type)
-{
-    std::set<std::string> urls;
-    for (const ListedEntry &e : listed) {
-        if (e.type == type)
-            urls.insert(e.url);
-    }
-    return urls;
-}
-
 // Every response record WebKit wrote (not the body links, not SubResources).
 std::set<std::string> recordFiles(const std::string &cacheDir)
 {
@@ -138,20 +116,16 @@ TEST(WebKitBrowser, BrowseListDeleteAndBrowseAgain)
         // While it runs: the listing changes no byte and a deletion is
         // refused. WebKit may write on its own meanwhile, so a pass that saw a
         // change is repeated.
-        bool untouched = false;
-        for (int attempt = 0; attempt < 4 && !untouched; ++attempt) {
-            const auto cacheBefore = treeBytes(cacheBase);
-            const auto dataBefore = treeBytes(dataBase);
+        const bool untouched = unchangedAcross({cacheBase, dataBase}, [&] {
             const std::vector<ListedEntry> listed = listUrlCache();
-            EXPECT_NE(find(listed, origin + "/img/a.png"), nullptr);
-            EXPECT_NE(find(listed, "Cookie:persist@127.0.0.1/"), nullptr);
+            EXPECT_NE(findListed(listed, origin + "/img/a.png"), nullptr);
+            EXPECT_NE(findListed(listed, "Cookie:persist@127.0.0.1/"), nullptr);
             const DeleteResult refused = deleteUrlCacheEntry(origin + "/img/a.png");
             EXPECT_FALSE(refused.ok);
             EXPECT_EQ(refused.error, plat::ERROR_SHARING_VIOLATION);
             const DeleteResult cookieRefused = deleteUrlCacheEntry("Cookie:persist@127.0.0.1/");
             EXPECT_EQ(cookieRefused.error, plat::ERROR_SHARING_VIOLATION);
-            untouched = treeBytes(cacheBase) == cacheBefore && treeBytes(dataBase) == dataBefore;
-        }
+        });
         EXPECT_TRUE(untouched) << "the stores changed during every listing";
         ASSERT_TRUE(view.stop());
     }
@@ -168,40 +142,38 @@ TEST(WebKitBrowser, BrowseListDeleteAndBrowseAgain)
     EXPECT_EQ(listedFiles, recordFiles(cacheDir));
 
     const std::set<std::string> cached = urlsOf(listed, 0x1);
-    for (const std::string &url : {origin + "/", origin + "/page2", origin + "/img/a.png", origin + "/img/b.png",
-                                   origin + "/img/c.png", origin + "/js/app.js", site.origin("localhost") + "/frame",
-                                   site.origin("localhost") + "/img/framed.png"})
+    for (const std::string &url : site.cacheablePages())
         EXPECT_TRUE(cached.contains(url)) << url;
     EXPECT_FALSE(cached.contains(origin + "/done")) << "no-store response listed";
     // Each range fetched is a record of its own under the resource's URL.
     EXPECT_EQ(urlsOf(listed, 0x10001), (std::set<std::string>{origin + "/media/big.bin"}));
 
-    const ListedEntry *a = find(listed, origin + "/img/a.png");
+    const ListedEntry *a = findListed(listed, origin + "/img/a.png");
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->size, 209u);
-    EXPECT_NEAR(double(a->lastSync), double(now), 300.0 * kSecond);
-    EXPECT_EQ(a->expires - a->lastSync, 3600 * kSecond);
-    EXPECT_NEAR(double(a->lastModified), double(now - 3 * 86400 * kSecond), 300.0 * kSecond);
-    EXPECT_NEAR(double(a->lastAccess), double(now), 300.0 * kSecond);
-    const ListedEntry *b = find(listed, origin + "/img/b.png");
+    EXPECT_NEAR(double(a->lastSync), double(now), 300.0 * kFileTimeSecond);
+    EXPECT_EQ(a->expires - a->lastSync, 3600 * kFileTimeSecond);
+    EXPECT_NEAR(double(a->lastModified), double(now - 3 * 86400 * kFileTimeSecond), 300.0 * kFileTimeSecond);
+    EXPECT_NEAR(double(a->lastAccess), double(now), 300.0 * kFileTimeSecond);
+    const ListedEntry *b = findListed(listed, origin + "/img/b.png");
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b->expires - b->lastSync, 7200 * kSecond) << "max-age wins over Expires";
-    const ListedEntry *script = find(listed, origin + "/js/app.js");
+    EXPECT_EQ(b->expires - b->lastSync, 7200 * kFileTimeSecond) << "max-age wins over Expires";
+    const ListedEntry *script = findListed(listed, origin + "/js/app.js");
     ASSERT_NE(script, nullptr);
     EXPECT_EQ(script->size, 100u);
-    EXPECT_NEAR(double(script->expires - script->lastSync), 7200.0 * kSecond, 2.0 * kSecond);
+    EXPECT_NEAR(double(script->expires - script->lastSync), 7200.0 * kFileTimeSecond, 2.0 * kFileTimeSecond);
 
     // libsoup keeps the cookies that outlive the session.
     EXPECT_EQ(urlsOf(listed, 0x100001), (std::set<std::string>{"Cookie:persist@127.0.0.1/", "Cookie:fromjs@127.0.0.1/",
                                                                "Cookie:second@127.0.0.1/page2"}));
-    const ListedEntry *persist = find(listed, "Cookie:persist@127.0.0.1/");
+    const ListedEntry *persist = findListed(listed, "Cookie:persist@127.0.0.1/");
     ASSERT_NE(persist, nullptr);
     EXPECT_EQ(persist->localFileName, dataBase + "/cookies.sqlite");
     EXPECT_EQ(persist->size, 6u);
-    EXPECT_NEAR(double(persist->expires), double(now + 86400 * kSecond), 300.0 * kSecond);
+    EXPECT_NEAR(double(persist->expires), double(now + 86400 * kFileTimeSecond), 300.0 * kFileTimeSecond);
 
     // Delete one cache entry and one cookie.
-    const ListedEntry *c = find(listed, origin + "/img/c.png");
+    const ListedEntry *c = findListed(listed, origin + "/img/c.png");
     ASSERT_NE(c, nullptr);
     const std::string cFile = c->localFileName;
     const std::size_t records = recordFiles(cacheDir).size();
@@ -219,37 +191,15 @@ TEST(WebKitBrowser, BrowseListDeleteAndBrowseAgain)
         QThread::sleep(1);
         ASSERT_TRUE(view.stop());
     }
-    std::vector<std::string> second = site.requests();
-    second.erase(second.begin(), second.begin() + std::ptrdiff_t(before));
-    const auto requested = [&](const std::string &path) {
-        return std::any_of(second.begin(), second.end(),
-                           [&](const std::string &line) { return line.starts_with("GET " + path + " "); });
-    };
+    const auto requested = [&](const std::string &path) { return site.countRequestsSince(before, path) > 0; };
     EXPECT_TRUE(requested("/img/c.png"));
     EXPECT_FALSE(requested("/img/a.png"));
     EXPECT_FALSE(requested("/img/b.png"));
     EXPECT_FALSE(requested("/js/app.js"));
 
     const std::vector<ListedEntry> after = listUrlCache();
-    EXPECT_NE(find(after, origin + "/img/c.png"), nullptr) << "WebKit stored it again";
-    EXPECT_EQ(find(after, "Cookie:second@127.0.0.1/page2"), nullptr) << "the deleted cookie stays deleted";
-}
-
-// One number from a database, read with plain SQLite once the browser has quit.
-std::int64_t queryInt(const std::string &path, const char *sql, const std::string &text)
-{
-    sqlite3 *db = nullptr;
-    std::int64_t value = -1;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt *query = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &query, nullptr) == SQLITE_OK
-            && sqlite3_bind_text(query, 1, text.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK
-            && sqlite3_step(query) == SQLITE_ROW)
-            value = sqlite3_column_int64(query, 0);
-        sqlite3_finalize(query);
-    }
-    sqlite3_close(db);
-    return value;
+    EXPECT_NE(findListed(after, origin + "/img/c.png"), nullptr) << "WebKit stored it again";
+    EXPECT_EQ(findListed(after, "Cookie:second@127.0.0.1/page2"), nullptr) << "the deleted cookie stays deleted";
 }
 
 // GNOME Web itself, with a fresh profile in a temporary HOME: its history
@@ -277,13 +227,13 @@ TEST(WebKitBrowser, EpiphanyHistoryListedAndDeleted)
         QThread::sleep(3);
 
         // Epiphany holds its history open while it runs.
-        const auto before = treeBytes(home.path(".local/share/epiphany"));
+        const auto before = treeDigest(home.path(".local/share/epiphany"));
         const std::vector<ListedEntry> running = listUrlCache();
-        EXPECT_NE(find(running, "Visited: " + origin + "/page2"), nullptr);
+        EXPECT_NE(findListed(running, "Visited: " + origin + "/page2"), nullptr);
         const DeleteResult refused = deleteUrlCacheEntry("Visited: " + origin + "/page2");
         EXPECT_FALSE(refused.ok);
         EXPECT_EQ(refused.error, plat::ERROR_SHARING_VIOLATION);
-        EXPECT_EQ(treeBytes(home.path(".local/share/epiphany")).size(), before.size());
+        EXPECT_EQ(treeDigest(home.path(".local/share/epiphany")).size(), before.size());
 
         epiphany.signalGroup(SIGTERM);
         ASSERT_TRUE(epiphany.waitFor(30s));
@@ -293,12 +243,12 @@ TEST(WebKitBrowser, EpiphanyHistoryListedAndDeleted)
     const std::vector<ListedEntry> listed = listUrlCache();
     EXPECT_EQ(urlsOf(listed, 0x200001),
               (std::set<std::string>{"Visited: " + origin + "/", "Visited: " + origin + "/page2"}));
-    const ListedEntry *page2 = find(listed, "Visited: " + origin + "/page2");
+    const ListedEntry *page2 = findListed(listed, "Visited: " + origin + "/page2");
     ASSERT_NE(page2, nullptr);
     EXPECT_EQ(page2->localFileName, history);
-    EXPECT_NEAR(double(page2->lastModified), double(now), 300.0 * kSecond);
-    EXPECT_NE(find(listed, origin + "/img/a.png"), nullptr);
-    EXPECT_NE(find(listed, "Cookie:persist@127.0.0.1/"), nullptr);
+    EXPECT_NEAR(double(page2->lastModified), double(now), 300.0 * kFileTimeSecond);
+    EXPECT_NE(findListed(listed, origin + "/img/a.png"), nullptr);
+    EXPECT_NE(findListed(listed, "Cookie:persist@127.0.0.1/"), nullptr);
 
     // Deleted with its visits; its host keeps the other page's visit.
     const std::int64_t hostVisits =

@@ -39,28 +39,6 @@ CliRun runCli(const QStringList &arguments, const QString &home, const QString &
     return run;
 }
 
-std::map<QString, QByteArray> treeDigest(const QString &root)
-{
-    std::map<QString, QByteArray> digests;
-    QDirIterator it(
-        root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info = it.fileInfo();
-        if (info.isSymLink()) {
-            digests[path] = "link:" + info.symLinkTarget().toUtf8();
-        } else if (info.isDir()) {
-            digests[path] = "folder";
-        } else {
-            QFile file(path);
-            digests[path] = file.open(QIODevice::ReadOnly)
-                ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex()
-                : QByteArray("<unreadable>");
-        }
-    }
-    return digests;
-}
-
 GeneratedHome::GeneratedHome()
 {
     quillet::writer::ProfileOptions chromium;

@@ -1,11 +1,9 @@
 #pragma once
 // A generated home for the command line: one Chromium and one Firefox
 // profile written by the project's generators, plus a way to run the real
-// quillet-cache program on it and to take a digest of every file.
+// quillet-cache program on it.
 
 #include <QByteArray>
-#include <QCryptographicHash>
-#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -13,7 +11,6 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include <map>
 #include <string>
 
 namespace clitest {
@@ -37,10 +34,6 @@ struct CliRun {
 CliRun runCli(const QStringList &arguments, const QString &home, const QString &tempDir,
     const QString &program = QStringLiteral(QUILLET_CACHE_PATH),
     const QProcessEnvironment &extra = QProcessEnvironment());
-
-// Every file and folder under `root`, with a digest of its bytes and its
-// kind, so a file added, removed, renamed or changed shows.
-std::map<QString, QByteArray> treeDigest(const QString &root);
 
 // A home with a generated Chromium and Firefox profile, in a temporary folder.
 class GeneratedHome {

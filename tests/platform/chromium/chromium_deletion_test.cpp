@@ -2,8 +2,11 @@
 // entry named, nothing while the browser runs, never through a link.
 
 #include "api_walk.h"
+#include "child_process.h"
 #include "chromium_fixture.h"
+#include "sqlite_query.h"
 #include "temp_home.h"
+#include "tree_digest.h"
 
 #include "last_error.h"
 #include "urlcache/chromium/cache_key.h"
@@ -14,10 +17,9 @@
 #include <sqlite3.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-using namespace quillet::testing;
+using namespace quillet::test_support;
 using quillet::urlcache::entryFileName;
 using quillet::urlcache::entryHashOfKey;
 namespace writer = quillet::writer;
@@ -35,25 +37,6 @@ bool exists(const std::string &path)
 {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
-}
-
-// Runs a query on the real file, read-only, and gives the first column of each row.
-std::vector<std::string> query(const std::string &path, const std::string &sql)
-{
-    std::vector<std::string> rows;
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt *statement = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
-            while (sqlite3_step(statement) == SQLITE_ROW) {
-                const unsigned char *text = sqlite3_column_text(statement, 0);
-                rows.emplace_back(text != nullptr ? reinterpret_cast<const char *>(text) : "NULL");
-            }
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return rows;
 }
 
 bool deleteEntry(const std::string &url)
@@ -96,8 +79,8 @@ protected:
     {
         return profile->cacheDir() + '/' + entryFileName(entryHashOfKey(keyFor(kSite + path)), suffix);
     }
-    std::size_t cookieCount() const { return query(profile->cookiesPath(), "SELECT name FROM cookies").size(); }
-    std::size_t urlCount() const { return query(profile->historyPath(), "SELECT url FROM urls").size(); }
+    std::size_t cookieCount() const { return queryRows(profile->cookiesPath(), "SELECT name FROM cookies").size(); }
+    std::size_t urlCount() const { return queryRows(profile->historyPath(), "SELECT url FROM urls").size(); }
 
     TempHome home;
     std::unique_ptr<ChromiumProfileFixture> profile;
@@ -114,7 +97,7 @@ TEST_F(ChromiumDeletionTest, CacheEntryLosesAllItsFilesAndNothingElse)
     EXPECT_TRUE(exists(cacheFile("/b.png", '0')));
     EXPECT_TRUE(exists(profile->cacheDir() + "/index"));
 
-    const auto listed = listThroughApi();
+    const auto listed = listUrlCache();
     EXPECT_EQ(findListed(listed, kSite + "/big.bin"), nullptr);
     EXPECT_NE(findListed(listed, kSite + "/a.png"), nullptr);
 
@@ -140,7 +123,7 @@ TEST_F(ChromiumDeletionTest, FreshIndexLosesTheDeletedEntryAndStaysFresh)
     ASSERT_TRUE(deleteEntry(kSite + "/big.bin"));
     ASSERT_TRUE(deleteEntry(kSite + "/b.png"));
     // The index is rewritten once for a series of deletions, before the next listing.
-    EXPECT_EQ(findListed(listThroughApi(), kSite + "/big.bin"), nullptr);
+    EXPECT_EQ(findListed(listUrlCache(), kSite + "/big.bin"), nullptr);
     const std::string bytes = readFile(indexPath);
     const auto index = quillet::urlcache::parseSimpleIndex(
         std::span(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()));
@@ -176,7 +159,7 @@ TEST_F(ChromiumDeletionTest, AddressFullOfQuotesAndPercentDeletesOnlyItself)
         EXPECT_TRUE(deleteEntry("Cookie:" + name + "@127.0.0.1/")) << name;
         EXPECT_EQ(cookieCount(), --cookies) << name;
     }
-    EXPECT_EQ(query(profile->cookiesPath(), "SELECT path FROM cookies WHERE name = 'abc' ORDER BY path"),
+    EXPECT_EQ(queryRows(profile->cookiesPath(), "SELECT path FROM cookies WHERE name = 'abc' ORDER BY path"),
               (std::vector<std::string>{"/", "/other"}));
     EXPECT_FALSE(deleteEntry("Cookie:%@127.0.0.1/"));
     EXPECT_FALSE(deleteEntry("Cookie:abc@127.0.0.1"));
@@ -187,17 +170,8 @@ TEST_F(ChromiumDeletionTest, AddressFullOfQuotesAndPercentDeletesOnlyItself)
         EXPECT_TRUE(deleteEntry("Visited: " + url)) << url;
         EXPECT_EQ(urlCount(), --urls) << url;
     }
-    EXPECT_EQ(query(profile->historyPath(), "SELECT url FROM urls"), std::vector<std::string>{kSite + "/abc"});
-    EXPECT_EQ(query(profile->historyPath(), "SELECT count(*) FROM visits"), std::vector<std::string>{"1"});
-}
-
-pid_t deadPid()
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    return child;
+    EXPECT_EQ(queryRows(profile->historyPath(), "SELECT url FROM urls"), std::vector<std::string>{kSite + "/abc"});
+    EXPECT_EQ(queryRows(profile->historyPath(), "SELECT count(*) FROM visits"), std::vector<std::string>{"1"});
 }
 
 TEST_F(ChromiumDeletionTest, RunningBrowserKeepsEverythingAsItWas)
@@ -289,12 +263,12 @@ TEST(ChromiumHistoryDeletionTest, RedirectChainStaysWholeAndNothingPointsAtTheGo
     ASSERT_TRUE(deleteEntry("Visited: " + kSite + "/b"));
 
     const std::string path = profile.historyPath();
-    EXPECT_EQ(query(path, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
-    EXPECT_EQ(query(path, "SELECT url FROM urls ORDER BY id"),
+    EXPECT_EQ(queryRows(path, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+    EXPECT_EQ(queryRows(path, "SELECT url FROM urls ORDER BY id"),
               (std::vector<std::string>{kSite + "/a", kSite + "/c"}));
-    EXPECT_EQ(query(path, "SELECT from_visit FROM visits WHERE id = " + std::to_string(vc)),
+    EXPECT_EQ(queryRows(path, "SELECT from_visit FROM visits WHERE id = " + std::to_string(vc)),
               std::vector<std::string>{std::to_string(va)}) << "c now follows a";
-    EXPECT_EQ(query(path, "SELECT opener_visit FROM visits WHERE id = " + std::to_string(vc)),
+    EXPECT_EQ(queryRows(path, "SELECT opener_visit FROM visits WHERE id = " + std::to_string(vc)),
               std::vector<std::string>{"0"});
     const std::string gone = "(" + std::to_string(vb1) + ", " + std::to_string(vb2) + ")";
     for (const std::string &orphans : std::vector<std::string>{
@@ -309,9 +283,9 @@ TEST(ChromiumHistoryDeletionTest, RedirectChainStaysWholeAndNothingPointsAtTheGo
           "SELECT count(*) FROM segment_usage WHERE segment_id = 7",
           "SELECT count(*) FROM keyword_search_terms WHERE url_id = " + std::to_string(b),
           "SELECT count(*) FROM visits WHERE from_visit IN " + gone})
-        EXPECT_EQ(query(path, orphans), std::vector<std::string>{"0"}) << orphans;
-    EXPECT_EQ(query(path, "SELECT count(*) FROM visited_links"), std::vector<std::string>{"1"});
-    EXPECT_EQ(query(path, "SELECT count(*) FROM clusters_and_visits"), std::vector<std::string>{"1"});
+        EXPECT_EQ(queryRows(path, orphans), std::vector<std::string>{"0"}) << orphans;
+    EXPECT_EQ(queryRows(path, "SELECT count(*) FROM visited_links"), std::vector<std::string>{"1"});
+    EXPECT_EQ(queryRows(path, "SELECT count(*) FROM clusters_and_visits"), std::vector<std::string>{"1"});
 }
 
 } // namespace
@@ -344,7 +318,7 @@ TEST(ChromiumHistoryDeletionTest, OpenerNamedAfterAnEarlierDeletionIsStillPatche
     runSql(profile.historyPath(), "UPDATE visits SET opener_visit = " + std::to_string(vb) + " WHERE id = "
                                       + std::to_string(vc));
     ASSERT_TRUE(deleteEntry("Visited: " + kSite + "/b"));
-    EXPECT_EQ(query(profile.historyPath(), "SELECT opener_visit FROM visits WHERE id = " + std::to_string(vc)),
+    EXPECT_EQ(queryRows(profile.historyPath(), "SELECT opener_visit FROM visits WHERE id = " + std::to_string(vc)),
               std::vector<std::string>{"0"});
 }
 

@@ -1,6 +1,7 @@
 // Finding Chromium-family profiles under a temporary home, with and without
 // the XDG variables, and the browser lock.
 
+#include "child_process.h"
 #include "chromium_fixture.h"
 #include "temp_home.h"
 
@@ -11,14 +12,14 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace quillet::urlcache;
-using quillet::testing::ChromiumProfileFixture;
-using quillet::testing::makeFolders;
-using quillet::testing::ScopedEnv;
-using quillet::testing::TempHome;
+using quillet::test_support::ChromiumProfileFixture;
+using quillet::test_support::deadPid;
+using quillet::test_support::makeFolders;
+using quillet::test_support::ScopedEnvironment;
+using quillet::test_support::TempHome;
 namespace writer = quillet::writer;
 
 namespace {
@@ -69,8 +70,8 @@ TEST(ChromiumDiscoveryTest, XdgFoldersAreHonoured)
     TempHome home;
     const std::string config = home.path() + "/cfg";
     const std::string cache = home.path() + "/cch";
-    ScopedEnv configVar("XDG_CONFIG_HOME", config);
-    ScopedEnv cacheVar("XDG_CACHE_HOME", cache);
+    ScopedEnvironment configVar("XDG_CONFIG_HOME", config.c_str());
+    ScopedEnvironment cacheVar("XDG_CACHE_HOME", cache.c_str());
     ChromiumProfileFixture ignored(home.path() + "/.config", home.path() + "/.cache", "vivaldi");
     ChromiumProfileFixture chromium(config, cache);
     writer::writeFile(chromium.cookiesPath(), "");
@@ -105,15 +106,6 @@ TEST(ChromiumDiscoveryTest, EachStoreThatExistsBecomesASource)
     for (const auto &source : discoverSources(HomePaths::fromEnvironment()))
         descriptions.push_back(source->description());
     EXPECT_EQ(descriptions, (std::vector<std::string>{"chromium Default cache", "chromium Default history"}));
-}
-
-pid_t deadPid()
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    return child;
 }
 
 TEST(SingletonLockTest, CountsOnlyWhileItsProcessLivesHere)

@@ -5,6 +5,7 @@
 #include "chromium_fixture.h"
 #include "real_chromium_files.h"
 #include "temp_home.h"
+#include "tree_digest.h"
 
 #include "urlcache/chromium/cache_key.h"
 #include "urlcache/process_liveness.h"
@@ -15,7 +16,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-using namespace quillet::testing;
+using namespace quillet::test_support;
 using quillet::urlcache::entryFileName;
 using quillet::urlcache::entryHashOfKey;
 namespace writer = quillet::writer;
@@ -119,11 +120,11 @@ protected:
 
 TEST_F(ChromiumListingTest, CacheEntriesCarryAddressFileSizeTypeAndTimes)
 {
-    const auto entries = listThroughApi();
+    const auto entries = listUrlCache();
 
     const ListedEntry *image = findListed(entries, kSite + "/a.png");
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image->localFile, imagePath);
+    EXPECT_EQ(image->localFileName, imagePath);
     EXPECT_EQ(image->type, 0x1u);
     EXPECT_EQ(image->size, 209u);
     EXPECT_EQ(image->expires, fileTime1601(kFixtureTime1601 + 3600 * kSecond));
@@ -158,7 +159,7 @@ TEST_F(ChromiumListingTest, CacheEntriesCarryAddressFileSizeTypeAndTimes)
 
 TEST_F(ChromiumListingTest, DamagedFilesAreLeftOutAndTheRestIsListed)
 {
-    const auto entries = listThroughApi();
+    const auto entries = listUrlCache();
     EXPECT_EQ(findListed(entries, "http://bad.test/x"), nullptr);
     std::size_t cacheEntries = 0;
     for (const ListedEntry &entry : entries)
@@ -170,10 +171,10 @@ TEST_F(ChromiumListingTest, DamagedFilesAreLeftOutAndTheRestIsListed)
 
 TEST_F(ChromiumListingTest, CookiesCarryTheirTimesAndStoredValueSize)
 {
-    const auto entries = listThroughApi();
+    const auto entries = listUrlCache();
     const ListedEntry *persist = findListed(entries, "Cookie:persist@127.0.0.1/");
     ASSERT_NE(persist, nullptr);
-    EXPECT_EQ(persist->localFile, profile->cookiesPath());
+    EXPECT_EQ(persist->localFileName, profile->cookiesPath());
     EXPECT_EQ(persist->type, 0x100001u);
     EXPECT_EQ(persist->size, 51u) << "the encrypted value as stored";
     EXPECT_EQ(persist->expires, fileTime1601(kFixtureTime1601 + 86400 * kSecond));
@@ -190,10 +191,10 @@ TEST_F(ChromiumListingTest, CookiesCarryTheirTimesAndStoredValueSize)
 
 TEST_F(ChromiumListingTest, HistoryUrlsCarryTheirLastVisit)
 {
-    const auto entries = listThroughApi();
+    const auto entries = listUrlCache();
     const ListedEntry *page = findListed(entries, "Visited: " + kSite + "/page2");
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->localFile, profile->historyPath());
+    EXPECT_EQ(page->localFileName, profile->historyPath());
     EXPECT_EQ(page->type, 0x200001u);
     EXPECT_EQ(page->size, 0u);
     EXPECT_EQ(page->expires, 0u);
@@ -209,7 +210,7 @@ TEST_F(ChromiumListingTest, ListingChangesNoByteOfTheProfile)
     writer::writeFile(profile->historyPath() + "-journal", std::string(512, '\0'));
     profile->writeLock(quillet::urlcache::localHostName(), ::getpid());
     const auto before = treeDigest(home.path());
-    const auto entries = listThroughApi();
+    const auto entries = listUrlCache();
     EXPECT_GE(entries.size(), 8u);
     EXPECT_EQ(treeDigest(home.path()), before);
 }
@@ -218,7 +219,7 @@ TEST_F(ChromiumListingTest, UnreadableDatabasesAreListedAround)
 {
     writer::writeFile(profile->cookiesPath(), std::string(4096, 'x'));
     ::chmod(profile->historyPath().c_str(), 0);
-    const auto entries = listThroughApi();
+    const auto entries = listUrlCache();
     EXPECT_NE(findListed(entries, kSite + "/a.png"), nullptr);
     EXPECT_EQ(findListed(entries, "Cookie:persist@127.0.0.1/"), nullptr);
     if (::geteuid() != 0) { // root reads whatever the mode says

@@ -24,7 +24,7 @@
 
 namespace {
 
-using namespace quillet::testing;
+using namespace quillet::test_support;
 using quillet::urlcache::AddressKind;
 using quillet::urlcache::addressKind;
 
@@ -49,8 +49,8 @@ void generateHome(const std::string &home)
 std::multiset<std::string> listing()
 {
     std::multiset<std::string> entries;
-    for (const ListedEntry &e : listThroughApi())
-        entries.insert(e.url + ' ' + e.localFile);
+    for (const ListedEntry &e : listUrlCache())
+        entries.insert(e.url + ' ' + e.localFileName);
     return entries;
 }
 
@@ -73,7 +73,7 @@ TEST_P(HomeDeletion, ExactlyTheAddressesAskedForGo)
     const DeletionCase &c = GetParam();
     TempHome home;
     generateHome(home.path());
-    const std::vector<ListedEntry> before = listThroughApi();
+    const std::vector<ListedEntry> before = listUrlCache();
 
     // Every third address of each kind, up to the number asked for.
     std::map<AddressKind, std::size_t> wanted{
@@ -94,7 +94,7 @@ TEST_P(HomeDeletion, ExactlyTheAddressesAskedForGo)
     std::multiset<std::string> expected;
     for (const ListedEntry &e : before) {
         if (!chosen.contains(e.url))
-            expected.insert(e.url + ' ' + e.localFile);
+            expected.insert(e.url + ' ' + e.localFileName);
     }
     EXPECT_EQ(listing(), expected);
     for (const std::string &url : chosen) {
@@ -134,7 +134,7 @@ std::pair<ListedEntry, ListedEntry> twoCachedEntries(const std::vector<ListedEnt
 {
     std::vector<ListedEntry> found;
     for (const ListedEntry &e : listed) {
-        if (addressKind(e.url) == AddressKind::CachedUrl && e.localFile.starts_with(folder)
+        if (addressKind(e.url) == AddressKind::CachedUrl && e.localFileName.starts_with(folder)
             && (e.type & plat::SPARSE_CACHE_ENTRY) == 0)
             found.push_back(e);
     }
@@ -146,20 +146,20 @@ TEST(StaleEntryMap, FileReplacedByAnotherEntryIsNotDeletedForTheOldAddress)
     for (const char *folder : {"/.cache/chromium/", "/.cache/mozilla/"}) {
         TempHome home;
         generateHome(home.path());
-        const auto [a, b] = twoCachedEntries(listThroughApi(), home.path() + folder); // the walk leaves its map
+        const auto [a, b] = twoCachedEntries(listUrlCache(), home.path() + folder); // the walk leaves its map
         // A's file now holds B's entry; the map still says A is there.
-        overwrite(a.localFile, readAll(b.localFile));
+        overwrite(a.localFileName, readAll(b.localFileName));
         const auto before = listing();
 
         EXPECT_FALSE(plat::DeleteUrlCacheEntry(a.url.c_str())) << folder;
         EXPECT_EQ(plat::GetLastError(), plat::ERROR_FILE_NOT_FOUND) << folder;
-        EXPECT_TRUE(exists(a.localFile)) << folder;
-        EXPECT_TRUE(exists(b.localFile)) << folder;
+        EXPECT_TRUE(exists(a.localFileName)) << folder;
+        EXPECT_TRUE(exists(b.localFileName)) << folder;
         EXPECT_EQ(listing(), before) << folder;
 
         // B's own file still goes by B's address.
         EXPECT_TRUE(plat::DeleteUrlCacheEntry(b.url.c_str())) << folder;
-        EXPECT_FALSE(exists(b.localFile)) << folder;
+        EXPECT_FALSE(exists(b.localFileName)) << folder;
     }
 }
 
@@ -167,16 +167,16 @@ TEST(StaleEntryMap, FolderChangedSinceTheWalkIsReadAgain)
 {
     TempHome home;
     generateHome(home.path());
-    const auto [a, b] = twoCachedEntries(listThroughApi(), home.path() + "/.cache/chromium/");
+    const auto [a, b] = twoCachedEntries(listUrlCache(), home.path() + "/.cache/chromium/");
     // A's file moves away behind the map's back: the folder changed, so the
     // map is not believed, and A is not found; back again, it is found again.
-    ASSERT_EQ(::rename(a.localFile.c_str(), (a.localFile + ".moved").c_str()), 0);
+    ASSERT_EQ(::rename(a.localFileName.c_str(), (a.localFileName + ".moved").c_str()), 0);
     EXPECT_FALSE(plat::DeleteUrlCacheEntry(a.url.c_str()));
     EXPECT_EQ(plat::GetLastError(), plat::ERROR_FILE_NOT_FOUND);
-    ASSERT_EQ(::rename((a.localFile + ".moved").c_str(), a.localFile.c_str()), 0);
+    ASSERT_EQ(::rename((a.localFileName + ".moved").c_str(), a.localFileName.c_str()), 0);
     EXPECT_TRUE(plat::DeleteUrlCacheEntry(a.url.c_str())) << "found again by reading the folder";
-    EXPECT_FALSE(exists(a.localFile));
-    EXPECT_TRUE(exists(b.localFile));
+    EXPECT_FALSE(exists(a.localFileName));
+    EXPECT_TRUE(exists(b.localFileName));
 }
 
 } // namespace

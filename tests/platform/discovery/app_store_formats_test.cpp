@@ -8,20 +8,20 @@
 
 #include "api_walk.h"
 #include "chromium_fixture.h"
+#include "sqlite_query.h"
 #include "temp_home.h"
 
 #include "urlcache/cache_entry.h"
 #include "urlcache/chromium/cache_key.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <functional>
 
-using namespace quillet::testing;
+using namespace quillet::test_support;
 namespace writer = quillet::writer;
 namespace uc = quillet::urlcache;
 
@@ -95,24 +95,6 @@ std::string writeCacheEntry(const std::string &folder, const std::string &key)
     return path;
 }
 
-std::vector<std::string> rows(const std::string &path, const std::string &sql)
-{
-    std::vector<std::string> found;
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt *statement = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
-            while (sqlite3_step(statement) == SQLITE_ROW) {
-                const unsigned char *text = sqlite3_column_text(statement, 0);
-                found.emplace_back(text != nullptr ? reinterpret_cast<const char *>(text) : "NULL");
-            }
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return found;
-}
-
 class AppStoreFormats : public testing::Test {
 protected:
     void SetUp() override
@@ -166,7 +148,7 @@ protected:
 
 TEST_F(AppStoreFormats, AreListedWithTheAddressesAndTimesOfTheBrowsers)
 {
-    const std::vector<ListedEntry> listed = listThroughApi();
+    const std::vector<ListedEntry> listed = listUrlCache();
     struct Case {
         std::string url;
         std::string localFile;
@@ -190,7 +172,7 @@ TEST_F(AppStoreFormats, AreListedWithTheAddressesAndTimesOfTheBrowsers)
     for (const Case &c : cases) {
         const ListedEntry *entry = findListed(listed, c.url);
         ASSERT_NE(entry, nullptr) << c.url;
-        EXPECT_EQ(entry->localFile, c.localFile) << c.url;
+        EXPECT_EQ(entry->localFileName, c.localFile) << c.url;
         EXPECT_EQ(entry->size, c.size) << c.url;
         if (c.lastAccess != 0) {
             EXPECT_EQ(entry->lastAccess, c.lastAccess) << c.url;
@@ -219,29 +201,29 @@ TEST_F(AppStoreFormats, EachEntryIsDeletedAloneFromItsOwnFormat)
         {kSite + "/old.js", fileGone(oldEntry)},
         {kSite + "/new.js", fileGone(newEntry)},
         {"Cookie:plain@127.0.0.1/",
-         [&] { return rows(h + "/.local/share/konqueror/QtWebEngine/Default/Cookies", "SELECT name FROM cookies").empty(); }},
+         [&] { return queryRows(h + "/.local/share/konqueror/QtWebEngine/Default/Cookies", "SELECT name FROM cookies").empty(); }},
         {"Cookie:c17@127.0.0.1/",
-         [&] { return rows(h + "/.local/share/Org/App/QtWebEngine/Default/Cookies", "SELECT name FROM cookies").empty(); }},
+         [&] { return queryRows(h + "/.local/share/Org/App/QtWebEngine/Default/Cookies", "SELECT name FROM cookies").empty(); }},
         {"Visited: " + kSite + "/h53",
          [&] {
              const std::string db = h + "/.local/share/Org/App/QtWebEngine/Default/History";
-             return rows(db, "SELECT id FROM urls").empty() && rows(db, "SELECT id FROM visits").empty()
-                 && rows(db, "SELECT id FROM visit_source").empty();
+             return queryRows(db, "SELECT id FROM urls").empty() && queryRows(db, "SELECT id FROM visits").empty()
+                 && queryRows(db, "SELECT id FROM visit_source").empty();
          }},
         {"Visited: " + kSite + "/q",
          [&] {
-             return rows(qutebrowserHistory, "SELECT url FROM History") == std::vector<std::string>{kSite + "/keep"}
-                 && rows(qutebrowserHistory, "SELECT url FROM CompletionHistory")
+             return queryRows(qutebrowserHistory, "SELECT url FROM History") == std::vector<std::string>{kSite + "/keep"}
+                 && queryRows(qutebrowserHistory, "SELECT url FROM CompletionHistory")
                         == std::vector<std::string>{kSite + "/keep"};
          }},
         {"Visited: " + kSite + "/f",
-         [&] { return rows(falkonHistory, "SELECT url FROM history") == std::vector<std::string>{kSite + "/g"}; }},
+         [&] { return queryRows(falkonHistory, "SELECT url FROM history") == std::vector<std::string>{kSite + "/g"}; }},
     };
-    std::size_t listedBefore = listThroughApi().size();
+    std::size_t listedBefore = listUrlCache().size();
     for (const Case &c : cases) {
         EXPECT_EQ(plat::DeleteUrlCacheEntry(c.address.c_str()), plat::TRUE) << c.address;
         EXPECT_TRUE(c.gone()) << c.address;
-        const std::vector<ListedEntry> listed = listThroughApi();
+        const std::vector<ListedEntry> listed = listUrlCache();
         EXPECT_EQ(findListed(listed, c.address), nullptr) << c.address;
         EXPECT_EQ(listed.size(), listedBefore - 1) << "only " << c.address << " went";
         listedBefore = listed.size();

@@ -7,6 +7,7 @@
 #include "chromium_fixture.h"
 #include "file_holder.h"
 #include "temp_home.h"
+#include "tree_digest.h"
 
 #include "last_error.h"
 #include "urlcache/chromium/chromium_profiles.h"
@@ -26,7 +27,7 @@
 
 #include <algorithm>
 
-using namespace quillet::testing;
+using namespace quillet::test_support;
 using namespace quillet::urlcache;
 namespace writer = quillet::writer;
 
@@ -364,8 +365,8 @@ TEST(BadHome, DiscoveryEndsListsWhatIsRealAndNeverLeavesTheHome)
     EXPECT_EQ(found, expected);
 
     // Nothing of another user's outside the home is listed, so nothing there can be deleted.
-    for (const ListedEntry &entry : listThroughApi())
-        EXPECT_FALSE(entry.localFile.starts_with(outside)) << entry.localFile;
+    for (const ListedEntry &entry : listUrlCache())
+        EXPECT_FALSE(entry.localFileName.starts_with(outside)) << entry.localFileName;
     EXPECT_FALSE(deleteEntry("Cookie:evil@outside.example/"));
     EXPECT_EQ(treeDigest(outside), outsideBefore);
 }
@@ -381,8 +382,8 @@ TEST(LocklessStore, IsNeverChangedWhileAnotherProcessHoldsItsFiles)
     const std::string page = "http://127.0.0.1:8080/app.js";
     partition.addCacheEntry({"1/0/_dk_http://127.0.0.1 http://127.0.0.1 " + page, "body", {"HTTP/1.1 200 OK"},
                              kFixtureTime1601, {}});
-    ASSERT_NE(findListed(listThroughApi(), page), nullptr);
-    ASSERT_NE(findListed(listThroughApi(), "Cookie:session@127.0.0.1/"), nullptr);
+    ASSERT_NE(findListed(listUrlCache(), page), nullptr);
+    ASSERT_NE(findListed(listUrlCache(), "Cookie:session@127.0.0.1/"), nullptr);
 
     const auto before = treeDigest(home.path());
     {
@@ -401,7 +402,7 @@ TEST(LocklessStore, IsNeverChangedWhileAnotherProcessHoldsItsFiles)
     // Once it has gone, both delete.
     EXPECT_TRUE(deleteEntry(page));
     EXPECT_TRUE(deleteEntry("Cookie:session@127.0.0.1/"));
-    const auto listed = listThroughApi();
+    const auto listed = listUrlCache();
     EXPECT_EQ(findListed(listed, page), nullptr);
     EXPECT_EQ(findListed(listed, "Cookie:session@127.0.0.1/"), nullptr);
     EXPECT_NE(treeDigest(home.path()), before);

@@ -2,12 +2,14 @@
 // written to the same format by our writer, including damaged ones.
 
 #include "cache2_writer.h"
-#include "fixture_files.h"
+#include "files.h"
 #include "urlcache/firefox/cache2_entry.h"
 
 #include <gtest/gtest.h>
 
 #include <span>
+
+using namespace quillet::test_support;
 
 namespace {
 
@@ -52,7 +54,7 @@ TEST_P(RealEntry, ParsesWhatFirefoxWrote)
 {
     const RealEntryCase &c = GetParam();
     Cache2Error error = Cache2Error::TooSmall;
-    const std::optional<Cache2Entry> entry = parse(readFixture(std::string("cache2/") + c.file), error);
+    const std::optional<Cache2Entry> entry = parse(readFixture(std::string("firefox/cache2/") + c.file), error);
     ASSERT_TRUE(entry) << static_cast<int>(error);
     EXPECT_EQ(error, Cache2Error::None);
     EXPECT_EQ(entry->version, 4u);
@@ -247,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Every prefix of a real file is refused without reading outside it.
 TEST(Cache2Entry, EveryTruncationOfARealFileIsRefused)
 {
-    const std::string file = readFixture("cache2/CE2B0099403580F944B56AF92D5472E2C3B7A21A");
+    const std::string file = readFixture("firefox/cache2/CE2B0099403580F944B56AF92D5472E2C3B7A21A");
     for (std::size_t length = 0; length < file.size(); ++length) {
         const std::string prefix = file.substr(0, length);
         Cache2Error error = Cache2Error::None;

@@ -5,8 +5,9 @@
 #include "firefox_home.h"
 #include "lock_holder.h"
 #include "sqlite_query.h"
-#include "tree_bytes.h"
-#include "url_cache_listing.h"
+#include "tree_digest.h"
+#include "api_walk.h"
+#include "temp_home.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+
+using namespace quillet::test_support;
 
 namespace {
 
@@ -209,7 +212,7 @@ TEST(FirefoxDeletion, AddressesThatAreNotListedChangeNothing)
     HistoryFixture f;
     { CookiesWriter(f.home.profileDir()).add({"sid", "1", "127.0.0.1", "/", 0, 1, 1, 1, ""}); }
     f.home.addCacheEntry(entry("", std::string(kSite) + "/cached"));
-    const auto before = treeBytes(f.home.home());
+    const auto before = treeDigest(f.home.home());
     const ScopedHome scoped(f.home.home());
     for (const std::string &url : {std::string("Visited: ") + kSite + "/unvisited", std::string("Visited: "),
                                   std::string("Cookie:"), std::string(), std::string(kSite) + "/cached/",
@@ -219,7 +222,7 @@ TEST(FirefoxDeletion, AddressesThatAreNotListedChangeNothing)
         EXPECT_FALSE(result.ok) << url;
         EXPECT_EQ(result.error, plat::ERROR_FILE_NOT_FOUND) << url;
     }
-    EXPECT_EQ(treeBytes(f.home.home()), before);
+    EXPECT_EQ(treeDigest(f.home.home()), before);
 }
 
 TEST(FirefoxDeletion, NothingChangesWhileFirefoxHoldsTheProfile)
@@ -229,7 +232,7 @@ TEST(FirefoxDeletion, NothingChangesWhileFirefoxHoldsTheProfile)
     const std::string cached = std::string(kSite) + "/cached";
     f.home.addCacheEntry(entry("", cached));
     f.home.tree().write(f.home.cacheRelative() + "/index", "index");
-    const auto before = treeBytes(f.home.home());
+    const auto before = treeDigest(f.home.home());
 
     const ScopedHome scoped(f.home.home());
     {
@@ -240,7 +243,7 @@ TEST(FirefoxDeletion, NothingChangesWhileFirefoxHoldsTheProfile)
             EXPECT_EQ(result.error, plat::ERROR_SHARING_VIOLATION) << url;
         }
         EXPECT_EQ(deleteUrlCacheEntry(std::string(kSite) + "/never-cached").error, plat::ERROR_FILE_NOT_FOUND);
-        EXPECT_EQ(treeBytes(f.home.home()), before);
+        EXPECT_EQ(treeDigest(f.home.home()), before);
     }
     // Firefox has gone; its "lock" link stays behind, naming a process that no longer runs.
     ASSERT_EQ(::symlink("127.0.0.1:+999999", (f.home.profileDir() + "/lock").c_str()), 0);
@@ -271,12 +274,12 @@ TEST(FirefoxDeletion, NeverThroughASymbolicLinkToAnEntryOrToSomeoneElsesFile)
     ASSERT_NE(nobody, nullptr);
     for (const char *file : {"outside", "outside/entry", "outside/cookies.sqlite"})
         ASSERT_EQ(::lchown(home.tree().path(file).c_str(), nobody->pw_uid, nobody->pw_gid), 0) << file;
-    const auto before = treeBytes(home.tree().path("outside"));
+    const auto before = treeDigest(home.tree().path("outside"));
 
     const ScopedHome scoped(home.home());
     EXPECT_FALSE(deleteUrlCacheEntry(std::string(kSite) + "/linked").ok);
     EXPECT_FALSE(deleteUrlCacheEntry("Cookie:sid@127.0.0.1/").ok);
-    EXPECT_EQ(treeBytes(home.tree().path("outside")), before);
+    EXPECT_EQ(treeDigest(home.tree().path("outside")), before);
 }
 
 } // namespace

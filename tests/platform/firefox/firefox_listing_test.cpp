@@ -2,8 +2,9 @@
 // fixture profile: what each entry holds, and what is left out.
 
 #include "firefox_home.h"
-#include "tree_bytes.h"
-#include "url_cache_listing.h"
+#include "tree_digest.h"
+#include "api_walk.h"
+#include "temp_home.h"
 #include "urlcache/cache_entry.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 
 #include <algorithm>
 #include <unistd.h>
+
+using namespace quillet::test_support;
 
 namespace {
 
@@ -240,14 +243,14 @@ TEST(FirefoxListing, RowsStillInTheWalAreListedWithoutTouchingTheProfile)
     ASSERT_EQ(sqlite3_exec(live, "PRAGMA locking_mode = EXCLUSIVE; BEGIN IMMEDIATE; SELECT 1 FROM moz_cookies;",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
-    const auto before = treeBytes(home.profileDir());
+    const auto before = treeDigest(home.profileDir());
     {
         const ScopedHome scoped(home.home());
         const std::vector<ListedEntry> listed = listUrlCache();
         EXPECT_NE(find(listed, "Cookie:early@127.0.0.1/"), nullptr);
         EXPECT_NE(find(listed, "Cookie:late@127.0.0.1/"), nullptr);
     }
-    EXPECT_EQ(treeBytes(home.profileDir()), before);
+    EXPECT_EQ(treeDigest(home.profileDir()), before);
     sqlite3_exec(live, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(live);
 }

@@ -7,6 +7,8 @@
 
 #include <regex>
 
+using namespace quillet::test_support;
+
 namespace {
 
 using quillet::urlcache::HomePaths;

@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+using namespace quillet::test_support;
+
 namespace {
 
 using quillet::urlcache::firefox::ProfileLock;

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 
 namespace fs = std::filesystem;
 namespace ff = quillet::firefoxwriter;
@@ -149,4 +149,4 @@ void giveToNobody(const std::string &path)
     }
 }
 
-} // namespace quillet::testing
+} // namespace quillet::test_support

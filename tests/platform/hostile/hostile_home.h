@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 
 inline const std::string kSite = "http://127.0.0.1:8080";
 
@@ -60,4 +60,4 @@ private:
 // Gives `path` and everything under it to the user nobody.
 void giveToNobody(const std::string &path);
 
-} // namespace quillet::testing
+} // namespace quillet::test_support

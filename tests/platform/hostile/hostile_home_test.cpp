@@ -7,6 +7,7 @@
 // deletion does exactly what was asked.
 
 #include "hostile_home.h"
+#include "tree_digest.h"
 
 #include "api_walk.h"
 #include "urlcache/address_escape.h"
@@ -29,7 +30,7 @@
 #include <functional>
 #include <future>
 
-using namespace quillet::testing;
+using namespace quillet::test_support;
 namespace fs = std::filesystem;
 
 namespace {
@@ -54,7 +55,7 @@ std::set<std::string> listedAddresses()
 {
     return bounded([] {
         std::set<std::string> urls;
-        for (const ListedEntry &entry : listThroughApi())
+        for (const ListedEntry &entry : listUrlCache())
             urls.insert(entry.url);
         return urls;
     });

@@ -14,7 +14,7 @@
 
 #include <filesystem>
 
-using namespace quillet::testing;
+using namespace quillet::test_support;
 namespace fs = std::filesystem;
 
 namespace {

@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace quillet::test_support;
+
 using quillet::urlcache::heldOpenByOtherProcess;
 
 namespace {

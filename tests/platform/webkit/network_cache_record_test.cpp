@@ -1,10 +1,10 @@
 // The NetworkCache record reader on records written by WebKitGTK 2.50.6
-// (tests/platform/webkit/data) and on damaged copies of them.
+// (tests/data/webkit) and on damaged copies of them.
 
+#include "files.h"
 #include "network_cache_writer.h"
 #include "urlcache/webkit/network_cache_record.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -21,10 +21,7 @@ namespace writer = quillet::webkitwriter;
 
 std::vector<std::uint8_t> fixture(const char *name)
 {
-    QFile file(QString::fromLatin1(QUILLET_WEBKIT_FIXTURES) + QLatin1Char('/') + QLatin1String(name));
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(std::string("missing fixture ") + name);
-    const QByteArray bytes = file.readAll();
+    const std::string bytes = quillet::test_support::readFixture(std::string("webkit/") + name);
     return {bytes.begin(), bytes.end()};
 }
 

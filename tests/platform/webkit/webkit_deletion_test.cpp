@@ -4,8 +4,9 @@
 
 #include "file_holder.h"
 #include "sqlite_query.h"
-#include "tree_bytes.h"
-#include "url_cache_listing.h"
+#include "tree_digest.h"
+#include "api_walk.h"
+#include "temp_home.h"
 #include "webkit_home.h"
 
 #include <QFile>
@@ -14,6 +15,9 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+using namespace quillet::test_support;
+namespace writer = quillet::webkitwriter;
 
 namespace {
 
@@ -88,13 +92,13 @@ TEST(WebKitDeletion, NothingChangesWhileTheApplicationRuns)
         // The running application's network process holds its cookie database open.
         FileHolder application(home.cookies());
         ASSERT_TRUE(application.opened());
-        const auto before = treeBytes(home.root());
+        const auto before = treeDigest(home.root());
         for (const char *url : {"http://127.0.0.1/a", "Cookie:c@127.0.0.1/", "Visited: http://127.0.0.1/a"}) {
             const DeleteResult refused = deleteUrlCacheEntry(url);
             EXPECT_FALSE(refused.ok) << url;
             EXPECT_EQ(refused.error, plat::ERROR_SHARING_VIOLATION) << url;
         }
-        EXPECT_EQ(treeBytes(home.root()), before);
+        EXPECT_EQ(treeDigest(home.root()), before);
     }
     // Once it has quit, nothing it left behind blocks.
     for (const char *url : {"http://127.0.0.1/a", "Cookie:c@127.0.0.1/", "Visited: http://127.0.0.1/a"})
@@ -137,7 +141,7 @@ TEST(WebKitDeletion, CookieTextLineRewrittenInPlace)
     struct stat st {};
     ASSERT_EQ(::stat(jar.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(treeBytes(home.path(".surf")).size(), 1u) << "no temporary file left";
+    EXPECT_EQ(treeDigest(home.path(".surf")).size(), 1u) << "no temporary file left";
 }
 
 TEST(WebKitDeletion, LinksAreNeverFollowed)

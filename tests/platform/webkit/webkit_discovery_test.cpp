@@ -9,6 +9,9 @@
 
 #include <set>
 
+using namespace quillet::test_support;
+namespace writer = quillet::webkitwriter;
+
 namespace {
 
 using quillet::urlcache::HomePaths;

@@ -1,8 +1,9 @@
 // Listing WebKitGTK stores through the URL cache API: what each entry holds,
 // and what is left out.
 
-#include "tree_bytes.h"
-#include "url_cache_listing.h"
+#include "tree_digest.h"
+#include "api_walk.h"
+#include "temp_home.h"
 #include "webkit_home.h"
 
 #include "urlcache/webkit/webkit_history_source.h"
@@ -17,6 +18,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <set>
+
+using namespace quillet::test_support;
+namespace writer = quillet::webkitwriter;
 
 namespace {
 
@@ -64,8 +68,8 @@ TEST(WebKitListing, CacheRecordsWithTheirSizesAndTimes)
     EXPECT_EQ(p->localFileName, page);
     EXPECT_EQ(p->type, 0x1u);
     EXPECT_EQ(p->size, 100u);
-    EXPECT_EQ(p->lastSync, fileTimeOf(kStored) + kSecond / 2);
-    EXPECT_EQ(p->expires, p->lastSync + 3600 * kSecond);
+    EXPECT_EQ(p->lastSync, fileTimeOf(kStored) + kFileTimeSecond / 2);
+    EXPECT_EQ(p->expires, p->lastSync + 3600 * kFileTimeSecond);
     EXPECT_EQ(p->lastModified, fileTimeOf(kModified));
     EXPECT_EQ(p->lastAccess, fileTimeOf(kStored + 100));
 
@@ -171,10 +175,10 @@ TEST(WebKitListing, ListingChangesNoByte)
     home.cache().write(response("http://127.0.0.1/b", 20000));
     writer::writeCookieDatabase(home.cookies(), {{"c", "v", "127.0.0.1", "/", kStored}});
     writer::writeEpiphanyHistory(home.history(), {{"http://127.0.0.1/a", "a", {kStored * 1000000}}});
-    const auto before = treeBytes(home.root());
+    const auto before = treeDigest(home.root());
     const ScopedHome scoped(home.root());
     EXPECT_EQ(listUrlCache().size(), 4u);
-    EXPECT_EQ(treeBytes(home.root()), before);
+    EXPECT_EQ(treeDigest(home.root()), before);
 }
 
 } // namespace

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace quillet::test {
+namespace quillet::test_support {
 
 using urlcache::CacheEntry;
 
@@ -112,4 +112,4 @@ inline std::vector<CacheEntry> fiveCookies()
     return entries;
 }
 
-} // namespace quillet::test
+} // namespace quillet::test_support

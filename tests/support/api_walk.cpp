@@ -2,7 +2,7 @@
 
 #include "last_error.h"
 
-namespace quillet::testing {
+namespace quillet::test_support {
 
 namespace {
 
@@ -14,8 +14,8 @@ std::uint64_t value(const plat::FILETIME &time)
 ListedEntry fromRecord(const plat::INTERNET_CACHE_ENTRY_INFOA &record)
 {
     ListedEntry entry;
-    entry.url = record.lpszSourceUrlName;
-    entry.localFile = record.lpszLocalFileName;
+    entry.url = record.lpszSourceUrlName != nullptr ? record.lpszSourceUrlName : "";
+    entry.localFileName = record.lpszLocalFileName != nullptr ? record.lpszLocalFileName : "";
     entry.type = record.CacheEntryType;
     entry.size = (std::uint64_t(record.dwSizeHigh) << 32) | record.dwSizeLow;
     entry.expires = value(record.ExpireTime);
@@ -25,19 +25,26 @@ ListedEntry fromRecord(const plat::INTERNET_CACHE_ENTRY_INFOA &record)
     return entry;
 }
 
+// Room for a record of `size` bytes, 8-byte aligned as the API's callers align it.
+plat::INTERNET_CACHE_ENTRY_INFOA *recordIn(std::vector<std::uint64_t> &block, plat::DWORD size)
+{
+    block.assign(size / 8 + 1, 0);
+    auto *record = reinterpret_cast<plat::INTERNET_CACHE_ENTRY_INFOA *>(block.data());
+    record->dwStructSize = size;
+    return record;
+}
+
 } // namespace
 
-std::vector<ListedEntry> listThroughApi()
+std::vector<ListedEntry> listUrlCache()
 {
     std::vector<ListedEntry> entries;
-    std::vector<std::uint64_t> block; // 8-byte aligned storage for the record
+    std::vector<std::uint64_t> block;
     plat::DWORD size = 0;
     plat::HANDLE handle = plat::FindFirstUrlCacheEntryA(nullptr, nullptr, &size);
     if (handle != nullptr || plat::GetLastError() != plat::ERROR_INSUFFICIENT_BUFFER)
         return entries;
-    block.assign(size / 8 + 1, 0);
-    auto *record = reinterpret_cast<plat::INTERNET_CACHE_ENTRY_INFOA *>(block.data());
-    record->dwStructSize = size;
+    plat::INTERNET_CACHE_ENTRY_INFOA *record = recordIn(block, size);
     handle = plat::FindFirstUrlCacheEntryA(nullptr, record, &size);
     if (handle == nullptr)
         return entries;
@@ -46,9 +53,7 @@ std::vector<ListedEntry> listThroughApi()
         size = 0;
         if (plat::FindNextUrlCacheEntryA(handle, nullptr, &size) || plat::GetLastError() != plat::ERROR_INSUFFICIENT_BUFFER)
             break;
-        block.assign(size / 8 + 1, 0);
-        record = reinterpret_cast<plat::INTERNET_CACHE_ENTRY_INFOA *>(block.data());
-        record->dwStructSize = size;
+        record = recordIn(block, size);
         if (!plat::FindNextUrlCacheEntryA(handle, record, &size))
             break;
         entries.push_back(fromRecord(*record));
@@ -66,4 +71,20 @@ const ListedEntry *findListed(const std::vector<ListedEntry> &entries, const std
     return nullptr;
 }
 
-} // namespace quillet::testing
+std::set<std::string> urlsOf(const std::vector<ListedEntry> &entries, std::uint32_t type)
+{
+    std::set<std::string> urls;
+    for (const ListedEntry &entry : entries) {
+        if (entry.type == type)
+            urls.insert(entry.url);
+    }
+    return urls;
+}
+
+DeleteResult deleteUrlCacheEntry(const std::string &url)
+{
+    const bool ok = plat::DeleteUrlCacheEntry(url.c_str()) != plat::FALSE;
+    return {ok, plat::GetLastError()};
+}
+
+} // namespace quillet::test_support

@@ -2,29 +2,23 @@
 // A home folder with the stores of WebKitGTK applications, written with the
 // WebKit writer: a small Epiphany profile by default.
 
+#include "file_times.h"
 #include "network_cache_writer.h"
 #include "temp_tree.h"
 #include "webkit_database_writer.h"
 
 #include <string>
 
-namespace writer = quillet::webkitwriter;
+namespace quillet::test_support {
 
 // Seconds since 1970 used for the fixtures' times.
 inline constexpr std::int64_t kStored = 1797327757;     // 2026-12-15 09:42:37 UTC
 inline constexpr std::int64_t kModified = 1797068557;   // three days earlier
-inline constexpr std::uint64_t kSecond = 10000000;      // in FILETIME units
-inline constexpr std::uint64_t kFileTime1970 = 116444736000000000u;
-
-inline std::uint64_t fileTimeOf(std::int64_t seconds)
-{
-    return std::uint64_t(seconds) * kSecond + kFileTime1970;
-}
 
 // A response stored at kStored, fresh for an hour, last modified at kModified.
-inline writer::CachedResponse response(const std::string &url, std::size_t bodySize = 100)
+inline webkitwriter::CachedResponse response(const std::string &url, std::size_t bodySize = 100)
 {
-    writer::CachedResponse r;
+    webkitwriter::CachedResponse r;
     r.identifier = url;
     r.timeStamp = double(kStored) + 0.5;
     r.body.assign(bodySize, 'b');
@@ -44,7 +38,7 @@ public:
     std::string root() const { return m_tree.root(); }
     std::string path(const std::string &relative) const { return m_tree.path(relative); }
     const TempTree &tree() const { return m_tree; }
-    const writer::NetworkCacheWriter &cache() const { return m_cache; }
+    const webkitwriter::NetworkCacheWriter &cache() const { return m_cache; }
     std::string cacheDir() const { return m_tree.path(".cache/" + m_program + "/WebKitCache"); }
     std::string dataDir() const { return m_tree.path(".local/share/" + m_program); }
     std::string cookies() const { return dataDir() + "/cookies.sqlite"; }
@@ -53,5 +47,7 @@ public:
 private:
     TempTree m_tree;
     std::string m_program;
-    writer::NetworkCacheWriter m_cache;
+    webkitwriter::NetworkCacheWriter m_cache;
 };
+
+} // namespace quillet::test_support

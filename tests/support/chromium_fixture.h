@@ -5,11 +5,12 @@
 #include "chromium_database_writer.h"
 #include "simple_cache_writer.h"
 
-#include <map>
+#include "files.h"
+
 #include <string>
 #include <vector>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 
 // 2026-12-15 03:41:43 UTC, when the real browser run behind the fixtures happened.
 inline constexpr std::int64_t kFixtureUnixSeconds = 1797306103;
@@ -48,15 +49,4 @@ private:
     std::string m_cacheDir;
 };
 
-void makeFolders(const std::string &path);
-std::string readFile(const std::string &path);
-
-} // namespace quillet::testing
-
-namespace quillet::testing {
-
-// Every file under `root` (links by their target text) with a digest of its
-// bytes, to show that an operation changed nothing.
-std::map<std::string, std::string> treeDigest(const std::string &root);
-
-} // namespace quillet::testing
+} // namespace quillet::test_support

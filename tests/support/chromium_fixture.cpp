@@ -2,31 +2,11 @@
 
 #include "urlcache/chromium/cache_key.h"
 
-#include <QCryptographicHash>
-#include <QDir>
-#include <QDirIterator>
-#include <QFileInfo>
-
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
+#include <stdexcept>
 
-namespace quillet::testing {
-
-void makeFolders(const std::string &path)
-{
-    QDir().mkpath(QString::fromStdString(path));
-}
-
-std::string readFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+namespace quillet::test_support {
 
 ChromiumProfileFixture::ChromiumProfileFixture(std::string configHome, std::string cacheHome, std::string browser,
                                                std::string profile)
@@ -74,33 +54,4 @@ void ChromiumProfileFixture::writeLock(const std::string &host, long pid)
         throw std::runtime_error("cannot write SingletonLock");
 }
 
-} // namespace quillet::testing
-
-namespace quillet::testing {
-
-std::map<std::string, std::string> treeDigest(const std::string &root)
-{
-    std::map<std::string, std::string> digests;
-    QDirIterator it(QString::fromStdString(root), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        const std::string path = info.filePath().toStdString();
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0)
-            continue;
-        if (S_ISLNK(st.st_mode))
-            digests[path] = "link:" + info.symLinkTarget().toStdString();
-        else if (S_ISREG(st.st_mode) && st.st_size > 16 * 1024 * 1024) // a planted sparse giant
-            digests[path] = "large:" + std::to_string(st.st_size) + ':' + std::to_string(st.st_mtim.tv_nsec);
-        else if (S_ISREG(st.st_mode))
-            digests[path] = QCryptographicHash::hash(QByteArray::fromStdString(readFile(path)),
-                                                     QCryptographicHash::Sha256).toHex().toStdString();
-        else
-            digests[path] = S_ISDIR(st.st_mode) ? "dir" : "other:" + std::to_string(st.st_mode);
-    }
-    return digests;
-}
-
-} // namespace quillet::testing
+} // namespace quillet::test_support

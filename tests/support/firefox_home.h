@@ -9,6 +9,8 @@
 
 #include <string>
 
+namespace quillet::test_support {
+
 class FirefoxHome {
 public:
     static constexpr const char *kProfile = "t3st0001.default-esr";
@@ -45,3 +47,5 @@ public:
 private:
     TempTree m_tree;
 };
+
+} // namespace quillet::test_support

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace quillet::test_support {
+
 class LockHolder {
 public:
     explicit LockHolder(const std::string &path)
@@ -58,3 +60,5 @@ private:
     }
     pid_t m_pid = -1;
 };
+
+} // namespace quillet::test_support

@@ -10,7 +10,7 @@
 
 #include <sys/types.h>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 
 class ChildProcess {
 public:
@@ -33,4 +33,8 @@ private:
     bool m_reaped = false;
 };
 
-} // namespace quillet::testing
+// The id of a process that has ended and been reaped: a lock naming it names
+// no live process.
+pid_t deadPid();
+
+} // namespace quillet::test_support

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace quillet::test_support {
+
 class SiteProcess {
 public:
     SiteProcess(const std::string &folder, int lifetimeSeconds)
@@ -50,9 +52,20 @@ public:
     SiteProcess &operator=(const SiteProcess &) = delete;
 
     int port() const { return m_port; }
+    const std::string &logPath() const { return m_log; }
     std::string origin(const char *host = "127.0.0.1") const
     {
         return std::string("http://") + host + ":" + std::to_string(m_port);
+    }
+
+    // Every address a browser caches while it shows "/" and "/page2": the
+    // pages, their images and script, and the page framed from localhost.
+    std::vector<std::string> cacheablePages() const
+    {
+        const std::string site = origin();
+        const std::string framing = origin("localhost");
+        return {site + "/",          site + "/page2",     site + "/img/a.png", site + "/img/b.png",
+                site + "/img/c.png", site + "/js/app.js", framing + "/frame",  framing + "/img/framed.png"};
     }
 
     // The log's lines: "<method> <path> <status> <range or ->".
@@ -68,12 +81,16 @@ public:
         }
         return lines;
     }
-    std::size_t countRequests(const std::string &path) const
+    std::size_t countRequests(const std::string &path) const { return countRequestsSince(0, path); }
+    // GET requests for `path` from log line `from` on.
+    std::size_t countRequestsSince(std::size_t from, const std::string &path) const
     {
+        const std::vector<std::string> lines = requests();
         std::size_t n = 0;
-        for (const std::string &line : requests())
-            if (line.starts_with("GET " + path + " "))
+        for (std::size_t i = from; i < lines.size(); ++i) {
+            if (lines[i].starts_with("GET " + path + " "))
                 ++n;
+        }
         return n;
     }
     // Waits, at most `timeout`, until `path` was requested `count` times.
@@ -94,3 +111,5 @@ private:
     QProcess m_process;
     int m_port = 0;
 };
+
+} // namespace quillet::test_support

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace quillet::test_support {
+
 class TempTree {
 public:
     TempTree()
@@ -41,3 +43,5 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+} // namespace quillet::test_support

@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace quillet::test_support {
+
 inline QString firefoxExecutable()
 {
     return QStandardPaths::findExecutable(QStringLiteral("firefox-esr"));
@@ -78,3 +80,5 @@ public:
 private:
     QProcess m_process;
 };
+
+} // namespace quillet::test_support

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 
 ChildProcess::ChildProcess(const std::vector<std::string> &argv, const std::map<std::string, std::string> &environment,
                            const std::string &logPath)
@@ -80,6 +80,15 @@ void ChildProcess::signalGroup(int signal) const
         ::kill(-m_pid, signal);
 }
 
+pid_t deadPid()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
 bool ChildProcess::waitFor(std::chrono::milliseconds timeout, int *status)
 {
     if (m_pid <= 0 || m_reaped)
@@ -100,4 +109,4 @@ bool ChildProcess::waitFor(std::chrono::milliseconds timeout, int *status)
     }
 }
 
-} // namespace quillet::testing
+} // namespace quillet::test_support

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-namespace quillet::testing {
+namespace quillet::test_support {
 
 inline std::vector<std::string> logLines(const std::string &path)
 {
@@ -44,4 +44,4 @@ inline bool waitUntil(const std::function<bool()> &condition, std::chrono::milli
     return true;
 }
 
-} // namespace quillet::testing
+} // namespace quillet::test_support
