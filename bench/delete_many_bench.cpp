@@ -215,6 +215,9 @@ int main(int argc, char **argv)
     quillet::firefoxwriter::generateFirefoxProfile(ours, firefox);
     std::filesystem::copy(ours, plain, std::filesystem::copy_options::recursive);
     std::printf("generated and copied the home in %.1f s\n", secondsSince(generateStart));
+    // The generated files reach the disk first: otherwise their write-back
+    // slows the syncs of whichever side happens to run while it goes on.
+    ::sync();
     // The files stand still for a moment, as they do in a home whose browser is closed.
     ::sleep(2);
 

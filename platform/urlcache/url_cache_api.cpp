@@ -170,7 +170,7 @@ BOOL DeleteUrlCacheEntry(const char *lpszUrlName)
     bool deleted = false;
     bool inUse = false;
     bool failed = false;
-    for (const auto &source : quillet::urlcache::currentUrlCacheStore()->sources()) {
+    for (const auto &source : quillet::urlcache::currentUrlCacheStore()->sourcesForDeletion()) {
         if (!source->holdsAddressKind(kind))
             continue;
         switch (source->deleteEntries(url)) {

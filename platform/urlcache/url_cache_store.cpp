@@ -1,6 +1,7 @@
 #include "url_cache_store.h"
 
 #include "home_paths.h"
+#include "home_stamp.h"
 #include "source_discovery.h"
 
 #include <algorithm>
@@ -26,7 +27,28 @@ CurrentStore &current()
 
 SourceList HomeStore::sources()
 {
-    SourceList found = discoverSources(HomePaths::fromEnvironment());
+    return discover();
+}
+
+SourceList HomeStore::sourcesForDeletion()
+{
+    const HomePaths paths = HomePaths::fromEnvironment();
+    {
+        std::lock_guard guard(m_lock);
+        if (!m_stamp.empty() && std::chrono::steady_clock::now() - m_discoveredAt < kSeriesMaxAge
+            && homeStamp(paths) == m_stamp)
+            return m_known;
+    }
+    return discover();
+}
+
+SourceList HomeStore::discover()
+{
+    const HomePaths paths = HomePaths::fromEnvironment();
+    // Taken before looking: a change made during discovery moves the stamp.
+    const std::optional<std::string> stamp = homeStamp(paths);
+    const auto discoveredAt = std::chrono::steady_clock::now();
+    SourceList found = discoverSources(paths);
     std::lock_guard guard(m_lock);
     for (auto &source : found) {
         const std::string identity = source->identity();
@@ -40,6 +62,8 @@ SourceList HomeStore::sources()
             source = *known;
     }
     m_known = found;
+    m_stamp = stamp.value_or(std::string());
+    m_discoveredAt = discoveredAt;
     return found;
 }
 

@@ -5,8 +5,10 @@
 
 #include "cache_source.h"
 
+#include <chrono>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace quillet::urlcache {
@@ -17,8 +19,11 @@ class UrlCacheStore {
 public:
     virtual ~UrlCacheStore() = default;
     // The sources as they are now; asked again at the start of every
-    // enumeration and deletion, so a browser installed meanwhile is seen.
+    // enumeration, so a browser installed meanwhile is seen.
     virtual SourceList sources() = 0;
+    // The sources for one deletion of a series (the rows a user deletes at
+    // once): may be those of the deletion just before.
+    virtual SourceList sourcesForDeletion() { return sources(); }
 };
 
 // A store over a fixed list of sources (fixtures, benchmarks, other hosts).
@@ -31,16 +36,29 @@ private:
     SourceList m_sources;
 };
 
-// The browser stores under the user's home, discovered anew on every call.
+// The browser stores under the user's home, discovered anew for every walk.
 // A source found again is the same object as before, so what it learnt from
 // a walk (where its entries are) serves the deletions after it.
+//
+// Deletions that follow each other closely are one series: they keep the
+// sources of the discovery before while the home's folders stand as they
+// were then (home_stamp.h), for a short while. Discovering again for each
+// of a thousand deletions would cost more than the deletions themselves.
 class HomeStore final : public UrlCacheStore {
 public:
     SourceList sources() override;
+    SourceList sourcesForDeletion() override;
+
+    // How long a discovery serves the deletions after it, at most.
+    static constexpr std::chrono::milliseconds kSeriesMaxAge{1000};
 
 private:
+    SourceList discover();
+
     std::mutex m_lock;
     SourceList m_known; // from the last discovery
+    std::string m_stamp; // the home's folders then; empty: not to be reused
+    std::chrono::steady_clock::time_point m_discoveredAt{};
 };
 
 // The store the URL cache API works on.

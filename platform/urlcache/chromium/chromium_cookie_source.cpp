@@ -3,7 +3,6 @@
 #include "../cookie_rows.h"
 #include "../entry_address.h"
 #include "../sqlite/sqlite_row_cursor.h"
-#include "../sqlite/store_database.h"
 #include "../url_cache_api.h"
 #include "chromium_time.h"
 #include "singleton_lock.h"
@@ -52,6 +51,7 @@ ChromiumCookieSource::ChromiumCookieSource(std::string databasePath, ChromiumSto
 
 std::unique_ptr<EntryCursor> ChromiumCookieSource::openCursor()
 {
+    m_database.close(); // a walk ends the series of deletions before it
     auto snapshot = SqliteSnapshot::take(m_databasePath, nullptr, "cookies");
     if (!snapshot)
         return nullptr;
@@ -86,7 +86,7 @@ DeleteOutcome ChromiumCookieSource::deleteEntries(std::string_view address)
     // nothing is opened then, not even to look.
     if (isChromiumStoreInUse(m_lock))
         return DeleteOutcome::InUse;
-    auto db = openStoreDatabaseForChange(m_databasePath);
+    const KeptDatabase::Use db = m_database.use();
     if (!db)
         return DeleteOutcome::Failed;
     return deleteCookieRows(*db, "cookies", "host_key", readings);

@@ -4,6 +4,7 @@
 // private snapshot; deleting opens the real file while the browser is closed.
 
 #include "../cache_source.h"
+#include "../sqlite/kept_database.h"
 #include "singleton_lock.h"
 
 #include <string>
@@ -23,6 +24,7 @@ private:
     std::string m_databasePath;
     ChromiumStoreLock m_lock; // tells whether the application runs
     std::string m_description;
+    KeptDatabase m_database{m_databasePath}; // across a series of deletions
 };
 
 } // namespace quillet::urlcache

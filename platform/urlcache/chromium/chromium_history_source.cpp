@@ -2,7 +2,6 @@
 
 #include "../entry_address.h"
 #include "../sqlite/sqlite_row_cursor.h"
-#include "../sqlite/store_database.h"
 #include "../unique_fd.h"
 #include "../url_cache_api.h"
 #include "chromium_time.h"
@@ -198,6 +197,7 @@ ChromiumHistorySource::ChromiumHistorySource(std::string databasePath, ChromiumS
 
 std::unique_ptr<EntryCursor> ChromiumHistorySource::openCursor()
 {
+    m_database.close(); // a walk ends the series of deletions before it
     const std::string databasePath = m_databasePath;
     return SqliteRowCursor::open(
         SqliteSnapshot::take(m_databasePath, nullptr, "urls"), "SELECT url, last_visit_time FROM urls",
@@ -229,7 +229,7 @@ DeleteOutcome ChromiumHistorySource::deleteEntries(std::string_view address)
         m_openers.reset(); // changed by someone else since
     std::vector<std::int64_t> visits;
     {
-        auto db = openStoreDatabaseForChange(m_databasePath);
+        const KeptDatabase::Use db = m_database.use();
         if (!db)
             return DeleteOutcome::Failed;
         // Reading the whole visits table goes through a mapping: its pages are

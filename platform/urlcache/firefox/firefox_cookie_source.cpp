@@ -46,6 +46,7 @@ FirefoxCookieSource::FirefoxCookieSource(std::string profileDir, std::string des
 
 std::unique_ptr<EntryCursor> FirefoxCookieSource::openCursor()
 {
+    m_database.close(); // a walk ends the series of deletions before it
     std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(m_databasePath, nullptr, "moz_cookies");
     if (!snapshot)
         return nullptr;
@@ -71,7 +72,7 @@ DeleteOutcome FirefoxCookieSource::deleteEntries(std::string_view address)
     // nothing is opened then, not even to look.
     if (profileLockState(m_profileDir) != ProfileLock::Free)
         return DeleteOutcome::InUse;
-    const std::optional<SqliteDatabase> database = openProfileDatabaseForChange(m_databasePath);
+    const KeptDatabase::Use database = m_database.use();
     if (!database)
         return isRegularFile(m_databasePath) ? DeleteOutcome::Failed : DeleteOutcome::NotFound;
     return deleteCookieRows(*database, "moz_cookies", "host", readings);

@@ -3,6 +3,7 @@
 // addressed "Cookie:<name>@<host><path>".
 
 #include "../cache_source.h"
+#include "../sqlite/kept_database.h"
 
 #include <string>
 
@@ -24,6 +25,7 @@ private:
     std::string m_profileDir;
     std::string m_databasePath;
     std::string m_description;
+    KeptDatabase m_database{m_databasePath}; // across a series of deletions
 };
 
 } // namespace quillet::urlcache::firefox

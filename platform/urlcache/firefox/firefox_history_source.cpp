@@ -45,6 +45,7 @@ FirefoxHistorySource::FirefoxHistorySource(std::string profileDir, std::string d
 
 std::unique_ptr<EntryCursor> FirefoxHistorySource::openCursor()
 {
+    m_database.close(); // a walk ends the series of deletions before it
     std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(m_databasePath, nullptr, "moz_places");
     // The copy is ours alone, so nothing can shrink it under a mapping: pages
     // read straight from the mapping instead of each being copied by a read call.
@@ -64,7 +65,7 @@ DeleteOutcome FirefoxHistorySource::deleteEntries(std::string_view url)
     // memory: nothing is opened then, not even to look.
     if (profileLockState(m_profileDir) != ProfileLock::Free)
         return DeleteOutcome::InUse;
-    const std::optional<SqliteDatabase> database = openProfileDatabaseForChange(m_databasePath);
+    const KeptDatabase::Use database = m_database.use();
     if (!database)
         return isRegularFile(m_databasePath) ? DeleteOutcome::Failed : DeleteOutcome::NotFound;
     // A look by the address's hash first: an address that is not here

@@ -3,6 +3,7 @@
 // visited address, "Visited: <url>".
 
 #include "../cache_source.h"
+#include "../sqlite/kept_database.h"
 
 #include <string>
 
@@ -25,6 +26,7 @@ private:
     std::string m_profileDir;
     std::string m_databasePath;
     std::string m_description;
+    KeptDatabase m_database{m_databasePath}; // across a series of deletions
 };
 
 } // namespace quillet::urlcache::firefox

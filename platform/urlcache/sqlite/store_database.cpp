@@ -24,6 +24,19 @@ bool isReachableRegularFile(const std::string &path)
     return followsLinkRule(path) && openRegularFile(AT_FDCWD, path.c_str(), FinalLink::Follow).isValid();
 }
 
+bool journalFilesAreSafe(const std::string &realPath)
+{
+    for (const char *suffix : {"-wal", "-journal", "-shm"}) {
+        const std::string companion = realPath + suffix;
+        struct stat st {};
+        if (::lstat(companion.c_str(), &st) == 0 && !isReachableRegularFile(companion)) {
+            logSkipped(companion, "not a regular file; the database is left as it is");
+            return false;
+        }
+    }
+    return true;
+}
+
 std::optional<SqliteDatabase> openStoreDatabaseForChange(const std::string &path)
 {
     if (!isReachableRegularFile(path))
@@ -37,14 +50,8 @@ std::optional<SqliteDatabase> openStoreDatabaseForChange(const std::string &path
         base = real;
         std::free(real);
     }
-    for (const char *suffix : {"-wal", "-journal", "-shm"}) {
-        const std::string companion = base + suffix;
-        struct stat st {};
-        if (::lstat(companion.c_str(), &st) == 0 && !isReachableRegularFile(companion)) {
-            logSkipped(companion, "not a regular file; the database is left as it is");
-            return std::nullopt;
-        }
-    }
+    if (!journalFilesAreSafe(base))
+        return std::nullopt;
     std::optional<SqliteDatabase> database = SqliteDatabase::open(path, SqliteDatabase::Mode::ReadWrite);
     if (database)
         database->setBusyTimeout(kBusyTimeoutMs);

@@ -16,4 +16,8 @@ std::optional<SqliteDatabase> openStoreDatabaseForChange(const std::string &path
 // Whether `path` is a regular file that the link rule lets us reach.
 bool isReachableRegularFile(const std::string &path);
 
+// Whether each journal file SQLite would open beside the database file whose
+// real path is `realPath` is absent or a regular file we may reach. Logs a refusal.
+bool journalFilesAreSafe(const std::string &realPath);
+
 } // namespace quillet::urlcache

@@ -1,0 +1,114 @@
+#include "kept_database.h"
+
+#include "store_database.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace quillet::urlcache {
+
+namespace {
+
+std::optional<struct stat> statOf(const std::string &path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return st;
+}
+
+std::string realPathOrSame(const std::string &path)
+{
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+    return real ? std::string(real.get()) : path;
+}
+
+} // namespace
+
+KeptDatabase::KeptDatabase(std::string path, std::chrono::milliseconds idleClose)
+    : m_path(std::move(path)), m_idleClose(idleClose)
+{
+}
+
+KeptDatabase::~KeptDatabase()
+{
+    {
+        const std::lock_guard guard(m_lock);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    if (m_closer.joinable())
+        m_closer.join();
+}
+
+KeptDatabase::Use::Use(KeptDatabase &owner, std::unique_lock<std::mutex> guard)
+    : m_owner(&owner), m_guard(std::move(guard)), m_database(owner.m_database ? &*owner.m_database : nullptr)
+{
+}
+
+KeptDatabase::Use::~Use()
+{
+    if (!m_guard.owns_lock())
+        return; // moved from
+    m_owner->m_lastUse = std::chrono::steady_clock::now();
+    m_guard.unlock();
+    m_owner->m_wake.notify_all();
+}
+
+KeptDatabase::Use KeptDatabase::use()
+{
+    std::unique_lock guard(m_lock);
+    if (m_database && !stillValid())
+        m_database.reset();
+    if (!m_database) {
+        m_database = openStoreDatabaseForChange(m_path);
+        const auto st = statOf(m_path);
+        if (m_database && st) {
+            m_file = {st->st_dev, st->st_ino};
+            m_realPath = realPathOrSame(m_path);
+            if (!m_closer.joinable())
+                m_closer = std::thread([this] { closeWhenIdle(); });
+        } else {
+            m_database.reset();
+        }
+    }
+    return Use(*this, std::move(guard));
+}
+
+void KeptDatabase::close()
+{
+    const std::lock_guard guard(m_lock);
+    m_database.reset();
+}
+
+bool KeptDatabase::isOpen() const
+{
+    const std::lock_guard guard(m_lock);
+    return m_database.has_value();
+}
+
+bool KeptDatabase::stillValid() const
+{
+    const auto st = statOf(m_path);
+    return st && FileId{st->st_dev, st->st_ino} == m_file && S_ISREG(st->st_mode) && journalFilesAreSafe(m_realPath);
+}
+
+void KeptDatabase::closeWhenIdle()
+{
+    std::unique_lock guard(m_lock);
+    while (!m_stopping) {
+        if (!m_database) {
+            m_wake.wait(guard);
+            continue;
+        }
+        const auto closeAt = m_lastUse + m_idleClose;
+        if (std::chrono::steady_clock::now() >= closeAt)
+            m_database.reset();
+        else
+            m_wake.wait_until(guard, closeAt);
+    }
+}
+
+} // namespace quillet::urlcache

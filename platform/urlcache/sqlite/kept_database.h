@@ -1,0 +1,84 @@
+#pragma once
+// A browser's SQLite file kept open across a series of deletions. Opening the
+// file and reading its schema costs more than deleting one row, so the
+// connection of one deletion serves the next one that follows closely. It is
+// closed after a short idle time (or when asked, as when a walk begins), so
+// nothing of ours stays open on a browser's database while the user does
+// something else; between deletions it holds no lock.
+//
+// Every use checks again what opening checked that can change cheaply: the
+// path still leads to the file that was opened (a database replaced meanwhile
+// is opened afresh) and the journal files beside it are absent or regular
+// files. Whether the browser runs is the caller's question, asked before each use.
+
+#include "sqlite_database.h"
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace quillet::urlcache {
+
+class KeptDatabase {
+public:
+    static constexpr std::chrono::milliseconds kIdleClose{500};
+
+    explicit KeptDatabase(std::string path, std::chrono::milliseconds idleClose = kIdleClose);
+    KeptDatabase(const KeptDatabase &) = delete;
+    KeptDatabase &operator=(const KeptDatabase &) = delete;
+    ~KeptDatabase();
+
+    // The open database for one deletion; no other use of it meanwhile.
+    class Use {
+    public:
+        Use(Use &&) noexcept = default;
+        Use &operator=(Use &&) = delete;
+        ~Use();
+        explicit operator bool() const { return m_database != nullptr; }
+        SqliteDatabase &operator*() const { return *m_database; }
+        SqliteDatabase *operator->() const { return m_database; }
+
+    private:
+        friend class KeptDatabase;
+        Use(KeptDatabase &owner, std::unique_lock<std::mutex> guard);
+
+        KeptDatabase *m_owner;
+        std::unique_lock<std::mutex> m_guard;
+        SqliteDatabase *m_database = nullptr;
+    };
+
+    // Opened for a change as openStoreDatabaseForChange() opens it, or the
+    // connection kept from the use before; empty when it cannot be opened.
+    Use use();
+    // Closes the connection now, if one is open.
+    void close();
+    bool isOpen() const;
+
+private:
+    struct FileId {
+        dev_t device = 0;
+        ino_t inode = 0;
+        bool operator==(const FileId &) const = default;
+    };
+
+    bool stillValid() const;
+    void closeWhenIdle();
+
+    const std::string m_path;
+    const std::chrono::milliseconds m_idleClose;
+    mutable std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::optional<SqliteDatabase> m_database;
+    FileId m_file;          // what the path led to when it was opened
+    std::string m_realPath; // where its journal files are
+    std::chrono::steady_clock::time_point m_lastUse{};
+    bool m_stopping = false;
+    std::thread m_closer; // started with the first connection
+};
+
+} // namespace quillet::urlcache

@@ -1,0 +1,112 @@
+// A store database kept open across a series of deletions: it closes by
+// itself once idle, and a file replaced or a journal file planted between two
+// uses is never written through the old connection.
+
+#include "urlcache/sqlite/kept_database.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+using quillet::urlcache::KeptDatabase;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A database with one table `t` holding the rows `values`.
+void writeDatabase(const std::string &path, const char *values)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const std::string sql = std::string("CREATE TABLE t (x TEXT); INSERT INTO t VALUES ") + values + ";";
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+std::string rowsOf(KeptDatabase &kept)
+{
+    const KeptDatabase::Use db = kept.use();
+    if (!db)
+        return "(not opened)";
+    return db->queryText("SELECT group_concat(x, ',') FROM (SELECT x FROM t ORDER BY x)").value_or("");
+}
+
+class KeptDatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        writeDatabase(path, "('a'), ('b')");
+    }
+
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/Cookies";
+};
+
+TEST_F(KeptDatabaseTest, ClosesByItselfOnceIdleAndOpensAgainWhenUsed)
+{
+    KeptDatabase kept(path, 50ms);
+    EXPECT_FALSE(kept.isOpen()) << "nothing is opened before the first use";
+    EXPECT_EQ(rowsOf(kept), "a,b");
+    EXPECT_TRUE(kept.isOpen()) << "kept for the next deletion of the series";
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (kept.isOpen() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(kept.isOpen()) << "closed after the idle time";
+    EXPECT_EQ(rowsOf(kept), "a,b");
+    kept.close();
+    EXPECT_FALSE(kept.isOpen());
+}
+
+TEST_F(KeptDatabaseTest, FileReplacedBetweenTwoUsesIsOpenedAfresh)
+{
+    KeptDatabase kept(path, 1h);
+    {
+        const KeptDatabase::Use db = kept.use();
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db->execute("DELETE FROM t WHERE x = 'a'"));
+    }
+    // Another file takes the name (a browser that rebuilt its database).
+    const std::string other = path + ".new";
+    writeDatabase(other, "('c'), ('d')");
+    ASSERT_EQ(::rename(other.c_str(), path.c_str()), 0);
+    {
+        const KeptDatabase::Use db = kept.use();
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db->execute("DELETE FROM t WHERE x = 'c'"));
+    }
+    EXPECT_EQ(rowsOf(kept), "d") << "the change went into the file now at the path";
+}
+
+TEST_F(KeptDatabaseTest, JournalThatIsNoRegularFileStopsTheNextUse)
+{
+    KeptDatabase kept(path, 1h);
+    EXPECT_EQ(rowsOf(kept), "a,b");
+    for (const char *suffix : {"-journal", "-wal"}) {
+        const std::string planted = path + suffix;
+        ASSERT_EQ(::mkfifo(planted.c_str(), 0600), 0) << suffix;
+        EXPECT_EQ(rowsOf(kept), "(not opened)") << suffix;
+        EXPECT_FALSE(kept.isOpen()) << suffix;
+        ::unlink(planted.c_str());
+    }
+    EXPECT_EQ(rowsOf(kept), "a,b");
+}
+
+TEST_F(KeptDatabaseTest, MissingFileIsNotCreated)
+{
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    KeptDatabase kept(path, 1h);
+    EXPECT_EQ(rowsOf(kept), "(not opened)");
+    struct stat st {};
+    EXPECT_NE(::stat(path.c_str(), &st), 0);
+}
+
+} // namespace
