@@ -8,6 +8,7 @@
 #include "chromium_fixture.h"
 #include "lock_holder.h"
 #include "temp_home.h"
+#include "tree_digest.h"
 
 #include "chromium_writer/profile_generator.h"
 #include "firefox_writer/profile_generator.h"
@@ -207,7 +208,7 @@ std::vector<std::string> addressesIn(const std::vector<ListedEntry> &listed, Add
 {
     std::vector<std::string> found;
     for (const ListedEntry &e : listed) {
-        if (addressKind(e.url) == kind && e.localFile.starts_with(file))
+        if (addressKind(e.url) == kind && e.localFileName.starts_with(file))
             found.push_back(e.url);
     }
     return found;
@@ -251,7 +252,7 @@ TEST(DeletionSeries, StoreThatAppearsBetweenTwoDeletionsIsSeen)
     generateHome(home.path());
     settleHomeFolders(home.path());
     const std::vector<std::string> cookies =
-        addressesIn(listThroughApi(), AddressKind::Cookie, home.path() + "/.config/chromium/");
+        addressesIn(listUrlCache(), AddressKind::Cookie, home.path() + "/.config/chromium/");
     ASSERT_GE(cookies.size(), 2u);
     EXPECT_TRUE(plat::DeleteUrlCacheEntry(cookies[0].c_str()));
 
@@ -265,7 +266,7 @@ TEST(DeletionSeries, StoreThatAppearsBetweenTwoDeletionsIsSeen)
     quillet::writer::generateChromiumProfile(chrome);
 
     EXPECT_TRUE(plat::DeleteUrlCacheEntry(cookies[1].c_str()));
-    const std::vector<ListedEntry> after = listThroughApi();
+    const std::vector<ListedEntry> after = listUrlCache();
     EXPECT_EQ(countListed(after, cookies[1]), 0u) << "gone from both browsers";
     EXPECT_EQ(countListed(after, cookies[0]), 1u) << "the new browser's copy was never asked for";
 }
@@ -276,7 +277,7 @@ TEST(DeletionSeries, DatabaseReplacedBetweenTwoDeletionsIsChangedWhereItNowIs)
     generateHome(home.path());
     settleHomeFolders(home.path());
     const std::string database = home.path() + "/.config/chromium/Default/Cookies";
-    const std::vector<ListedEntry> before = listThroughApi();
+    const std::vector<ListedEntry> before = listUrlCache();
     const std::vector<std::string> cookies = addressesIn(before, AddressKind::Cookie, database);
     ASSERT_GE(cookies.size(), 2u);
     std::filesystem::copy_file(database, database + ".copy");
@@ -285,7 +286,7 @@ TEST(DeletionSeries, DatabaseReplacedBetweenTwoDeletionsIsChangedWhereItNowIs)
     // The browser rebuilt its database: a new file takes the name.
     ASSERT_EQ(std::rename((database + ".copy").c_str(), database.c_str()), 0);
     EXPECT_TRUE(plat::DeleteUrlCacheEntry(cookies[1].c_str()));
-    const std::vector<ListedEntry> after = listThroughApi();
+    const std::vector<ListedEntry> after = listUrlCache();
     EXPECT_EQ(countListed(after, cookies[1]), 0u) << "deleted from the file now at the path";
     EXPECT_EQ(countListed(after, cookies[0]), 1u) << "back with the new file, never deleted from it";
     EXPECT_EQ(after.size(), before.size() - 1);
@@ -317,7 +318,7 @@ TEST(DeletionSeries, BrowserStartedBetweenTwoDeletionsBlocksTheNext)
          }},
     };
     for (const Browser &browser : browsers) {
-        const std::vector<ListedEntry> listed = listThroughApi();
+        const std::vector<ListedEntry> listed = listUrlCache();
         for (AddressKind kind : {AddressKind::Cookie, AddressKind::Visited}) {
             const std::vector<std::string> urls = addressesIn(listed, kind, browser.storeFolder);
             ASSERT_GE(urls.size(), 2u) << browser.name;
