@@ -10,6 +10,7 @@
 #include <string_view>
 
 using namespace quillet::urlcache;
+using namespace quillet::urlcache::chromium;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

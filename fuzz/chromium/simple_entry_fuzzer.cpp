@@ -14,6 +14,7 @@
 #include <span>
 
 using namespace quillet::urlcache;
+using namespace quillet::urlcache::chromium;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

@@ -11,6 +11,7 @@
 #include <vector>
 
 using namespace quillet::urlcache;
+using namespace quillet::urlcache::chromium;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

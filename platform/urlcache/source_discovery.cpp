@@ -9,9 +9,9 @@ namespace quillet::urlcache {
 SourceList discoverSources(const HomePaths &paths)
 {
     SourceList sources;
-    appendChromiumSources(paths, sources);
-    appendFirefoxSources(paths, sources);
-    appendWebKitSources(paths, sources);
+    chromium::appendChromiumSources(paths, sources);
+    firefox::appendFirefoxSources(paths, sources);
+    webkit::appendWebKitSources(paths, sources);
     return sources;
 }
 

@@ -182,12 +182,12 @@ TEST_F(ChromiumBrowserTest, ListsDeletesAndTheBrowserFetchesOnlyTheDeletedEntryA
         // rescanning.
         const std::string cacheDir = deletedFile.substr(0, deletedFile.rfind('/'));
         const std::string bytes = readFile(cacheDir + "/index-dir/the-real-index");
-        const auto index = quillet::urlcache::parseSimpleIndex(
+        const auto index = quillet::urlcache::chromium::parseSimpleIndex(
             std::span(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()));
         ASSERT_TRUE(index.has_value());
         std::uint64_t hash = 0;
         char suffix = 0;
-        ASSERT_TRUE(quillet::urlcache::parseEntryFileName(deletedFile.substr(deletedFile.rfind('/') + 1), hash, suffix));
+        ASSERT_TRUE(quillet::urlcache::chromium::parseEntryFileName(deletedFile.substr(deletedFile.rfind('/') + 1), hash, suffix));
         EXPECT_EQ(index->find(hash), nullptr);
         struct stat st {};
         ASSERT_EQ(::stat(cacheDir.c_str(), &st), 0);

@@ -21,13 +21,13 @@ ChromiumProfileFixture::ChromiumProfileFixture(std::string configHome, std::stri
 
 std::string ChromiumProfileFixture::addCacheEntry(const CachedResponse &response)
 {
-    const std::uint64_t hash = urlcache::entryHashOfKey(response.key);
+    const std::uint64_t hash = urlcache::chromium::entryHashOfKey(response.key);
     const std::string stream0 = writer::responseInfoPickle(response.responseTime1601 - 2000, response.responseTime1601,
                                                            writer::storedHeaders(response.headerLines));
-    const std::string path = m_cacheDir + '/' + urlcache::entryFileName(hash, '0');
+    const std::string path = m_cacheDir + '/' + urlcache::chromium::entryFileName(hash, '0');
     writer::writeFile(path, writer::simpleEntryFile(response.key, response.body, stream0));
     if (!response.sparse.empty())
-        writer::writeFile(m_cacheDir + '/' + urlcache::entryFileName(hash, 's'),
+        writer::writeFile(m_cacheDir + '/' + urlcache::chromium::entryFileName(hash, 's'),
                           writer::simpleSparseFile(response.key, response.sparse));
     return path;
 }

@@ -86,14 +86,14 @@ GeneratedProfile generateChromiumProfile(const ProfileOptions &options)
         const std::string stream0 =
             responseInfoPickle(micros1601FromUnixSeconds(received) - 1500, micros1601FromUnixSeconds(received),
                                storedHeaders(headers));
-        const std::uint64_t hash = urlcache::entryHashOfKey(key);
+        const std::uint64_t hash = urlcache::chromium::entryHashOfKey(key);
         const std::string file = simpleEntryFile(key, body, stream0);
-        require(writeFile(out.cacheDir + '/' + urlcache::entryFileName(hash, '0'), file), "cache entry");
+        require(writeFile(out.cacheDir + '/' + urlcache::chromium::entryFileName(hash, '0'), file), "cache entry");
         std::uint64_t size = file.size();
         if (sparse) {
             const std::string sparseFile =
                 simpleSparseFile(key, {{0, std::string(4096, 'r')}, {4096, std::string(4096, 's')}});
-            require(writeFile(out.cacheDir + '/' + urlcache::entryFileName(hash, 's'), sparseFile), "sparse file");
+            require(writeFile(out.cacheDir + '/' + urlcache::chromium::entryFileName(hash, 's'), sparseFile), "sparse file");
             size += sparseFile.size();
         }
         out.cacheBytes += size;

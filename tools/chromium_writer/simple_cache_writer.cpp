@@ -49,7 +49,7 @@ void putHeader(std::string &out, std::uint32_t version, std::string_view key)
     put64(out, kInitialMagic);
     put32(out, version);
     put32(out, static_cast<std::uint32_t>(key.size()));
-    put32(out, urlcache::superFastHash(key));
+    put32(out, urlcache::chromium::superFastHash(key));
     put32(out, 0);
     out.append(key);
 }

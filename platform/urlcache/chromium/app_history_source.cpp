@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-namespace quillet::urlcache {
+namespace quillet::urlcache::chromium {
 
 namespace {
 
@@ -104,4 +104,4 @@ DeleteOutcome AppHistorySource::deleteEntries(std::string_view address)
     return transaction.commit() ? DeleteOutcome::Deleted : DeleteOutcome::Failed;
 }
 
-} // namespace quillet::urlcache
+} // namespace quillet::urlcache::chromium

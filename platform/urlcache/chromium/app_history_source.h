@@ -11,7 +11,7 @@
 
 #include <string>
 
-namespace quillet::urlcache {
+namespace quillet::urlcache::chromium {
 
 class AppHistorySource final : public CacheSource {
 public:
@@ -30,4 +30,4 @@ private:
     std::string m_description;
 };
 
-} // namespace quillet::urlcache
+} // namespace quillet::urlcache::chromium

@@ -4,7 +4,7 @@
 
 #include <array>
 
-namespace quillet::urlcache {
+namespace quillet::urlcache::chromium {
 
 namespace {
 
@@ -86,4 +86,4 @@ bool parseEntryFileName(std::string_view name, std::uint64_t &hash, char &suffix
     return true;
 }
 
-} // namespace quillet::urlcache
+} // namespace quillet::urlcache::chromium

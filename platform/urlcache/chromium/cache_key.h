@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillet::urlcache {
+namespace quillet::urlcache::chromium {
 
 // The URL a key caches, partition prefixes removed. A key that does not follow
 // the grammar is returned whole, so the entry still shows and can be deleted.
@@ -35,4 +35,4 @@ private:
 // Reads a file name of that form; false for anything else.
 bool parseEntryFileName(std::string_view name, std::uint64_t &hash, char &suffix);
 
-} // namespace quillet::urlcache
+} // namespace quillet::urlcache::chromium

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace quillet::urlcache {
+namespace quillet::urlcache::chromium {
 
 namespace {
 
@@ -136,4 +136,4 @@ void addChromiumAppStores(const AppBase &base, const std::vector<std::string> &c
     addElectronStores(base, configFolders, admission, profiles);
 }
 
-} // namespace quillet::urlcache
+} // namespace quillet::urlcache::chromium

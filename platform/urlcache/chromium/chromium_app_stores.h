@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-namespace quillet::urlcache {
+namespace quillet::urlcache::chromium {
 
 // `configFolders`: the names of the folders in the base's config folder.
 void addChromiumAppStores(const AppBase &base, const std::vector<std::string> &configFolders,
                           StoreAdmission &admission, std::vector<ChromiumProfile> &profiles);
 
-} // namespace quillet::urlcache
+} // namespace quillet::urlcache::chromium

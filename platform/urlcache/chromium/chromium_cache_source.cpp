@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-namespace quillet::urlcache {
+namespace quillet::urlcache::chromium {
 
 namespace {
 
@@ -322,4 +322,4 @@ void ChromiumCacheSource::updateIndex()
     dropFromSimpleIndex(folder.descriptor(), deleted, m_mtimeBeforeDeletions);
 }
 
-} // namespace quillet::urlcache
+} // namespace quillet::urlcache::chromium

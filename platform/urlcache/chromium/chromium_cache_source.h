@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace quillet::urlcache {
+namespace quillet::urlcache::chromium {
 
 // Where each address's entry is, by the entry's 64-bit hash (its file names).
 using ChromiumEntryMap = AddressMap<std::uint64_t>;
@@ -49,4 +49,4 @@ private:
     std::int64_t m_mtimeAfterDeletions = -1;   // and after the last
 };
 
-} // namespace quillet::urlcache
+} // namespace quillet::urlcache::chromium

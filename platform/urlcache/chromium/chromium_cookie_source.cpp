@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-namespace quillet::urlcache {
+namespace quillet::urlcache::chromium {
 
 namespace {
 
@@ -92,4 +92,4 @@ DeleteOutcome ChromiumCookieSource::deleteEntries(std::string_view address)
     return deleteCookieRows(*db, "cookies", "host_key", readings);
 }
 
-} // namespace quillet::urlcache
+} // namespace quillet::urlcache::chromium

@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace quillet::urlcache {
+namespace quillet::urlcache::chromium {
 
 class ChromiumCookieSource final : public CacheSource {
 public:
@@ -27,4 +27,4 @@ private:
     KeptDatabase m_database{m_databasePath}; // across a series of deletions
 };
 
-} // namespace quillet::urlcache
+} // namespace quillet::urlcache::chromium

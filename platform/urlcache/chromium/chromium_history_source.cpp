@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace quillet::urlcache {
+namespace quillet::urlcache::chromium {
 
 namespace {
 
@@ -258,4 +258,4 @@ DeleteOutcome ChromiumHistorySource::deleteEntries(std::string_view address)
     return DeleteOutcome::Deleted;
 }
 
-} // namespace quillet::urlcache
+} // namespace quillet::urlcache::chromium

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace quillet::urlcache {
+namespace quillet::urlcache::chromium {
 
 class ChromiumHistorySource final : public CacheSource {
 public:
@@ -44,4 +44,4 @@ private:
     std::optional<Openers> m_openers;
 };
 
-} // namespace quillet::urlcache
+} // namespace quillet::urlcache::chromium

@@ -18,7 +18,7 @@
 #include <optional>
 #include <string_view>
 
-namespace quillet::urlcache {
+namespace quillet::urlcache::chromium {
 
 namespace {
 
@@ -234,4 +234,4 @@ std::vector<ChromiumProfile> findChromiumProfiles(const HomePaths &paths)
     return profiles;
 }
 
-} // namespace quillet::urlcache
+} // namespace quillet::urlcache::chromium

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace quillet::urlcache {
+namespace quillet::urlcache::chromium {
 
 // Histories that applications embedding the engine keep in their own databases.
 enum class AppHistoryFormat {
@@ -81,4 +81,4 @@ bool isSqliteFile(const std::string &path);
 bool completeChromiumProfile(const StoreAdmission &admission, const std::string &realProfile,
                              ChromiumProfile &profile);
 
-} // namespace quillet::urlcache
+} // namespace quillet::urlcache::chromium

@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-namespace quillet::urlcache {
+namespace quillet::urlcache::chromium {
 
 void appendChromiumSources(const HomePaths &paths, SourceList &sources)
 {
@@ -32,4 +32,4 @@ void appendChromiumSources(const HomePaths &paths, SourceList &sources)
     }
 }
 
-} // namespace quillet::urlcache
+} // namespace quillet::urlcache::chromium

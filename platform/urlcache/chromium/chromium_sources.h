@@ -4,8 +4,8 @@
 #include "../home_paths.h"
 #include "../url_cache_store.h"
 
-namespace quillet::urlcache {
+namespace quillet::urlcache::chromium {
 
 void appendChromiumSources(const HomePaths &paths, SourceList &sources);
 
-} // namespace quillet::urlcache
+} // namespace quillet::urlcache::chromium

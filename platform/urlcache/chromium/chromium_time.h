@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace quillet::urlcache {
+namespace quillet::urlcache::chromium {
 
 // 9999-12-31 23:59:59 UTC in microseconds since 1601.
 inline constexpr std::int64_t kLatestChromiumTime = (253402300799LL + 11644473600LL) * 1000000LL;
@@ -31,4 +31,4 @@ inline constexpr std::int64_t unixMicrosFromChromiumTime(std::int64_t micros1601
     return clampChromiumTime(micros1601) - kUnixEpochInChromiumTime;
 }
 
-} // namespace quillet::urlcache
+} // namespace quillet::urlcache::chromium

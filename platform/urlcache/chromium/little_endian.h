@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace quillet::urlcache {
+namespace quillet::urlcache::chromium {
 
 inline std::uint16_t loadLe16(const std::uint8_t *p)
 {
@@ -21,4 +21,4 @@ inline std::uint64_t loadLe64(const std::uint8_t *p)
     return std::uint64_t(loadLe32(p)) | (std::uint64_t(loadLe32(p + 4)) << 32);
 }
 
-} // namespace quillet::urlcache
+} // namespace quillet::urlcache::chromium

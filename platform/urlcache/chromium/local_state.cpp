@@ -6,7 +6,7 @@
 
 #include <climits>
 
-namespace quillet::urlcache {
+namespace quillet::urlcache::chromium {
 
 std::vector<std::string> profileNamesFromLocalState(std::string_view json)
 {
@@ -22,4 +22,4 @@ std::vector<std::string> profileNamesFromLocalState(std::string_view json)
     return names;
 }
 
-} // namespace quillet::urlcache
+} // namespace quillet::urlcache::chromium

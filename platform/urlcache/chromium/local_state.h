@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-namespace quillet::urlcache {
+namespace quillet::urlcache::chromium {
 
 // The names as the file gives them, unchecked; none when the text is not JSON
 // of that shape.
 std::vector<std::string> profileNamesFromLocalState(std::string_view json);
 
-} // namespace quillet::urlcache
+} // namespace quillet::urlcache::chromium

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-namespace quillet::urlcache {
+namespace quillet::urlcache::chromium {
 
 namespace {
 
@@ -82,4 +82,4 @@ bool PickleReader::skip(std::size_t bytes)
     return take(bytes) != nullptr;
 }
 
-} // namespace quillet::urlcache
+} // namespace quillet::urlcache::chromium

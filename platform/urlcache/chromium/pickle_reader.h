@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-namespace quillet::urlcache {
+namespace quillet::urlcache::chromium {
 
 class PickleReader {
 public:
@@ -31,4 +31,4 @@ private:
     std::size_t m_offset = 0;
 };
 
-} // namespace quillet::urlcache
+} // namespace quillet::urlcache::chromium

@@ -3,7 +3,7 @@
 #include "little_endian.h"
 #include "pickle_reader.h"
 
-namespace quillet::urlcache {
+namespace quillet::urlcache::chromium {
 
 namespace {
 
@@ -48,4 +48,4 @@ std::optional<ResponseInfo> parseResponseInfo(std::span<const std::uint8_t> pick
     return info;
 }
 
-} // namespace quillet::urlcache
+} // namespace quillet::urlcache::chromium

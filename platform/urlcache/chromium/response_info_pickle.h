@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-namespace quillet::urlcache {
+namespace quillet::urlcache::chromium {
 
 struct ResponseInfo {
     std::uint32_t flags = 0;
@@ -32,4 +32,4 @@ std::optional<ResponseInfo> parseResponseInfo(std::span<const std::uint8_t> pick
 // The same into `info`, whose texts keep their buffers from call to call; false when unreadable.
 bool parseResponseInfo(std::span<const std::uint8_t> pickle, ResponseInfo &info);
 
-} // namespace quillet::urlcache
+} // namespace quillet::urlcache::chromium

@@ -7,7 +7,7 @@
 
 #include <array>
 
-namespace quillet::urlcache {
+namespace quillet::urlcache::chromium {
 
 namespace {
 
@@ -159,4 +159,4 @@ SimpleEntryStatus parseSimpleEntry(const ByteSource &file, SimpleEntryFile &entr
     return SimpleEntryStatus::Ok;
 }
 
-} // namespace quillet::urlcache
+} // namespace quillet::urlcache::chromium

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string>
 
-namespace quillet::urlcache {
+namespace quillet::urlcache::chromium {
 
 inline constexpr std::uint64_t kSimpleInitialMagic = 0xfcfb6d1ba7725c30ULL;
 inline constexpr std::uint64_t kSimpleFinalMagic = 0xf4fa6f45970d41d8ULL;
@@ -68,4 +68,4 @@ SimpleEntryStatus readSimpleEntryKey(const ByteSource &file, std::string &key);
 SimpleEntryStatus readSimpleFileHeader(const ByteSource &file, std::uint32_t version, std::uint64_t minTail,
                                        std::string &key);
 
-} // namespace quillet::urlcache
+} // namespace quillet::urlcache::chromium

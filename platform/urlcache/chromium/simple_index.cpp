@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace quillet::urlcache {
+namespace quillet::urlcache::chromium {
 
 namespace {
 
@@ -138,4 +138,4 @@ std::vector<std::uint8_t> serializeSimpleIndex(const SimpleIndex &index)
     return out;
 }
 
-} // namespace quillet::urlcache
+} // namespace quillet::urlcache::chromium

@@ -14,7 +14,7 @@
 #include <span>
 #include <vector>
 
-namespace quillet::urlcache {
+namespace quillet::urlcache::chromium {
 
 inline constexpr std::uint64_t kSimpleIndexMagic = 0x656e74657220796fULL;
 inline constexpr std::uint32_t kSimpleIndexVersion = 9;
@@ -60,4 +60,4 @@ std::optional<SimpleIndex> parseSimpleIndex(std::span<const std::uint8_t> file);
 // Sizes are rounded up to 256 on the way, as the browser keeps them.
 std::vector<std::uint8_t> serializeSimpleIndex(const SimpleIndex &index);
 
-} // namespace quillet::urlcache
+} // namespace quillet::urlcache::chromium

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 
-namespace quillet::urlcache {
+namespace quillet::urlcache::chromium {
 
 namespace {
 
@@ -81,4 +81,4 @@ IndexUpdate dropFromSimpleIndex(int cacheFolderFd, const std::vector<std::uint64
     return IndexUpdate::Updated;
 }
 
-} // namespace quillet::urlcache
+} // namespace quillet::urlcache::chromium

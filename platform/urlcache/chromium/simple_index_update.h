@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace quillet::urlcache {
+namespace quillet::urlcache::chromium {
 
 enum class IndexUpdate {
     Updated,
@@ -22,4 +22,4 @@ enum class IndexUpdate {
 IndexUpdate dropFromSimpleIndex(int cacheFolderFd, const std::vector<std::uint64_t> &deletedHashes,
                                 std::int64_t folderMtimeBeforeNs);
 
-} // namespace quillet::urlcache
+} // namespace quillet::urlcache::chromium

@@ -6,7 +6,7 @@
 
 #include <array>
 
-namespace quillet::urlcache {
+namespace quillet::urlcache::chromium {
 
 SimpleEntryStatus parseSimpleSparse(const ByteSource &file, SimpleSparseFile &sparse, bool checkCrc)
 {
@@ -50,4 +50,4 @@ SimpleEntryStatus parseSimpleSparse(const ByteSource &file, SimpleSparseFile &sp
     return SimpleEntryStatus::Ok;
 }
 
-} // namespace quillet::urlcache
+} // namespace quillet::urlcache::chromium

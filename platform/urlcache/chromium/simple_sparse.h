@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-namespace quillet::urlcache {
+namespace quillet::urlcache::chromium {
 
 inline constexpr std::uint32_t kSimpleSparseVersion = 9;
 inline constexpr std::uint64_t kSimpleSparseRangeMagic = 0xeb97bf016553676bULL;
@@ -29,4 +29,4 @@ struct SimpleSparseFile {
 // A range that runs past the end of the file or a bad range magic is an error.
 SimpleEntryStatus parseSimpleSparse(const ByteSource &file, SimpleSparseFile &sparse, bool checkCrc = false);
 
-} // namespace quillet::urlcache
+} // namespace quillet::urlcache::chromium

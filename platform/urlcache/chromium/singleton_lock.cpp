@@ -10,7 +10,7 @@
 #include <charconv>
 #include <string_view>
 
-namespace quillet::urlcache {
+namespace quillet::urlcache::chromium {
 
 bool isChromiumUserDataInUse(const std::string &userDataDir)
 {
@@ -45,4 +45,4 @@ bool isChromiumStoreInUse(const ChromiumStoreLock &lock)
                           : heldOpenByOtherProcess(lock.heldFolders, ::geteuid());
 }
 
-} // namespace quillet::urlcache
+} // namespace quillet::urlcache::chromium

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace quillet::urlcache {
+namespace quillet::urlcache::chromium {
 
 bool isChromiumUserDataInUse(const std::string &userDataDir);
 
@@ -30,4 +30,4 @@ struct ChromiumStoreLock {
 // this user holds a file under one of them open.
 bool isChromiumStoreInUse(const ChromiumStoreLock &lock);
 
-} // namespace quillet::urlcache
+} // namespace quillet::urlcache::chromium

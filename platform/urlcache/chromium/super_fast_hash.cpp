@@ -1,6 +1,6 @@
 #include "super_fast_hash.h"
 
-namespace quillet::urlcache {
+namespace quillet::urlcache::chromium {
 
 namespace {
 
@@ -60,4 +60,4 @@ std::uint32_t superFastHash(std::string_view data)
     return hash;
 }
 
-} // namespace quillet::urlcache
+} // namespace quillet::urlcache::chromium

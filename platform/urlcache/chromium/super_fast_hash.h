@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-namespace quillet::urlcache {
+namespace quillet::urlcache::chromium {
 
 std::uint32_t superFastHash(std::string_view data);
 
-} // namespace quillet::urlcache
+} // namespace quillet::urlcache::chromium

@@ -6,11 +6,10 @@
 #include "webkit_cookie_source.h"
 #include "webkit_history_source.h"
 
-namespace quillet::urlcache {
+namespace quillet::urlcache::webkit {
 
 void appendWebKitSources(const HomePaths &paths, SourceList &sources)
 {
-    using namespace webkit;
     for (const WebKitApplication &app : findWebKitApplications(paths)) {
         const std::string name = "webkit " + app.name;
         for (const std::string &cache : app.caches)
@@ -28,4 +27,4 @@ void appendWebKitSources(const HomePaths &paths, SourceList &sources)
     }
 }
 
-} // namespace quillet::urlcache
+} // namespace quillet::urlcache::webkit

@@ -20,8 +20,8 @@
 #include <unistd.h>
 
 using namespace quillet::test_support;
-using quillet::urlcache::entryFileName;
-using quillet::urlcache::entryHashOfKey;
+using quillet::urlcache::chromium::entryFileName;
+using quillet::urlcache::chromium::entryHashOfKey;
 namespace writer = quillet::writer;
 
 namespace {
@@ -125,7 +125,7 @@ TEST_F(ChromiumDeletionTest, FreshIndexLosesTheDeletedEntryAndStaysFresh)
     // The index is rewritten once for a series of deletions, before the next listing.
     EXPECT_EQ(findListed(listUrlCache(), kSite + "/big.bin"), nullptr);
     const std::string bytes = readFile(indexPath);
-    const auto index = quillet::urlcache::parseSimpleIndex(
+    const auto index = quillet::urlcache::chromium::parseSimpleIndex(
         std::span(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()));
     ASSERT_TRUE(index.has_value()) << "rewritten with a valid checksum";
     EXPECT_EQ(index->entries().size(), 1u);

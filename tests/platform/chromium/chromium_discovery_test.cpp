@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 using namespace quillet::urlcache;
+using namespace quillet::urlcache::chromium;
 using quillet::test_support::ChromiumProfileFixture;
 using quillet::test_support::deadPid;
 using quillet::test_support::makeFolders;

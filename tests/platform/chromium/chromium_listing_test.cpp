@@ -17,8 +17,8 @@
 #include <unistd.h>
 
 using namespace quillet::test_support;
-using quillet::urlcache::entryFileName;
-using quillet::urlcache::entryHashOfKey;
+using quillet::urlcache::chromium::entryFileName;
+using quillet::urlcache::chromium::entryHashOfKey;
 namespace writer = quillet::writer;
 
 namespace {

@@ -21,6 +21,7 @@
 #include <vector>
 
 using namespace quillet::urlcache;
+using namespace quillet::urlcache::chromium;
 namespace writer = quillet::writer;
 namespace fixtures = quillet::fixtures;
 
@@ -336,8 +337,8 @@ TEST(CacheKeyTest, EachFileNameKeepsItsOwnText)
 {
     // An entry's file name and its sparse file's name side by side: making
     // the second must not change the first.
-    const quillet::urlcache::EntryFileName entry(0xabcdef0123456789ULL, '0');
-    const quillet::urlcache::EntryFileName sparse(0xabcdef0123456789ULL, 's');
+    const quillet::urlcache::chromium::EntryFileName entry(0xabcdef0123456789ULL, '0');
+    const quillet::urlcache::chromium::EntryFileName sparse(0xabcdef0123456789ULL, 's');
     EXPECT_EQ(entry.view(), "abcdef0123456789_0");
     EXPECT_STREQ(entry.c_str(), "abcdef0123456789_0");
     EXPECT_EQ(sparse.view(), "abcdef0123456789_s");

@@ -90,7 +90,7 @@ std::string writeCacheEntry(const std::string &folder, const std::string &key)
     const std::string stream0 = writer::responseInfoPickle(
         kFixtureTime1601 - 2000, kFixtureTime1601,
         writer::storedHeaders({"HTTP/1.1 200 OK", "Cache-Control: max-age=3600", "Content-Type: text/javascript"}));
-    const std::string path = folder + '/' + uc::entryFileName(uc::entryHashOfKey(key), '0');
+    const std::string path = folder + '/' + uc::chromium::entryFileName(uc::chromium::entryHashOfKey(key), '0');
     writer::writeFile(path, writer::simpleEntryFile(key, "body", stream0));
     return path;
 }

@@ -29,6 +29,7 @@
 
 using namespace quillet::test_support;
 using namespace quillet::urlcache;
+using namespace quillet::urlcache::chromium;
 namespace writer = quillet::writer;
 
 namespace {

@@ -109,7 +109,7 @@ HostileHome::HostileHome()
 std::string HostileHome::chromiumCacheFile(const std::string &path, char suffix) const
 {
     return m_chromium.cacheDir() + '/'
-        + urlcache::entryFileName(urlcache::entryHashOfKey(chromiumKey(kSite + path)), suffix);
+        + urlcache::chromium::entryFileName(urlcache::chromium::entryHashOfKey(chromiumKey(kSite + path)), suffix);
 }
 
 std::string HostileHome::firefoxCacheFile(const std::string &path) const
