@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const MemoryByteSource file(std::span(data, size));
     SimpleEntryFile entry;
-    if (parseSimpleEntry(file, entry, true) == SimpleEntryStatus::Ok) {
+    if (parseSimpleEntry(file, entry, true)) {
         volatile std::size_t sink = urlFromCacheKey(entry.key).size();
         const auto info = parseResponseInfo(
             std::span(reinterpret_cast<const std::uint8_t *>(entry.stream0.data()), entry.stream0.size()));

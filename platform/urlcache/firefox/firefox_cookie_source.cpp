@@ -5,19 +5,12 @@
 #include "../sqlite/sqlite_row_cursor.h"
 #include "../url_cache_api.h"
 #include "firefox_time.h"
-#include "parent_lock.h"
-#include "profile_database.h"
 
 #include <algorithm>
 
 namespace quillet::urlcache::firefox {
 
 namespace {
-
-bool hasColumn(const std::vector<std::string> &columns, std::string_view name)
-{
-    return std::find(columns.begin(), columns.end(), name) != columns.end();
-}
 
 bool readCookie(const SqliteStatement &row, const std::string &databasePath, CacheEntry &entry)
 {
@@ -39,14 +32,13 @@ bool readCookie(const SqliteStatement &row, const std::string &databasePath, Cac
 } // namespace
 
 FirefoxCookieSource::FirefoxCookieSource(std::string profileDir, std::string description)
-    : m_profileDir(std::move(profileDir)), m_databasePath(m_profileDir + "/cookies.sqlite"),
-      m_description(std::move(description))
+    : ProfileDatabaseSource(std::move(profileDir), "cookies.sqlite", std::move(description))
 {
 }
 
 std::unique_ptr<EntryCursor> FirefoxCookieSource::openCursor()
 {
-    std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(m_databasePath, nullptr, "moz_cookies");
+    std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(databasePath(), "moz_cookies").valueOr(nullptr);
     if (!snapshot)
         return nullptr;
     const std::vector<std::string> columns = snapshot->database().columnNames("moz_cookies");
@@ -59,7 +51,7 @@ std::unique_ptr<EntryCursor> FirefoxCookieSource::openCursor()
         std::move(snapshot),
         "SELECT name, host, path, value, expiry, lastAccessed, creationTime, " + updateTime
             + " FROM moz_cookies",
-        [path = m_databasePath](const SqliteStatement &row, CacheEntry &entry) { return readCookie(row, path, entry); });
+        [path = databasePath()](const SqliteStatement &row, CacheEntry &entry) { return readCookie(row, path, entry); });
 }
 
 DeleteOutcome FirefoxCookieSource::deleteEntries(std::string_view address)
@@ -67,13 +59,9 @@ DeleteOutcome FirefoxCookieSource::deleteEntries(std::string_view address)
     const std::vector<CookieAddress> readings = parseCookieAddress(address);
     if (readings.empty())
         return DeleteOutcome::NotFound;
-    // A running Firefox keeps the file locked and its cookies in memory:
-    // nothing is opened then, not even to look.
-    if (profileLockState(m_profileDir) != ProfileLock::Free)
-        return DeleteOutcome::InUse;
-    const std::optional<SqliteDatabase> database = openProfileDatabaseForChange(m_databasePath);
+    const Result<SqliteDatabase, DeleteOutcome> database = openForDeletion();
     if (!database)
-        return isRegularFile(m_databasePath) ? DeleteOutcome::Failed : DeleteOutcome::NotFound;
+        return database.failure().kind;
     return deleteCookieRows(*database, "moz_cookies", "host", readings);
 }
 

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <climits>
 #include <utility>
 
@@ -231,6 +232,11 @@ std::vector<std::string> SqliteDatabase::columnNames(std::string_view table) con
     while (statement.step() == SqliteStatement::Step::Row)
         names.push_back(statement.columnText(0));
     return names;
+}
+
+bool hasColumn(const std::vector<std::string> &columns, std::string_view name)
+{
+    return std::find(columns.begin(), columns.end(), name) != columns.end();
 }
 
 void SqliteDatabase::setBusyTimeout(int milliseconds) const

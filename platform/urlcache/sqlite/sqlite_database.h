@@ -90,7 +90,10 @@ public:
     bool hasTable(std::string_view table) const;
     std::vector<std::string> columnNames(std::string_view table) const;
 
-    void setBusyTimeout(int milliseconds) const;
+    // Browsers wait this long for their own databases; a closed browser leaves
+    // nothing holding a lock, so this only covers a racing start.
+    static constexpr int kBusyTimeoutMs = 2000;
+    void setBusyTimeout(int milliseconds = kBusyTimeoutMs) const;
     // Closing leaves a WAL file as it is instead of copying it into the
     // database first: a series of small changes then costs one write each,
     // and the next opener (the browser included) reads the WAL as usual.
@@ -107,6 +110,9 @@ private:
     sqlite3 *m_db = nullptr;
     std::string m_path;
 };
+
+// Whether `name` is among the `columns` of a table (as columnNames gives them).
+bool hasColumn(const std::vector<std::string> &columns, std::string_view name);
 
 // BEGIN IMMEDIATE on construction; ROLLBACK on destruction unless committed.
 class SqliteTransaction {

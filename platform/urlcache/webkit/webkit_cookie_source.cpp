@@ -43,7 +43,7 @@ bool readCookie(const SqliteStatement &row, const std::string &databasePath, Cac
 
 bool snapshotHolds(const std::string &databasePath, std::string_view url)
 {
-    const std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(databasePath, nullptr, kTable);
+    const std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(databasePath, kTable).valueOr(nullptr);
     if (!snapshot || !snapshot->database().hasTable(kTable))
         return false;
     SqliteStatement query = snapshot->database().prepare(std::string("SELECT 1 FROM moz_cookies WHERE ")
@@ -62,7 +62,7 @@ WebKitCookieSource::WebKitCookieSource(std::string databasePath, std::vector<std
 
 std::unique_ptr<EntryCursor> WebKitCookieSource::openCursor()
 {
-    std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(m_databasePath, nullptr, kTable);
+    std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(m_databasePath, kTable).valueOr(nullptr);
     if (!snapshot || !hasCookieColumns(snapshot->database()))
         return nullptr;
     return SqliteRowCursor::open(

@@ -44,7 +44,7 @@ bool readVisit(const SqliteStatement &row, HistoryFormat format, const std::stri
 
 bool snapshotHolds(const std::string &databasePath, HistoryFormat format, std::string_view page)
 {
-    const std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(databasePath, nullptr, tableOf(format));
+    const std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(databasePath, tableOf(format)).valueOr(nullptr);
     if (!snapshot)
         return false;
     SqliteStatement query = snapshot->database().prepare(format == HistoryFormat::Epiphany
@@ -112,7 +112,7 @@ WebKitHistorySource::WebKitHistorySource(std::string databasePath, HistoryFormat
 
 std::unique_ptr<EntryCursor> WebKitHistorySource::openCursor()
 {
-    std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(m_databasePath, nullptr, tableOf(m_format));
+    std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(m_databasePath, tableOf(m_format)).valueOr(nullptr);
     return SqliteRowCursor::open(std::move(snapshot), listSql(m_format),
                                  [path = m_databasePath, format = m_format](const SqliteStatement &row,
                                                                             CacheEntry &entry) {
