@@ -31,6 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         (void)sink;
     }
     SimpleSparseFile sparse;
-    parseSimpleSparse(file, sparse, true);
+    (void)parseSimpleSparse(file, sparse, true);
     return 0;
 }
