@@ -3,6 +3,8 @@
 // the browser stores that keep cookies and history in SQLite files. Failures
 // are reported through return values; nothing here throws.
 
+#include "../result.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -69,10 +71,10 @@ public:
         ReadWrite, // writes an existing file, never creates
     };
 
-    // Opens an existing database file. Symbolic links in the path are followed
-    // by SQLite itself; callers that must not follow them check beforehand.
-    static std::optional<SqliteDatabase> open(const std::string &path, Mode mode,
-                                              std::string *error = nullptr);
+    // Opens an existing database file, or fails with SQLite's result code as
+    // the kind and its message. Symbolic links in the path are followed by
+    // SQLite itself; callers that must not follow them check beforehand.
+    static Result<SqliteDatabase, int> open(const std::string &path, Mode mode);
 
     SqliteDatabase(SqliteDatabase &&other) noexcept;
     SqliteDatabase &operator=(SqliteDatabase &&other) noexcept;

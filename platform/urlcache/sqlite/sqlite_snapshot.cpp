@@ -21,6 +21,8 @@ namespace quillet::urlcache {
 
 namespace {
 
+using SnapshotFailure = Failure<SnapshotError>;
+
 constexpr int kCopyAttempts = 5;
 // Far above the largest history a browser keeps; a larger file is not copied
 // (the copy would fill the runtime folder, which lives in memory).
@@ -139,27 +141,25 @@ Result<std::unique_ptr<SqliteSnapshot>, SnapshotError> SqliteSnapshot::take(cons
         std::array<FileState, sources.size()> before{};
         for (std::size_t i = 0; i < sources.size(); ++i)
             before[i] = stateOf(sources[i]);
-        if (!before[0].exists) {
-            return Failure<SnapshotError>{SnapshotError::Missing, "no such database: " + databasePath};
-        }
+        if (!before[0].exists)
+            return SnapshotFailure{SnapshotError::Missing, "no such database: " + databasePath};
         for (std::size_t i = 0; i < sources.size(); ++i) {
             if (before[i].exists && !before[i].regular) {
                 logSkipped(sources[i], "not a regular file; the database is not copied");
-                return Failure<SnapshotError>{SnapshotError::Refused, sources[i] + " is not a regular file"};
+                return SnapshotFailure{SnapshotError::Refused, sources[i] + " is not a regular file"};
             }
-            if (before[i].exists && !followsLinkRule(sources[i])) {
-                return Failure<SnapshotError>{SnapshotError::Refused, sources[i] + " is reached through a link to another user's file"};
-            }
+            if (before[i].exists && !followsLinkRule(sources[i]))
+                return SnapshotFailure{SnapshotError::Refused,
+                                       sources[i] + " is reached through a link to another user's file"};
             if (static_cast<std::uint64_t>(before[i].size) > kMaxCopiedSize) {
                 logSkipped(sources[i], "too large to copy");
-                return Failure<SnapshotError>{SnapshotError::TooLarge, sources[i] + " is too large to copy"};
+                return SnapshotFailure{SnapshotError::TooLarge, sources[i] + " is too large to copy"};
             }
         }
 
         auto folder = SnapshotFolder::create();
-        if (!folder) {
-            return Failure<SnapshotError>{SnapshotError::NoPrivateFolder, "cannot make a private folder for the copy"};
-        }
+        if (!folder)
+            return SnapshotFailure{SnapshotError::NoPrivateFolder, "cannot make a private folder for the copy"};
         const std::string copyPath = folder->path() + '/' + SnapshotFolder::kDatabaseName;
         bool copied = true;
         for (std::size_t i = 0; i < sources.size() && copied; ++i) {
@@ -173,14 +173,12 @@ Result<std::unique_ptr<SqliteSnapshot>, SnapshotError> SqliteSnapshot::take(cons
             continue; // a writer was busy; copy again
         if (!copied) {
             // Nothing moved, so another attempt would fail the same way (no room, no permission).
-            return Failure<SnapshotError>{SnapshotError::CopyFailed, databasePath + " could not be copied"};
+            return SnapshotFailure{SnapshotError::CopyFailed, databasePath + " could not be copied"};
         }
 
-        std::string openError;
-        auto database = SqliteDatabase::open(copyPath, SqliteDatabase::Mode::ReadWrite, &openError);
-        if (!database) {
-            return Failure<SnapshotError>{SnapshotError::Damaged, databasePath + ": " + openError};
-        }
+        auto database = SqliteDatabase::open(copyPath, SqliteDatabase::Mode::ReadWrite);
+        if (!database)
+            return SnapshotFailure{SnapshotError::Damaged, databasePath + ": " + database.failure().message};
         // The copy is ours alone: it needs no locking between processes, and
         // reading it through a memory map spares a copy of every page.
         database->execute("PRAGMA locking_mode = EXCLUSIVE");
@@ -204,14 +202,14 @@ Result<std::unique_ptr<SqliteSnapshot>, SnapshotError> SqliteSnapshot::take(cons
             if (statement.bindText(1, checkedTable) && statement.step() == SqliteStatement::Step::Row)
                 check = statement.columnText(0);
         }
-        if (!check || *check != "ok") {
-            return Failure<SnapshotError>{SnapshotError::Damaged, databasePath + ": " + (check ? *check : database->lastError())};
-        }
+        if (!check || *check != "ok")
+            return SnapshotFailure{SnapshotError::Damaged,
+                                   databasePath + ": " + (check ? *check : database->lastError())};
         std::unique_ptr<SqliteSnapshot> snapshot(new SqliteSnapshot(std::move(folder), databasePath));
-        snapshot->m_database = std::move(database);
+        snapshot->m_database = std::move(database).value();
         return snapshot;
     }
-    return Failure<SnapshotError>{SnapshotError::KeptChanging, databasePath + " kept changing while it was copied"};
+    return SnapshotFailure{SnapshotError::KeptChanging, databasePath + " kept changing while it was copied"};
 }
 
 } // namespace quillet::urlcache

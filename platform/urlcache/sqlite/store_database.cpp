@@ -37,10 +37,11 @@ std::optional<SqliteDatabase> openStoreDatabaseForChange(const std::string &path
             return std::nullopt;
         }
     }
-    std::optional<SqliteDatabase> database = SqliteDatabase::open(path, SqliteDatabase::Mode::ReadWrite);
-    if (database)
-        database->setBusyTimeout();
-    return database;
+    Result<SqliteDatabase, int> database = SqliteDatabase::open(path, SqliteDatabase::Mode::ReadWrite);
+    if (!database)
+        return std::nullopt;
+    database->setBusyTimeout();
+    return std::move(database).value();
 }
 
 } // namespace quillet::urlcache
