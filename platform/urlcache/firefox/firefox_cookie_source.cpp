@@ -32,7 +32,7 @@ bool readCookie(const SqliteStatement &row, const std::string &databasePath, Cac
 } // namespace
 
 FirefoxCookieSource::FirefoxCookieSource(std::string profileDir, std::string description)
-    : ProfileDatabaseSource(std::move(profileDir), "cookies.sqlite", std::move(description))
+    : ProfileDatabaseSource(profileDir, "cookies.sqlite", std::move(description))
 {
 }
 

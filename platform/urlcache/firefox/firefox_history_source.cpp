@@ -37,7 +37,7 @@ bool readVisit(const SqliteStatement &row, const std::string &databasePath, Cach
 } // namespace
 
 FirefoxHistorySource::FirefoxHistorySource(std::string profileDir, std::string description)
-    : ProfileDatabaseSource(std::move(profileDir), "places.sqlite", std::move(description))
+    : ProfileDatabaseSource(profileDir, "places.sqlite", std::move(description))
 {
 }
 

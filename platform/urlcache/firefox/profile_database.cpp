@@ -1,28 +1,20 @@
 #include "profile_database.h"
 
-#include "../sqlite/store_database.h"
 #include "parent_lock.h"
 
-#include <optional>
 #include <utility>
 
 namespace quillet::urlcache::firefox {
 
-ProfileDatabaseSource::ProfileDatabaseSource(std::string profileDir, std::string_view databaseName,
+ProfileDatabaseSource::ProfileDatabaseSource(const std::string &profileDir, std::string_view databaseName,
                                              std::string description)
-    : m_profileDir(std::move(profileDir)), m_databasePath(m_profileDir + '/' + std::string(databaseName)),
-      m_description(std::move(description))
+    : DatabaseSource(profileDir + '/' + std::string(databaseName), std::move(description)), m_profileDir(profileDir)
 {
 }
 
-Result<SqliteDatabase, DeleteOutcome> ProfileDatabaseSource::openForDeletion() const
+bool ProfileDatabaseSource::applicationRuns() const
 {
-    if (profileLockState(m_profileDir) != ProfileLock::Free)
-        return DeleteOutcome::InUse;
-    std::optional<SqliteDatabase> database = openStoreDatabaseForChange(m_databasePath);
-    if (!database)
-        return isReachableRegularFile(m_databasePath) ? DeleteOutcome::Failed : DeleteOutcome::NotFound;
-    return std::move(*database);
+    return profileLockState(m_profileDir) != ProfileLock::Free;
 }
 
 } // namespace quillet::urlcache::firefox

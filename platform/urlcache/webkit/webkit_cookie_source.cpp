@@ -1,9 +1,7 @@
 #include "webkit_cookie_source.h"
 
-#include "../sqlite/store_database.h"
 #include "../sqlite/sqlite_row_cursor.h"
 #include "../url_cache_api.h"
-#include "application_guard.h"
 
 #include <algorithm>
 #include <array>
@@ -55,30 +53,27 @@ bool snapshotHolds(const std::string &databasePath, std::string_view url)
 
 WebKitCookieSource::WebKitCookieSource(std::string databasePath, std::vector<std::string> applicationFolders,
                                        std::string description)
-    : m_databasePath(std::move(databasePath)), m_applicationFolders(std::move(applicationFolders)),
-      m_description(std::move(description))
+    : ApplicationDatabaseSource(std::move(databasePath), std::move(applicationFolders), std::move(description))
 {
 }
 
 std::unique_ptr<EntryCursor> WebKitCookieSource::openCursor()
 {
-    std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(m_databasePath, kTable).valueOr(nullptr);
+    std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(databasePath(), kTable).valueOr(nullptr);
     if (!snapshot || !hasCookieColumns(snapshot->database()))
         return nullptr;
     return SqliteRowCursor::open(
         std::move(snapshot), std::string("SELECT ") + kAddressSql + ", value, expiry FROM moz_cookies",
-        [path = m_databasePath](const SqliteStatement &row, CacheEntry &entry) { return readCookie(row, path, entry); });
+        [path = databasePath()](const SqliteStatement &row, CacheEntry &entry) { return readCookie(row, path, entry); });
 }
 
 DeleteOutcome WebKitCookieSource::deleteEntries(std::string_view url)
 {
-    if (!url.starts_with(kPrefix) || !snapshotHolds(m_databasePath, url))
+    if (!url.starts_with(kPrefix) || !snapshotHolds(databasePath(), url))
         return DeleteOutcome::NotFound;
-    if (applicationRuns(m_applicationFolders))
-        return DeleteOutcome::InUse;
-    const std::optional<SqliteDatabase> database = openStoreDatabaseForChange(m_databasePath);
+    const Result<SqliteDatabase, DeleteOutcome> database = openForDeletion();
     if (!database)
-        return DeleteOutcome::Failed;
+        return database.failure().kind;
     SqliteTransaction transaction(*database);
     SqliteStatement remove =
         database->prepare(std::string("DELETE FROM moz_cookies WHERE ") + kAddressSql + " = ?1");

@@ -1,9 +1,7 @@
 #include "webkit_history_source.h"
 
-#include "../sqlite/store_database.h"
 #include "../sqlite/sqlite_row_cursor.h"
 #include "../url_cache_api.h"
-#include "application_guard.h"
 
 namespace quillet::urlcache::webkit {
 
@@ -105,16 +103,16 @@ std::uint64_t fileTimeFromEpiphanyTime(std::int64_t value)
 
 WebKitHistorySource::WebKitHistorySource(std::string databasePath, HistoryFormat format,
                                          std::vector<std::string> applicationFolders, std::string description)
-    : m_databasePath(std::move(databasePath)), m_format(format), m_applicationFolders(std::move(applicationFolders)),
-      m_description(std::move(description))
+    : ApplicationDatabaseSource(std::move(databasePath), std::move(applicationFolders), std::move(description)),
+      m_format(format)
 {
 }
 
 std::unique_ptr<EntryCursor> WebKitHistorySource::openCursor()
 {
-    std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(m_databasePath, tableOf(m_format)).valueOr(nullptr);
+    std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(databasePath(), tableOf(m_format)).valueOr(nullptr);
     return SqliteRowCursor::open(std::move(snapshot), listSql(m_format),
-                                 [path = m_databasePath, format = m_format](const SqliteStatement &row,
+                                 [path = databasePath(), format = m_format](const SqliteStatement &row,
                                                                             CacheEntry &entry) {
                                      return readVisit(row, format, path, entry);
                                  });
@@ -125,13 +123,11 @@ DeleteOutcome WebKitHistorySource::deleteEntries(std::string_view url)
     if (!url.starts_with(kPrefix))
         return DeleteOutcome::NotFound;
     const std::string_view page = url.substr(kPrefix.size());
-    if (!snapshotHolds(m_databasePath, m_format, page))
+    if (!snapshotHolds(databasePath(), m_format, page))
         return DeleteOutcome::NotFound;
-    if (applicationRuns(m_applicationFolders))
-        return DeleteOutcome::InUse;
-    const std::optional<SqliteDatabase> database = openStoreDatabaseForChange(m_databasePath);
+    const Result<SqliteDatabase, DeleteOutcome> database = openForDeletion();
     if (!database)
-        return DeleteOutcome::Failed;
+        return database.failure().kind;
     SqliteTransaction transaction(*database);
     if (!transaction.isActive())
         return DeleteOutcome::Failed;
