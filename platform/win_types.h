@@ -26,6 +26,11 @@ inline constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 inline constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 inline constexpr DWORD ERROR_NO_MORE_ITEMS = 259;
 
+// Seconds between 1601-01-01 (the base of FILETIME, and of Chromium's and
+// WebKit's stores) and 1970-01-01 (the base of POSIX time); the one place this
+// offset is written down.
+inline constexpr std::int64_t kSecondsFrom1601To1970 = 11'644'473'600;
+
 // 100-nanosecond intervals since 1601-01-01 00:00:00 UTC, split in two halves.
 struct FILETIME {
     DWORD dwLowDateTime;

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const MemoryByteSource file(std::span(data, size));
     SimpleEntryFile entry;
-    if (parseSimpleEntry(file, entry, true) == SimpleEntryStatus::Ok) {
+    if (parseSimpleEntry(file, entry, true)) {
         volatile std::size_t sink = urlFromCacheKey(entry.key).size();
         const auto info = parseResponseInfo(
             std::span(reinterpret_cast<const std::uint8_t *>(entry.stream0.data()), entry.stream0.size()));
@@ -32,6 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         (void)sink;
     }
     SimpleSparseFile sparse;
-    parseSimpleSparse(file, sparse, true);
+    (void)parseSimpleSparse(file, sparse, true);
     return 0;
 }

@@ -2,9 +2,8 @@
 // and with the header's size and CRC made right, so that the fuzzer gets past
 // the checksum into the entries and the counts.
 
+#include "urlcache/chromium/simple_crc.h"
 #include "urlcache/chromium/simple_index.h"
-
-#include <zlib.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     std::vector<std::uint8_t> fixed(data, data + size);
     const auto payloadSize = static_cast<std::uint32_t>(size - 8);
-    const auto crc = static_cast<std::uint32_t>(crc32(crc32(0L, Z_NULL, 0), fixed.data() + 8, payloadSize));
+    const std::uint32_t crc = simpleCrc32Of(std::span(fixed).subspan(8, payloadSize));
     for (int i = 0; i < 4; ++i) {
         fixed[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(payloadSize >> (8 * i));
         fixed[static_cast<std::size_t>(4 + i)] = static_cast<std::uint8_t>(crc >> (8 * i));

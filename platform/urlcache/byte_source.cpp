@@ -1,5 +1,6 @@
 #include "byte_source.h"
 
+#include "file_io.h"
 #include "safe_open.h"
 
 #include <fcntl.h>
@@ -11,24 +12,6 @@
 #include <cstring>
 
 namespace quillet::urlcache {
-
-namespace {
-
-bool preadAll(int fd, std::uint64_t offset, std::uint8_t *out, std::size_t size)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t got = ::pread(fd, out + done, size - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
-} // namespace
 
 bool MemoryByteSource::read(std::uint64_t offset, std::span<std::uint8_t> out) const
 {
@@ -60,7 +43,7 @@ void FileByteSource::open(int folderFd, const char *name, std::span<std::uint8_t
         return;
     const auto size = static_cast<std::uint64_t>(st.st_size);
     const auto headSize = static_cast<std::size_t>(std::min<std::uint64_t>(size, buffer.size()));
-    if (headSize > 0 && !preadAll(fd.get(), 0, buffer.data(), headSize))
+    if (headSize > 0 && !readFullyAt(fd.get(), 0, buffer.first(headSize)))
         return;
     m_fd = std::move(fd);
     m_size = size;
@@ -70,7 +53,7 @@ void FileByteSource::open(int folderFd, const char *name, std::span<std::uint8_t
     if (!tail.empty() && rest > 0) {
         const auto tailSize = static_cast<std::size_t>(std::min<std::uint64_t>(rest, tail.size()));
         m_tailOffset = m_size - tailSize;
-        if (preadAll(m_fd.get(), m_tailOffset, tail.data(), tailSize))
+        if (readFullyAt(m_fd.get(), m_tailOffset, tail.first(tailSize)))
             m_tail = tail.first(tailSize);
     }
 }
@@ -117,7 +100,7 @@ bool FileByteSource::read(std::uint64_t offset, std::span<std::uint8_t> out) con
         std::memcpy(out.data(), m_tail.data() + (offset - m_tailOffset), out.size());
         return true;
     }
-    return preadAll(m_fd.get(), offset, out.data(), out.size());
+    return readFullyAt(m_fd.get(), offset, out);
 }
 
 } // namespace quillet::urlcache

@@ -1,6 +1,8 @@
 #pragma once
 // One entry of the URL cache as a source reports it, before it becomes a record.
 
+#include "../win_types.h"
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -34,7 +36,7 @@ struct CacheEntry {
 };
 
 // 100 ns intervals between 1601-01-01 and 1970-01-01.
-inline constexpr std::int64_t kUnixEpochAsFileTime = 116444736000000000;
+inline constexpr std::int64_t kUnixEpochAsFileTime = plat::kSecondsFrom1601To1970 * 10'000'000;
 
 // Converts microseconds since 1601 (the base of Chromium's stores) to a FILETIME value.
 inline constexpr std::uint64_t fileTimeFromMicros1601(std::int64_t micros)

@@ -1,11 +1,44 @@
 #pragma once
-// The names in one open folder, read once, in the folder's own order (reading
-// files in that order is the quickest).
+// The names in one folder, read once, in the folder's own order (reading
+// files in that order is the quickest). Every folder listing of the browser
+// sources goes through here, so the directory stream is always closed.
+
+#include <dirent.h>
 
 #include <functional>
+#include <memory>
+#include <string>
 #include <string_view>
 
 namespace quillet::urlcache {
+
+// One pass over a folder's entries, "." and ".." left out.
+class FolderListing {
+public:
+    // Lists the open folder `folderFd` from its start; the descriptor stays
+    // open and usable (the listing reads through a copy of it).
+    explicit FolderListing(int folderFd);
+    // Lists the folder at `path`, following links as opening it by name does.
+    explicit FolderListing(const std::string &path);
+
+    bool isOpen() const { return m_dir != nullptr; }
+    // The next entry, or null at the end (or when the folder could not be read).
+    const dirent *next();
+    // The listing's own descriptor, for *at() calls relative to the folder.
+    int descriptor() const;
+
+private:
+    struct Closer {
+        void operator()(DIR *dir) const { ::closedir(dir); }
+    };
+    void adopt(int fd);
+
+    std::unique_ptr<DIR, Closer> m_dir;
+};
+
+// Whether `item`, listed in the open folder `folderFd`, is a sub-folder (a
+// link to a folder is not); asks the file system only when the listing does not tell.
+bool isFolderEntry(int folderFd, const dirent &item);
 
 // Calls `visit` with the name of every entry of the open folder `folderFd`
 // except "." and ".."; the descriptor stays open and usable. `isFolder` is

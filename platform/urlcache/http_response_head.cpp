@@ -1,5 +1,6 @@
 #include "http_response_head.h"
 
+#include "../win_types.h"
 #include "../wintime/civil_calendar.h"
 
 #include <algorithm>
@@ -16,7 +17,7 @@ constexpr std::int64_t kMaxFreshnessSeconds = 100000000000;
 constexpr std::int64_t kMicrosPerSecond = 1000000;
 // 1601-01-01 and 9999-12-31 in microseconds since 1970: the range of FILETIME
 // that anyone shows.
-constexpr std::int64_t kEarliestResponseTime = -11644473600LL * kMicrosPerSecond;
+constexpr std::int64_t kEarliestResponseTime = -plat::kSecondsFrom1601To1970 * kMicrosPerSecond;
 constexpr std::int64_t kLatestResponseTime = 253402300799LL * kMicrosPerSecond;
 
 // ASCII only: header names and date words are ASCII, and the C locale's

@@ -1,5 +1,6 @@
 #include "open_file_holders.h"
 
+#include "folder_entries.h"
 #include "unique_fd.h"
 
 #include <dirent.h>
@@ -17,11 +18,6 @@
 namespace quillet::urlcache {
 
 namespace {
-
-struct DirCloser {
-    void operator()(DIR *dir) const { ::closedir(dir); }
-};
-using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
 std::string resolved(const std::string &path)
 {
@@ -52,18 +48,13 @@ template <typename Visit>
 bool anyOpenFileOf(int procFd, const char *pid, Visit &&visit)
 {
     const std::string fdPath = std::string(pid) + "/fd";
-    UniqueFd fdFolder(::openat(procFd, fdPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const UniqueFd fdFolder(::openat(procFd, fdPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fdFolder.isValid())
         return false; // gone meanwhile, or not ours to look at
-    DirHandle dir(::fdopendir(fdFolder.get()));
-    if (!dir)
-        return false;
-    (void)fdFolder.release();
+    FolderListing listing(fdFolder.get());
     std::array<char, PATH_MAX> target{};
-    while (const dirent *entry = ::readdir(dir.get())) {
-        if (entry->d_name[0] == '.')
-            continue;
-        const ssize_t length = ::readlinkat(::dirfd(dir.get()), entry->d_name, target.data(), target.size());
+    while (const dirent *entry = listing.next()) {
+        const ssize_t length = ::readlinkat(fdFolder.get(), entry->d_name, target.data(), target.size());
         if (length <= 0 || static_cast<size_t>(length) >= target.size())
             continue;
         const std::string_view open(target.data(), static_cast<size_t>(length));
@@ -80,16 +71,12 @@ bool anyOpenFileOf(int procFd, const char *pid, Visit &&visit)
 template <typename Visit>
 bool anyOpenFileOfOthers(uid_t owner, Visit &&visit)
 {
-    UniqueFd procFd(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const UniqueFd procFd(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!procFd.isValid())
         return false;
-    UniqueFd walkFd(::dup(procFd.get()));
-    DirHandle proc(walkFd.isValid() ? ::fdopendir(walkFd.get()) : nullptr);
-    if (!proc)
-        return false;
-    (void)walkFd.release();
+    FolderListing proc(procFd.get());
     const std::string self = std::to_string(::getpid());
-    while (const dirent *entry = ::readdir(proc.get())) {
+    while (const dirent *entry = proc.next()) {
         if (!isPid(entry->d_name) || self == entry->d_name)
             continue;
         struct stat st {};

@@ -1,5 +1,6 @@
 #include "safe_open.h"
 
+#include "file_io.h"
 #include "link_rule.h"
 
 #include <QtGlobal>
@@ -25,20 +26,6 @@ const char *kindOf(mode_t mode)
     if (S_ISCHR(mode) || S_ISBLK(mode))
         return "a device, not a file";
     return "not a regular file";
-}
-
-bool readAll(int fd, char *out, std::size_t size)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t got = ::read(fd, out + done, size - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += static_cast<std::size_t>(got);
-    }
-    return true;
 }
 
 } // namespace
@@ -88,7 +75,7 @@ std::optional<std::string> readSmallFile(const std::string &path, std::size_t ma
         return std::nullopt;
     }
     std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
-    if (!readAll(file.get(), bytes.data(), bytes.size())) {
+    if (!readFullyAt(file.get(), 0, std::span(reinterpret_cast<std::uint8_t *>(bytes.data()), bytes.size()))) {
         logSkipped(path, "could not be read whole");
         return std::nullopt;
     }

@@ -1,5 +1,6 @@
 #include "store_roots.h"
 
+#include "folder_entries.h"
 #include "link_rule.h"
 #include "unique_fd.h"
 
@@ -16,10 +17,6 @@
 namespace quillet::urlcache {
 
 namespace {
-
-struct DirCloser {
-    void operator()(DIR *dir) const { ::closedir(dir); }
-};
 
 AppBase snapBase(const std::string &label, const std::string &home, const std::string &configHome,
                  const std::string &common)
@@ -69,13 +66,9 @@ bool isWithinFolder(const std::string &path, const std::string &root)
 std::vector<std::string> subfolderNames(const std::string &folder)
 {
     std::vector<std::string> names;
-    const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
-    if (!dir)
-        return names;
-    while (const dirent *item = ::readdir(dir.get())) {
+    FolderListing listing(folder);
+    while (const dirent *item = listing.next()) {
         const std::string_view name = item->d_name;
-        if (name == "." || name == "..")
-            continue;
         // The kind from the folder itself spares a stat; links and file
         // systems that do not tell need one (a link loop fails it and is skipped).
         if (item->d_type == DT_DIR

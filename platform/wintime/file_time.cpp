@@ -12,7 +12,6 @@ namespace {
 
 constexpr std::uint64_t kTicksPerSecond = 10'000'000;
 constexpr std::uint64_t kTicksPerDay = kTicksPerSecond * 86'400;
-constexpr std::int64_t kSecondsFrom1601To1970 = 11'644'473'600;
 // Days from 1601-01-01 to 1970-01-01.
 constexpr std::int64_t kDaysFrom1601To1970 = 134'774;
 

@@ -1,10 +1,9 @@
 #include "simple_cache_writer.h"
 
+#include "urlcache/chromium/simple_crc.h"
 #include "urlcache/chromium/super_fast_hash.h"
 
 #include <QCryptographicHash>
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -40,8 +39,7 @@ void putPickleString(std::string &out, std::string_view text)
 
 std::uint32_t crcOf(std::string_view bytes)
 {
-    return static_cast<std::uint32_t>(
-        crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(bytes.data()), static_cast<uInt>(bytes.size())));
+    return quillet::urlcache::chromium::simpleCrc32Of(std::span(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()));
 }
 
 void putHeader(std::string &out, std::uint32_t version, std::string_view key)

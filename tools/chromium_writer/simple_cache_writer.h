@@ -3,6 +3,8 @@
 // entry files (`_0`), sparse files (`_s`), the index and the fake index.
 // Used by the tests' fixtures, the profile generator and the benchmarks.
 
+#include "win_types.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -45,7 +47,7 @@ std::string fakeIndexFile();
 // Microseconds since 1601 for a time given in seconds since 1970.
 constexpr std::int64_t micros1601FromUnixSeconds(std::int64_t seconds)
 {
-    return (seconds + 11644473600) * 1000000;
+    return (seconds + plat::kSecondsFrom1601To1970) * 1000000;
 }
 
 // Writes `bytes` to `path` (creating or replacing it); false on failure.

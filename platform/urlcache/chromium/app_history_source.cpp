@@ -11,7 +11,6 @@ namespace quillet::urlcache::chromium {
 namespace {
 
 constexpr std::string_view kVisitedPrefix = "Visited: ";
-constexpr int kBusyTimeoutMs = 2000;
 
 struct Layout {
     const char *table;     // one row per visit
@@ -44,7 +43,7 @@ std::unique_ptr<EntryCursor> AppHistorySource::openCursor()
         + " WHERE url IS NOT NULL GROUP BY url";
     const std::int64_t perSecond = layout.perSecond;
     return SqliteRowCursor::open(
-        SqliteSnapshot::take(m_databasePath, nullptr, layout.table), sql,
+        SqliteSnapshot::take(m_databasePath, layout.table).valueOr(nullptr), sql,
         [databasePath = m_databasePath, perSecond](const SqliteStatement &row, CacheEntry &entry) {
             entry.url = kVisitedPrefix;
             entry.url += row.columnTextView(0);
@@ -72,7 +71,7 @@ DeleteOutcome AppHistorySource::deleteEntries(std::string_view address)
     // Whether the address is here at all, from a snapshot: the application may
     // hold the file locked, and its open files are only looked at when needed.
     {
-        const auto snapshot = SqliteSnapshot::take(m_databasePath, nullptr, layout.table);
+        const auto snapshot = SqliteSnapshot::take(m_databasePath, layout.table).valueOr(nullptr);
         if (!snapshot)
             return DeleteOutcome::NotFound;
         SqliteStatement probe = snapshot->database().prepare("SELECT 1" + whereUrl);
@@ -85,7 +84,7 @@ DeleteOutcome AppHistorySource::deleteEntries(std::string_view address)
     auto db = SqliteDatabase::open(m_databasePath, SqliteDatabase::Mode::ReadWrite);
     if (!db)
         return DeleteOutcome::Failed;
-    db->setBusyTimeout(kBusyTimeoutMs);
+    db->setBusyTimeout();
     SqliteTransaction transaction(*db);
     if (!transaction.isActive())
         return DeleteOutcome::Failed;

@@ -1,6 +1,7 @@
 #include "chromium_cache_source.h"
 
 #include "../byte_source.h"
+#include "../folder_entries.h"
 #include "../http_response_head.h"
 #include "../link_rule.h"
 #include "../safe_delete.h"
@@ -17,9 +18,7 @@
 
 #include "../url_cache_api.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <optional>
@@ -31,8 +30,6 @@ namespace quillet::urlcache::chromium {
 namespace {
 
 constexpr const char *kIndexPath = "index-dir/the-real-index";
-// Room for Chromium's largest index (a million entries) and its header.
-constexpr std::uint64_t kMaxIndexSize = 64 + 24 * 1000000ULL;
 
 struct EntryFiles {
     std::uint64_t hash = 0;
@@ -46,16 +43,8 @@ std::vector<EntryFiles> scanEntryFiles(int folderFd)
 {
     std::vector<EntryFiles> entries;
     std::vector<std::uint64_t> sparse;
-    const int scanFd = ::dup(folderFd); // fdopendir takes the descriptor over
-    if (scanFd < 0)
-        return entries;
-    DIR *dir = ::fdopendir(scanFd);
-    if (dir == nullptr) {
-        ::close(scanFd);
-        return entries;
-    }
-    ::rewinddir(dir);
-    while (const dirent *item = ::readdir(dir)) {
+    FolderListing listing(folderFd);
+    while (const dirent *item = listing.next()) {
         std::uint64_t hash = 0;
         char suffix = 0;
         if (!parseEntryFileName(item->d_name, hash, suffix))
@@ -65,24 +54,12 @@ std::vector<EntryFiles> scanEntryFiles(int folderFd)
         else if (suffix == 's')
             sparse.push_back(hash);
     }
-    ::closedir(dir);
     if (!sparse.empty()) {
         std::sort(sparse.begin(), sparse.end());
         for (EntryFiles &entry : entries)
             entry.hasSparse = std::binary_search(sparse.begin(), sparse.end(), entry.hash);
     }
     return entries;
-}
-
-std::optional<SimpleIndex> readIndex(int folderFd)
-{
-    const FileByteSource file(folderFd, kIndexPath, std::size_t{0});
-    if (!file.isOpen() || file.size() > kMaxIndexSize)
-        return std::nullopt;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.size()));
-    if (!file.read(0, bytes))
-        return std::nullopt;
-    return parseSimpleIndex(bytes);
 }
 
 // Gives each entry its last use from the index. Both sides are walked in hash
@@ -117,7 +94,7 @@ public:
           m_readAtNs(wallClockNs()), m_folderMtimeNs(folderMtimeNs(m_folderFd.get())),
           m_entries(scanEntryFiles(m_folderFd.get()))
     {
-        if (const std::optional<SimpleIndex> index = readIndex(m_folderFd.get()))
+        if (const std::optional<SimpleIndex> index = readSimpleIndexFile(m_folderFd.get(), kIndexPath))
             attachLastUse(m_entries, *index);
     }
 
@@ -139,7 +116,7 @@ private:
     {
         const EntryFileName name(files.hash, '0');
         const FileByteSource file(m_folderFd.get(), name.c_str(), m_head, m_tail);
-        if (!file.isOpen() || parseSimpleEntry(file, m_parsed) != SimpleEntryStatus::Ok)
+        if (!file.isOpen() || !parseSimpleEntry(file, m_parsed))
             return false;
         if (!parseResponseInfo(std::span(reinterpret_cast<const std::uint8_t *>(m_parsed.stream0.data()),
                                          m_parsed.stream0.size()),
@@ -154,7 +131,7 @@ private:
             entry.type |= plat::SPARSE_CACHE_ENTRY;
             const FileByteSource sparseFile(m_folderFd.get(), EntryFileName(files.hash, 's').c_str(), 512);
             SimpleSparseFile sparse;
-            if (sparseFile.isOpen() && parseSimpleSparse(sparseFile, sparse) == SimpleEntryStatus::Ok)
+            if (sparseFile.isOpen() && parseSimpleSparse(sparseFile, sparse))
                 entry.size += sparse.storedBytes; // a range entry keeps its body there
         }
 
@@ -193,7 +170,7 @@ private:
 bool holdsAddress(int folderFd, std::uint64_t hash, std::string_view url, std::string &key)
 {
     const FileByteSource file(folderFd, EntryFileName(hash, '0').c_str(), 1024);
-    return file.isOpen() && readSimpleEntryKey(file, key) == SimpleEntryStatus::Ok && urlFromCacheKey(key) == url;
+    return file.isOpen() && readSimpleEntryKey(file, key) && urlFromCacheKey(key) == url;
 }
 
 // The hashes of the entries whose address is `url`, found by reading the key
@@ -207,7 +184,7 @@ std::vector<std::uint64_t> scanForEntries(int folderFd, std::string_view url, Ch
     std::string key;
     for (const EntryFiles &files : scanEntryFiles(folderFd)) {
         const FileByteSource file(folderFd, EntryFileName(files.hash, '0').c_str(), 1024);
-        if (!file.isOpen() || readSimpleEntryKey(file, key) != SimpleEntryStatus::Ok)
+        if (!file.isOpen() || !readSimpleEntryKey(file, key))
             continue;
         const std::string_view address = urlFromCacheKey(key);
         found.add(address, files.hash);

@@ -13,11 +13,6 @@ namespace quillet::urlcache::chromium {
 
 namespace {
 
-bool hasColumn(const std::vector<std::string> &columns, std::string_view name)
-{
-    return std::find(columns.begin(), columns.end(), name) != columns.end();
-}
-
 // The listing query for the columns this file has; older schemas lack some.
 std::string listingSql(const SqliteDatabase &db)
 {
@@ -52,7 +47,7 @@ ChromiumCookieSource::ChromiumCookieSource(std::string databasePath, ChromiumSto
 std::unique_ptr<EntryCursor> ChromiumCookieSource::openCursor()
 {
     m_database.close(); // a walk ends the series of deletions before it
-    auto snapshot = SqliteSnapshot::take(m_databasePath, nullptr, "cookies");
+    auto snapshot = SqliteSnapshot::take(m_databasePath, "cookies").valueOr(nullptr);
     if (!snapshot)
         return nullptr;
     const std::string sql = listingSql(snapshot->database());

@@ -1,6 +1,7 @@
 #include "chromium_history_source.h"
 
 #include "../entry_address.h"
+#include "../file_io.h"
 #include "../sqlite/sqlite_row_cursor.h"
 #include "../unique_fd.h"
 #include "../url_cache_api.h"
@@ -72,8 +73,7 @@ bool stepApplies(const SqliteDatabase &db, const Step &step)
         return false;
     if (step.column == nullptr)
         return true;
-    const std::vector<std::string> columns = db.columnNames(step.table);
-    return std::find(columns.begin(), columns.end(), step.column) != columns.end();
+    return hasColumn(db.columnNames(step.table), step.column);
 }
 
 // Children of a deleted visit inherit its referrer, as the browser does, so
@@ -111,10 +111,10 @@ bool patchReferrers(const SqliteDatabase &db)
 std::string fileStateOf(const std::string &databasePath)
 {
     std::string state;
-    std::array<char, 4> counter{};
+    std::array<std::uint8_t, 4> counter{};
     const UniqueFd file(::open(databasePath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-    if (file.isValid() && ::pread(file.get(), counter.data(), counter.size(), 24) == 4)
-        state.assign(counter.data(), counter.size());
+    if (file.isValid() && readFullyAt(file.get(), 24, counter))
+        state.assign(counter.begin(), counter.end());
     for (const char *suffix : {"", "-journal", "-wal"}) {
         struct stat st {};
         if (::stat((databasePath + suffix).c_str(), &st) == 0)
@@ -200,7 +200,7 @@ std::unique_ptr<EntryCursor> ChromiumHistorySource::openCursor()
     m_database.close(); // a walk ends the series of deletions before it
     const std::string databasePath = m_databasePath;
     return SqliteRowCursor::open(
-        SqliteSnapshot::take(m_databasePath, nullptr, "urls"), "SELECT url, last_visit_time FROM urls",
+        SqliteSnapshot::take(m_databasePath, "urls").valueOr(nullptr), "SELECT url, last_visit_time FROM urls",
         [databasePath](const SqliteStatement &row, CacheEntry &entry) {
             if (row.columnIsNull(0))
                 return false;

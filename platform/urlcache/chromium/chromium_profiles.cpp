@@ -1,12 +1,13 @@
 #include "chromium_profiles.h"
 
+#include "../file_io.h"
+#include "../folder_entries.h"
 #include "../safe_delete.h"
 #include "../safe_open.h"
 #include "../unique_fd.h"
 #include "chromium_app_stores.h"
 #include "local_state.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 #include <sys/stat.h>
@@ -43,13 +44,9 @@ bool isStandardProfileName(const std::string &name)
 std::vector<std::string> namesFromScan(const std::string &userDataDir)
 {
     std::vector<std::string> names;
-    const std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(userDataDir.c_str()), &::closedir);
-    if (!dir)
-        return names;
-    while (const dirent *item = ::readdir(dir.get())) {
+    FolderListing listing(userDataDir);
+    while (const dirent *item = listing.next()) {
         const std::string name = item->d_name;
-        if (name == "." || name == "..")
-            continue;
         if (isStandardProfileName(name) || isRegularFilePath(userDataDir + '/' + name + "/Preferences"))
             names.push_back(name);
     }
@@ -131,10 +128,9 @@ bool holdsSimpleCache(const std::string &folder)
 bool isSqliteFile(const std::string &path)
 {
     static constexpr char kMagic[] = "SQLite format 3"; // and its NUL: 16 bytes
-    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    std::array<char, sizeof kMagic> header{};
-    return fd.isValid() && ::read(fd.get(), header.data(), header.size()) == static_cast<ssize_t>(header.size())
-        && std::memcmp(header.data(), kMagic, sizeof kMagic) == 0;
+    const UniqueFd fd = openRegularFile(AT_FDCWD, path.c_str(), FinalLink::Follow);
+    std::array<std::uint8_t, sizeof kMagic> header{};
+    return fd.isValid() && readFullyAt(fd.get(), 0, header) && std::memcmp(header.data(), kMagic, sizeof kMagic) == 0;
 }
 
 std::string simpleCacheUnder(const std::string &folder)

@@ -11,9 +11,9 @@
 namespace quillet::urlcache::chromium {
 
 // 9999-12-31 23:59:59 UTC in microseconds since 1601.
-inline constexpr std::int64_t kLatestChromiumTime = (253402300799LL + 11644473600LL) * 1000000LL;
+inline constexpr std::int64_t kLatestChromiumTime = (253402300799LL + plat::kSecondsFrom1601To1970) * 1000000LL;
 // Microseconds between 1601-01-01 and 1970-01-01.
-inline constexpr std::int64_t kUnixEpochInChromiumTime = 11644473600000000LL;
+inline constexpr std::int64_t kUnixEpochInChromiumTime = plat::kSecondsFrom1601To1970 * 1000000LL;
 
 inline constexpr std::int64_t clampChromiumTime(std::int64_t micros1601)
 {

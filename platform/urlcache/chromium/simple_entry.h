@@ -12,8 +12,10 @@
 // a read out of bounds.
 
 #include "../byte_source.h"
+#include "../result.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace quillet::urlcache::chromium {
@@ -30,8 +32,31 @@ inline constexpr std::uint32_t kSimpleEofHasKeySha256 = 2;
 // damage, which also bounds what one entry makes us read.
 inline constexpr std::uint64_t kSimpleMaxStream0Size = 64 * 1024 * 1024;
 
-enum class SimpleEntryStatus {
-    Ok,
+// The fixed records of the simple cache's files, field for field as the
+// browser writes them (all little-endian); each is read through its one
+// decode function below.
+struct SimpleFileHeader {
+    std::uint64_t initialMagic = 0;
+    std::uint32_t version = 0;
+    std::uint32_t keyLength = 0;
+    std::uint32_t keyHash = 0; // SuperFastHash of the key
+    std::uint32_t unused = 0;
+};
+static_assert(sizeof(SimpleFileHeader) == kSimpleHeaderSize);
+
+struct SimpleFileEof {
+    std::uint64_t finalMagic = 0;
+    std::uint32_t flags = 0;      // kSimpleEofHasCrc32 | kSimpleEofHasKeySha256
+    std::uint32_t dataCrc32 = 0;  // of the stream before it
+    std::uint32_t streamSize = 0; // stream 0 only
+    std::uint32_t unused = 0;
+};
+static_assert(sizeof(SimpleFileEof) == kSimpleEofSize);
+
+SimpleFileHeader decodeSimpleFileHeader(std::span<const std::uint8_t, sizeof(SimpleFileHeader)> raw);
+SimpleFileEof decodeSimpleFileEof(std::span<const std::uint8_t, sizeof(SimpleFileEof)> raw);
+
+enum class SimpleEntryError {
     Unreadable,     // the bytes could not be read
     TooShort,       // smaller than a header and two EOF records
     BadMagic,       // header magic
@@ -44,7 +69,10 @@ enum class SimpleEntryStatus {
     BadBodyCrc,     // body damaged (checked only when asked)
 };
 
-const char *simpleEntryStatusText(SimpleEntryStatus status);
+const char *simpleEntryErrorText(SimpleEntryError error);
+
+// Whether a simple-cache file parsed, and if not, why.
+using SimpleFileResult = Result<void, SimpleEntryError>;
 
 struct SimpleEntryFile {
     std::string key;
@@ -58,14 +86,18 @@ struct SimpleEntryFile {
 
 // Reads the key, the body's place and stream 0 of an entry file. The body's
 // CRC is checked only when `checkBodyCrc` is set: a listing needs no body bytes.
-SimpleEntryStatus parseSimpleEntry(const ByteSource &file, SimpleEntryFile &entry, bool checkBodyCrc = false);
+SimpleFileResult parseSimpleEntry(const ByteSource &file, SimpleEntryFile &entry, bool checkBodyCrc = false);
 
 // Reads only the header and the key (enough to find an entry by its address).
-SimpleEntryStatus readSimpleEntryKey(const ByteSource &file, std::string &key);
+SimpleFileResult readSimpleEntryKey(const ByteSource &file, std::string &key);
 
 // Reads and checks the header of any simple-cache file (`_0`, `_1`, `_s`) of
 // the given version; fills the key on success.
-SimpleEntryStatus readSimpleFileHeader(const ByteSource &file, std::uint32_t version, std::uint64_t minTail,
-                                       std::string &key);
+SimpleFileResult readSimpleFileHeader(const ByteSource &file, std::uint32_t version, std::uint64_t minTail,
+                                      std::string &key);
+
+// The CRC-32 of `size` bytes of the file from `offset`, read in pieces;
+// false when they cannot all be read.
+bool simpleCrc32OfRange(const ByteSource &file, std::uint64_t offset, std::uint64_t size, std::uint32_t &crc);
 
 } // namespace quillet::urlcache::chromium

@@ -1,9 +1,9 @@
 #include "simple_index.h"
 
+#include "../byte_source.h"
 #include "little_endian.h"
 #include "pickle_reader.h"
-
-#include <zlib.h>
+#include "simple_crc.h"
 
 #include <algorithm>
 
@@ -77,9 +77,7 @@ std::optional<SimpleIndex> parseSimpleIndex(std::span<const std::uint8_t> file)
     if (payloadSize != file.size() - kHeaderSize)
         return std::nullopt;
     const std::span<const std::uint8_t> payload = file.subspan(kHeaderSize);
-    const auto crc = static_cast<std::uint32_t>(
-        crc32(crc32(0L, Z_NULL, 0), payload.data(), static_cast<uInt>(payload.size())));
-    if (crc != loadLe32(file.data() + 4))
+    if (simpleCrc32Of(payload) != loadLe32(file.data() + 4))
         return std::nullopt;
 
     PickleReader reader(payload);
@@ -130,12 +128,23 @@ std::vector<std::uint8_t> serializeSimpleIndex(const SimpleIndex &index)
     }
     put(static_cast<std::uint64_t>(index.cacheLastModified), 8);
     const auto payloadSize = static_cast<std::uint32_t>(out.size() - kHeaderSize);
-    const auto crc = static_cast<std::uint32_t>(crc32(crc32(0L, Z_NULL, 0), out.data() + kHeaderSize, payloadSize));
+    const std::uint32_t crc = simpleCrc32Of(std::span(out).subspan(kHeaderSize));
     for (int i = 0; i < 4; ++i) {
         out[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(payloadSize >> (8 * i));
         out[static_cast<std::size_t>(4 + i)] = static_cast<std::uint8_t>(crc >> (8 * i));
     }
     return out;
+}
+
+std::optional<SimpleIndex> readSimpleIndexFile(int folderFd, const char *name)
+{
+    const FileByteSource file(folderFd, name, std::size_t{0});
+    if (!file.isOpen() || file.size() > kSimpleIndexMaxFileSize)
+        return std::nullopt;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.size()));
+    if (!file.read(0, bytes))
+        return std::nullopt;
+    return parseSimpleIndex(bytes);
 }
 
 } // namespace quillet::urlcache::chromium

@@ -20,6 +20,8 @@ inline constexpr std::uint64_t kSimpleIndexMagic = 0x656e74657220796fULL;
 inline constexpr std::uint32_t kSimpleIndexVersion = 9;
 // Chromium itself discards an index that claims more entries.
 inline constexpr std::uint64_t kSimpleIndexMaxEntries = 1000000;
+// Room for the largest index and its header; a larger file is not read.
+inline constexpr std::uint64_t kSimpleIndexMaxFileSize = 64 + 24 * kSimpleIndexMaxEntries;
 
 struct SimpleIndexEntry {
     std::uint64_t hash = 0;
@@ -55,6 +57,11 @@ private:
 };
 
 std::optional<SimpleIndex> parseSimpleIndex(std::span<const std::uint8_t> file);
+
+// Reads and parses the index file `name` in the open folder `folderFd` (a
+// link at its last step is not followed); nothing when it is missing, too
+// large or does not parse.
+std::optional<SimpleIndex> readSimpleIndexFile(int folderFd, const char *name);
 
 // The file bytes of an index, CRC and all, as the browser writes them.
 // Sizes are rounded up to 256 on the way, as the browser keeps them.

@@ -1,8 +1,9 @@
 #include "simple_index_update.h"
 
 #include "../address_map.h"
-#include "../byte_source.h"
+#include "../file_io.h"
 #include "../unique_fd.h"
+#include "chromium_time.h"
 #include "simple_index.h"
 
 #include <fcntl.h>
@@ -16,27 +17,12 @@ namespace quillet::urlcache::chromium {
 
 namespace {
 
-constexpr std::int64_t kUnixEpochIn1601Micros = 11644473600000000;
 constexpr const char *kIndexName = "the-real-index";
 constexpr const char *kTempName = "temp-index";
 
 std::int64_t micros1601FromNanos(std::int64_t nanos)
 {
-    return nanos / 1000 + kUnixEpochIn1601Micros;
-}
-
-bool writeAll(int fd, const std::vector<std::uint8_t> &bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return false;
-        done += static_cast<std::size_t>(wrote);
-    }
-    return true;
+    return nanos / 1000 + kUnixEpochInChromiumTime;
 }
 
 } // namespace
@@ -47,16 +33,7 @@ IndexUpdate dropFromSimpleIndex(int cacheFolderFd, const std::vector<std::uint64
     const UniqueFd indexDir(::openat(cacheFolderFd, "index-dir", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (indexDir.get() < 0 || folderMtimeBeforeNs < 0)
         return IndexUpdate::LeftStale;
-    std::optional<SimpleIndex> index;
-    {
-        const FileByteSource file(indexDir.get(), kIndexName, std::size_t{0});
-        if (!file.isOpen() || file.size() > 64 + 24 * kSimpleIndexMaxEntries)
-            return IndexUpdate::LeftStale;
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.size()));
-        if (!file.read(0, bytes))
-            return IndexUpdate::LeftStale;
-        index = parseSimpleIndex(bytes);
-    }
+    std::optional<SimpleIndex> index = readSimpleIndexFile(indexDir.get(), kIndexName);
     // An index the browser would already have thrown away must stay that way:
     // stamping it fresh would hide entries written after it.
     if (!index || index->cacheLastModified < micros1601FromNanos(folderMtimeBeforeNs))
@@ -73,7 +50,8 @@ IndexUpdate dropFromSimpleIndex(int cacheFolderFd, const std::vector<std::uint64
     const UniqueFd temp(::openat(indexDir.get(), kTempName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (temp.get() < 0)
         return IndexUpdate::LeftStale;
-    if (!writeAll(temp.get(), serializeSimpleIndex(*index)) || ::fsync(temp.get()) != 0
+    const std::vector<std::uint8_t> bytes = serializeSimpleIndex(*index);
+    if (!writeFully(temp.get(), std::as_bytes(std::span(bytes))) || ::fsync(temp.get()) != 0
         || ::renameat(indexDir.get(), kTempName, indexDir.get(), kIndexName) != 0) {
         ::unlinkat(indexDir.get(), kTempName, 0);
         return IndexUpdate::LeftStale;

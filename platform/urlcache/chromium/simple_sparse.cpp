@@ -2,52 +2,53 @@
 
 #include "little_endian.h"
 
-#include <zlib.h>
-
 #include <array>
+#include <cstddef>
 
 namespace quillet::urlcache::chromium {
 
-SimpleEntryStatus parseSimpleSparse(const ByteSource &file, SimpleSparseFile &sparse, bool checkCrc)
+SimpleSparseRangeHeader decodeSimpleSparseRangeHeader(std::span<const std::uint8_t, sizeof(SimpleSparseRangeHeader)> raw)
 {
-    if (const SimpleEntryStatus status = readSimpleFileHeader(file, kSimpleSparseVersion, 0, sparse.key);
-        status != SimpleEntryStatus::Ok)
-        return status;
+    SimpleSparseRangeHeader header;
+    header.sparseRangeMagic = loadLe64(raw.data() + offsetof(SimpleSparseRangeHeader, sparseRangeMagic));
+    header.offset = loadLe64(raw.data() + offsetof(SimpleSparseRangeHeader, offset));
+    header.length = loadLe64(raw.data() + offsetof(SimpleSparseRangeHeader, length));
+    header.dataCrc32 = loadLe32(raw.data() + offsetof(SimpleSparseRangeHeader, dataCrc32));
+    return header;
+}
+
+SimpleFileResult parseSimpleSparse(const ByteSource &file, SimpleSparseFile &sparse, bool checkCrc)
+{
+    if (SimpleFileResult header = readSimpleFileHeader(file, kSimpleSparseVersion, 0, sparse.key); !header)
+        return header;
     const std::uint64_t size = file.size();
     std::uint64_t offset = kSimpleHeaderSize + sparse.key.size();
     sparse.rangeCount = 0;
     sparse.storedBytes = 0;
-    std::array<std::uint8_t, 64 * 1024> buffer{};
     while (offset < size) {
-        std::array<std::uint8_t, kSimpleSparseRangeHeaderSize> header{};
-        if (size - offset < header.size())
-            return SimpleEntryStatus::BadStreamSize;
-        if (!file.read(offset, header))
-            return SimpleEntryStatus::Unreadable;
-        if (loadLe64(header.data()) != kSimpleSparseRangeMagic)
-            return SimpleEntryStatus::BadMagic;
-        const std::uint64_t length = loadLe64(header.data() + 16);
-        offset += header.size();
-        if (length > size - offset)
-            return SimpleEntryStatus::BadStreamSize;
+        std::array<std::uint8_t, sizeof(SimpleSparseRangeHeader)> raw{};
+        if (size - offset < raw.size())
+            return SimpleEntryError::BadStreamSize;
+        if (!file.read(offset, raw))
+            return SimpleEntryError::Unreadable;
+        const SimpleSparseRangeHeader range = decodeSimpleSparseRangeHeader(raw);
+        if (range.sparseRangeMagic != kSimpleSparseRangeMagic)
+            return SimpleEntryError::BadMagic;
+        offset += raw.size();
+        if (range.length > size - offset)
+            return SimpleEntryError::BadStreamSize;
         if (checkCrc) {
-            uLong crc = crc32(0L, Z_NULL, 0);
-            for (std::uint64_t done = 0; done < length;) {
-                const std::size_t piece =
-                    length - done < buffer.size() ? static_cast<std::size_t>(length - done) : buffer.size();
-                if (!file.read(offset + done, std::span(buffer.data(), piece)))
-                    return SimpleEntryStatus::Unreadable;
-                crc = crc32(crc, buffer.data(), static_cast<uInt>(piece));
-                done += piece;
-            }
-            if (static_cast<std::uint32_t>(crc) != loadLe32(header.data() + 24))
-                return SimpleEntryStatus::BadBodyCrc;
+            std::uint32_t crc = 0;
+            if (!simpleCrc32OfRange(file, offset, range.length, crc))
+                return SimpleEntryError::Unreadable;
+            if (crc != range.dataCrc32)
+                return SimpleEntryError::BadBodyCrc;
         }
-        offset += length;
+        offset += range.length;
         ++sparse.rangeCount;
-        sparse.storedBytes += length;
+        sparse.storedBytes += range.length;
     }
-    return SimpleEntryStatus::Ok;
+    return {};
 }
 
 } // namespace quillet::urlcache::chromium

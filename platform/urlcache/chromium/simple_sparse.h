@@ -11,6 +11,7 @@
 #include "simple_entry.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace quillet::urlcache::chromium {
@@ -18,6 +19,18 @@ namespace quillet::urlcache::chromium {
 inline constexpr std::uint32_t kSimpleSparseVersion = 9;
 inline constexpr std::uint64_t kSimpleSparseRangeMagic = 0xeb97bf016553676bULL;
 inline constexpr std::size_t kSimpleSparseRangeHeaderSize = 32;
+
+// The header before each range's data (little-endian, as the browser writes it).
+struct SimpleSparseRangeHeader {
+    std::uint64_t sparseRangeMagic = 0;
+    std::uint64_t offset = 0; // in the resource
+    std::uint64_t length = 0; // bytes of data that follow
+    std::uint32_t dataCrc32 = 0;
+    std::uint32_t unused = 0;
+};
+static_assert(sizeof(SimpleSparseRangeHeader) == kSimpleSparseRangeHeaderSize);
+
+SimpleSparseRangeHeader decodeSimpleSparseRangeHeader(std::span<const std::uint8_t, sizeof(SimpleSparseRangeHeader)> raw);
 
 struct SimpleSparseFile {
     std::string key;
@@ -27,6 +40,6 @@ struct SimpleSparseFile {
 
 // Walks the range headers. Data CRCs are checked only when `checkCrc` is set.
 // A range that runs past the end of the file or a bad range magic is an error.
-SimpleEntryStatus parseSimpleSparse(const ByteSource &file, SimpleSparseFile &sparse, bool checkCrc = false);
+SimpleFileResult parseSimpleSparse(const ByteSource &file, SimpleSparseFile &sparse, bool checkCrc = false);
 
 } // namespace quillet::urlcache::chromium

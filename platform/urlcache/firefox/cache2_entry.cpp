@@ -18,12 +18,6 @@ std::uint32_t bigEndian32(const std::uint8_t *p)
         | static_cast<std::uint32_t>(p[2]) << 8 | static_cast<std::uint32_t>(p[3]);
 }
 
-std::optional<Cache2Layout> fail(Cache2Error &error, Cache2Error reason)
-{
-    error = reason;
-    return std::nullopt;
-}
-
 // Elements are name '\0' value '\0' pairs: an even number of NULs, the last byte one of them.
 bool elementsWellFormed(std::string_view elements)
 {
@@ -76,11 +70,10 @@ std::uint64_t Cache2Entry::bodySize() const
     return offset;
 }
 
-std::optional<Cache2Layout> locateCache2Metadata(std::span<const std::uint8_t> lastBytes, std::uint64_t fileSize,
-                                                 Cache2Error &error)
+Result<Cache2Layout, Cache2Error> locateCache2Metadata(std::span<const std::uint8_t> lastBytes, std::uint64_t fileSize)
 {
     if (fileSize < 4 || lastBytes.size() < 4 || lastBytes.size() > fileSize)
-        return fail(error, Cache2Error::TooSmall);
+        return Cache2Error::TooSmall;
     Cache2Layout layout;
     const std::uint8_t *last = lastBytes.data() + lastBytes.size() - 4;
     std::uint32_t word = bigEndian32(last);
@@ -94,7 +87,7 @@ std::optional<Cache2Layout> locateCache2Metadata(std::span<const std::uint8_t> l
             layout.trailerVersion = before;
             trailerSize = 8;
             if ((word & kEncryptedBit) != 0)
-                return fail(error, Cache2Error::Encrypted);
+                return Cache2Error::Encrypted;
             word &= ~kEncryptedBit;
         }
     }
@@ -102,37 +95,32 @@ std::optional<Cache2Layout> locateCache2Metadata(std::span<const std::uint8_t> l
     layout.metadataOffset = word;
     layout.metadataEnd = fileSize - trailerSize;
     if (layout.metadataOffset > layout.metadataEnd)
-        return fail(error, Cache2Error::BadOffset);
-    error = Cache2Error::None;
+        return Cache2Error::BadOffset;
     return layout;
 }
 
-bool parseCache2MetadataInto(std::span<const std::uint8_t> metadata, const Cache2Layout &layout, Cache2Entry &entry,
-                             Cache2Error &error)
+Result<void, Cache2Error> parseCache2MetadataInto(std::span<const std::uint8_t> metadata, const Cache2Layout &layout,
+                                                  Cache2Entry &entry)
 {
-    const auto refuse = [&error](Cache2Error reason) {
-        error = reason;
-        return false;
-    };
     if (layout.metadataEnd < layout.metadataOffset
         || metadata.size() != layout.metadataEnd - layout.metadataOffset)
-        return refuse(Cache2Error::Truncated);
+        return Cache2Error::Truncated;
     const std::uint64_t size = metadata.size();
     const std::uint64_t chunks = (layout.dataSize + kCache2ChunkSize - 1) / kCache2ChunkSize;
     const std::uint64_t headerStart = 4 + 2 * chunks;
     if (size < headerStart + 4)
-        return refuse(Cache2Error::Truncated);
+        return Cache2Error::Truncated;
     const std::uint8_t *header = metadata.data() + headerStart;
 
     entry.dataSize = layout.dataSize;
     entry.version = bigEndian32(header);
     if (entry.version < 1 || entry.version > kCache2NewestVersion
         || (layout.trailerVersion != 0 && entry.version != layout.trailerVersion))
-        return refuse(Cache2Error::BadVersion);
+        return Cache2Error::BadVersion;
     // Version 1 has no flags word.
     const std::uint64_t headerSize = entry.version == 1 ? 28 : 32;
     if (size < headerStart + headerSize)
-        return refuse(Cache2Error::Truncated);
+        return Cache2Error::Truncated;
     entry.fetchCount = bigEndian32(header + 4);
     entry.lastFetched = bigEndian32(header + 8);
     entry.lastModified = bigEndian32(header + 12);
@@ -143,46 +131,45 @@ bool parseCache2MetadataInto(std::span<const std::uint8_t> metadata, const Cache
 
     const std::uint64_t keyStart = headerStart + headerSize;
     if (keySize >= size - keyStart)
-        return refuse(Cache2Error::Truncated);
+        return Cache2Error::Truncated;
     const auto *keyBytes = reinterpret_cast<const char *>(metadata.data() + keyStart);
     const std::string_view key(keyBytes, static_cast<std::size_t>(keySize));
     if (keyBytes[keySize] != '\0' || key.find('\0') != std::string_view::npos)
-        return refuse(Cache2Error::BadKey);
+        return Cache2Error::BadKey;
 
     const std::uint64_t elementsStart = keyStart + keySize + 1;
     const std::string_view elements(keyBytes + keySize + 1, static_cast<std::size_t>(size - elementsStart));
     if (!elementsWellFormed(elements))
-        return refuse(Cache2Error::BadElements);
+        return Cache2Error::BadElements;
 
     // Checked last so that a fuzzer reaches the structural checks above. The
     // data chunks' own hashes are not checked: the body is never read.
     if (lookup2Hash(metadata.subspan(4)) != bigEndian32(metadata.data()))
-        return refuse(Cache2Error::BadHash);
+        return Cache2Error::BadHash;
 
     entry.key.assign(key);
     entry.elements.assign(elements);
-    error = Cache2Error::None;
-    return true;
+    return {};
 }
 
-std::optional<Cache2Entry> parseCache2Metadata(std::span<const std::uint8_t> metadata, const Cache2Layout &layout,
-                                               Cache2Error &error)
+Result<Cache2Entry, Cache2Error> parseCache2Metadata(std::span<const std::uint8_t> metadata,
+                                                     const Cache2Layout &layout)
 {
     Cache2Entry entry;
-    if (!parseCache2MetadataInto(metadata, layout, entry, error))
-        return std::nullopt;
+    if (Result<void, Cache2Error> parsed = parseCache2MetadataInto(metadata, layout, entry); !parsed)
+        return parsed.failure();
     return entry;
 }
 
-std::optional<Cache2Entry> parseCache2File(std::span<const std::uint8_t> file, Cache2Error &error)
+Result<Cache2Entry, Cache2Error> parseCache2File(std::span<const std::uint8_t> file)
 {
     const std::size_t tail = std::min<std::size_t>(file.size(), 8);
-    const std::optional<Cache2Layout> layout = locateCache2Metadata(file.last(tail), file.size(), error);
+    const Result<Cache2Layout, Cache2Error> layout = locateCache2Metadata(file.last(tail), file.size());
     if (!layout)
-        return std::nullopt;
+        return layout.failure();
     const auto offset = static_cast<std::size_t>(layout->metadataOffset);
     const auto length = static_cast<std::size_t>(layout->metadataEnd - layout->metadataOffset);
-    return parseCache2Metadata(file.subspan(offset, length), *layout, error);
+    return parseCache2Metadata(file.subspan(offset, length), *layout);
 }
 
 } // namespace quillet::urlcache::firefox

@@ -13,6 +13,8 @@
 // hash word. Nothing read from the file is trusted before it is checked
 // against the file's size.
 
+#include "../result.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -29,7 +31,7 @@ inline constexpr std::uint32_t kCache2NoExpiration = 0xFFFFFFFFu;
 inline constexpr std::uint32_t kCache2FlagPinned = 0x1;
 
 enum class Cache2Error {
-    None,
+    Unreadable,      // the file could not be opened or read
     TooSmall,        // shorter than a trailer
     BadOffset,       // the data size in the trailer points outside the file
     Encrypted,       // the metadata is encrypted and cannot be read without its key
@@ -69,18 +71,17 @@ struct Cache2Entry {
 
 // Reads the trailer from the file's last bytes (up to 8; fewer only when the
 // file is that small) and checks it against the file size.
-std::optional<Cache2Layout> locateCache2Metadata(std::span<const std::uint8_t> lastBytes,
-                                                 std::uint64_t fileSize, Cache2Error &error);
+Result<Cache2Layout, Cache2Error> locateCache2Metadata(std::span<const std::uint8_t> lastBytes,
+                                                       std::uint64_t fileSize);
 
 // Parses the metadata block, bytes [layout.metadataOffset, layout.metadataEnd).
-std::optional<Cache2Entry> parseCache2Metadata(std::span<const std::uint8_t> metadata,
-                                               const Cache2Layout &layout, Cache2Error &error);
-// The same into `entry`, whose texts keep their buffers from one entry to the
-// next; false (with `error` set) when the block does not parse.
-bool parseCache2MetadataInto(std::span<const std::uint8_t> metadata, const Cache2Layout &layout,
-                             Cache2Entry &entry, Cache2Error &error);
+Result<Cache2Entry, Cache2Error> parseCache2Metadata(std::span<const std::uint8_t> metadata,
+                                                     const Cache2Layout &layout);
+// The same into `entry`, whose texts keep their buffers from one entry to the next.
+Result<void, Cache2Error> parseCache2MetadataInto(std::span<const std::uint8_t> metadata, const Cache2Layout &layout,
+                                                  Cache2Entry &entry);
 
 // Both steps over a whole file held in memory.
-std::optional<Cache2Entry> parseCache2File(std::span<const std::uint8_t> file, Cache2Error &error);
+Result<Cache2Entry, Cache2Error> parseCache2File(std::span<const std::uint8_t> file);
 
 } // namespace quillet::urlcache::firefox

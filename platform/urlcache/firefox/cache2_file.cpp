@@ -1,17 +1,11 @@
 #include "cache2_file.h"
 
-#include "../safe_open.h"
-#include "../unique_fd.h"
+#include "../byte_source.h"
 
 #include <QCryptographicHash>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <vector>
+#include <array>
 
 namespace quillet::urlcache::firefox {
 
@@ -22,21 +16,6 @@ constexpr std::size_t kTailRead = 4096;
 // Far above anything Firefox writes (its elements are capped well below
 // this); a larger claim means a damaged file, not one worth reading.
 constexpr std::uint64_t kMaxMetadataSize = 16 * 1024 * 1024;
-
-bool readFully(int fd, std::uint8_t *buffer, std::size_t length, std::uint64_t offset)
-{
-    while (length > 0) {
-        const ssize_t got = ::pread(fd, buffer, length, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        buffer += got;
-        length -= static_cast<std::size_t>(got);
-        offset += static_cast<std::uint64_t>(got);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -68,41 +47,31 @@ bool Cache2FileReader::isFileNameOf(std::string_view name, std::string_view key)
     return digest.size() == 20;
 }
 
-const Cache2Entry *Cache2FileReader::read(int folderFd, const std::string &name, Cache2Error &error)
+Result<const Cache2Entry *, Cache2Error> Cache2FileReader::read(int folderFd, const std::string &name)
 {
-    error = Cache2Error::None;
-    struct stat st {};
-    const UniqueFd fd = openRegularFile(folderFd, name.c_str(), FinalLink::Refuse, &st);
-    if (!fd.isValid())
-        return nullptr;
-    const auto fileSize = static_cast<std::uint64_t>(st.st_size);
-
-    const std::size_t tailLength = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kTailRead));
-    const std::uint64_t tailStart = fileSize - tailLength;
-    m_buffer.resize(std::max<std::size_t>(m_buffer.size(), tailLength));
-    if (!readFully(fd.get(), m_buffer.data(), tailLength, tailStart))
-        return nullptr;
-    const std::span<const std::uint8_t> tail(m_buffer.data(), tailLength);
-    const std::optional<Cache2Layout> layout =
-        locateCache2Metadata(tail.last(std::min<std::size_t>(tail.size(), 8)), fileSize, error);
+    // Only the end of the file is read ahead: the metadata follows the body.
+    m_tail.resize(kTailRead);
+    const FileByteSource file(folderFd, name.c_str(), std::span<std::uint8_t>(), m_tail);
+    if (!file.isOpen())
+        return Cache2Error::Unreadable;
+    const std::uint64_t fileSize = file.size();
+    std::array<std::uint8_t, 8> trailer{};
+    const std::span<std::uint8_t> lastBytes =
+        std::span(trailer).last(static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, trailer.size())));
+    if (!file.read(fileSize - lastBytes.size(), lastBytes))
+        return Cache2Error::Unreadable;
+    const Result<Cache2Layout, Cache2Error> layout = locateCache2Metadata(lastBytes, fileSize);
     if (!layout)
-        return nullptr;
+        return layout.failure();
     const std::uint64_t metadataSize = layout->metadataEnd - layout->metadataOffset;
-    std::span<const std::uint8_t> metadata;
-    if (layout->metadataOffset >= tailStart) {
-        metadata = tail.subspan(static_cast<std::size_t>(layout->metadataOffset - tailStart),
-                                static_cast<std::size_t>(metadataSize));
-    } else {
-        if (metadataSize > kMaxMetadataSize) {
-            error = Cache2Error::Truncated;
-            return nullptr;
-        }
-        m_buffer.resize(static_cast<std::size_t>(metadataSize));
-        if (!readFully(fd.get(), m_buffer.data(), m_buffer.size(), layout->metadataOffset))
-            return nullptr;
-        metadata = std::span<const std::uint8_t>(m_buffer.data(), m_buffer.size());
-    }
-    return parseCache2MetadataInto(metadata, *layout, m_entry, error) ? &m_entry : nullptr;
+    if (metadataSize > kMaxMetadataSize)
+        return Cache2Error::Truncated;
+    m_metadata.resize(static_cast<std::size_t>(metadataSize));
+    if (!file.read(layout->metadataOffset, m_metadata))
+        return Cache2Error::Unreadable;
+    if (Result<void, Cache2Error> parsed = parseCache2MetadataInto(m_metadata, *layout, m_entry); !parsed)
+        return parsed.failure();
+    return &m_entry;
 }
 
 } // namespace quillet::urlcache::firefox

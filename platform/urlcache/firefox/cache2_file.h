@@ -15,16 +15,16 @@ namespace quillet::urlcache::firefox {
 
 class Cache2FileReader {
 public:
-    // The entry in file `name`, valid until the next read; null when the file
-    // is not a regular file, cannot be read, or does not parse (the reason in
-    // `error` when it was read).
-    const Cache2Entry *read(int folderFd, const std::string &name, Cache2Error &error);
+    // The entry in file `name`, valid until the next read, or why there is
+    // none: the file is not a regular file, cannot be read, or does not parse.
+    Result<const Cache2Entry *, Cache2Error> read(int folderFd, const std::string &name);
 
     // Whether `name` is the entry file name of `key`: its SHA-1 in uppercase hex.
     bool isFileNameOf(std::string_view name, std::string_view key);
 
 private:
-    std::vector<std::uint8_t> m_buffer;
+    std::vector<std::uint8_t> m_tail;
+    std::vector<std::uint8_t> m_metadata;
     Cache2Entry m_entry;
     QCryptographicHash m_sha1{QCryptographicHash::Sha1};
 };

@@ -1,5 +1,6 @@
 #include "firefox_cache_source.h"
 
+#include "../folder_entries.h"
 #include "../http_response_head.h"
 #include "../safe_delete.h"
 #include "../url_cache_api.h"
@@ -26,17 +27,8 @@ std::vector<std::string> entryFileNames(const SafeFolder &entries)
     std::vector<std::string> names;
     if (!entries.isOpen())
         return names;
-    const int fd = ::dup(entries.descriptor());
-    if (fd < 0)
-        return names;
-    DIR *dir = ::fdopendir(fd);
-    if (dir == nullptr) {
-        ::close(fd);
-        return names;
-    }
-    std::unique_ptr<DIR, int (*)(DIR *)> closer(dir, ::closedir);
-    ::rewinddir(dir);
-    while (const dirent *item = ::readdir(dir)) {
+    FolderListing listing(entries.descriptor());
+    while (const dirent *item = listing.next()) {
         if (isCache2FileName(item->d_name))
             names.emplace_back(item->d_name);
     }
@@ -49,9 +41,11 @@ std::vector<std::string> entryFileNames(const SafeFolder &entries)
 const Cache2Entry *readEntry(Cache2FileReader &reader, const SafeFolder &entries, const std::string &name,
                              std::string_view &url)
 {
-    Cache2Error error = Cache2Error::None;
-    const Cache2Entry *entry = reader.read(entries.descriptor(), name, error);
-    if (entry == nullptr || !reader.isFileNameOf(name, entry->key))
+    const Result<const Cache2Entry *, Cache2Error> read = reader.read(entries.descriptor(), name);
+    if (!read)
+        return nullptr;
+    const Cache2Entry *entry = *read;
+    if (!reader.isFileNameOf(name, entry->key))
         return nullptr;
     const std::optional<std::string_view> address = cache2KeyAddress(entry->key);
     if (!address)

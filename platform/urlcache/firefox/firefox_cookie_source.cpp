@@ -5,19 +5,12 @@
 #include "../sqlite/sqlite_row_cursor.h"
 #include "../url_cache_api.h"
 #include "firefox_time.h"
-#include "parent_lock.h"
-#include "profile_database.h"
 
 #include <algorithm>
 
 namespace quillet::urlcache::firefox {
 
 namespace {
-
-bool hasColumn(const std::vector<std::string> &columns, std::string_view name)
-{
-    return std::find(columns.begin(), columns.end(), name) != columns.end();
-}
 
 bool readCookie(const SqliteStatement &row, const std::string &databasePath, CacheEntry &entry)
 {
@@ -39,15 +32,14 @@ bool readCookie(const SqliteStatement &row, const std::string &databasePath, Cac
 } // namespace
 
 FirefoxCookieSource::FirefoxCookieSource(std::string profileDir, std::string description)
-    : m_profileDir(std::move(profileDir)), m_databasePath(m_profileDir + "/cookies.sqlite"),
-      m_description(std::move(description))
+    : ProfileDatabaseSource(profileDir, "cookies.sqlite", std::move(description))
 {
 }
 
 std::unique_ptr<EntryCursor> FirefoxCookieSource::openCursor()
 {
-    m_database.close(); // a walk ends the series of deletions before it
-    std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(m_databasePath, nullptr, "moz_cookies");
+    endDeletionSeries();
+    std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(databasePath(), "moz_cookies").valueOr(nullptr);
     if (!snapshot)
         return nullptr;
     const std::vector<std::string> columns = snapshot->database().columnNames("moz_cookies");
@@ -60,7 +52,7 @@ std::unique_ptr<EntryCursor> FirefoxCookieSource::openCursor()
         std::move(snapshot),
         "SELECT name, host, path, value, expiry, lastAccessed, creationTime, " + updateTime
             + " FROM moz_cookies",
-        [path = m_databasePath](const SqliteStatement &row, CacheEntry &entry) { return readCookie(row, path, entry); });
+        [path = databasePath()](const SqliteStatement &row, CacheEntry &entry) { return readCookie(row, path, entry); });
 }
 
 DeleteOutcome FirefoxCookieSource::deleteEntries(std::string_view address)
@@ -68,14 +60,11 @@ DeleteOutcome FirefoxCookieSource::deleteEntries(std::string_view address)
     const std::vector<CookieAddress> readings = parseCookieAddress(address);
     if (readings.empty())
         return DeleteOutcome::NotFound;
-    // A running Firefox keeps the file locked and its cookies in memory:
-    // nothing is opened then, not even to look.
-    if (profileLockState(m_profileDir) != ProfileLock::Free)
-        return DeleteOutcome::InUse;
-    const KeptDatabase::Use database = m_database.use();
-    if (!database)
-        return isRegularFile(m_databasePath) ? DeleteOutcome::Failed : DeleteOutcome::NotFound;
-    return deleteCookieRows(*database, "moz_cookies", "host", readings);
+    const Result<KeptDatabase::Use, DeleteOutcome> opened = openForDeletion();
+    if (!opened)
+        return opened.failure().kind;
+    SqliteDatabase &database = **opened;
+    return deleteCookieRows(database, "moz_cookies", "host", readings);
 }
 
 } // namespace quillet::urlcache::firefox

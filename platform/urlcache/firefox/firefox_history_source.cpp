@@ -2,11 +2,10 @@
 
 #include "../entry_address.h"
 #include "../sqlite/sqlite_row_cursor.h"
+#include "../sqlite/store_database.h"
 #include "../url_cache_api.h"
 #include "firefox_time.h"
-#include "parent_lock.h"
 #include "places_cleanup.h"
-#include "profile_database.h"
 
 namespace quillet::urlcache::firefox {
 
@@ -38,22 +37,21 @@ bool readVisit(const SqliteStatement &row, const std::string &databasePath, Cach
 } // namespace
 
 FirefoxHistorySource::FirefoxHistorySource(std::string profileDir, std::string description)
-    : m_profileDir(std::move(profileDir)), m_databasePath(m_profileDir + "/places.sqlite"),
-      m_description(std::move(description))
+    : ProfileDatabaseSource(profileDir, "places.sqlite", std::move(description))
 {
 }
 
 std::unique_ptr<EntryCursor> FirefoxHistorySource::openCursor()
 {
-    m_database.close(); // a walk ends the series of deletions before it
-    std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(m_databasePath, nullptr, "moz_places");
+    endDeletionSeries();
+    std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(databasePath(), "moz_places").valueOr(nullptr);
     // The copy is ours alone, so nothing can shrink it under a mapping: pages
     // read straight from the mapping instead of each being copied by a read call.
     if (snapshot)
         snapshot->database().execute("PRAGMA mmap_size = 1073741824");
     return SqliteRowCursor::open(
         std::move(snapshot), listSql(),
-        [path = m_databasePath](const SqliteStatement &row, CacheEntry &entry) { return readVisit(row, path, entry); });
+        [path = databasePath()](const SqliteStatement &row, CacheEntry &entry) { return readVisit(row, path, entry); });
 }
 
 DeleteOutcome FirefoxHistorySource::deleteEntries(std::string_view url)
@@ -61,21 +59,18 @@ DeleteOutcome FirefoxHistorySource::deleteEntries(std::string_view url)
     if (addressKind(url) != AddressKind::Visited)
         return DeleteOutcome::NotFound;
     const std::string_view page = visitedUrlOf(url);
-    // A running Firefox holds places.sqlite exclusively and its history in
-    // memory: nothing is opened then, not even to look.
-    if (profileLockState(m_profileDir) != ProfileLock::Free)
-        return DeleteOutcome::InUse;
-    const KeptDatabase::Use database = m_database.use();
-    if (!database)
-        return isRegularFile(m_databasePath) ? DeleteOutcome::Failed : DeleteOutcome::NotFound;
+    const Result<KeptDatabase::Use, DeleteOutcome> opened = openForDeletion();
+    if (!opened)
+        return opened.failure().kind;
+    SqliteDatabase &database = **opened;
     // A look by the address's hash first: an address that is not here
     // writes nothing, not even the favicons database's attachment.
-    if (!database->hasTable("moz_places") || !hasVisitedPage(*database, page))
+    if (!database.hasTable("moz_places") || !hasVisitedPage(database, page))
         return DeleteOutcome::NotFound;
     // Changes stay in the WAL files of both databases: no checkpoint for each deletion.
-    database->leaveWalOnClose();
-    const std::string favicons = m_profileDir + "/favicons.sqlite";
-    switch (removePageVisits(*database, page, isRegularFile(favicons) ? favicons : std::string())) {
+    database.leaveWalOnClose();
+    const std::string favicons = profileDir() + "/favicons.sqlite";
+    switch (removePageVisits(database, page, isReachableRegularFile(favicons) ? favicons : std::string())) {
     case PlacesCleanup::Removed:
         return DeleteOutcome::Deleted;
     case PlacesCleanup::NothingToRemove:

@@ -15,11 +15,6 @@ bool runOne(const SqliteDatabase &db, const std::string &sql)
     return statement.isValid() && statement.step() == SqliteStatement::Step::Done;
 }
 
-bool has(const std::vector<std::string> &columns, std::string_view name)
-{
-    return std::find(columns.begin(), columns.end(), name) != columns.end();
-}
-
 bool schemaHasTable(const SqliteDatabase &db, const std::string &schema, std::string_view table)
 {
     SqliteStatement statement =
@@ -66,7 +61,7 @@ std::vector<std::string> cleanupStatements(const SqliteDatabase &db, bool favico
     const std::vector<std::string> placeColumns = db.columnNames("moz_places");
     std::string clear = "UPDATE moz_places SET visit_count = 0, last_visit_date = NULL";
     for (const char *recalc : {"recalc_frecency", "recalc_alt_frecency"}) {
-        if (has(placeColumns, recalc))
+        if (hasColumn(placeColumns, recalc))
             clear += std::string(", ") + recalc + " = 1";
     }
     sql.push_back(clear + " WHERE id IN (SELECT id FROM temp.quillet_pages WHERE kept)");
@@ -83,13 +78,13 @@ std::vector<std::string> cleanupStatements(const SqliteDatabase &db, bool favico
     }
     sql.push_back("DELETE FROM moz_places WHERE id IN (" + removed + ")");
 
-    if (db.hasTable("moz_origins") && has(placeColumns, "origin_id")) {
+    if (db.hasTable("moz_origins") && hasColumn(placeColumns, "origin_id")) {
         sql.push_back("DELETE FROM moz_origins WHERE id IN (SELECT origin_id FROM temp.quillet_pages)"
                       " AND NOT EXISTS (SELECT 1 FROM moz_places p WHERE p.origin_id = moz_origins.id)");
         const std::vector<std::string> originColumns = db.columnNames("moz_origins");
         std::string recalc;
         for (const char *column : {"recalc_frecency", "recalc_alt_frecency"}) {
-            if (has(originColumns, column))
+            if (hasColumn(originColumns, column))
                 recalc += std::string(recalc.empty() ? "" : ", ") + column + " = 1";
         }
         if (!recalc.empty())
@@ -101,7 +96,7 @@ std::vector<std::string> cleanupStatements(const SqliteDatabase &db, bool favico
         // Pages are found by their address's hash, the indexed column, and
         // then by the address itself.
         std::string removedPages = "page_url IN (SELECT url FROM temp.quillet_pages WHERE NOT kept)";
-        if (has(placeColumns, "url_hash"))
+        if (hasColumn(placeColumns, "url_hash"))
             removedPages = "page_url_hash IN (SELECT url_hash FROM temp.quillet_pages WHERE NOT kept) AND "
                 + removedPages;
         if (schemaHasTable(db, "quillet_favicons", "moz_icons_to_pages"))
@@ -116,7 +111,7 @@ std::vector<std::string> cleanupStatements(const SqliteDatabase &db, bool favico
 std::string keptCondition(const SqliteDatabase &db)
 {
     std::string kept = "0";
-    if (has(db.columnNames("moz_places"), "foreign_count"))
+    if (hasColumn(db.columnNames("moz_places"), "foreign_count"))
         kept += " OR p.foreign_count > 0";
     // foreign_count is Firefox's own bookkeeping; the references themselves
     // are checked too, so that no bookmark loses its page.
@@ -131,7 +126,7 @@ std::string keptCondition(const SqliteDatabase &db)
 // (then the address alone finds it, by reading every page).
 std::vector<std::int64_t> lookupHashes(const SqliteDatabase &db, std::string_view url)
 {
-    return has(db.columnNames("moz_places"), "url_hash") ? placesUrlHashes(url) : std::vector<std::int64_t>();
+    return hasColumn(db.columnNames("moz_places"), "url_hash") ? placesUrlHashes(url) : std::vector<std::int64_t>();
 }
 
 // SQL true for the page `p` whose address is ?1. Firefox indexes the
@@ -182,8 +177,8 @@ PlacesCleanup removePageVisits(const SqliteDatabase &places, std::string_view ur
         || !places.execute("DELETE FROM temp.quillet_pages"))
         return PlacesCleanup::Failed;
     const std::vector<std::string> placeColumns = places.columnNames("moz_places");
-    const bool hasOrigins = has(placeColumns, "origin_id");
-    const bool hasHashes = has(placeColumns, "url_hash");
+    const bool hasOrigins = hasColumn(placeColumns, "origin_id");
+    const bool hasHashes = hasColumn(placeColumns, "url_hash");
     std::vector<std::string> statements = cleanupStatements(places, favicons.attached());
 
     SqliteTransaction transaction(places);

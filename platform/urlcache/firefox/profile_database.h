@@ -1,18 +1,25 @@
 #pragma once
-// A profile's own SQLite files are changed under the same rules as every
-// store database (sqlite/store_database.h).
+// What the database sources of one Firefox profile (cookies, history) share:
+// the profile folder, whose lock tells whether Firefox runs, and their SQLite
+// file in it.
 
-#include "../sqlite/store_database.h"
+#include "../database_source.h"
 
-#include <optional>
 #include <string>
+#include <string_view>
 
 namespace quillet::urlcache::firefox {
 
-// Whether `path` is a regular file that the link rule lets us reach.
-inline bool isRegularFile(const std::string &path)
-{
-    return isReachableRegularFile(path);
-}
+class ProfileDatabaseSource : public DatabaseSource {
+protected:
+    // `databaseName` is the file's name in `profileDir`, e.g. "cookies.sqlite".
+    ProfileDatabaseSource(const std::string &profileDir, std::string_view databaseName, std::string description);
+
+    const std::string &profileDir() const { return m_profileDir; }
+    bool applicationRuns() const override;
+
+private:
+    std::string m_profileDir;
+};
 
 } // namespace quillet::urlcache::firefox

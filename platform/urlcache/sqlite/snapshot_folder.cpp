@@ -1,11 +1,11 @@
 #include "snapshot_folder.h"
 
+#include "../folder_entries.h"
 #include "../process_liveness.h"
 #include "../safe_open.h"
 
 #include <QDir>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -152,18 +152,12 @@ void installCleanup()
 // following a link.
 void removeTree(int parentFd, const char *name, int depth = 0)
 {
-    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0) {
-        if (DIR *dir = ::fdopendir(fd)) {
-            while (const dirent *item = ::readdir(dir)) {
-                if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0)
-                    continue;
-                if (::unlinkat(fd, item->d_name, 0) != 0 && errno == EISDIR && depth < 2)
-                    removeTree(fd, item->d_name, depth + 1);
-            }
-            ::closedir(dir); // closes fd
-        } else {
-            ::close(fd);
+    const UniqueFd folder(::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folder.isValid()) {
+        FolderListing listing(folder.get());
+        while (const dirent *item = listing.next()) {
+            if (::unlinkat(folder.get(), item->d_name, 0) != 0 && errno == EISDIR && depth < 2)
+                removeTree(folder.get(), item->d_name, depth + 1);
         }
     }
     ::unlinkat(parentFd, name, AT_REMOVEDIR);
@@ -239,16 +233,12 @@ void sweepStaleSnapshotFolders()
     const std::string base = snapshotBaseFolder();
     if (base.empty())
         return;
-    const int fd = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    const UniqueFd folder(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.isValid())
         return;
-    DIR *dir = ::fdopendir(fd);
-    if (dir == nullptr) {
-        ::close(fd);
-        return;
-    }
     std::vector<std::string> stale;
-    while (const dirent *item = ::readdir(dir)) {
+    FolderListing listing(folder.get());
+    while (const dirent *item = listing.next()) {
         const std::string_view name = item->d_name;
         if (!name.starts_with(kProcessFolderPrefix))
             continue;
@@ -261,8 +251,7 @@ void sweepStaleSnapshotFolders()
             stale.emplace_back(name);
     }
     for (const std::string &name : stale)
-        removeTree(::dirfd(dir), name.c_str());
-    ::closedir(dir);
+        removeTree(folder.get(), name.c_str());
 }
 
 std::unique_ptr<SnapshotFolder> SnapshotFolder::create()

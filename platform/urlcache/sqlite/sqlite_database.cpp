@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <climits>
 #include <utility>
 
@@ -152,17 +153,16 @@ std::size_t SqliteStatement::columnBytes(int column) const
 
 // ---- SqliteDatabase ------------------------------------------------------
 
-std::optional<SqliteDatabase> SqliteDatabase::open(const std::string &path, Mode mode, std::string *error)
+Result<SqliteDatabase, int> SqliteDatabase::open(const std::string &path, Mode mode)
 {
     const int flags = (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE)
         | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE;
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        if (error != nullptr)
-            *error = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        Failure<int> failure{rc, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc)};
         sqlite3_close(db);
-        return std::nullopt;
+        return failure;
     }
     sqlite3_extended_result_codes(db, 1);
     return SqliteDatabase(db, path);
@@ -231,6 +231,11 @@ std::vector<std::string> SqliteDatabase::columnNames(std::string_view table) con
     while (statement.step() == SqliteStatement::Step::Row)
         names.push_back(statement.columnText(0));
     return names;
+}
+
+bool hasColumn(const std::vector<std::string> &columns, std::string_view name)
+{
+    return std::find(columns.begin(), columns.end(), name) != columns.end();
 }
 
 void SqliteDatabase::setBusyTimeout(int milliseconds) const

@@ -3,6 +3,8 @@
 // the browser stores that keep cookies and history in SQLite files. Failures
 // are reported through return values; nothing here throws.
 
+#include "../result.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -69,10 +71,10 @@ public:
         ReadWrite, // writes an existing file, never creates
     };
 
-    // Opens an existing database file. Symbolic links in the path are followed
-    // by SQLite itself; callers that must not follow them check beforehand.
-    static std::optional<SqliteDatabase> open(const std::string &path, Mode mode,
-                                              std::string *error = nullptr);
+    // Opens an existing database file, or fails with SQLite's result code as
+    // the kind and its message. Symbolic links in the path are followed by
+    // SQLite itself; callers that must not follow them check beforehand.
+    static Result<SqliteDatabase, int> open(const std::string &path, Mode mode);
 
     SqliteDatabase(SqliteDatabase &&other) noexcept;
     SqliteDatabase &operator=(SqliteDatabase &&other) noexcept;
@@ -90,7 +92,10 @@ public:
     bool hasTable(std::string_view table) const;
     std::vector<std::string> columnNames(std::string_view table) const;
 
-    void setBusyTimeout(int milliseconds) const;
+    // Browsers wait this long for their own databases; a closed browser leaves
+    // nothing holding a lock, so this only covers a racing start.
+    static constexpr int kBusyTimeoutMs = 2000;
+    void setBusyTimeout(int milliseconds = kBusyTimeoutMs) const;
     // Closing leaves a WAL file as it is instead of copying it into the
     // database first: a series of small changes then costs one write each,
     // and the next opener (the browser included) reads the WAL as usual.
@@ -107,6 +112,9 @@ private:
     sqlite3 *m_db = nullptr;
     std::string m_path;
 };
+
+// Whether `name` is among the `columns` of a table (as columnNames gives them).
+bool hasColumn(const std::vector<std::string> &columns, std::string_view name);
 
 // BEGIN IMMEDIATE on construction; ROLLBACK on destruction unless committed.
 class SqliteTransaction {

@@ -1,5 +1,6 @@
 #include "sqlite_snapshot.h"
 
+#include "../file_io.h"
 #include "../link_rule.h"
 #include "../safe_open.h"
 #include "../unique_fd.h"
@@ -19,6 +20,8 @@
 namespace quillet::urlcache {
 
 namespace {
+
+using SnapshotFailure = Failure<SnapshotError>;
 
 constexpr int kCopyAttempts = 5;
 // Far above the largest history a browser keeps; a larger file is not copied
@@ -99,22 +102,9 @@ bool copyFile(const std::string &from, const std::string &to)
         total += static_cast<std::uint64_t>(got);
         if (total > kMaxCopiedSize)
             return false;
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t wrote = ::write(out.get(), buffer.data() + done, static_cast<std::size_t>(got - done));
-            if (wrote < 0) {
-                if (errno == EINTR)
-                    continue;
-                return false;
-            }
-            done += wrote;
-        }
+        if (!writeFully(out.get(), std::as_bytes(std::span(buffer.data(), static_cast<std::size_t>(got)))))
+            return false;
     }
-}
-
-void setError(std::string *error, std::string text)
-{
-    if (error != nullptr)
-        *error = std::move(text);
 }
 
 } // namespace
@@ -129,8 +119,8 @@ SqliteSnapshot::~SqliteSnapshot()
     m_database.reset(); // close before the folder goes
 }
 
-std::unique_ptr<SqliteSnapshot> SqliteSnapshot::take(const std::string &databasePath, std::string *error,
-                                                     std::string_view checkedTable)
+Result<std::unique_ptr<SqliteSnapshot>, SnapshotError> SqliteSnapshot::take(const std::string &databasePath,
+                                                                            std::string_view checkedTable)
 {
     // SQLite keeps the journal files beside the file that a link to the
     // database leads to, so that is where they are copied from.
@@ -151,32 +141,25 @@ std::unique_ptr<SqliteSnapshot> SqliteSnapshot::take(const std::string &database
         std::array<FileState, sources.size()> before{};
         for (std::size_t i = 0; i < sources.size(); ++i)
             before[i] = stateOf(sources[i]);
-        if (!before[0].exists) {
-            setError(error, "no such database: " + databasePath);
-            return nullptr;
-        }
+        if (!before[0].exists)
+            return SnapshotFailure{SnapshotError::Missing, "no such database: " + databasePath};
         for (std::size_t i = 0; i < sources.size(); ++i) {
             if (before[i].exists && !before[i].regular) {
                 logSkipped(sources[i], "not a regular file; the database is not copied");
-                setError(error, sources[i] + " is not a regular file");
-                return nullptr;
+                return SnapshotFailure{SnapshotError::Refused, sources[i] + " is not a regular file"};
             }
-            if (before[i].exists && !followsLinkRule(sources[i])) {
-                setError(error, sources[i] + " is reached through a link to another user's file");
-                return nullptr;
-            }
+            if (before[i].exists && !followsLinkRule(sources[i]))
+                return SnapshotFailure{SnapshotError::Refused,
+                                       sources[i] + " is reached through a link to another user's file"};
             if (static_cast<std::uint64_t>(before[i].size) > kMaxCopiedSize) {
                 logSkipped(sources[i], "too large to copy");
-                setError(error, sources[i] + " is too large to copy");
-                return nullptr;
+                return SnapshotFailure{SnapshotError::TooLarge, sources[i] + " is too large to copy"};
             }
         }
 
         auto folder = SnapshotFolder::create();
-        if (!folder) {
-            setError(error, "cannot make a private folder for the copy");
-            return nullptr;
-        }
+        if (!folder)
+            return SnapshotFailure{SnapshotError::NoPrivateFolder, "cannot make a private folder for the copy"};
         const std::string copyPath = folder->path() + '/' + SnapshotFolder::kDatabaseName;
         bool copied = true;
         for (std::size_t i = 0; i < sources.size() && copied; ++i) {
@@ -190,16 +173,12 @@ std::unique_ptr<SqliteSnapshot> SqliteSnapshot::take(const std::string &database
             continue; // a writer was busy; copy again
         if (!copied) {
             // Nothing moved, so another attempt would fail the same way (no room, no permission).
-            setError(error, databasePath + " could not be copied");
-            return nullptr;
+            return SnapshotFailure{SnapshotError::CopyFailed, databasePath + " could not be copied"};
         }
 
-        std::string openError;
-        auto database = SqliteDatabase::open(copyPath, SqliteDatabase::Mode::ReadWrite, &openError);
-        if (!database) {
-            setError(error, databasePath + ": " + openError);
-            return nullptr;
-        }
+        auto database = SqliteDatabase::open(copyPath, SqliteDatabase::Mode::ReadWrite);
+        if (!database)
+            return SnapshotFailure{SnapshotError::Damaged, databasePath + ": " + database.failure().message};
         // The copy is ours alone: it needs no locking between processes, and
         // reading it through a memory map spares a copy of every page.
         database->execute("PRAGMA locking_mode = EXCLUSIVE");
@@ -223,16 +202,14 @@ std::unique_ptr<SqliteSnapshot> SqliteSnapshot::take(const std::string &database
             if (statement.bindText(1, checkedTable) && statement.step() == SqliteStatement::Step::Row)
                 check = statement.columnText(0);
         }
-        if (!check || *check != "ok") {
-            setError(error, databasePath + ": " + (check ? *check : database->lastError()));
-            return nullptr;
-        }
+        if (!check || *check != "ok")
+            return SnapshotFailure{SnapshotError::Damaged,
+                                   databasePath + ": " + (check ? *check : database->lastError())};
         std::unique_ptr<SqliteSnapshot> snapshot(new SqliteSnapshot(std::move(folder), databasePath));
-        snapshot->m_database = std::move(database);
+        snapshot->m_database = std::move(database).value();
         return snapshot;
     }
-    setError(error, databasePath + " kept changing while it was copied");
-    return nullptr;
+    return SnapshotFailure{SnapshotError::KeptChanging, databasePath + " kept changing while it was copied"};
 }
 
 } // namespace quillet::urlcache

@@ -5,6 +5,7 @@
 // read-write, so SQLite replays the WAL or rolls back a hot journal on the
 // copy and we read one consistent state without ever writing the original.
 
+#include "../result.h"
 #include "sqlite_database.h"
 
 #include <memory>
@@ -16,16 +17,26 @@ namespace quillet::urlcache {
 
 class SnapshotFolder;
 
+enum class SnapshotError {
+    Missing,         // no such database file
+    Refused,         // a file of it is not a regular file, or behind a link to someone else's file
+    TooLarge,        // a file of it is larger than we copy
+    NoPrivateFolder, // no folder of our own to copy into
+    CopyFailed,      // a read or write of the copy failed
+    KeptChanging,    // a writer changed it during every attempt to copy it
+    Damaged,         // the copy does not open as a database or fails its check
+};
+
 class SqliteSnapshot {
 public:
-    // Copies `databasePath` with its journal and opens the copy; null when the
-    // file is missing or not a database, or keeps changing while copied, or
-    // (when it was written just before or during the copy) does not pass a
-    // quick check. With `checkedTable` only that table and its indexes are
-    // checked: a reader of one table need not pay for checking a database many
-    // times its size.
-    static std::unique_ptr<SqliteSnapshot> take(const std::string &databasePath, std::string *error = nullptr,
-                                                std::string_view checkedTable = {});
+    // Copies `databasePath` with its journal and opens the copy; fails when
+    // the file is missing or not a database, or keeps changing while copied,
+    // or (when it was written just before or during the copy) does not pass a
+    // quick check; the failure's message names the file. With `checkedTable`
+    // only that table and its indexes are checked: a reader of one table need
+    // not pay for checking a database many times its size.
+    static Result<std::unique_ptr<SqliteSnapshot>, SnapshotError> take(const std::string &databasePath,
+                                                                       std::string_view checkedTable = {});
 
     SqliteSnapshot(const SqliteSnapshot &) = delete;
     SqliteSnapshot &operator=(const SqliteSnapshot &) = delete;

@@ -10,14 +10,6 @@
 
 namespace quillet::urlcache {
 
-namespace {
-
-// Browsers wait this long for their own databases; a closed browser leaves
-// nothing holding a lock, so this only covers a racing start.
-constexpr int kBusyTimeoutMs = 2000;
-
-} // namespace
-
 bool isReachableRegularFile(const std::string &path)
 {
     // Opened, not just looked at: what counts is what an open would reach.
@@ -52,10 +44,11 @@ std::optional<SqliteDatabase> openStoreDatabaseForChange(const std::string &path
     }
     if (!journalFilesAreSafe(base))
         return std::nullopt;
-    std::optional<SqliteDatabase> database = SqliteDatabase::open(path, SqliteDatabase::Mode::ReadWrite);
-    if (database)
-        database->setBusyTimeout(kBusyTimeoutMs);
-    return database;
+    Result<SqliteDatabase, int> database = SqliteDatabase::open(path, SqliteDatabase::Mode::ReadWrite);
+    if (!database)
+        return std::nullopt;
+    database->setBusyTimeout();
+    return std::move(database).value();
 }
 
 } // namespace quillet::urlcache

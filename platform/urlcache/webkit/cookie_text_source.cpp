@@ -1,6 +1,7 @@
 #include "cookie_text_source.h"
 
 #include "../byte_source.h"
+#include "../file_io.h"
 #include "../safe_delete.h"
 #include "../url_cache_api.h"
 #include "application_guard.h"
@@ -114,13 +115,8 @@ bool replaceFile(const SafeFolder &folder, const std::string &name, std::string_
     if (fd < 0)
         return false;
     UniqueFd file(fd);
-    bool written = ::fchmod(fd, mode & 07777) == 0;
-    for (std::size_t done = 0; written && done < text.size();) {
-        const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-        written = wrote > 0;
-        done += written ? static_cast<std::size_t>(wrote) : 0;
-    }
-    written = written && ::fsync(fd) == 0;
+    const bool written =
+        ::fchmod(fd, mode & 07777) == 0 && writeFully(fd, std::as_bytes(std::span(text))) && ::fsync(fd) == 0;
     file.reset();
     if (!written || ::renameat(folder.descriptor(), temporary.c_str(), folder.descriptor(), name.c_str()) != 0) {
         ::unlinkat(folder.descriptor(), temporary.c_str(), 0);

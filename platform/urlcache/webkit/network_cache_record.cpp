@@ -204,12 +204,6 @@ bool readResponseHead(std::span<const std::uint8_t> header, std::string &head)
     return true;
 }
 
-bool fail(RecordError &error, RecordError what)
-{
-    error = what;
-    return false;
-}
-
 } // namespace
 
 std::int64_t NetworkCacheRecord::timeStampMicros() const
@@ -225,74 +219,73 @@ namespace {
 
 // Reads the metadata from the start of the file in `bytes`; the position of
 // the header on success.
-bool readMetadata(std::span<const std::uint8_t> bytes, NetworkCacheRecord &record, std::uint64_t &headerOffset,
-                  RecordError &error)
+RecordResult readMetadata(std::span<const std::uint8_t> bytes, NetworkCacheRecord &record, std::uint64_t &headerOffset)
 {
     PersistentReader in(bytes);
     if (!in.number(record.version))
-        return fail(error, RecordError::Truncated);
+        return RecordError::Truncated;
     if (record.version < kOldestCacheVersion || record.version > kNewestCacheVersion)
-        return fail(error, RecordError::BadVersion);
+        return RecordError::BadVersion;
     record.partition.clear();
     record.type.clear();
     record.identifier.clear();
     bool rangeIsNull = true;
     if (!in.string(&record.partition) || !in.string(&record.type) || !in.string(&record.identifier)
         || !in.string(nullptr, &rangeIsNull))
-        return fail(error, RecordError::BadString);
+        return RecordError::BadString;
     record.hasRange = !rangeIsNull;
     Sha1Digest headerHash{}, checksum{};
     if (!in.digest(record.keyHash) || !in.digest(record.partitionHash) || !in.number(record.timeStamp)
         || !in.digest(headerHash) || !in.number(record.headerSize) || !in.digest(record.bodyHash)
         || !in.number(record.bodySize) || !in.boolean(record.isBodyInline) || !in.digest(checksum))
-        return fail(error, RecordError::Truncated);
+        return RecordError::Truncated;
     headerOffset = in.position();
-    return true;
+    return {};
 }
 
 } // namespace
 
-bool readNetworkCacheRecord(const ByteSource &file, NetworkCacheRecord &record, std::vector<std::uint8_t> &scratch,
-                            RecordError &error)
+RecordResult readNetworkCacheRecord(const ByteSource &file, NetworkCacheRecord &record,
+                                    std::vector<std::uint8_t> &scratch)
 {
-    error = RecordError::None;
     record.responseHead.clear();
     const std::uint64_t fileSize = file.size();
     scratch.resize(static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kFirstRead)));
     if (!file.read(0, scratch))
-        return fail(error, RecordError::Truncated);
+        return RecordError::Truncated;
     std::uint64_t headerOffset = 0;
-    if (!readMetadata(scratch, record, headerOffset, error)) {
+    if (RecordResult metadata = readMetadata(scratch, record, headerOffset); !metadata) {
         // A key longer than the first read (a long URL): read on, within reason.
-        if (error == RecordError::BadVersion || scratch.size() == fileSize || fileSize > kMaxHeaderRead)
-            return false;
+        if (metadata.failure().kind == RecordError::BadVersion || scratch.size() == fileSize
+            || fileSize > kMaxHeaderRead)
+            return metadata;
         scratch.resize(static_cast<std::size_t>(fileSize));
         if (!file.read(0, scratch))
-            return fail(error, RecordError::Truncated);
-        if (!readMetadata(scratch, record, headerOffset, error))
-            return false;
+            return RecordError::Truncated;
+        if (metadata = readMetadata(scratch, record, headerOffset); !metadata)
+            return metadata;
     }
 
     // Every size is checked against the file before it is added to anything.
     if (record.headerSize > fileSize - headerOffset)
-        return fail(error, RecordError::BadSize);
+        return RecordError::BadSize;
     const std::uint64_t afterHeader = headerOffset + record.headerSize;
     if (record.isBodyInline ? record.bodySize != fileSize - afterHeader : afterHeader != fileSize)
-        return fail(error, RecordError::BadSize);
+        return RecordError::BadSize;
 
     if (record.headerSize > kMaxHeaderRead)
-        return true;
+        return {};
     if (afterHeader > scratch.size()) {
         const std::size_t had = scratch.size();
         scratch.resize(static_cast<std::size_t>(afterHeader));
         if (!file.read(had, std::span(scratch).subspan(had)))
-            return fail(error, RecordError::Truncated);
+            return RecordError::Truncated;
     }
     const auto header = std::span<const std::uint8_t>(scratch).subspan(static_cast<std::size_t>(headerOffset),
                                                                        static_cast<std::size_t>(record.headerSize));
     if (!readResponseHead(header, record.responseHead))
         record.responseHead.clear();
-    return true;
+    return {};
 }
 
 std::string hexName(const Sha1Digest &digest)

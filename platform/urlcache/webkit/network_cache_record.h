@@ -25,6 +25,7 @@
 // them changed between releases.
 
 #include "../byte_source.h"
+#include "../result.h"
 
 #include <array>
 #include <cstdint>
@@ -61,19 +62,20 @@ struct NetworkCacheRecord {
 };
 
 enum class RecordError {
-    None,
     Truncated,    // a field runs past the end of the file
     BadVersion,   // not a storage version this reader knows
     BadString,    // a string with an impossible length or flag
     BadSize,      // header and body sizes do not add up to the file's size
 };
 
+// Whether a record was read, and if not, why.
+using RecordResult = Result<void, RecordError>;
+
 // Reads the record in `file`. `scratch` keeps its buffer from one record to
-// the next. Strings come out as UTF-8. False (with `error`) when the record's
-// metadata is not valid; a header that cannot be read only leaves
-// `responseHead` empty.
-bool readNetworkCacheRecord(const ByteSource &file, NetworkCacheRecord &record, std::vector<std::uint8_t> &scratch,
-                            RecordError &error);
+// the next. Strings come out as UTF-8. Fails when the record's metadata is
+// not valid; a header that cannot be read only leaves `responseHead` empty.
+RecordResult readNetworkCacheRecord(const ByteSource &file, NetworkCacheRecord &record,
+                                    std::vector<std::uint8_t> &scratch);
 
 // The 40 upper-case hex digits WebKit names files by.
 std::string hexName(const Sha1Digest &digest);

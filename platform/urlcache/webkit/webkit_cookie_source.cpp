@@ -1,9 +1,7 @@
 #include "webkit_cookie_source.h"
 
-#include "../sqlite/store_database.h"
 #include "../sqlite/sqlite_row_cursor.h"
 #include "../url_cache_api.h"
-#include "application_guard.h"
 
 #include <algorithm>
 #include <array>
@@ -43,7 +41,7 @@ bool readCookie(const SqliteStatement &row, const std::string &databasePath, Cac
 
 bool snapshotHolds(const std::string &databasePath, std::string_view url)
 {
-    const std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(databasePath, nullptr, kTable);
+    const std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(databasePath, kTable).valueOr(nullptr);
     if (!snapshot || !snapshot->database().hasTable(kTable))
         return false;
     SqliteStatement query = snapshot->database().prepare(std::string("SELECT 1 FROM moz_cookies WHERE ")
@@ -55,37 +53,36 @@ bool snapshotHolds(const std::string &databasePath, std::string_view url)
 
 WebKitCookieSource::WebKitCookieSource(std::string databasePath, std::vector<std::string> applicationFolders,
                                        std::string description)
-    : m_databasePath(std::move(databasePath)), m_applicationFolders(std::move(applicationFolders)),
-      m_description(std::move(description))
+    : ApplicationDatabaseSource(std::move(databasePath), std::move(applicationFolders), std::move(description))
 {
 }
 
 std::unique_ptr<EntryCursor> WebKitCookieSource::openCursor()
 {
-    std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(m_databasePath, nullptr, kTable);
+    endDeletionSeries();
+    std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(databasePath(), kTable).valueOr(nullptr);
     if (!snapshot || !hasCookieColumns(snapshot->database()))
         return nullptr;
     return SqliteRowCursor::open(
         std::move(snapshot), std::string("SELECT ") + kAddressSql + ", value, expiry FROM moz_cookies",
-        [path = m_databasePath](const SqliteStatement &row, CacheEntry &entry) { return readCookie(row, path, entry); });
+        [path = databasePath()](const SqliteStatement &row, CacheEntry &entry) { return readCookie(row, path, entry); });
 }
 
 DeleteOutcome WebKitCookieSource::deleteEntries(std::string_view url)
 {
-    if (!url.starts_with(kPrefix) || !snapshotHolds(m_databasePath, url))
+    if (!url.starts_with(kPrefix) || !snapshotHolds(databasePath(), url))
         return DeleteOutcome::NotFound;
-    if (applicationRuns(m_applicationFolders))
-        return DeleteOutcome::InUse;
-    const std::optional<SqliteDatabase> database = openStoreDatabaseForChange(m_databasePath);
-    if (!database)
-        return DeleteOutcome::Failed;
-    SqliteTransaction transaction(*database);
+    const Result<KeptDatabase::Use, DeleteOutcome> opened = openForDeletion();
+    if (!opened)
+        return opened.failure().kind;
+    SqliteDatabase &database = **opened;
+    SqliteTransaction transaction(database);
     SqliteStatement remove =
-        database->prepare(std::string("DELETE FROM moz_cookies WHERE ") + kAddressSql + " = ?1");
+        database.prepare(std::string("DELETE FROM moz_cookies WHERE ") + kAddressSql + " = ?1");
     if (!transaction.isActive() || !remove.isValid() || !remove.bindText(1, url)
         || remove.step() != SqliteStatement::Step::Done)
         return DeleteOutcome::Failed;
-    const std::int64_t removed = database->changes();
+    const std::int64_t removed = database.changes();
     if (!transaction.commit())
         return DeleteOutcome::Failed;
     return removed > 0 ? DeleteOutcome::Deleted : DeleteOutcome::NotFound;

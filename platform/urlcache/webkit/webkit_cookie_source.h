@@ -4,29 +4,23 @@
 // expiry in seconds since 1970 and no creation time. One entry per cookie,
 // addressed "Cookie:<name>@<host><path>".
 
-#include "../cache_source.h"
+#include "application_database.h"
 
 #include <string>
 #include <vector>
 
 namespace quillet::urlcache::webkit {
 
-class WebKitCookieSource final : public CacheSource {
+class WebKitCookieSource final : public ApplicationDatabaseSource {
 public:
     WebKitCookieSource(std::string databasePath, std::vector<std::string> applicationFolders,
                        std::string description);
 
-    std::string description() const override { return m_description; }
     // Reads a private snapshot of the database.
     std::unique_ptr<EntryCursor> openCursor() override;
     bool holdsAddressKind(AddressKind kind) const override { return kind == AddressKind::Cookie; }
     // Deletes the cookie rows with that address; refused while the application runs.
     DeleteOutcome deleteEntries(std::string_view url) override;
-
-private:
-    std::string m_databasePath;
-    std::vector<std::string> m_applicationFolders;
-    std::string m_description;
 };
 
 } // namespace quillet::urlcache::webkit

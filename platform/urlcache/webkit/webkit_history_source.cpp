@@ -1,9 +1,7 @@
 #include "webkit_history_source.h"
 
-#include "../sqlite/store_database.h"
 #include "../sqlite/sqlite_row_cursor.h"
 #include "../url_cache_api.h"
-#include "application_guard.h"
 
 namespace quillet::urlcache::webkit {
 
@@ -44,7 +42,7 @@ bool readVisit(const SqliteStatement &row, HistoryFormat format, const std::stri
 
 bool snapshotHolds(const std::string &databasePath, HistoryFormat format, std::string_view page)
 {
-    const std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(databasePath, nullptr, tableOf(format));
+    const std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(databasePath, tableOf(format)).valueOr(nullptr);
     if (!snapshot)
         return false;
     SqliteStatement query = snapshot->database().prepare(format == HistoryFormat::Epiphany
@@ -105,16 +103,17 @@ std::uint64_t fileTimeFromEpiphanyTime(std::int64_t value)
 
 WebKitHistorySource::WebKitHistorySource(std::string databasePath, HistoryFormat format,
                                          std::vector<std::string> applicationFolders, std::string description)
-    : m_databasePath(std::move(databasePath)), m_format(format), m_applicationFolders(std::move(applicationFolders)),
-      m_description(std::move(description))
+    : ApplicationDatabaseSource(std::move(databasePath), std::move(applicationFolders), std::move(description)),
+      m_format(format)
 {
 }
 
 std::unique_ptr<EntryCursor> WebKitHistorySource::openCursor()
 {
-    std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(m_databasePath, nullptr, tableOf(m_format));
+    endDeletionSeries();
+    std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(databasePath(), tableOf(m_format)).valueOr(nullptr);
     return SqliteRowCursor::open(std::move(snapshot), listSql(m_format),
-                                 [path = m_databasePath, format = m_format](const SqliteStatement &row,
+                                 [path = databasePath(), format = m_format](const SqliteStatement &row,
                                                                             CacheEntry &entry) {
                                      return readVisit(row, format, path, entry);
                                  });
@@ -125,19 +124,18 @@ DeleteOutcome WebKitHistorySource::deleteEntries(std::string_view url)
     if (!url.starts_with(kPrefix))
         return DeleteOutcome::NotFound;
     const std::string_view page = url.substr(kPrefix.size());
-    if (!snapshotHolds(m_databasePath, m_format, page))
+    if (!snapshotHolds(databasePath(), m_format, page))
         return DeleteOutcome::NotFound;
-    if (applicationRuns(m_applicationFolders))
-        return DeleteOutcome::InUse;
-    const std::optional<SqliteDatabase> database = openStoreDatabaseForChange(m_databasePath);
-    if (!database)
-        return DeleteOutcome::Failed;
-    SqliteTransaction transaction(*database);
+    const Result<KeptDatabase::Use, DeleteOutcome> opened = openForDeletion();
+    if (!opened)
+        return opened.failure().kind;
+    SqliteDatabase &database = **opened;
+    SqliteTransaction transaction(database);
     if (!transaction.isActive())
         return DeleteOutcome::Failed;
     const bool removed = m_format == HistoryFormat::Epiphany
-        ? removeEpiphanyPage(*database, page)
-        : run(*database, "DELETE FROM history WHERE uri = ?1", page);
+        ? removeEpiphanyPage(database, page)
+        : run(database, "DELETE FROM history WHERE uri = ?1", page);
     if (!removed || !transaction.commit())
         return DeleteOutcome::Failed;
     return DeleteOutcome::Deleted;

@@ -7,7 +7,7 @@
 // by their size. luakit (`history.db`): one table `history(uri, last_visit)`
 // with times in seconds since 1970.
 
-#include "../cache_source.h"
+#include "application_database.h"
 
 #include <string>
 #include <vector>
@@ -16,12 +16,11 @@ namespace quillet::urlcache::webkit {
 
 enum class HistoryFormat { Epiphany, Luakit };
 
-class WebKitHistorySource final : public CacheSource {
+class WebKitHistorySource final : public ApplicationDatabaseSource {
 public:
     WebKitHistorySource(std::string databasePath, HistoryFormat format, std::vector<std::string> applicationFolders,
                         std::string description);
 
-    std::string description() const override { return m_description; }
     // Reads a private snapshot of the database.
     std::unique_ptr<EntryCursor> openCursor() override;
     bool holdsAddressKind(AddressKind kind) const override { return kind == AddressKind::Visited; }
@@ -31,10 +30,7 @@ public:
     DeleteOutcome deleteEntries(std::string_view url) override;
 
 private:
-    std::string m_databasePath;
     HistoryFormat m_format;
-    std::vector<std::string> m_applicationFolders;
-    std::string m_description;
 };
 
 // Epiphany's visit times: microseconds since 1970, but seconds in databases

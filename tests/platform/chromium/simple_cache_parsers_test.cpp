@@ -46,10 +46,10 @@ void put32(Bytes &bytes, std::size_t offset, std::uint32_t value)
         bytes[offset + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-SimpleEntryStatus parse(const Bytes &bytes, SimpleEntryFile &entry, bool checkBody = false)
+std::optional<SimpleEntryError> parse(const Bytes &bytes, SimpleEntryFile &entry, bool checkBody = false)
 {
     const MemoryByteSource source(bytes);
-    return parseSimpleEntry(source, entry, checkBody);
+    return parseSimpleEntry(source, entry, checkBody).failureKind();
 }
 
 const std::string kKey = "1/0/_dk_http://127.0.0.1 http://localhost http://localhost:8080/img.png";
@@ -64,7 +64,7 @@ Bytes writerEntry(bool keySha256 = true)
 TEST(SimpleEntryTest, RealEntryGivesKeyBodyAndResponseHead)
 {
     SimpleEntryFile entry;
-    ASSERT_EQ(parse(bytesOf(fixtures::kRealImageEntry), entry, true), SimpleEntryStatus::Ok);
+    ASSERT_EQ(parse(bytesOf(fixtures::kRealImageEntry), entry, true), std::nullopt);
     EXPECT_EQ(entry.key, "1/0/_dk_http://127.0.0.1 http://127.0.0.1 http://127.0.0.1:41079/img/a.png");
     EXPECT_EQ(entry.bodySize, 209u);
     EXPECT_EQ(entry.stream0Flags, 3u);
@@ -83,8 +83,8 @@ TEST(SimpleEntryTest, RealEntryGivesKeyBodyAndResponseHead)
 TEST(SimpleEntryTest, KeyDigestPresentOrAbsentGivesTheSameStreams)
 {
     SimpleEntryFile with, without;
-    ASSERT_EQ(parse(writerEntry(true), with, true), SimpleEntryStatus::Ok);
-    ASSERT_EQ(parse(writerEntry(false), without, true), SimpleEntryStatus::Ok);
+    ASSERT_EQ(parse(writerEntry(true), with, true), std::nullopt);
+    ASSERT_EQ(parse(writerEntry(false), without, true), std::nullopt);
     EXPECT_EQ(with.stream0, without.stream0);
     EXPECT_EQ(with.bodySize, 10u);
     EXPECT_EQ(without.bodySize, 10u);
@@ -94,7 +94,7 @@ TEST(SimpleEntryTest, KeyDigestPresentOrAbsentGivesTheSameStreams)
 struct DamageCase {
     const char *name;
     std::function<void(Bytes &)> damage;
-    SimpleEntryStatus expected;
+    std::optional<SimpleEntryError> expected;
     bool checkBody = false;
 };
 
@@ -113,26 +113,26 @@ TEST_P(SimpleEntryDamageTest, IsReportedNotRead)
 INSTANTIATE_TEST_SUITE_P(
     Cases, SimpleEntryDamageTest,
     testing::Values(
-        DamageCase{"empty", [](Bytes &b) { b.clear(); }, SimpleEntryStatus::TooShort},
-        DamageCase{"header_only", [](Bytes &b) { b.resize(40); }, SimpleEntryStatus::TooShort},
-        DamageCase{"truncated_by_one", [](Bytes &b) { b.pop_back(); }, SimpleEntryStatus::BadEof},
-        DamageCase{"truncated_half", [](Bytes &b) { b.resize(b.size() / 2); }, SimpleEntryStatus::BadEof},
-        DamageCase{"wrong_magic", [](Bytes &b) { b[0] ^= 0xff; }, SimpleEntryStatus::BadMagic},
-        DamageCase{"wrong_version", [](Bytes &b) { put32(b, 8, 4); }, SimpleEntryStatus::BadVersion},
-        DamageCase{"huge_key_length", [](Bytes &b) { put32(b, 12, 0xffffffffu); }, SimpleEntryStatus::BadKeyLength},
+        DamageCase{"empty", [](Bytes &b) { b.clear(); }, SimpleEntryError::TooShort},
+        DamageCase{"header_only", [](Bytes &b) { b.resize(40); }, SimpleEntryError::TooShort},
+        DamageCase{"truncated_by_one", [](Bytes &b) { b.pop_back(); }, SimpleEntryError::BadEof},
+        DamageCase{"truncated_half", [](Bytes &b) { b.resize(b.size() / 2); }, SimpleEntryError::BadEof},
+        DamageCase{"wrong_magic", [](Bytes &b) { b[0] ^= 0xff; }, SimpleEntryError::BadMagic},
+        DamageCase{"wrong_version", [](Bytes &b) { put32(b, 8, 4); }, SimpleEntryError::BadVersion},
+        DamageCase{"huge_key_length", [](Bytes &b) { put32(b, 12, 0xffffffffu); }, SimpleEntryError::BadKeyLength},
         DamageCase{"key_longer_than_room", [](Bytes &b) { put32(b, 12, static_cast<std::uint32_t>(b.size() - 60)); },
-                   SimpleEntryStatus::BadKeyLength},
-        DamageCase{"key_changed", [](Bytes &b) { b[30] ^= 0x01; }, SimpleEntryStatus::BadKeyHash},
+                   SimpleEntryError::BadKeyLength},
+        DamageCase{"key_changed", [](Bytes &b) { b[30] ^= 0x01; }, SimpleEntryError::BadKeyHash},
         DamageCase{"huge_stream0_size", [](Bytes &b) { put32(b, b.size() - 8, 0xfffffff0u); },
-                   SimpleEntryStatus::BadStreamSize},
+                   SimpleEntryError::BadStreamSize},
         DamageCase{"stream0_size_off_by_four", [](Bytes &b) { put32(b, b.size() - 8, 288); },
-                   SimpleEntryStatus::BadEof},
-        DamageCase{"stream0_byte_flipped", [](Bytes &b) { b[400] ^= 0x20; }, SimpleEntryStatus::BadStream0Crc},
-        DamageCase{"body_byte_flipped_unchecked", [](Bytes &b) { b[150] ^= 0x20; }, SimpleEntryStatus::Ok},
-        DamageCase{"body_byte_flipped_checked", [](Bytes &b) { b[150] ^= 0x20; }, SimpleEntryStatus::BadBodyCrc,
+                   SimpleEntryError::BadEof},
+        DamageCase{"stream0_byte_flipped", [](Bytes &b) { b[400] ^= 0x20; }, SimpleEntryError::BadStream0Crc},
+        DamageCase{"body_byte_flipped_unchecked", [](Bytes &b) { b[150] ^= 0x20; }, std::nullopt},
+        DamageCase{"body_byte_flipped_checked", [](Bytes &b) { b[150] ^= 0x20; }, SimpleEntryError::BadBodyCrc,
                    true},
         DamageCase{"digest_flag_cleared_keeping_digest",
-                   [](Bytes &b) { put32(b, b.size() - 16, 1); }, SimpleEntryStatus::BadEof}),
+                   [](Bytes &b) { put32(b, b.size() - 16, 1); }, SimpleEntryError::BadEof}),
     [](const auto &param) { return std::string(param.param.name); });
 
 TEST(ResponseInfoTest, RejectsWhatChromiumWouldNotWrite)
@@ -182,8 +182,8 @@ TEST(ResponseInfoTest, WithoutExtraFlagsTheHeadersFollowTheTwoTimes)
 TEST(SimpleSparseTest, RealSparseFileGivesItsRanges)
 {
     SimpleSparseFile sparse;
-    ASSERT_EQ(parseSimpleSparse(MemoryByteSource(bytesOf(fixtures::kRealSparseFile)), sparse, true),
-              SimpleEntryStatus::Ok);
+    ASSERT_EQ(parseSimpleSparse(MemoryByteSource(bytesOf(fixtures::kRealSparseFile)), sparse, true).failureKind(),
+              std::nullopt);
     EXPECT_EQ(sparse.key, "1/0/_dk_http://127.0.0.1 http://127.0.0.1 http://127.0.0.1:35359/media/big.bin");
     EXPECT_EQ(sparse.rangeCount, 3u);
     EXPECT_EQ(sparse.storedBytes, 1536u);
@@ -194,7 +194,7 @@ TEST(SimpleSparseTest, SumsRangesAndChecksTheirCrcsWhenAsked)
     const std::vector<writer::SparseRange> ranges = {{0, std::string(1000, 'a')}, {65536, std::string(24, 'b')}};
     const Bytes good = bytesOf(writer::simpleSparseFile(kKey, ranges));
     SimpleSparseFile sparse;
-    ASSERT_EQ(parseSimpleSparse(MemoryByteSource(good), sparse, true), SimpleEntryStatus::Ok);
+    ASSERT_EQ(parseSimpleSparse(MemoryByteSource(good), sparse, true).failureKind(), std::nullopt);
     EXPECT_EQ(sparse.key, kKey);
     EXPECT_EQ(sparse.rangeCount, 2u);
     EXPECT_EQ(sparse.storedBytes, 1024u);
@@ -202,20 +202,20 @@ TEST(SimpleSparseTest, SumsRangesAndChecksTheirCrcsWhenAsked)
     const std::size_t firstData = 24 + kKey.size() + 32;
     Bytes flipped = good;
     flipped[firstData + 10] ^= 1;
-    EXPECT_EQ(parseSimpleSparse(MemoryByteSource(flipped), sparse, false), SimpleEntryStatus::Ok);
-    EXPECT_EQ(parseSimpleSparse(MemoryByteSource(flipped), sparse, true), SimpleEntryStatus::BadBodyCrc);
+    EXPECT_EQ(parseSimpleSparse(MemoryByteSource(flipped), sparse, false).failureKind(), std::nullopt);
+    EXPECT_EQ(parseSimpleSparse(MemoryByteSource(flipped), sparse, true).failureKind(), SimpleEntryError::BadBodyCrc);
 
     Bytes cut = good;
     cut.resize(cut.size() - 1);
-    EXPECT_EQ(parseSimpleSparse(MemoryByteSource(cut), sparse), SimpleEntryStatus::BadStreamSize);
+    EXPECT_EQ(parseSimpleSparse(MemoryByteSource(cut), sparse).failureKind(), SimpleEntryError::BadStreamSize);
 
     Bytes badRangeMagic = good;
     badRangeMagic[24 + kKey.size()] ^= 1;
-    EXPECT_EQ(parseSimpleSparse(MemoryByteSource(badRangeMagic), sparse), SimpleEntryStatus::BadMagic);
+    EXPECT_EQ(parseSimpleSparse(MemoryByteSource(badRangeMagic), sparse).failureKind(), SimpleEntryError::BadMagic);
 
     Bytes entryVersion = good;
     put32(entryVersion, 8, 5); // an entry file is not a sparse file
-    EXPECT_EQ(parseSimpleSparse(MemoryByteSource(entryVersion), sparse), SimpleEntryStatus::BadVersion);
+    EXPECT_EQ(parseSimpleSparse(MemoryByteSource(entryVersion), sparse).failureKind(), SimpleEntryError::BadVersion);
 }
 
 TEST(SimpleIndexTest, RealIndexListsTheEntriesOfItsFolder)

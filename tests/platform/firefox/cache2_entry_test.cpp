@@ -28,9 +28,13 @@ std::string caseName(const ::testing::TestParamInfo<Case> &param)
     return param.param.name;
 }
 
-std::optional<Cache2Entry> parse(const std::string &file, Cache2Error &error)
+std::optional<Cache2Entry> parse(const std::string &file, std::optional<Cache2Error> &error)
 {
-    return parseCache2File(bytesOf(file), error);
+    auto parsed = parseCache2File(bytesOf(file));
+    error = parsed.failureKind();
+    if (!parsed)
+        return std::nullopt;
+    return std::move(parsed).value();
 }
 
 struct RealEntryCase {
@@ -53,10 +57,10 @@ class RealEntry : public ::testing::TestWithParam<RealEntryCase> {};
 TEST_P(RealEntry, ParsesWhatFirefoxWrote)
 {
     const RealEntryCase &c = GetParam();
-    Cache2Error error = Cache2Error::TooSmall;
+    std::optional<Cache2Error> error = Cache2Error::TooSmall;
     const std::optional<Cache2Entry> entry = parse(readFixture(std::string("firefox/cache2/") + c.file), error);
-    ASSERT_TRUE(entry) << static_cast<int>(error);
-    EXPECT_EQ(error, Cache2Error::None);
+    ASSERT_TRUE(entry) << static_cast<int>(*error);
+    EXPECT_EQ(error, std::nullopt);
     EXPECT_EQ(entry->version, 4u);
     EXPECT_EQ(entry->key, c.key);
     EXPECT_EQ(entry->dataSize, c.dataSize);
@@ -123,9 +127,9 @@ TEST_P(EntryFormat, ReadsBackWhatWasWritten)
     content.version = c.version;
     content.flags = c.flags;
     content.data.assign(c.dataSize, 'x');
-    Cache2Error error = Cache2Error::None;
+    std::optional<Cache2Error> error = std::nullopt;
     const std::optional<Cache2Entry> entry = parse(cache2FileBytes(content), error);
-    ASSERT_TRUE(entry) << static_cast<int>(error);
+    ASSERT_TRUE(entry) << static_cast<int>(*error);
     EXPECT_EQ(entry->version, c.version);
     EXPECT_EQ(entry->key, content.key);
     EXPECT_EQ(entry->dataSize, c.dataSize);
@@ -160,7 +164,7 @@ TEST(Cache2Entry, AlternativeDataIsNotPartOfTheBody)
                        {"garbage", 500}};
     for (const auto &c : cases) {
         content.elements = {{"alt-data", c.altData}};
-        Cache2Error error = Cache2Error::None;
+        std::optional<Cache2Error> error = std::nullopt;
         const std::optional<Cache2Entry> entry = parse(cache2FileBytes(content), error);
         ASSERT_TRUE(entry) << c.altData;
         EXPECT_EQ(entry->bodySize(), c.body) << c.altData;
@@ -196,7 +200,7 @@ TEST_P(DamagedEntry, IsRefusedWithItsReason)
 {
     std::string file = cache2FileBytes(sampleContent());
     GetParam().damage(file);
-    Cache2Error error = Cache2Error::None;
+    std::optional<Cache2Error> error = std::nullopt;
     EXPECT_FALSE(parse(file, error));
     EXPECT_EQ(error, GetParam().expected);
 }
@@ -252,9 +256,9 @@ TEST(Cache2Entry, EveryTruncationOfARealFileIsRefused)
     const std::string file = readFixture("firefox/cache2/CE2B0099403580F944B56AF92D5472E2C3B7A21A");
     for (std::size_t length = 0; length < file.size(); ++length) {
         const std::string prefix = file.substr(0, length);
-        Cache2Error error = Cache2Error::None;
+        std::optional<Cache2Error> error = std::nullopt;
         EXPECT_FALSE(parse(prefix, error)) << length;
-        EXPECT_NE(error, Cache2Error::None) << length;
+        EXPECT_NE(error, std::nullopt) << length;
     }
 }
 

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -27,7 +28,7 @@ std::vector<std::uint8_t> fixture(const char *name)
 
 struct Read {
     bool ok = false;
-    RecordError error = RecordError::None;
+    std::optional<RecordError> error;
     NetworkCacheRecord record;
 };
 
@@ -36,7 +37,9 @@ Read readRecord(const std::vector<std::uint8_t> &bytes)
     Read result;
     std::vector<std::uint8_t> scratch;
     const MemoryByteSource source(bytes);
-    result.ok = readNetworkCacheRecord(source, result.record, scratch, result.error);
+    const RecordResult read = readNetworkCacheRecord(source, result.record, scratch);
+    result.ok = read.ok();
+    result.error = read.failureKind();
     return result;
 }
 
@@ -57,7 +60,7 @@ TEST(NetworkCacheRecord, ReadsARealRecordWithItsBodyInline)
 {
     const std::vector<std::uint8_t> bytes = fixture("inline-page");
     const Read read = readRecord(bytes);
-    ASSERT_TRUE(read.ok) << int(read.error);
+    ASSERT_TRUE(read.ok) << int(*read.error);
     const NetworkCacheRecord &r = read.record;
     EXPECT_EQ(r.version, 17u);
     EXPECT_EQ(r.partition, "");
@@ -168,7 +171,7 @@ TEST(NetworkCacheRecord, ReadsUtf16TextAsUtf8)
     bytes.erase(bytes.begin() + kIdentifierAt, bytes.begin() + kIdentifierEnd);
     bytes.insert(bytes.begin() + kIdentifierAt, utf16.begin(), utf16.end());
     const Read read = readRecord(bytes);
-    ASSERT_TRUE(read.ok) << int(read.error);
+    ASSERT_TRUE(read.ok) << int(*read.error);
     EXPECT_EQ(read.record.identifier, "http://127.0.0.1:37019/\xC3\xA9\xF0\x9F\x98\x80\xEF\xBF\xBD");
     EXPECT_FALSE(read.record.responseHead.empty());
 }

@@ -31,15 +31,14 @@ void use(const Cache2Entry &entry)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const std::span<const std::uint8_t> file(data, size);
-    Cache2Error error = Cache2Error::None;
-    if (const auto entry = parseCache2File(file, error)) {
+    if (const auto entry = parseCache2File(file)) {
         use(*entry);
         return 0;
-    }
-    if (error != Cache2Error::BadHash)
+    } else if (entry.failure().kind != Cache2Error::BadHash) {
         return 0;
+    }
     const std::size_t tail = size < 8 ? size : 8;
-    const auto layout = locateCache2Metadata(file.last(tail), size, error);
+    const auto layout = locateCache2Metadata(file.last(tail), size);
     if (!layout)
         __builtin_trap(); // located once already: it must locate again
     std::vector<std::uint8_t> fixed(data, data + size);
@@ -48,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::uint32_t hash = lookup2Hash(std::span(fixed).subspan(offset + 4, end - offset - 4));
     for (int i = 0; i < 4; ++i)
         fixed[offset + std::size_t(i)] = static_cast<std::uint8_t>(hash >> (24 - 8 * i));
-    const auto entry = parseCache2File(fixed, error);
+    const auto entry = parseCache2File(fixed);
     if (!entry)
         __builtin_trap(); // only the hash was wrong, and it is right now
     use(*entry);

@@ -17,8 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const MemoryByteSource file(std::span(data, size));
     webkit::NetworkCacheRecord record;
     std::vector<std::uint8_t> scratch;
-    webkit::RecordError error = webkit::RecordError::None;
-    if (!webkit::readNetworkCacheRecord(file, record, scratch, error))
+    if (!webkit::readNetworkCacheRecord(file, record, scratch))
         return 0;
     // Whatever the file claims, the sizes it was accepted with add up to it.
     const std::uint64_t body = record.isBodyInline ? record.bodySize : 0;

@@ -1,0 +1,40 @@
+#pragma once
+// What every source backed by one SQLite file of an application shares (a
+// cookie or history database): its path, its description, and how it is
+// opened for a deletion once the application is known to be closed.
+
+#include "cache_source.h"
+#include "result.h"
+#include "sqlite/kept_database.h"
+
+#include <string>
+
+namespace quillet::urlcache {
+
+class DatabaseSource : public CacheSource {
+public:
+    std::string description() const final { return m_description; }
+
+protected:
+    DatabaseSource(std::string databasePath, std::string description);
+
+    const std::string &databasePath() const { return m_databasePath; }
+    // Whether the application that owns the database runs, as its own lock
+    // or its processes tell.
+    virtual bool applicationRuns() const = 0;
+    // The database opened for a change, or why not: InUse while the
+    // application runs (nothing is opened then, not even to look: it holds the
+    // file locked and its rows in memory), Failed when the file is there but
+    // does not open, NotFound when it is not there. The connection is kept
+    // for the deletions that follow closely.
+    Result<KeptDatabase::Use, DeleteOutcome> openForDeletion();
+    // A walk ends the series of deletions before it: the kept connection closes.
+    void endDeletionSeries() { m_database.close(); }
+
+private:
+    std::string m_databasePath;
+    std::string m_description;
+    KeptDatabase m_database{m_databasePath};
+};
+
+} // namespace quillet::urlcache

@@ -1,0 +1,24 @@
+#pragma once
+// What the database sources of one WebKitGTK application (cookies, history)
+// share: the application's folders, whose open files tell whether it runs,
+// and their SQLite file.
+
+#include "../database_source.h"
+
+#include <string>
+#include <vector>
+
+namespace quillet::urlcache::webkit {
+
+class ApplicationDatabaseSource : public DatabaseSource {
+protected:
+    ApplicationDatabaseSource(std::string databasePath, std::vector<std::string> applicationFolders,
+                              std::string description);
+
+    bool applicationRuns() const override;
+
+private:
+    std::vector<std::string> m_applicationFolders;
+};
+
+} // namespace quillet::urlcache::webkit
