@@ -34,7 +34,7 @@ template <typename FileId>
 class AddressMap {
 public:
     struct Item {
-        std::uint64_t addressHash;
+        std::uint64_t addressHash = 0;
         FileId file;
         bool removed = false; // deleted since; left in place so a deletion costs no reshuffle
     };

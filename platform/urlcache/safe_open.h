@@ -29,7 +29,7 @@ UniqueFd openRegularFile(int folderFd, const char *name, FinalLink finalLink = F
 
 // Configuration files (`Local State`, `profiles.ini`) are a few kilobytes;
 // anything past this is not one.
-inline constexpr std::size_t kMaxConfigFileSize = 4 * 1024 * 1024;
+inline constexpr std::size_t kMaxConfigFileSize = std::size_t{4} * 1024 * 1024;
 
 // The whole of a small regular file at `path` that passes the link rule, or
 // nothing (logged) when it is missing, not a regular file, larger than

@@ -23,9 +23,9 @@ namespace {
 
 // A statement of the deletion and what it needs to exist.
 struct Step {
-    const char *table;  // skipped when the table is missing (older or newer schema)
-    const char *column; // and, if set, when this column of it is missing
-    const char *sql;
+    const char *table = nullptr;  // skipped when the table is missing (older or newer schema)
+    const char *column = nullptr; // and, if set, when this column of it is missing
+    const char *sql = nullptr;
     // When set, a query that has a row exactly when the step has work: it
     // spares a statement that reads a whole table without an index.
     const char *needed = nullptr;

@@ -47,7 +47,7 @@ SimpleFileEof decodeSimpleFileEof(std::span<const std::uint8_t, sizeof(SimpleFil
 
 bool simpleCrc32OfRange(const ByteSource &file, std::uint64_t offset, std::uint64_t size, std::uint32_t &crc)
 {
-    std::array<std::uint8_t, 64 * 1024> buffer{};
+    std::array<std::uint8_t, std::size_t{64} * 1024> buffer{};
     SimpleCrc32 sum;
     while (size > 0) {
         const std::size_t piece = size < buffer.size() ? static_cast<std::size_t>(size) : buffer.size();

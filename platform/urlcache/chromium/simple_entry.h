@@ -30,7 +30,7 @@ inline constexpr std::uint32_t kSimpleEofHasCrc32 = 1;
 inline constexpr std::uint32_t kSimpleEofHasKeySha256 = 2;
 // Response info takes a few kilobytes; a far larger stream 0 is taken as
 // damage, which also bounds what one entry makes us read.
-inline constexpr std::uint64_t kSimpleMaxStream0Size = 64 * 1024 * 1024;
+inline constexpr std::uint64_t kSimpleMaxStream0Size = std::uint64_t{64} * 1024 * 1024;
 
 // The fixed records of the simple cache's files, field for field as the
 // browser writes them (all little-endian); each is read through its one

@@ -129,9 +129,9 @@ std::vector<std::uint8_t> serializeSimpleIndex(const SimpleIndex &index)
     put(static_cast<std::uint64_t>(index.cacheLastModified), 8);
     const auto payloadSize = static_cast<std::uint32_t>(out.size() - kHeaderSize);
     const std::uint32_t crc = simpleCrc32Of(std::span(out).subspan(kHeaderSize));
-    for (int i = 0; i < 4; ++i) {
-        out[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(payloadSize >> (8 * i));
-        out[static_cast<std::size_t>(4 + i)] = static_cast<std::uint8_t>(crc >> (8 * i));
+    for (std::size_t i = 0; i < 4; ++i) {
+        out[i] = static_cast<std::uint8_t>(payloadSize >> (8 * i));
+        out[4 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
     }
     return out;
 }

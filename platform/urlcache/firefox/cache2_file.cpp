@@ -15,7 +15,7 @@ namespace {
 constexpr std::size_t kTailRead = 4096;
 // Far above anything Firefox writes (its elements are capped well below
 // this); a larger claim means a damaged file, not one worth reading.
-constexpr std::uint64_t kMaxMetadataSize = 16 * 1024 * 1024;
+constexpr std::uint64_t kMaxMetadataSize = std::uint64_t{16} * 1024 * 1024;
 
 } // namespace
 

@@ -31,7 +31,7 @@ bool readCookie(const SqliteStatement &row, const std::string &databasePath, Cac
 
 } // namespace
 
-FirefoxCookieSource::FirefoxCookieSource(std::string profileDir, std::string description)
+FirefoxCookieSource::FirefoxCookieSource(const std::string &profileDir, std::string description)
     : ProfileDatabaseSource(profileDir, "cookies.sqlite", std::move(description))
 {
 }

@@ -36,7 +36,7 @@ bool readVisit(const SqliteStatement &row, const std::string &databasePath, Cach
 
 } // namespace
 
-FirefoxHistorySource::FirefoxHistorySource(std::string profileDir, std::string description)
+FirefoxHistorySource::FirefoxHistorySource(const std::string &profileDir, std::string description)
     : ProfileDatabaseSource(profileDir, "places.sqlite", std::move(description))
 {
 }

@@ -36,10 +36,10 @@ struct ProfileRoot {
 std::string cacheFolderOf(const std::string &profileDir, const std::string &relativePath,
                           const std::string &cacheRoot)
 {
-    const std::string inside = profileDir + "/cache2";
+    std::string inside = profileDir + "/cache2";
     if (relativePath.empty())
         return inside;
-    const std::string underCacheRoot = joined(cacheRoot, relativePath) + "/cache2";
+    std::string underCacheRoot = joined(cacheRoot, relativePath) + "/cache2";
     if (!isFolderPath(underCacheRoot) && isFolderPath(inside))
         return inside;
     return underCacheRoot;

@@ -220,7 +220,7 @@ std::string snapshotBaseFolder()
 {
     const char *runtime = std::getenv("XDG_RUNTIME_DIR");
     if (isPrivateRuntimeFolder(runtime)) {
-        const std::string folder = std::string(runtime) + "/quillet";
+        std::string folder = std::string(runtime) + "/quillet";
         if (ensurePrivateFolder(folder))
             return folder;
     }

@@ -158,7 +158,7 @@ std::optional<TextCookie> parseCookieLine(std::string_view line)
     return cookie;
 }
 
-CookieTextSource::CookieTextSource(std::string filePath, std::vector<std::string> applicationFolders,
+CookieTextSource::CookieTextSource(const std::string &filePath, std::vector<std::string> applicationFolders,
                                    std::string description)
     : m_applicationFolders(std::move(applicationFolders)), m_description(std::move(description))
 {

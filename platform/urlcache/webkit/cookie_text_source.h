@@ -30,7 +30,7 @@ std::optional<TextCookie> parseCookieLine(std::string_view line);
 
 class CookieTextSource final : public CacheSource {
 public:
-    CookieTextSource(std::string filePath, std::vector<std::string> applicationFolders, std::string description);
+    CookieTextSource(const std::string &filePath, std::vector<std::string> applicationFolders, std::string description);
 
     std::string description() const override { return m_description; }
     std::unique_ptr<EntryCursor> openCursor() override;

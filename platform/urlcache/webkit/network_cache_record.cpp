@@ -20,9 +20,9 @@ constexpr std::uint32_t kNullStringLength = 0xFFFFFFFFu;
 constexpr std::size_t kFirstRead = 4096;
 // A header larger than this is not read (the record is still listed): real
 // headers are a few hundred bytes, and a damaged size must not cost memory.
-constexpr std::uint64_t kMaxHeaderRead = 256 * 1024;
+constexpr std::uint64_t kMaxHeaderRead = std::uint64_t{256} * 1024;
 // The smallest encoding of one header: two empty strings.
-constexpr std::size_t kMinHeaderPairBytes = 2 * (4 + 1);
+constexpr std::size_t kMinHeaderPairBytes = std::size_t{2} * (4 + 1);
 
 void appendUtf8(std::string &out, std::uint32_t codePoint)
 {
