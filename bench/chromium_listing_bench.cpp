@@ -7,8 +7,8 @@
 //   chromium_listing_bench [--home DIR] [--cache-entries N] [--cookies N] [--history N] [--runs N]
 // Without --home a profile of the given size is generated in a temporary folder.
 
-#include "profile_generator.h"
 #include "listing_baseline.h"
+#include "profile_generator.h"
 
 #include "last_error.h"
 #include "urlcache/url_cache_api.h"
@@ -47,7 +47,7 @@ std::uint64_t readHeadersAndKeys(const std::string &folder)
     if (dir == nullptr)
         return 0;
     const int dirFd = ::dirfd(dir);
-    std::array<unsigned char, 24> header{};
+    std::array<unsigned char, 24> header {};
     std::string key;
     while (const dirent *item = ::readdir(dir)) {
         const std::size_t length = std::strlen(item->d_name);
@@ -103,8 +103,8 @@ int main(int argc, char **argv)
         const auto start = Clock::now();
         quillet::writer::generateChromiumProfile(options);
         std::printf("generated %llu cache entries, %llu cookies, %llu history URLs in %.1f s\n",
-                    static_cast<unsigned long long>(options.cacheEntries), static_cast<unsigned long long>(options.cookies),
-                    static_cast<unsigned long long>(options.historyUrls), secondsSince(start));
+            static_cast<unsigned long long>(options.cacheEntries), static_cast<unsigned long long>(options.cookies),
+            static_cast<unsigned long long>(options.historyUrls), secondsSince(start));
     }
     ::setenv("HOME", home.c_str(), 1);
     ::unsetenv("XDG_CONFIG_HOME");
@@ -129,15 +129,15 @@ int main(int argc, char **argv)
         files.push_back(secondsSince(start));
         start = Clock::now();
         baselineRows += quillet::bench::selectRows(profile + "/Cookies",
-                                   "SELECT name, host_key, path, value, encrypted_value, creation_utc, expires_utc,"
-                                   " last_access_utc, last_update_utc FROM cookies");
+            "SELECT name, host_key, path, value, encrypted_value, creation_utc, expires_utc,"
+            " last_access_utc, last_update_utc FROM cookies");
         cookies.push_back(secondsSince(start));
         start = Clock::now();
         baselineRows += quillet::bench::selectRows(profile + "/History", "SELECT url, last_visit_time FROM urls");
         history.push_back(secondsSince(start));
         if (count != listed) {
             std::fprintf(stderr, "listing changed between runs: %llu then %llu\n",
-                         static_cast<unsigned long long>(listed), static_cast<unsigned long long>(count));
+                static_cast<unsigned long long>(listed), static_cast<unsigned long long>(count));
             return 1;
         }
     }
@@ -145,8 +145,8 @@ int main(int argc, char **argv)
     const double baseline = fastest(files) + fastest(cookies) + fastest(history);
     std::printf("listed %llu entries (baseline read %llu) in %.3f s; baseline %.3f s"
                 " (cache files %.3f, cookies %.3f, history %.3f)\n",
-                static_cast<unsigned long long>(listed), static_cast<unsigned long long>(baselineRows), apiTime,
-                baseline, fastest(files), fastest(cookies), fastest(history));
+        static_cast<unsigned long long>(listed), static_cast<unsigned long long>(baselineRows), apiTime, baseline,
+        fastest(files), fastest(cookies), fastest(history));
     std::printf("ratio chromium_listing %.2f 1.5\n", apiTime / baseline);
     return listed == baselineRows ? 0 : 1;
 }

@@ -8,9 +8,9 @@
 
 #include "copy_ansi_string.h"
 #include "format_file_time.h"
+#include "quillet/nimbrel.h"
 #include "size_text.h"
 #include "type_mask.h"
-#include "quillet/nimbrel.h"
 
 #include <quillet/com/event_sink.h>
 #include <quillet/com/memory_property_bag.h>
@@ -27,12 +27,12 @@ int main(int argc, char **argv)
 {
     const std::size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000;
     auto source = std::make_shared<urlcache::MemorySource>(bench::makeSyntheticEntries(count));
-    urlcache::installUrlCacheStore(std::make_shared<urlcache::FixedStore>(urlcache::SourceList{source}));
+    urlcache::installUrlCacheStore(std::make_shared<urlcache::FixedStore>(urlcache::SourceList { source }));
 
     // The program's design: all seven types.
     com::MemoryPropertyBag design;
-    for (const char16_t *key : {u"editedentry", u"offlineentry", u"onlineentry", u"stickyentry", u"sparseentry",
-                                u"cookies", u"visitedhistory"})
+    for (const char16_t *key : { u"editedentry", u"offlineentry", u"onlineentry", u"stickyentry", u"sparseentry",
+             u"cookies", u"visitedhistory" })
         design.Write(key, com::Variant::fromBool(com::VARIANT_TRUE));
 
     auto control = com::createObject<com::IDispatch>(nimbrel::kProgId);
@@ -54,7 +54,7 @@ int main(int argc, char **argv)
         listed = result.int32Value();
     };
 
-    const std::uint32_t mask = nimbrel::GetTypeMask({-1, -1, -1, -1, -1, -1, -1});
+    const std::uint32_t mask = nimbrel::GetTypeMask({ -1, -1, -1, -1, -1, -1, -1 });
     std::int64_t baselineRows = 0;
     const auto baselineRun = [&] {
         baselineRows = 0;
@@ -79,13 +79,13 @@ int main(int argc, char **argv)
 
     if (listed != events || listed != baselineRows) {
         std::fprintf(stderr, "row counts differ: control %d, events %lld, baseline %lld\n", listed,
-                     static_cast<long long>(events), static_cast<long long>(baselineRows));
+            static_cast<long long>(events), static_cast<long long>(baselineRows));
         return 1;
     }
-    std::printf("control listing: %zu entries, %d listed, %.3f s (%.0f ns per entry)\n", count, listed,
-                controlSeconds, controlSeconds * 1e9 / static_cast<double>(count));
-    std::printf("baseline: %.3f s (%.0f ns per entry)\n", baselineSeconds,
-                baselineSeconds * 1e9 / static_cast<double>(count));
+    std::printf("control listing: %zu entries, %d listed, %.3f s (%.0f ns per entry)\n", count, listed, controlSeconds,
+        controlSeconds * 1e9 / static_cast<double>(count));
+    std::printf(
+        "baseline: %.3f s (%.0f ns per entry)\n", baselineSeconds, baselineSeconds * 1e9 / static_cast<double>(count));
     bench::printRatio("control_listing", controlSeconds / baselineSeconds, 1.5);
     return 0;
 }

@@ -67,9 +67,10 @@ std::vector<Listed> listAll()
     info->dwStructSize = size;
     plat::HANDLE handle = plat::FindFirstUrlCacheEntryA(nullptr, info, &size);
     while (handle != nullptr) {
-        listed.push_back({info->lpszSourceUrlName, info->lpszLocalFileName});
+        listed.push_back({ info->lpszSourceUrlName, info->lpszLocalFileName });
         size = 0;
-        if (plat::FindNextUrlCacheEntryA(handle, nullptr, &size) || plat::GetLastError() != plat::ERROR_INSUFFICIENT_BUFFER)
+        if (plat::FindNextUrlCacheEntryA(handle, nullptr, &size)
+            || plat::GetLastError() != plat::ERROR_INSUFFICIENT_BUFFER)
             break;
         block.resize(std::max<std::size_t>(block.size(), (size + 7) / 8));
         info = reinterpret_cast<plat::INTERNET_CACHE_ENTRY_INFOA *>(block.data());
@@ -102,8 +103,9 @@ public:
         case uc::AddressKind::Cookie: {
             const auto readings = uc::parseCookieAddress(item.url);
             const bool chromium = file.ends_with("/Cookies");
-            sqlite3_stmt *statement = prepare(file, chromium ? "DELETE FROM cookies WHERE host_key = ?1 AND name = ?2 AND path = ?3"
-                                                             : "DELETE FROM moz_cookies WHERE host = ?1 AND name = ?2 AND path = ?3");
+            sqlite3_stmt *statement = prepare(file,
+                chromium ? "DELETE FROM cookies WHERE host_key = ?1 AND name = ?2 AND path = ?3"
+                         : "DELETE FROM moz_cookies WHERE host = ?1 AND name = ?2 AND path = ?3");
             sqlite3_bind_text(statement, 1, readings.at(0).host.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(statement, 2, readings.at(0).name.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(statement, 3, readings.at(0).path.c_str(), -1, SQLITE_TRANSIENT);
@@ -113,8 +115,9 @@ public:
             const std::string url(uc::visitedUrlOf(item.url));
             const bool chromium = file.ends_with("/History");
             // Each by the index its browser keeps for the address.
-            sqlite3_stmt *statement = prepare(file, chromium ? "DELETE FROM urls WHERE url = ?1"
-                                                             : "DELETE FROM moz_places WHERE url_hash = ?2 AND url = ?1");
+            sqlite3_stmt *statement = prepare(file,
+                chromium ? "DELETE FROM urls WHERE url = ?1"
+                         : "DELETE FROM moz_places WHERE url_hash = ?2 AND url = ?1");
             sqlite3_bind_text(statement, 1, url.c_str(), -1, SQLITE_TRANSIENT);
             if (!chromium)
                 sqlite3_bind_int64(statement, 2, uc::firefox::placesUrlHash(url));
@@ -172,8 +175,8 @@ std::vector<Listed> choose(const std::vector<Listed> &listed)
     std::map<uc::AddressKind, std::vector<const Listed *>> byKind;
     for (const Listed &item : listed)
         byKind[uc::addressKind(item.url)].push_back(&item);
-    const std::map<uc::AddressKind, std::size_t> wanted{
-        {uc::AddressKind::CachedUrl, 400}, {uc::AddressKind::Cookie, 200}, {uc::AddressKind::Visited, 400}};
+    const std::map<uc::AddressKind, std::size_t> wanted { { uc::AddressKind::CachedUrl, 400 },
+        { uc::AddressKind::Cookie, 200 }, { uc::AddressKind::Visited, 400 } };
     std::mt19937 random(20261215);
     std::vector<Listed> chosen;
     for (auto &[kind, items] : byKind) {
@@ -232,7 +235,7 @@ int main(int argc, char **argv)
     // Seconds by kind of address and by browser, to show where the time goes.
     std::map<std::string, std::pair<double, double>> byGroup;
     const auto groupOf = [](const Listed &item) {
-        static const char *kinds[] = {"cached URLs", "cookies", "visited"};
+        static const char *kinds[] = { "cached URLs", "cookies", "visited" };
         const bool isFirefox = item.file.find("/mozilla/") != std::string::npos;
         return std::string(isFirefox ? "firefox " : "chromium ") + kinds[static_cast<int>(uc::addressKind(item.url))];
     };
@@ -265,9 +268,9 @@ int main(int argc, char **argv)
     const double reload = secondsSince(start);
 
     std::printf("plain: %zu of %zu in %.3f s (%.2f ms each)\n", plainDone, chosen.size(), plainSeconds,
-                1000 * plainSeconds / double(chosen.size()));
+        1000 * plainSeconds / double(chosen.size()));
     std::printf("DeleteUrlCacheEntry: %zu of %zu in %.3f s (%.2f ms each); the reload after it %.2f s, %zu entries\n",
-                deleted, chosen.size(), oursSeconds, 1000 * oursSeconds / double(chosen.size()), reload, left);
+        deleted, chosen.size(), oursSeconds, 1000 * oursSeconds / double(chosen.size()), reload, left);
     quillet::bench::printRatio("delete_many", oursSeconds / plainSeconds, 3);
     return deleted == chosen.size() ? 0 : 1;
 }

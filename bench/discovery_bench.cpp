@@ -99,8 +99,8 @@ void generateHome(const std::string &home)
 {
     const std::string config = home + "/.config";
     const std::string cacheHome = home + "/.cache";
-    const char *browsers[] = {"chromium", "google-chrome", "google-chrome-beta", "BraveSoftware/Brave-Browser",
-                              "microsoft-edge", "vivaldi", "opera", "yandex-browser", "thorium", "naver-whale"};
+    const char *browsers[] = { "chromium", "google-chrome", "google-chrome-beta", "BraveSoftware/Brave-Browser",
+        "microsoft-edge", "vivaldi", "opera", "yandex-browser", "thorium", "naver-whale" };
     for (const char *name : browsers)
         browser(config, cacheHome, name);
     // 40 Electron applications, every fourth with a session of its own.
@@ -160,7 +160,7 @@ std::size_t readAndStat(const std::string &path, std::vector<std::string> *folde
     while (const dirent *item = ::readdir(dir)) {
         if (item->d_name[0] == '.' && (item->d_name[1] == '\0' || (item->d_name[1] == '.' && item->d_name[2] == '\0')))
             continue;
-        struct stat st {};
+        struct stat st { };
         if (::fstatat(::dirfd(dir), item->d_name, &st, 0) == 0) {
             ++seen;
             if (folders != nullptr && S_ISDIR(st.st_mode))
@@ -175,7 +175,7 @@ std::size_t readAndStat(const std::string &path, std::vector<std::string> *folde
 std::size_t plainPass(const std::string &home)
 {
     std::size_t seen = readAndStat(home);
-    for (const char *root : {"/.config", "/.local/share"}) {
+    for (const char *root : { "/.config", "/.local/share" }) {
         std::vector<std::string> apps;
         seen += readAndStat(home + root, &apps);
         for (const std::string &app : apps)
@@ -213,8 +213,8 @@ int main()
     std::size_t entries = 0;
     const auto [discovery, pass] = quillet::bench::fastestInTurns(
         40, [&] { sources = uc::discoverSources(paths).size(); }, [&] { entries = plainPass(home); });
-    std::printf("discovery: %zu sources in %.3f ms; plain pass: %zu entries in %.3f ms\n", sources,
-                discovery * 1000, entries, pass * 1000);
+    std::printf("discovery: %zu sources in %.3f ms; plain pass: %zu entries in %.3f ms\n", sources, discovery * 1000,
+        entries, pass * 1000);
     quillet::bench::printRatio("discovery_vs_readdir", discovery / pass, 2);
     quillet::bench::printRatio("discovery_ms", discovery * 1000, 25);
     return 0;

@@ -48,13 +48,13 @@ void fillMainList(CacheListModel &list)
     for (int i = 0; i < kRows; ++i) {
         const QString number = QString::number(i);
         const QString name = (i % 3 == 0 ? QStringLiteral("f") : QStringLiteral("page")) + number
-                             + (i % 2 == 0 ? QStringLiteral(".js") : QStringLiteral(".html"));
+            + (i % 2 == 0 ? QStringLiteral(".js") : QStringLiteral(".html"));
         const QString address = i % 10 == 7
-                                    ? QStringLiteral("https://static.cdn%1.example.net/assets/v2/").arg(i % 97) + name
-                                    : QStringLiteral("https://www.example%1.org/path/to/some/").arg(i % 89) + name;
+            ? QStringLiteral("https://static.cdn%1.example.net/assets/v2/").arg(i % 97) + name
+            : QStringLiteral("https://www.example%1.org/path/to/some/").arg(i % 89) + name;
         const QString size = QString::number(i % 65536);
         const QString date = QStringLiteral("06/15/2004 12:%1:00 PM").arg(i % 60, 2, 10, QLatin1Char('0'));
-        list.appendRow({name, address, size, QStringLiteral("None"), date, date, date});
+        list.appendRow({ name, address, size, QStringLiteral("None"), date, date, date });
     }
     list.endAppend();
 }
@@ -94,11 +94,11 @@ double stopLatencyMs(frmFind &find, const QString &text, std::chrono::millisecon
     const QPointF centre = QRectF(stop->rect()).center();
     // Made here: an event made on another thread would create the pointing
     // device there. Posting hands them over to the event queue.
-    auto *press = new QMouseEvent(QEvent::MouseButtonPress, centre, stop->mapToGlobal(centre), Qt::LeftButton,
-                                  Qt::LeftButton, Qt::NoModifier);
-    auto *release = new QMouseEvent(QEvent::MouseButtonRelease, centre, stop->mapToGlobal(centre), Qt::LeftButton,
-                                    Qt::NoButton, Qt::NoModifier);
-    std::atomic<Clock::rep> clickedAt{0};
+    auto *press = new QMouseEvent(
+        QEvent::MouseButtonPress, centre, stop->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    auto *release = new QMouseEvent(
+        QEvent::MouseButtonRelease, centre, stop->mapToGlobal(centre), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    std::atomic<Clock::rep> clickedAt { 0 };
     std::thread clicker([&] {
         std::this_thread::sleep_for(delay);
         clickedAt = Clock::now().time_since_epoch().count();
@@ -109,8 +109,8 @@ double stopLatencyMs(frmFind &find, const QString &text, std::chrono::millisecon
     const Clock::rep endedAt = Clock::now().time_since_epoch().count();
     clicker.join();
     *rowsFound = find.results()->rowCount();
-    return static_cast<double>(Clock::duration(endedAt - clickedAt.load()).count())
-           * Clock::period::num / Clock::period::den * 1000.0;
+    return static_cast<double>(Clock::duration(endedAt - clickedAt.load()).count()) * Clock::period::num
+        / Clock::period::den * 1000.0;
 }
 
 } // namespace
@@ -154,7 +154,7 @@ int main(int argc, char **argv)
     const struct {
         QString text;
         int all; // rows found by a search left to run to its end
-    } stops[] = {{QString(), kRows}, {QStringLiteral("cdn"), searchFound}};
+    } stops[] = { { QString(), kRows }, { QStringLiteral("cdn"), searchFound } };
     for (const auto &stop : stops) {
         // Stopped early, half way and late in a search, when the results
         // list is small, middling and large. The machine may be shared, so
@@ -164,7 +164,7 @@ int main(int argc, char **argv)
         for (int run = 0; run < 2; ++run)
             whole = std::min(whole, findSeconds(find, stop.text));
         std::printf("# a whole search for \"%s\": %.1f ms\n", qPrintable(stop.text), whole * 1e3);
-        for (double part : {0.1, 0.5, 0.8}) {
+        for (double part : { 0.1, 0.5, 0.8 }) {
             for (int attempt = 0; attempt < 4; ++attempt, part /= 2) {
                 int rowsFound = 0;
                 const auto delay = std::chrono::milliseconds(static_cast<int>(whole * part * 1e3));
@@ -172,11 +172,11 @@ int main(int argc, char **argv)
                 QCoreApplication::processEvents(); // nothing of this run is left for the next
                 if (rowsFound >= stop.all) {
                     std::printf("# the search for \"%s\" ended before Stop was clicked; trying earlier\n",
-                                qPrintable(stop.text));
+                        qPrintable(stop.text));
                     continue;
                 }
                 std::printf("# stop during \"%s\": %.2f ms after the click, %d of %d rows found by then\n",
-                            qPrintable(stop.text), ms, rowsFound, stop.all);
+                    qPrintable(stop.text), ms, rowsFound, stop.all);
                 worstStop = std::max(worstStop, ms);
                 break;
             }

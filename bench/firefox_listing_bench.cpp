@@ -10,9 +10,9 @@
 
 #include "last_error.h"
 #include "profile_generator.h"
-#include "urlcache/url_cache_api.h"
 #include "urlcache/home_paths.h"
 #include "urlcache/source_discovery.h"
+#include "urlcache/url_cache_api.h"
 #include "urlcache/url_cache_store.h"
 
 #include <QTemporaryDir>
@@ -44,7 +44,7 @@ double secondsSince(Clock::time_point start)
 // page cache, so this is the work done, undisturbed by other load on the machine.
 double cpuSeconds()
 {
-    timespec now{};
+    timespec now {};
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
@@ -165,7 +165,7 @@ int main(int argc, char **argv)
         const auto generateStart = Clock::now();
         profile = quillet::firefoxwriter::generateFirefoxProfile(home, counts);
         std::printf("generated %zu cache entries, %zu pages, %zu cookies in %.1f s\n", counts.cacheEntries,
-                    counts.places, counts.cookies, secondsSince(generateStart));
+            counts.places, counts.cookies, secondsSince(generateStart));
     }
 
     ::setenv("HOME", home.c_str(), 1);
@@ -179,12 +179,13 @@ int main(int argc, char **argv)
     std::size_t listed = 0;
     for (int round = 0; round <= kRounds; ++round) {
         double start = cpuSeconds();
-        const std::size_t bytes = plainRead(profile.cacheDir + "/entries", {places, cookies});
+        const std::size_t bytes = plainRead(profile.cacheDir + "/entries", { places, cookies });
         const double read = cpuSeconds() - start;
 
         start = cpuSeconds();
         const std::size_t rows = plainSelect(places, "SELECT url, last_visit_date FROM moz_places")
-            + plainSelect(cookies, "SELECT name, host, path, value, expiry, lastAccessed, creationTime FROM moz_cookies");
+            + plainSelect(
+                cookies, "SELECT name, host, path, value, expiry, lastAccessed, creationTime FROM moz_cookies");
         const double select = cpuSeconds() - start;
 
         start = cpuSeconds();
@@ -200,7 +201,7 @@ int main(int argc, char **argv)
     }
     const double baseline = median(readTimes) + median(selectTimes);
     std::printf("CPU time: plain read %.3f s, plain select %.3f s, listing %.3f s (%zu entries)\n", median(readTimes),
-                median(selectTimes), median(listTimes), listed);
+        median(selectTimes), median(listTimes), listed);
     printSourceTimes();
     std::printf("ratio firefox_listing %.2f 1.5\n", median(listTimes) / baseline);
     return listed == counts.cacheEntries + counts.places + counts.cookies ? 0 : 1;

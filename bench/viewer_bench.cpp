@@ -39,14 +39,18 @@ constexpr int kEntries = 1'000'000;
 // CPU time and wall time of this thread since a start.
 class Stopwatch {
 public:
-    Stopwatch() : m_cpu(cpuNow()), m_wall(std::chrono::steady_clock::now()) {}
+    Stopwatch()
+        : m_cpu(cpuNow())
+        , m_wall(std::chrono::steady_clock::now())
+    {
+    }
     double cpu() const { return cpuNow() - m_cpu; }
     double wall() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_wall).count(); }
 
 private:
     static double cpuNow()
     {
-        timespec now{};
+        timespec now {};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
         return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
     }
@@ -65,8 +69,8 @@ std::size_t heapInUse()
 std::vector<urlcache::CacheEntry> generateEntries()
 {
     std::mt19937_64 random(20040615);
-    const char *hosts[] = {"www.example.com", "cdn.example.net", "static.example.org", "news.example.com",
-                           "img.example.net"};
+    const char *hosts[]
+        = { "www.example.com", "cdn.example.net", "static.example.org", "news.example.com", "img.example.net" };
     std::vector<urlcache::CacheEntry> entries;
     entries.reserve(kEntries);
     for (int i = 0; i < kEntries; ++i) {
@@ -157,7 +161,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
 
     const auto source = std::make_shared<urlcache::MemorySource>(generateEntries());
-    urlcache::installUrlCacheStore(std::make_shared<urlcache::FixedStore>(urlcache::SourceList{source}));
+    urlcache::installUrlCacheStore(std::make_shared<urlcache::FixedStore>(urlcache::SourceList { source }));
 
     // (a) start-up, best of two each, alternating so both see the same machine state.
     double listing = countingListing();
@@ -188,8 +192,8 @@ int main(int argc, char *argv[])
 
     // (b) a click on each header against std::sort of the same texts in the same order.
     QHeaderView *header = main->lvwCache()->header();
-    const char *names[] = {"name", "internet_address", "size", "expires", "last_modified", "last_accessed",
-                           "last_checked"};
+    const char *names[]
+        = { "name", "internet_address", "size", "expires", "last_modified", "last_accessed", "last_checked" };
     for (int c = 0; c < viewer::CacheListModel::kColumnCount; ++c) {
         std::vector<QString> texts;
         texts.reserve(kEntries);
@@ -197,7 +201,7 @@ int main(int argc, char *argv[])
             texts.push_back(list->text(row, c));
         const Stopwatch sortWatch;
         std::sort(texts.begin(), texts.end(),
-                  [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+            [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
         const double baseline = sortWatch.cpu();
         const double baselineWall = sortWatch.wall();
 
@@ -206,7 +210,7 @@ int main(int argc, char *argv[])
         QCoreApplication::processEvents();
         const double click = clickWatch.cpu();
         std::printf("  %s: std::sort cpu %.3f s (wall %.3f), click cpu %.3f s (wall %.3f)\n", names[c], baseline,
-                    baselineWall, click, clickWatch.wall());
+            baselineWall, click, clickWatch.wall());
         printRatio((std::string("sort_click_") + names[c]).c_str(), click / baseline, 1.5);
     }
     return 0;

@@ -45,7 +45,7 @@ double secondsSince(Clock::time_point start)
 // machine, which only ever adds waiting to either side.
 double cpuSeconds()
 {
-    timespec now{};
+    timespec now {};
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
@@ -68,7 +68,7 @@ std::vector<std::string> namesIn(const std::string &folder)
 std::uint64_t readRecordHeaders(const std::string &recordsDir)
 {
     std::uint64_t count = 0;
-    std::array<char, 4096> buffer{};
+    std::array<char, 4096> buffer {};
     for (const std::string &partition : namesIn(recordsDir)) {
         const std::string folder = recordsDir + '/' + partition + "/Resource";
         const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -127,11 +127,11 @@ int main(int argc, char **argv)
         const auto start = Clock::now();
         quillet::webkitwriter::generateWebKitProfile(options);
         std::printf("generated %llu records, %llu cookies, %llu history URLs in %.1f s\n",
-                    static_cast<unsigned long long>(options.records), static_cast<unsigned long long>(options.cookies),
-                    static_cast<unsigned long long>(options.historyUrls), secondsSince(start));
+            static_cast<unsigned long long>(options.records), static_cast<unsigned long long>(options.cookies),
+            static_cast<unsigned long long>(options.historyUrls), secondsSince(start));
     }
     ::setenv("HOME", home.c_str(), 1);
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+    for (const char *name : { "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME" })
         ::unsetenv(name);
     quillet::urlcache::installUrlCacheStore(nullptr);
     const std::string recordsDir = home + "/.cache/epiphany/WebKitCache/Version 17/Records";
@@ -152,15 +152,16 @@ int main(int argc, char **argv)
         baselineRows = readRecordHeaders(recordsDir);
         files.push_back(cpuSeconds() - start);
         start = cpuSeconds();
-        baselineRows += quillet::bench::selectRows(dataDir + "/cookies.sqlite",
-                                                   "SELECT name, host, path, value, expiry FROM moz_cookies");
+        baselineRows += quillet::bench::selectRows(
+            dataDir + "/cookies.sqlite", "SELECT name, host, path, value, expiry FROM moz_cookies");
         cookies.push_back(cpuSeconds() - start);
         start = cpuSeconds();
-        baselineRows += quillet::bench::selectRows(dataDir + "/ephy-history.db", "SELECT url, last_visit_time FROM urls");
+        baselineRows
+            += quillet::bench::selectRows(dataDir + "/ephy-history.db", "SELECT url, last_visit_time FROM urls");
         history.push_back(cpuSeconds() - start);
         if (count != listed) {
             std::fprintf(stderr, "listing changed between runs: %llu then %llu\n",
-                         static_cast<unsigned long long>(listed), static_cast<unsigned long long>(count));
+                static_cast<unsigned long long>(listed), static_cast<unsigned long long>(count));
             return 1;
         }
     }
@@ -168,8 +169,8 @@ int main(int argc, char **argv)
     const double baseline = fastest(files) + fastest(cookies) + fastest(history);
     std::printf("CPU time: listed %llu entries (baseline read %llu) in %.3f s; baseline %.3f s"
                 " (record headers %.3f, cookies %.3f, history %.3f)\n",
-                static_cast<unsigned long long>(listed), static_cast<unsigned long long>(baselineRows), apiTime,
-                baseline, fastest(files), fastest(cookies), fastest(history));
+        static_cast<unsigned long long>(listed), static_cast<unsigned long long>(baselineRows), apiTime, baseline,
+        fastest(files), fastest(cookies), fastest(history));
     std::printf("ratio webkit_listing %.2f 1.5\n", apiTime / baseline);
     return listed == baselineRows ? 0 : 1;
 }

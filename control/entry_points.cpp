@@ -16,11 +16,11 @@ using com::HResult;
 
 namespace {
 
-std::atomic<int> g_serverLocks{0};
+std::atomic<int> g_serverLocks { 0 };
 
 Guid guid(const char *text)
 {
-    return Guid::parse(text).value_or(Guid{});
+    return Guid::parse(text).value_or(Guid {});
 }
 
 com::RegistrationData registrationData()
@@ -37,8 +37,8 @@ com::RegistrationData registrationData()
     data.typeLibName = "prjNimbrel";
     data.typeLibVersion = nimbrel::kTypeLibraryVersion;
     data.typeLibLocale = 1033;
-    data.defaultInterface = {guid(nimbrel::kInterfaceId), "_Nimbrel"};
-    data.eventInterface = {guid(nimbrel::kEventInterfaceId), "__Nimbrel"};
+    data.defaultInterface = { guid(nimbrel::kInterfaceId), "_Nimbrel" };
+    data.eventInterface = { guid(nimbrel::kEventInterfaceId), "__Nimbrel" };
     return data;
 }
 
@@ -102,12 +102,12 @@ __attribute__((visibility("default"))) HResult DllCanUnloadNow()
 
 __attribute__((visibility("default"))) HResult DllRegisterServer()
 {
-    return com::registerServer(registrationData(), com::modulePathOf(reinterpret_cast<const void *>(&DllRegisterServer)));
+    return com::registerServer(
+        registrationData(), com::modulePathOf(reinterpret_cast<const void *>(&DllRegisterServer)));
 }
 
 __attribute__((visibility("default"))) HResult DllUnregisterServer()
 {
     return com::unregisterServer(registrationData());
 }
-
 }

@@ -21,7 +21,7 @@ using com::VariantBool;
 
 namespace {
 
-std::atomic<std::uint32_t> g_liveObjects{0};
+std::atomic<std::uint32_t> g_liveObjects { 0 };
 
 // Image1: the picture the control shows in a design view, 480 x 480 twips.
 constexpr std::int32_t kImageWidth = kExtentTwips;
@@ -39,23 +39,23 @@ struct Member {
 
 // The default interface's members in their declared order.
 constexpr Member kMembers[] = {
-    {DISPID_DeleteCacheEntry, u"DeleteCacheEntry", MemberKind::Method, u"", nullptr},
-    {DISPID_NumCacheEntries, u"NumCacheEntries", MemberKind::PropertyGetOnly, u"", nullptr},
-    {DISPID_GetCacheURLList, u"GetCacheURLList", MemberKind::Method, u"", nullptr},
-    {DISPID_OfflineEntry, u"OfflineEntry", MemberKind::Property,
-     u"Determines if the \"OfflineEntry\" cache type is returned.", &TypeSelection::offlineEntry},
-    {DISPID_OnlineEntry, u"OnlineEntry", MemberKind::Property,
-     u"Determines if the \"OnlineEntry\" cache type is returned.", &TypeSelection::onlineEntry},
-    {DISPID_StickyEntry, u"StickyEntry", MemberKind::Property,
-     u"Determines if the \"StickyEntry\" cache type is returned.", &TypeSelection::stickyEntry},
-    {DISPID_SparseEntry, u"SparseEntry", MemberKind::Property,
-     u"Determines if the \"SparseEntry\" cache type is returned.", &TypeSelection::sparseEntry},
-    {DISPID_Cookies, u"Cookies", MemberKind::Property, u"Determines if the \"Cookie\" cache type is returned. ",
-     &TypeSelection::cookies},
-    {DISPID_VisitedHistory, u"VisitedHistory", MemberKind::Property,
-     u"Determines if the \"VisitedHistory\" cache type is returned.", &TypeSelection::visitedHistory},
-    {DISPID_EditedEntry, u"EditedEntry", MemberKind::Property,
-     u"Determines if the \"EditedEntry\" cache type is returned.", &TypeSelection::editedEntry},
+    { DISPID_DeleteCacheEntry, u"DeleteCacheEntry", MemberKind::Method, u"", nullptr },
+    { DISPID_NumCacheEntries, u"NumCacheEntries", MemberKind::PropertyGetOnly, u"", nullptr },
+    { DISPID_GetCacheURLList, u"GetCacheURLList", MemberKind::Method, u"", nullptr },
+    { DISPID_OfflineEntry, u"OfflineEntry", MemberKind::Property,
+        u"Determines if the \"OfflineEntry\" cache type is returned.", &TypeSelection::offlineEntry },
+    { DISPID_OnlineEntry, u"OnlineEntry", MemberKind::Property,
+        u"Determines if the \"OnlineEntry\" cache type is returned.", &TypeSelection::onlineEntry },
+    { DISPID_StickyEntry, u"StickyEntry", MemberKind::Property,
+        u"Determines if the \"StickyEntry\" cache type is returned.", &TypeSelection::stickyEntry },
+    { DISPID_SparseEntry, u"SparseEntry", MemberKind::Property,
+        u"Determines if the \"SparseEntry\" cache type is returned.", &TypeSelection::sparseEntry },
+    { DISPID_Cookies, u"Cookies", MemberKind::Property, u"Determines if the \"Cookie\" cache type is returned. ",
+        &TypeSelection::cookies },
+    { DISPID_VisitedHistory, u"VisitedHistory", MemberKind::Property,
+        u"Determines if the \"VisitedHistory\" cache type is returned.", &TypeSelection::visitedHistory },
+    { DISPID_EditedEntry, u"EditedEntry", MemberKind::Property,
+        u"Determines if the \"EditedEntry\" cache type is returned.", &TypeSelection::editedEntry },
 };
 
 // The persisted keys, in the order they are read and written.
@@ -63,10 +63,13 @@ constexpr struct {
     const char16_t *key;
     VariantBool TypeSelection::*property;
 } kPersisted[] = {
-    {u"EditedEntry", &TypeSelection::editedEntry},   {u"OfflineEntry", &TypeSelection::offlineEntry},
-    {u"OnlineEntry", &TypeSelection::onlineEntry},   {u"StickyEntry", &TypeSelection::stickyEntry},
-    {u"SparseEntry", &TypeSelection::sparseEntry},   {u"Cookies", &TypeSelection::cookies},
-    {u"VisitedHistory", &TypeSelection::visitedHistory},
+    { u"EditedEntry", &TypeSelection::editedEntry },
+    { u"OfflineEntry", &TypeSelection::offlineEntry },
+    { u"OnlineEntry", &TypeSelection::onlineEntry },
+    { u"StickyEntry", &TypeSelection::stickyEntry },
+    { u"SparseEntry", &TypeSelection::sparseEntry },
+    { u"Cookies", &TypeSelection::cookies },
+    { u"VisitedHistory", &TypeSelection::visitedHistory },
 };
 
 const Member *findMember(DispId id)
@@ -211,8 +214,8 @@ HResult Nimbrel::Invoke(DispId id, InvokeKind kind, std::span<Variant> args, Var
             if (args.size() != 1)
                 return com::DISP_E_BADPARAMCOUNT;
             // A Boolean argument is kept as given; other values convert as the language converts them.
-            const std::optional<VariantBool> vNewValue =
-                args[0].type() == com::VarType::Bool ? args[0].boolValue() : com::toBoolean(args[0]);
+            const std::optional<VariantBool> vNewValue
+                = args[0].type() == com::VarType::Bool ? args[0].boolValue() : com::toBoolean(args[0]);
             if (!vNewValue)
                 return com::DISP_E_TYPEMISMATCH;
             m_properties.*(member->property) = *vNewValue;
@@ -243,8 +246,8 @@ HResult Nimbrel::ReadProperties(com::IPropertyBag *bag)
         const HResult hr = bag->Read(persisted.key, &value, &defaultValue);
         if (com::failed(hr))
             return hr;
-        const std::optional<VariantBool> flag =
-            value.type() == com::VarType::Bool ? value.boolValue() : com::toBoolean(value);
+        const std::optional<VariantBool> flag
+            = value.type() == com::VarType::Bool ? value.boolValue() : com::toBoolean(value);
         if (!flag)
             return com::DISP_E_TYPEMISMATCH;
         m_properties.*(persisted.property) = *flag;
@@ -336,7 +339,7 @@ std::int32_t Nimbrel::GetCacheURLList()
         while (handle != nullptr) {
             if (block.size() < sizeof(plat::INTERNET_CACHE_ENTRY_INFOA))
                 break;
-            plat::INTERNET_CACHE_ENTRY_INFOA record{};
+            plat::INTERNET_CACHE_ENTRY_INFOA record {};
             std::memcpy(&record, block.data(), sizeof record);
 
             if ((mask & record.CacheEntryType) != 0) {

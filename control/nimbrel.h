@@ -26,8 +26,8 @@ public:
 
     // IDispatch
     com::HResult GetIDsOfNames(std::u16string_view name, com::DispId *id) override;
-    com::HResult Invoke(com::DispId id, com::InvokeKind kind, std::span<com::Variant> args,
-                        com::Variant *result) override;
+    com::HResult Invoke(
+        com::DispId id, com::InvokeKind kind, std::span<com::Variant> args, com::Variant *result) override;
     com::HResult GetDocumentation(com::DispId id, std::u16string *name, std::u16string *helpText) override;
 
     // IControl
@@ -58,12 +58,12 @@ private:
     void setSize(std::int32_t width, std::int32_t height);
     void Resize();
 
-    std::atomic<std::uint32_t> m_refs{1};
+    std::atomic<std::uint32_t> m_refs { 1 };
     const UrlCacheFunctions *m_api = &systemUrlCacheFunctions();
     std::int32_t m_lastCount = 0;
     TypeSelection m_properties;
     com::IDispatch *m_events = nullptr; // holds one reference while set
-    std::int32_t m_width = 0;  // twips
+    std::int32_t m_width = 0; // twips
     std::int32_t m_height = 0; // twips
 };
 

@@ -51,12 +51,12 @@ struct SYSTEMTIME {
 
 inline constexpr std::uint64_t fileTimeValue(const FILETIME &ft)
 {
-    return (std::uint64_t{ft.dwHighDateTime} << 32) | ft.dwLowDateTime;
+    return (std::uint64_t { ft.dwHighDateTime } << 32) | ft.dwLowDateTime;
 }
 
 inline constexpr FILETIME makeFileTime(std::uint64_t value)
 {
-    return FILETIME{static_cast<DWORD>(value & 0xFFFFFFFFu), static_cast<DWORD>(value >> 32)};
+    return FILETIME { static_cast<DWORD>(value & 0xFFFFFFFFu), static_cast<DWORD>(value >> 32) };
 }
 
 } // namespace plat

@@ -18,13 +18,13 @@
 #include <urlcache/url_cache_store.h>
 
 #include <QAction>
-#include <QDir>
 #include <QApplication>
+#include <QDir>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTimer>
 #include <QTreeView>
 
@@ -47,16 +47,17 @@ std::vector<CacheEntry> demonstrationEntries()
         std::uint64_t size;
         std::int64_t time;
     } rows[] = {
-        {0x100001, "Cookie:_session@news.example.com/", chromium + "Network/Cookies", 42, 1718000000},
-        {0x100001, "Cookie:prefs@www.example.org/", chromium + "Network/Cookies", 18, 1717800000},
-        {0x200001, "Visited: https://www.example.org/docs/install.html", chromium + "History", 0, 1718100000},
-        {0x200001, "Visited: https://news.example.com/today", chromium + "History", 0, 1718200000},
-        {0x000005, "https://cdn.example.net/assets/app.3f9c2e.js", cache + "a41c0d7e2b9f6a55_0", 184233, 1717900000},
-        {0x000005, "https://cdn.example.net/img/logo.png", cache + "0c9e7a55d1b2f3a4_0", 5120, 1717950000},
-        {0x100001, "Cookie:sid@shop.example.com/cart", firefox + "cookies.sqlite", 64, 1718050000},
-        {0x200001, "Visited: https://shop.example.com/cart", firefox + "places.sqlite", 0, 1718060000},
-        {0x010005, "https://media.example.com/video/intro.webm", std::string("/home/ada/.cache/mozilla/firefox/k2v1x9qe.default-release/cache2/entries/5E2A91C0FF3D"), 2097152,
-         1718070000},
+        { 0x100001, "Cookie:_session@news.example.com/", chromium + "Network/Cookies", 42, 1718000000 },
+        { 0x100001, "Cookie:prefs@www.example.org/", chromium + "Network/Cookies", 18, 1717800000 },
+        { 0x200001, "Visited: https://www.example.org/docs/install.html", chromium + "History", 0, 1718100000 },
+        { 0x200001, "Visited: https://news.example.com/today", chromium + "History", 0, 1718200000 },
+        { 0x000005, "https://cdn.example.net/assets/app.3f9c2e.js", cache + "a41c0d7e2b9f6a55_0", 184233, 1717900000 },
+        { 0x000005, "https://cdn.example.net/img/logo.png", cache + "0c9e7a55d1b2f3a4_0", 5120, 1717950000 },
+        { 0x100001, "Cookie:sid@shop.example.com/cart", firefox + "cookies.sqlite", 64, 1718050000 },
+        { 0x200001, "Visited: https://shop.example.com/cart", firefox + "places.sqlite", 0, 1718060000 },
+        { 0x010005, "https://media.example.com/video/intro.webm",
+            std::string("/home/ada/.cache/mozilla/firefox/k2v1x9qe.default-release/cache2/entries/5E2A91C0FF3D"),
+            2097152, 1718070000 },
     };
     std::vector<CacheEntry> entries;
     for (const auto &row : rows) {
@@ -85,7 +86,7 @@ int main(int argc, char *argv[])
     }
     const QString which = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QString();
     quillet::urlcache::installUrlCacheStore(std::make_shared<quillet::urlcache::FixedStore>(
-        quillet::urlcache::SourceList{std::make_shared<quillet::urlcache::MemorySource>(demonstrationEntries())}));
+        quillet::urlcache::SourceList { std::make_shared<quillet::urlcache::MemorySource>(demonstrationEntries()) }));
 
     const std::unique_ptr<quillet::viewer::frmMain> window = quillet::viewer::Main();
     if (!window)
@@ -94,9 +95,9 @@ int main(int argc, char *argv[])
     QHeaderView *header = window->lvwCache()->header();
     emit header->sectionClicked(1);
     QItemSelectionModel *selection = window->lvwCache()->selectionModel();
-    for (int row : {2, 3})
-        selection->select(window->lvwCache()->model()->index(row, 0),
-                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    for (int row : { 2, 3 })
+        selection->select(
+            window->lvwCache()->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     window->lvwCache()->setFocus();
 
     const QString file = QString::fromLocal8Bit(argv[1]);

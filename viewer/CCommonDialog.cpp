@@ -29,8 +29,7 @@ CCommonDialog::CCommonDialog()
 {
 }
 
-QString CCommonDialog::AddFilterItem(const QString &strFilter, const QString &strDescription,
-                                     const QString &varItem)
+QString CCommonDialog::AddFilterItem(const QString &strFilter, const QString &strDescription, const QString &varItem)
 {
     try {
         return strFilter + strDescription + QChar(u'\0') + varItem + QChar(u'\0');
@@ -76,9 +75,8 @@ void CCommonDialog::configure(QFileDialog &dialog, Kind kind) const
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(kind == Kind::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(kind == Kind::Open && (m_flags & OFN_FILEMUSTEXIST) != 0
-                           ? QFileDialog::ExistingFile
-                           : QFileDialog::AnyFile);
+    dialog.setFileMode(
+        kind == Kind::Open && (m_flags & OFN_FILEMUSTEXIST) != 0 ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     // Without the prompt flag an existing file is chosen, and so replaced, at once.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, (m_flags & OFN_OVERWRITEPROMPT) == 0);
     dialog.setOption(QFileDialog::DontResolveSymlinks, (m_flags & OFN_NODEREFERENCELINKS) != 0);
@@ -125,9 +123,8 @@ QString CCommonDialog::show(Kind kind)
         if (path.isEmpty() || ansiLength(path) > kLongestPath)
             return {};
 
-        std::uint32_t flags = m_flags & ~std::uint32_t{OFN_EXTENSIONDIFFERENT};
-        if (!m_defaultExt.isEmpty()
-            && QFileInfo(path).suffix().compare(m_defaultExt, Qt::CaseInsensitive) != 0)
+        std::uint32_t flags = m_flags & ~std::uint32_t { OFN_EXTENSIONDIFFERENT };
+        if (!m_defaultExt.isEmpty() && QFileInfo(path).suffix().compare(m_defaultExt, Qt::CaseInsensitive) != 0)
             flags |= OFN_EXTENSIONDIFFERENT;
         m_flags = flags;
         m_filename = path;

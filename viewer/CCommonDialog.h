@@ -24,11 +24,11 @@ public:
     // The dialog option flags understood here, with the platform's own values.
     // Flags not listed are carried in Flags unchanged and otherwise ignored.
     enum OptionFlag : std::uint32_t {
-        OFN_OVERWRITEPROMPT = 0x00000002,    // save: ask before replacing a file
+        OFN_OVERWRITEPROMPT = 0x00000002, // save: ask before replacing a file
         OFN_EXTENSIONDIFFERENT = 0x00000400, // out: the chosen extension is not DefaultExt
-        OFN_FILEMUSTEXIST = 0x00001000,      // open: only existing files
+        OFN_FILEMUSTEXIST = 0x00001000, // open: only existing files
         OFN_NODEREFERENCELINKS = 0x00100000, // return a symbolic link itself, not its target
-        OFN_FORCESHOWHIDDEN = 0x10000000,    // list hidden files too
+        OFN_FORCESHOWHIDDEN = 0x10000000, // list hidden files too
     };
 
     // The dialog buffers hold 255 characters of 8-bit text with a NUL: a path
@@ -67,8 +67,8 @@ public:
     QString CommonFileOpen();
 
     // strFilter, then strDescription, NUL, varItem ("*.*" when omitted), NUL.
-    static QString AddFilterItem(const QString &strFilter, const QString &strDescription,
-                                 const QString &varItem = QStringLiteral("*.*"));
+    static QString AddFilterItem(
+        const QString &strFilter, const QString &strDescription, const QString &varItem = QStringLiteral("*.*"));
 
     // Qt's name filters for a NUL-separated list of description and pattern
     // pairs: "Description (pattern pattern)", with "*.*" standing for every file.

@@ -17,8 +17,8 @@ std::unique_ptr<frmMain> Main()
     if (!window->hasControl()) {
         // Not part of the design's flow: without its control the program has nothing to show.
         QMessageBox::critical(nullptr, QStringLiteral("Quillet"),
-                              QStringLiteral("The cache control %1 could not be created. Reinstall Quillet.")
-                                  .arg(QString::fromLatin1(nimbrel::kProgId)));
+            QStringLiteral("The cache control %1 could not be created. Reinstall Quillet.")
+                .arg(QString::fromLatin1(nimbrel::kProgId)));
         return nullptr;
     }
     window->show();

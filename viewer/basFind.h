@@ -10,7 +10,7 @@ class QTreeView;
 namespace quillet::viewer {
 
 // Pictures of a list's column-header image list.
-inline constexpr std::int32_t kArrowUp = 0;   // ascending
+inline constexpr std::int32_t kArrowUp = 0; // ascending
 inline constexpr std::int32_t kArrowDown = 1; // descending
 
 // Shows (blnShow true) picture lngImage of the header's image list to the
@@ -20,7 +20,7 @@ void ShowSortArrow(QTreeView *lvwList, std::int32_t lngColumn, std::int32_t lngI
 
 struct ColumnSortState {
     std::int16_t SortColumn = 0; // 1-based column clicked last; 0 before the first click
-    int SortDirection = 0;       // 0 ascending, -1 descending
+    int SortDirection = 0; // 0 ascending, -1 descending
 };
 
 // A click on the header of column ColumnHeader (1-based): a new column sorts

@@ -10,7 +10,7 @@ namespace quillet::viewer {
 namespace {
 
 // A text longer than this is cut, so a row's offsets always fit 32 bits.
-constexpr qsizetype kLongestText = qsizetype{1} << 28;
+constexpr qsizetype kLongestText = qsizetype { 1 } << 28;
 
 qsizetype storedLength(QStringView text)
 {
@@ -31,7 +31,8 @@ bool isAsciiRow(const CacheListModel::RowTexts &texts)
 } // namespace
 
 CacheListModel::CacheListModel(QObject *parent)
-    : QAbstractTableModel(parent), m_headers(defaultHeaders())
+    : QAbstractTableModel(parent)
+    , m_headers(defaultHeaders())
 {
 }
 
@@ -39,9 +40,9 @@ CacheListModel::~CacheListModel() = default;
 
 QStringList CacheListModel::defaultHeaders()
 {
-    return {QStringLiteral("Name"),          QStringLiteral("Internet Address"), QStringLiteral("Size"),
-            QStringLiteral("Expires"),       QStringLiteral("Last Modified"),    QStringLiteral("Last Accessed"),
-            QStringLiteral("Last Checked")};
+    return { QStringLiteral("Name"), QStringLiteral("Internet Address"), QStringLiteral("Size"),
+        QStringLiteral("Expires"), QStringLiteral("Last Modified"), QStringLiteral("Last Accessed"),
+        QStringLiteral("Last Checked") };
 }
 
 int CacheListModel::rowCount(const QModelIndex &parent) const
@@ -80,8 +81,8 @@ CacheListModel::Text CacheListModel::storedText(std::uint32_t rowNumber, int col
     const std::uint32_t begin = column == 0 ? 0 : row.ends[column - 1];
     const std::uint32_t length = row.ends[column] - begin;
     if ((row.chunk & kWide) != 0)
-        return {m_wide.at({row.chunk & ~kWide, row.offset}) + begin, length | kWide};
-    return {m_narrow.at({row.chunk, row.offset}) + begin, length};
+        return { m_wide.at({ row.chunk & ~kWide, row.offset }) + begin, length | kWide };
+    return { m_narrow.at({ row.chunk, row.offset }) + begin, length };
 }
 
 QAnyStringView CacheListModel::view(Text text)
@@ -173,7 +174,7 @@ std::uint32_t CacheListModel::folderIndex(QStringView folder, bool whole)
 
 std::uint32_t CacheListModel::storeRow(const RowTexts &texts, std::uint32_t folder)
 {
-    Row row{};
+    Row row {};
     row.folder = folder;
     std::uint32_t end = 0;
     for (int column = 0; column < kColumnCount; ++column) {
@@ -213,22 +214,20 @@ bool CacheListModel::sortsBefore(const SortKey &a, const SortKey &b) const
     return a.rowNumber < b.rowNumber; // equal texts keep the order in which they were added
 }
 
-void CacheListModel::sortRange(std::vector<std::uint32_t>::iterator first,
-                               std::vector<std::uint32_t>::iterator last)
+void CacheListModel::sortRange(std::vector<std::uint32_t>::iterator first, std::vector<std::uint32_t>::iterator last)
 {
     // Sorting keys that already point at their texts reads each row record
     // once instead of at every comparison.
     std::vector<SortKey> keys;
     keys.reserve(static_cast<std::size_t>(last - first));
     for (auto it = first; it != last; ++it)
-        keys.push_back({storedText(*it, m_sortColumn), *it});
+        keys.push_back({ storedText(*it, m_sortColumn), *it });
     std::sort(keys.begin(), keys.end(), [this](const SortKey &a, const SortKey &b) { return sortsBefore(a, b); });
     for (const SortKey &key : keys)
         *first++ = key.rowNumber;
 }
 
-template <typename Rearrange>
-void CacheListModel::changeLayout(Rearrange rearrange)
+template <typename Rearrange> void CacheListModel::changeLayout(Rearrange rearrange)
 {
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList persistent = persistentIndexList();
@@ -287,9 +286,9 @@ void CacheListModel::showRow(std::uint32_t rowNumber)
 
     auto place = m_order.end();
     if (m_sorted) {
-        const SortKey added{storedText(rowNumber, m_sortColumn), rowNumber};
+        const SortKey added { storedText(rowNumber, m_sortColumn), rowNumber };
         place = std::upper_bound(m_order.begin(), m_order.end(), added, [this](const SortKey &a, std::uint32_t b) {
-            return sortsBefore(a, {storedText(b, m_sortColumn), b});
+            return sortsBefore(a, { storedText(b, m_sortColumn), b });
         });
     }
     const int displayRow = static_cast<int>(place - m_order.begin());
@@ -330,7 +329,7 @@ void CacheListModel::endAppend()
         changeLayout([this, shown] {
             const auto middle = m_order.begin() + static_cast<std::ptrdiff_t>(shown);
             std::inplace_merge(m_order.begin(), middle, m_order.end(), [this](std::uint32_t a, std::uint32_t b) {
-                return sortsBefore({storedText(a, m_sortColumn), a}, {storedText(b, m_sortColumn), b});
+                return sortsBefore({ storedText(a, m_sortColumn), a }, { storedText(b, m_sortColumn), b });
             });
         });
     }
@@ -366,7 +365,7 @@ void CacheListModel::clear()
 std::size_t CacheListModel::bytesReserved() const
 {
     return m_narrow.bytesReserved() + m_wide.bytesReserved() + m_rows.capacity() * sizeof(Row)
-           + m_order.capacity() * sizeof(std::uint32_t) + m_folders.capacity() * sizeof(QString);
+        + m_order.capacity() * sizeof(std::uint32_t) + m_folders.capacity() * sizeof(QString);
 }
 
 } // namespace quillet::viewer

@@ -93,7 +93,7 @@ private:
         std::uint32_t chunk; // kWide marks a UTF-16 row
         std::uint32_t offset;
         std::uint32_t ends[kColumnCount]; // end of each text, counted from the row's first character
-        std::uint32_t folder;             // index into m_folders, kNoFolder, or with kWholePath set
+        std::uint32_t folder; // index into m_folders, kNoFolder, or with kWholePath set
     };
     static constexpr std::uint32_t kWide = 0x80000000u;
     static constexpr std::uint32_t kNoFolder = 0xFFFFFFFFu;
@@ -125,19 +125,18 @@ private:
     bool sortsBefore(const SortKey &a, const SortKey &b) const;
     void sortRange(std::vector<std::uint32_t>::iterator first, std::vector<std::uint32_t>::iterator last);
     // Rearranges m_order by `rearrange` as one layout change.
-    template <typename Rearrange>
-    void changeLayout(Rearrange rearrange);
+    template <typename Rearrange> void changeLayout(Rearrange rearrange);
 
     TextArena<char> m_narrow;
     TextArena<char16_t> m_wide;
-    std::vector<Row> m_rows;            // in the order they were added
+    std::vector<Row> m_rows; // in the order they were added
     std::vector<std::uint32_t> m_order; // display row -> row number
     QStringList m_headers;
     std::vector<QString> m_folders; // folder parts of local paths, each once
     QHash<QString, std::uint32_t> m_folderIndex;
     // The folders used last: rows of a few folders arrive interleaved, and
     // comparing with these spares a hash look-up (and a copy) per row.
-    std::array<std::uint32_t, 4> m_recentFolders{kNoFolder, kNoFolder, kNoFolder, kNoFolder};
+    std::array<std::uint32_t, 4> m_recentFolders { kNoFolder, kNoFolder, kNoFolder, kNoFolder };
     std::size_t m_nextRecent = 0;
     std::size_t m_firstStaged = 0; // first row number of the open batch
     bool m_appending = false;

@@ -14,8 +14,7 @@ namespace quillet::viewer {
 namespace {
 
 // Hands the encoded bytes of the model's rows, in row order, to `sink`.
-bool encodeRows(const QAbstractItemModel &rows, const plat::AnsiCodePage &codePage,
-                rows::CacheCsvWriter::Sink sink)
+bool encodeRows(const QAbstractItemModel &rows, const plat::AnsiCodePage &codePage, rows::CacheCsvWriter::Sink sink)
 {
     rows::CacheCsvWriter writer(codePage, std::move(sink));
     const int count = rows.rowCount();
@@ -55,8 +54,7 @@ QString writeCacheCsv(const QString &path, const QAbstractItemModel &rows)
     return writeCacheCsv(path, rows, plat::systemAnsiCodePage());
 }
 
-QString writeCacheCsv(const QString &path, const QAbstractItemModel &rows,
-                      const plat::AnsiCodePage &codePage)
+QString writeCacheCsv(const QString &path, const QAbstractItemModel &rows, const plat::AnsiCodePage &codePage)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))

@@ -29,7 +29,6 @@ QByteArray cacheCsvBytes(const QAbstractItemModel &rows, const plat::AnsiCodePag
 // beside the target that replaces it only once complete, so a failed write
 // leaves an earlier file at `path` as it was.
 QString writeCacheCsv(const QString &path, const QAbstractItemModel &rows);
-QString writeCacheCsv(const QString &path, const QAbstractItemModel &rows,
-                      const plat::AnsiCodePage &codePage);
+QString writeCacheCsv(const QString &path, const QAbstractItemModel &rows, const plat::AnsiCodePage &codePage);
 
 } // namespace quillet::viewer

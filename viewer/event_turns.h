@@ -25,8 +25,7 @@ public:
 
     // Gives one turn when it is due; `beforeTurn` runs first, only then.
     // Returns whether a turn was given.
-    template <typename BeforeTurn>
-    bool offer(BeforeTurn &&beforeTurn)
+    template <typename BeforeTurn> bool offer(BeforeTurn &&beforeTurn)
     {
         // The clock is read on every eighth offer only: rows take well under
         // a microsecond, so this delays a due turn by a few microseconds at most.

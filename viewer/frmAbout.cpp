@@ -2,9 +2,9 @@
 
 #include "app_info.h"
 #include "click_label.h"
+#include "layout_font.h"
 #include "run_time_error.h"
 #include "system_info_defaults.h"
-#include "layout_font.h"
 #include "twips.h"
 
 #include <ansi/ansi_code_page.h>
@@ -74,7 +74,9 @@ bool isOrdinaryFile(const QString &path)
 
 } // namespace
 
-frmAbout::frmAbout(plat::Registry &registry, QWidget *owner) : QDialog(owner), m_registry(registry)
+frmAbout::frmAbout(plat::Registry &registry, QWidget *owner)
+    : QDialog(owner)
+    , m_registry(registry)
 {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("About Quillet"));
@@ -175,15 +177,15 @@ void frmAbout::StartSysInfo()
 {
     try {
         QString SysInfoPath;
-        if (GetKeyValue(plat::HKEY_LOCAL_MACHINE, QString::fromLatin1(kSysInfoKey),
-                        QString::fromLatin1(kSysInfoValue), SysInfoPath)) {
+        if (GetKeyValue(plat::HKEY_LOCAL_MACHINE, QString::fromLatin1(kSysInfoKey), QString::fromLatin1(kSysInfoValue),
+                SysInfoPath)) {
             // A command line, split into program and arguments without a shell.
             const QStringList words = QProcess::splitCommand(SysInfoPath);
             startProgram(words.value(0), words.mid(1));
             return;
         }
         if (GetKeyValue(plat::HKEY_LOCAL_MACHINE, QString::fromLatin1(kSysInfoLocationKey),
-                        QString::fromLatin1(kSysInfoLocationValue), SysInfoPath)) {
+                QString::fromLatin1(kSysInfoLocationValue), SysInfoPath)) {
             // The folder is joined with a backslash, as the value's writers expect.
             const QString program = SysInfoPath + QString::fromLatin1(kSysInfoProgramFile);
             if (isOrdinaryFile(program)) {
@@ -200,7 +202,7 @@ void frmAbout::StartSysInfo()
 void frmAbout::showUnavailable()
 {
     QMessageBox message(QMessageBox::NoIcon, QString::fromLatin1(kAppTitle),
-                        QStringLiteral("System Information Is Unavailable At This Time"), QMessageBox::Ok, this);
+        QStringLiteral("System Information Is Unavailable At This Time"), QMessageBox::Ok, this);
     message.exec();
 }
 
@@ -217,7 +219,7 @@ bool frmAbout::GetKeyValue(plat::HKEY KeyRoot, const QString &KeyName, const QSt
             if (key != 0)
                 registry.RegCloseKey(key);
         }
-    } closer{m_registry, hKey};
+    } closer { m_registry, hKey };
 
     const std::string keyName = ansi.fromUtf16(KeyName.toStdU16String());
     if (m_registry.RegOpenKeyExA(KeyRoot, keyName.c_str(), 0, kKeyRights, &hKey)
@@ -227,12 +229,12 @@ bool frmAbout::GetKeyValue(plat::HKEY KeyRoot, const QString &KeyName, const QSt
         return false;
     }
 
-    std::array<char, kValueBufferSize> tmpVal{};
+    std::array<char, kValueBufferSize> tmpVal {};
     plat::DWORD KeyValSize = kValueBufferSize;
     plat::DWORD KeyValType = 0;
     const std::string valueName = ansi.fromUtf16(SubKeyRef.toStdU16String());
-    if (m_registry.RegQueryValueExA(hKey, valueName.c_str(), nullptr, &KeyValType,
-                                    reinterpret_cast<plat::BYTE *>(tmpVal.data()), &KeyValSize)
+    if (m_registry.RegQueryValueExA(
+            hKey, valueName.c_str(), nullptr, &KeyValType, reinterpret_cast<plat::BYTE *>(tmpVal.data()), &KeyValSize)
         != static_cast<plat::LONG>(plat::ERROR_SUCCESS)) {
         KeyVal.clear();
         return false;

@@ -19,19 +19,20 @@ constexpr struct {
     const char *caption;
     com::DispId property;
 } kCacheTypes[frmCacheTypes::kTypeCount] = {
-    {"Cookies", nimbrel::DISPID_Cookies},
-    {"Edited Entry", nimbrel::DISPID_EditedEntry},
-    {"Offline Entry", nimbrel::DISPID_OfflineEntry},
-    {"Online Entry", nimbrel::DISPID_OnlineEntry},
-    {"Sparse Entry", nimbrel::DISPID_SparseEntry},
-    {"Sticky Entry", nimbrel::DISPID_StickyEntry},
-    {"Visited History", nimbrel::DISPID_VisitedHistory},
+    { "Cookies", nimbrel::DISPID_Cookies },
+    { "Edited Entry", nimbrel::DISPID_EditedEntry },
+    { "Offline Entry", nimbrel::DISPID_OfflineEntry },
+    { "Online Entry", nimbrel::DISPID_OnlineEntry },
+    { "Sparse Entry", nimbrel::DISPID_SparseEntry },
+    { "Sticky Entry", nimbrel::DISPID_StickyEntry },
+    { "Visited History", nimbrel::DISPID_VisitedHistory },
 };
 
 } // namespace
 
 frmCacheTypes::frmCacheTypes(com::IDispatch *Nimbrel1, QWidget *owner)
-    : QDialog(owner), m_Nimbrel1(Nimbrel1)
+    : QDialog(owner)
+    , m_Nimbrel1(Nimbrel1)
 {
     setObjectName(QStringLiteral("frmCacheTypes"));
     setWindowTitle(QStringLiteral("Cache Types"));
@@ -69,9 +70,8 @@ void frmCacheTypes::Form_Load()
     for (int i = 0; i < kTypeCount; ++i) {
         com::Variant value;
         const bool set = m_Nimbrel1 != nullptr
-                         && com::succeeded(m_Nimbrel1->Invoke(kCacheTypes[i].property, com::InvokeKind::PropertyGet,
-                                                              {}, &value))
-                         && value.boolValue() != 0;
+            && com::succeeded(m_Nimbrel1->Invoke(kCacheTypes[i].property, com::InvokeKind::PropertyGet, {}, &value))
+            && value.boolValue() != 0;
         chkCacheType(i)->setCheckState(set ? Qt::Checked : Qt::Unchecked);
     }
 }

@@ -42,7 +42,7 @@ private:
     void writeProperties();
 
     com::IDispatch *m_Nimbrel1;
-    std::array<QCheckBox *, kTypeCount> m_chkCacheType{};
+    std::array<QCheckBox *, kTypeCount> m_chkCacheType {};
     QPushButton *m_cmdOK = nullptr;
 };
 

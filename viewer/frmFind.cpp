@@ -6,11 +6,11 @@
 #include "csv_export.h"
 #include "event_turns.h"
 #include "image_list.h"
+#include "layout_font.h"
 #include "report_list_view.h"
 #include "right_box_check_box.h"
 #include "simple_status_bar.h"
 #include "sort_arrow_header.h"
-#include "layout_font.h"
 #include "twips.h"
 
 #include <quillet/nimbrel.h>
@@ -74,7 +74,7 @@ public:
     CacheListModel::RowTexts read(const CacheListModel &list, int row)
     {
         m_buffer.clear();
-        std::array<std::size_t, CacheListModel::kColumnCount + 1> bounds{};
+        std::array<std::size_t, CacheListModel::kColumnCount + 1> bounds {};
         for (int column = 0; column < CacheListModel::kColumnCount; ++column) {
             bounds[static_cast<std::size_t>(column)] = m_buffer.size();
             list.textView(row, column).visit([this](auto view) { append(view); });
@@ -82,14 +82,13 @@ public:
         bounds.back() = m_buffer.size();
         CacheListModel::RowTexts texts;
         for (std::size_t column = 0; column < texts.size(); ++column)
-            texts[column] = QStringView(m_buffer.data() + bounds[column],
-                                        static_cast<qsizetype>(bounds[column + 1] - bounds[column]));
+            texts[column] = QStringView(
+                m_buffer.data() + bounds[column], static_cast<qsizetype>(bounds[column + 1] - bounds[column]));
         return texts;
     }
 
 private:
-    template <typename View>
-    void append(View view)
+    template <typename View> void append(View view)
     {
         if constexpr (std::is_same_v<View, QStringView>) {
             m_buffer.append(view.utf16(), static_cast<std::size_t>(view.size()));
@@ -111,7 +110,9 @@ private:
 
 } // namespace
 
-frmFind::frmFind(com::IDispatch *Nimbrel1, QWidget *owner) : QDialog(owner), m_Nimbrel1(Nimbrel1)
+frmFind::frmFind(com::IDispatch *Nimbrel1, QWidget *owner)
+    : QDialog(owner)
+    , m_Nimbrel1(Nimbrel1)
 {
     setObjectName(QStringLiteral("frmFind"));
     setWindowTitle(QStringLiteral("Find files"));
@@ -151,16 +152,15 @@ frmFind::frmFind(com::IDispatch *Nimbrel1, QWidget *owner) : QDialog(owner), m_N
     setTabOrder(m_cmdStop, m_lvwResults);
     m_txtSearchString->setFocus();
 
-    resize(twipsToPixelsX(*this, kClientWidth),
-          twipsToPixelsY(*this, kClientHeight) + m_menuBar->sizeHint().height());
+    resize(twipsToPixelsX(*this, kClientWidth), twipsToPixelsY(*this, kClientHeight) + m_menuBar->sizeHint().height());
 }
 
 frmFind::~frmFind() = default;
 
 void frmFind::createMenus()
 {
-    const auto addEntry = [this](QMenu *menu, const char *name, const QString &caption,
-                                 const QKeySequence &shortcut, void (frmFind::*command)()) {
+    const auto addEntry = [this](QMenu *menu, const char *name, const QString &caption, const QKeySequence &shortcut,
+                              void (frmFind::*command)()) {
         QAction *entry = menu->addAction(caption);
         entry->setObjectName(QString::fromLatin1(name));
         entry->setShortcut(shortcut);
@@ -169,17 +169,16 @@ void frmFind::createMenus()
 
     QMenu *mnuOptions = m_menuBar->addMenu(QStringLiteral("&Options"));
     mnuOptions->setObjectName(QStringLiteral("mnuOptions"));
-    addEntry(mnuOptions, "mnuOptionsSaveAs", QStringLiteral("&Save Cache As..."), {},
-             &frmFind::mnuOptionsSaveAs_Click);
+    addEntry(mnuOptions, "mnuOptionsSaveAs", QStringLiteral("&Save Cache As..."), {}, &frmFind::mnuOptionsSaveAs_Click);
     mnuOptions->addSeparator()->setObjectName(QStringLiteral("mnuOptionsSep1"));
     addEntry(mnuOptions, "mnuOptionsClose", QStringLiteral("&Close"), {}, &frmFind::mnuOptionsClose_Click);
 
     QMenu *mnuDelete = m_menuBar->addMenu(QStringLiteral("&Edit"));
     mnuDelete->setObjectName(QStringLiteral("mnuDelete"));
-    addEntry(mnuDelete, "mnuEditDelete", QStringLiteral("&Delete Selected Cache"),
-             QKeySequence(Qt::Key_Delete), &frmFind::mnuEditDelete_Click);
-    addEntry(mnuDelete, "mnuEditSelectAll", QStringLiteral("&Select All"),
-             QKeySequence(Qt::CTRL | Qt::Key_A), &frmFind::mnuEditSelectAll_Click);
+    addEntry(mnuDelete, "mnuEditDelete", QStringLiteral("&Delete Selected Cache"), QKeySequence(Qt::Key_Delete),
+        &frmFind::mnuEditDelete_Click);
+    addEntry(mnuDelete, "mnuEditSelectAll", QStringLiteral("&Select All"), QKeySequence(Qt::CTRL | Qt::Key_A),
+        &frmFind::mnuEditSelectAll_Click);
 }
 
 void frmFind::createControls()
@@ -223,9 +222,9 @@ void frmFind::createList()
 {
     m_results = new CacheListModel(this);
     m_lvwResults = createReportListView(m_client, QStringLiteral("lvwResults"), m_results, m_imlUpDown,
-                                        twipsToPixelsX(*this, kColumnWidth),
-                                        [this](int column) { lvwResults_ColumnClick(column); })
-                       .view;
+        twipsToPixelsX(*this, kColumnWidth), [this](int column) {
+            lvwResults_ColumnClick(column);
+        }).view;
     m_lvwResults->setGeometry(twipsToPixels(*this, 0, kListTop, kClientWidth, 3055));
 }
 
@@ -242,7 +241,7 @@ QString frmFind::BuildPattern(const QString &text, bool matchWholeString, bool c
 QSize frmFind::lvwResultsExtent(int outerWidth, int outerHeight)
 {
     return QSize(outerWidth >= kListWidthOffset ? outerWidth - kListWidthOffset : 0,
-                 outerHeight >= kListHeightOffset ? outerHeight - kListHeightOffset : 0);
+        outerHeight >= kListHeightOffset ? outerHeight - kListHeightOffset : 0);
 }
 
 void frmFind::cmdFind_Click()
@@ -255,8 +254,8 @@ void frmFind::cmdFind_Click()
     m_cmdStop->setEnabled(true);
 
     plat::RowMatcher matcher;
-    const QString problem = matcher.compile(BuildPattern(
-        m_txtSearchString->text(), m_chkMatchWholeString->isChecked(), m_chkCaseSensitive->isChecked()));
+    const QString problem = matcher.compile(
+        BuildPattern(m_txtSearchString->text(), m_chkMatchWholeString->isChecked(), m_chkCaseSensitive->isChecked()));
     // An invalid pattern ends the search before the first row; the status
     // bar says what is wrong with it.
     if (problem.isEmpty())
@@ -270,14 +269,13 @@ void frmFind::cmdFind_Click()
         return;
     }
     const int n = m_results->rowCount();
-    m_StatusBar->setSimpleText(n == 1 ? QStringLiteral("1 item found")
-                                      : QString::number(n) + QStringLiteral(" items found"));
+    m_StatusBar->setSimpleText(
+        n == 1 ? QStringLiteral("1 item found") : QString::number(n) + QStringLiteral(" items found"));
 }
 
 void frmFind::searchRows(plat::RowMatcher &matcher)
 {
-    const QPointer<CacheListModel> list =
-        m_CacheLVW ? qobject_cast<CacheListModel *>(m_CacheLVW->model()) : nullptr;
+    const QPointer<CacheListModel> list = m_CacheLVW ? qobject_cast<CacheListModel *>(m_CacheLVW->model()) : nullptr;
     if (!list)
         return;
 
@@ -347,8 +345,7 @@ void frmFind::DeleteCacheEntry(const QString &url)
         return;
     m_askedToDelete.insert(url);
     com::Variant address = com::Variant::fromString(url.toStdU16String());
-    m_Nimbrel1->Invoke(nimbrel::DISPID_DeleteCacheEntry, com::InvokeKind::Method, std::span(&address, 1),
-                       nullptr);
+    m_Nimbrel1->Invoke(nimbrel::DISPID_DeleteCacheEntry, com::InvokeKind::Method, std::span(&address, 1), nullptr);
 }
 
 void frmFind::mnuEditDelete_Click()
@@ -384,10 +381,9 @@ void frmFind::mnuEditSelectAll_Click()
     if (n == 0)
         return;
     // One selection change over every row; only the selected state changes.
-    const QItemSelection everyRow(m_results->index(0, 0),
-                                  m_results->index(n - 1, m_results->columnCount() - 1));
-    m_lvwResults->selectionModel()->select(everyRow, m_allSelected ? QItemSelectionModel::Select
-                                                                   : QItemSelectionModel::Deselect);
+    const QItemSelection everyRow(m_results->index(0, 0), m_results->index(n - 1, m_results->columnCount() - 1));
+    m_lvwResults->selectionModel()->select(
+        everyRow, m_allSelected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
 }
 
 void frmFind::lvwResults_ColumnClick(int ColumnHeader)
@@ -427,15 +423,13 @@ void frmFind::SaveCache(const QString &path)
     // The file at the path, if any, is as it was: the new content replaces
     // it only once completely written.
     QMessageBox::warning(this, QStringLiteral("Save Cache As"),
-                         QStringLiteral("The results could not be saved to \"%1\".\n\n%2")
-                             .arg(QDir::toNativeSeparators(path), reason));
+        QStringLiteral("The results could not be saved to \"%1\".\n\n%2").arg(QDir::toNativeSeparators(path), reason));
 }
 
 void frmFind::Form_Resize()
 {
     const QSize outer = frameGeometry().size();
-    const QSize extent =
-        lvwResultsExtent(pixelsToTwipsX(*this, outer.width()), pixelsToTwipsY(*this, outer.height()));
+    const QSize extent = lvwResultsExtent(pixelsToTwipsX(*this, outer.width()), pixelsToTwipsY(*this, outer.height()));
     m_lvwResults->setGeometry(twipsToPixels(*this, 0, kListTop, extent.width(), extent.height()));
 }
 

@@ -68,7 +68,9 @@ int scaledPixels(const QPaintDevice &device, int pixelsAt96)
 
 } // namespace
 
-frmMain::frmMain(QWidget *parent) : QMainWindow(parent), m_registryFolder(plat::Registry::userFolder())
+frmMain::frmMain(QWidget *parent)
+    : QMainWindow(parent)
+    , m_registryFolder(plat::Registry::userFolder())
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Quillet"));
@@ -115,8 +117,8 @@ frmMain::~frmMain()
         m_Nimbrel1Site->SetEventSink(nullptr);
 }
 
-QAction *frmMain::addMenuEntry(QMenu *menu, const char *name, const QString &caption, const QKeySequence &shortcut,
-                               void (frmMain::*command)())
+QAction *frmMain::addMenuEntry(
+    QMenu *menu, const char *name, const QString &caption, const QKeySequence &shortcut, void (frmMain::*command)())
 {
     QAction *entry = menu->addAction(caption);
     entry->setObjectName(QString::fromLatin1(name));
@@ -131,21 +133,21 @@ void frmMain::createMenus()
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
     addMenuEntry(mnuFile, "mnuFileGetCache", QStringLiteral("&Get Cache"), {}, &frmMain::GetCache);
     addMenuEntry(mnuFile, "mnuFileDeleteCache", QStringLiteral("&Delete Cache"), QKeySequence(Qt::Key_Delete),
-                 &frmMain::DeleteCache);
+        &frmMain::DeleteCache);
     mnuFile->addSeparator()->setObjectName(QStringLiteral("mnuFileSep1"));
     addMenuEntry(mnuFile, "mnuFileClose", QStringLiteral("&Close"), {}, &frmMain::mnuFileClose_Click);
 
     QMenu *mnuEdit = menuBar()->addMenu(QStringLiteral("&Edit"));
     mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
-    addMenuEntry(mnuEdit, "mnuEditFindFiles", QStringLiteral("&Find Files..."),
-                 QKeySequence(Qt::CTRL | Qt::Key_F), &frmMain::FindFiles);
+    addMenuEntry(mnuEdit, "mnuEditFindFiles", QStringLiteral("&Find Files..."), QKeySequence(Qt::CTRL | Qt::Key_F),
+        &frmMain::FindFiles);
     addMenuEntry(mnuEdit, "mnuEditSelectAll", QStringLiteral("&Select All"), QKeySequence(Qt::CTRL | Qt::Key_A),
-                 &frmMain::mnuEditSelectAll_Click);
+        &frmMain::mnuEditSelectAll_Click);
 
     QMenu *mnuOptions = menuBar()->addMenu(QStringLiteral("&Options"));
     mnuOptions->setObjectName(QStringLiteral("mnuOptions"));
     addMenuEntry(mnuOptions, "mnuOptionsSet", QStringLiteral("&Set Retrieve/Delete Cache Types..."),
-                 QKeySequence(Qt::CTRL | Qt::Key_T), &frmMain::mnuOptionsSet_Click);
+        QKeySequence(Qt::CTRL | Qt::Key_T), &frmMain::mnuOptionsSet_Click);
 
     QMenu *mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
@@ -164,7 +166,7 @@ void frmMain::createToolBar()
     const struct {
         const char *key;
         const char *toolTip;
-    } buttons[] = {{"get", "Get Cache"}, {"delete", "Delete Cache"}, {nullptr, nullptr}, {"find", "Find"}};
+    } buttons[] = { { "get", "Get Cache" }, { "delete", "Delete Cache" }, { nullptr, nullptr }, { "find", "Find" } };
     for (const auto &button : buttons) {
         if (button.key == nullptr) {
             m_tlbMain->addSeparator();
@@ -185,9 +187,9 @@ void frmMain::createList()
 {
     m_list = new CacheListModel(this);
     m_lvwCache = createReportListView(m_client, QStringLiteral("lvwCache"), m_list, m_imgUpDown,
-                                      twipsToPixelsX(*this, kColumnWidth),
-                                      [this](int column) { lvwCache_ColumnClick(column); })
-                     .view;
+        twipsToPixelsX(*this, kColumnWidth), [this](int column) {
+            lvwCache_ColumnClick(column);
+        }).view;
 }
 
 void frmMain::createNimbrel1()
@@ -215,7 +217,7 @@ void frmMain::Form_Load()
 QSize frmMain::lvwCacheExtent(int outerWidth, int outerHeight)
 {
     return QSize(outerWidth >= kListWidthOffset ? outerWidth - kListWidthOffset : 0,
-                 outerHeight >= kListHeightOffset ? outerHeight - kListHeightOffset : 0);
+        outerHeight >= kListHeightOffset ? outerHeight - kListHeightOffset : 0);
 }
 
 void frmMain::Form_Resize()
@@ -268,8 +270,8 @@ void frmMain::GetCache()
             n = result.int32Value();
         m_list->endAppend();
     }
-    m_StatusBar->setSimpleText(QString::number(n)
-                               + (n == 1 ? QStringLiteral(" cached item") : QStringLiteral(" cached items")));
+    m_StatusBar->setSimpleText(
+        QString::number(n) + (n == 1 ? QStringLiteral(" cached item") : QStringLiteral(" cached items")));
 }
 
 QStringView frmMain::GetFileName(QStringView sPath)
@@ -282,10 +284,10 @@ void frmMain::Nimbrel1_ItemFound(std::span<com::Variant> args)
     if (args.size() != nimbrel::ItemFoundArgumentCount)
         return;
     const auto text = [&](int argument) { return QStringView(args[static_cast<std::size_t>(argument)].text()); };
-    m_list->appendRow({GetFileName(text(nimbrel::ArgName)), text(nimbrel::ArgInetAddress), text(nimbrel::ArgSize),
-                       text(nimbrel::ArgExpires), text(nimbrel::ArgLastModified), text(nimbrel::ArgLastAccessed),
-                       text(nimbrel::ArgLastChecked)},
-                      text(nimbrel::ArgName));
+    m_list->appendRow({ GetFileName(text(nimbrel::ArgName)), text(nimbrel::ArgInetAddress), text(nimbrel::ArgSize),
+                          text(nimbrel::ArgExpires), text(nimbrel::ArgLastModified), text(nimbrel::ArgLastAccessed),
+                          text(nimbrel::ArgLastChecked) },
+        text(nimbrel::ArgName));
 }
 
 void frmMain::lvwCache_ColumnClick(int ColumnHeader)
@@ -325,8 +327,8 @@ void frmMain::DeleteCache()
             const QString url = m_list->text(i, CacheListModel::InternetAddress);
             asked.insert(url);
             com::Variant address = com::Variant::fromString(url.toStdU16String());
-            m_Nimbrel1->Invoke(nimbrel::DISPID_DeleteCacheEntry, com::InvokeKind::Method, std::span(&address, 1),
-                               nullptr);
+            m_Nimbrel1->Invoke(
+                nimbrel::DISPID_DeleteCacheEntry, com::InvokeKind::Method, std::span(&address, 1), nullptr);
         }
     }
     GetCache();
@@ -356,8 +358,8 @@ void frmMain::mnuEditSelectAll_Click()
         return;
     // One selection change over every row; only the selected state changes.
     const QItemSelection everyRow(m_list->index(0, 0), m_list->index(n - 1, m_list->columnCount() - 1));
-    m_lvwCache->selectionModel()->select(everyRow, m_AllSelected ? QItemSelectionModel::Select
-                                                                 : QItemSelectionModel::Deselect);
+    m_lvwCache->selectionModel()->select(
+        everyRow, m_AllSelected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
 }
 
 void frmMain::mnuOptionsSet_Click()

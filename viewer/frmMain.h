@@ -7,8 +7,8 @@
 #include "basFind.h"
 
 #ifndef Q_MOC_RUN // moc cannot read the C++20 library headers these pull in
-#include <quillet/com/dispatch.h>
 #include <quillet/com/control.h>
+#include <quillet/com/dispatch.h>
 #endif
 
 #include <QMainWindow>
@@ -88,7 +88,7 @@ private:
     void mnuHelpAbout_Click();
 
     QAction *addMenuEntry(QMenu *menu, const char *name, const QString &caption, const QKeySequence &shortcut,
-                          void (frmMain::*command)());
+        void (frmMain::*command)());
 
     QWidget *m_client = nullptr; // the window's inside, where the toolbar and the list sit at their twip places
     QToolBar *m_tlbMain = nullptr;

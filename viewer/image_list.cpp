@@ -3,14 +3,15 @@
 namespace quillet::viewer {
 
 ImageList::ImageList(const QString &name, QSize imageSize, QObject *parent)
-    : QObject(parent), m_imageSize(imageSize)
+    : QObject(parent)
+    , m_imageSize(imageSize)
 {
     setObjectName(name);
 }
 
 void ImageList::add(const QIcon &picture, const QString &key)
 {
-    m_images.append({picture, key});
+    m_images.append({ picture, key });
 }
 
 QIcon ImageList::image(int index) const

@@ -7,8 +7,8 @@
 
 namespace quillet::viewer {
 
-ReportListView createReportListView(QWidget *parent, const QString &name, QAbstractItemModel *model,
-                                    ImageList *arrows, int columnWidthPixels, std::function<void(int)> columnClick)
+ReportListView createReportListView(QWidget *parent, const QString &name, QAbstractItemModel *model, ImageList *arrows,
+    int columnWidthPixels, std::function<void(int)> columnClick)
 {
     auto *view = new QTreeView(parent);
     view->setObjectName(name);
@@ -39,8 +39,8 @@ ReportListView createReportListView(QWidget *parent, const QString &name, QAbstr
     header->setSectionsClickable(true);
 
     QObject::connect(header, &QHeaderView::sectionClicked, view,
-                     [click = std::move(columnClick)](int logicalIndex) { click(logicalIndex + 1); });
-    return {view, header};
+        [click = std::move(columnClick)](int logicalIndex) { click(logicalIndex + 1); });
+    return { view, header };
 }
 
 } // namespace quillet::viewer

@@ -22,8 +22,7 @@ struct ReportListView {
 };
 
 // `columnClick` receives the 1-based number of the clicked column.
-ReportListView createReportListView(QWidget *parent, const QString &name, QAbstractItemModel *model,
-                                    ImageList *arrows, int columnWidthPixels,
-                                    std::function<void(int)> columnClick);
+ReportListView createReportListView(QWidget *parent, const QString &name, QAbstractItemModel *model, ImageList *arrows,
+    int columnWidthPixels, std::function<void(int)> columnClick);
 
 } // namespace quillet::viewer

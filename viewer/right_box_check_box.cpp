@@ -5,7 +5,8 @@
 
 namespace quillet::viewer {
 
-RightBoxCheckBox::RightBoxCheckBox(const QString &text, QWidget *parent) : QCheckBox(text, parent)
+RightBoxCheckBox::RightBoxCheckBox(const QString &text, QWidget *parent)
+    : QCheckBox(text, parent)
 {
     setLayoutDirection(Qt::RightToLeft);
 }

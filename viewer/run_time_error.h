@@ -8,7 +8,11 @@ namespace quillet::viewer {
 
 class RunTimeError : public std::runtime_error {
 public:
-    RunTimeError(int number, const char *description) : std::runtime_error(description), m_number(number) {}
+    RunTimeError(int number, const char *description)
+        : std::runtime_error(description)
+        , m_number(number)
+    {
+    }
     int number() const { return m_number; }
 
 private:

@@ -4,7 +4,9 @@
 
 namespace quillet::viewer {
 
-SimpleStatusBar::SimpleStatusBar(QWidget *parent) : QStatusBar(parent), m_text(new QLabel(this))
+SimpleStatusBar::SimpleStatusBar(QWidget *parent)
+    : QStatusBar(parent)
+    , m_text(new QLabel(this))
 {
     m_text->setObjectName(QStringLiteral("SimpleText"));
     m_text->setTextFormat(Qt::PlainText);

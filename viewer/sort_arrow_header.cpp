@@ -11,7 +11,10 @@ namespace {
 constexpr int kGap = 4; // pixels between the text and the picture
 }
 
-SortArrowHeader::SortArrowHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) {}
+SortArrowHeader::SortArrowHeader(QWidget *parent)
+    : QHeaderView(Qt::Horizontal, parent)
+{
+}
 
 void SortArrowHeader::setImageList(ImageList *images)
 {

@@ -12,9 +12,8 @@ namespace quillet::viewer {
 namespace {
 
 // System-information programs, the fullest report first, then system monitors.
-constexpr const char *kKnownPrograms[] = {"hardinfo",  "gnome-system-monitor", "plasma-systemmonitor",
-                                          "ksysguard", "mate-system-monitor",  "xfce4-taskmanager",
-                                          "lxtask"};
+constexpr const char *kKnownPrograms[] = { "hardinfo", "gnome-system-monitor", "plasma-systemmonitor", "ksysguard",
+    "mate-system-monitor", "xfce4-taskmanager", "lxtask" };
 
 } // namespace
 
@@ -30,11 +29,11 @@ void seedSystemInfoTool(plat::Registry &registry)
         return;
 
     // A command line: a path with blanks is quoted so it stays one word.
-    const QString commandLine = program.contains(QLatin1Char(' ')) ? QLatin1Char('"') + program + QLatin1Char('"')
-                                                                    : program;
+    const QString commandLine
+        = program.contains(QLatin1Char(' ')) ? QLatin1Char('"') + program + QLatin1Char('"') : program;
     const std::string bytes = plat::systemAnsiCodePage().fromUtf16(commandLine.toStdU16String());
     registry.setDefaultValue(plat::HKEY_LOCAL_MACHINE, kSysInfoKey, kSysInfoValue, plat::REG_SZ,
-                             std::string(bytes.c_str(), bytes.size() + 1));
+        std::string(bytes.c_str(), bytes.size() + 1));
 }
 
 } // namespace quillet::viewer

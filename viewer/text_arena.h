@@ -10,8 +10,7 @@
 
 namespace quillet::viewer {
 
-template <typename Char>
-class TextArena {
+template <typename Char> class TextArena {
 public:
     // Where a stored run of characters begins.
     struct Location {
@@ -25,11 +24,11 @@ public:
     {
         if (m_chunks.empty() || m_chunks.back().capacity - m_chunks.back().used < length) {
             const std::size_t capacity = length > kChunkLength ? length : kChunkLength;
-            m_chunks.push_back(Chunk{std::make_unique_for_overwrite<Char[]>(capacity), capacity, 0});
+            m_chunks.push_back(Chunk { std::make_unique_for_overwrite<Char[]>(capacity), capacity, 0 });
         }
         Chunk &chunk = m_chunks.back();
-        const Location place{static_cast<std::uint32_t>(m_chunks.size() - 1),
-                             static_cast<std::uint32_t>(chunk.used)};
+        const Location place { static_cast<std::uint32_t>(m_chunks.size() - 1),
+            static_cast<std::uint32_t>(chunk.used) };
         *out = chunk.data.get() + chunk.used;
         chunk.used += length;
         return place;
@@ -48,7 +47,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kChunkLength = std::size_t{1} << 20;
+    static constexpr std::size_t kChunkLength = std::size_t { 1 } << 20;
 
     struct Chunk {
         std::unique_ptr<Char[]> data;

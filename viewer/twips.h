@@ -34,7 +34,7 @@ inline int pixelsToTwipsY(const QPaintDevice &device, int pixels)
 inline QRect twipsToPixels(const QPaintDevice &device, int left, int top, int width, int height)
 {
     return QRect(twipsToPixelsX(device, left), twipsToPixelsY(device, top), twipsToPixelsX(device, width),
-                 twipsToPixelsY(device, height));
+        twipsToPixelsY(device, height));
 }
 
 } // namespace quillet::viewer

@@ -11,8 +11,7 @@ namespace quillet::bench {
 
 // Runs `work` `rounds` times and returns the fastest run in seconds; the
 // fastest run is the one least disturbed by the rest of the machine.
-template <typename Work>
-double fastestSeconds(int rounds, Work &&work)
+template <typename Work> double fastestSeconds(int rounds, Work &&work)
 {
     double best = std::numeric_limits<double>::max();
     for (int i = 0; i < rounds; ++i) {
@@ -26,8 +25,7 @@ double fastestSeconds(int rounds, Work &&work)
 
 // Runs `a` and `b` in turns, `rounds` times each, and returns the fastest run
 // of each in seconds. Taking turns spreads any slowdown of the machine over both.
-template <typename A, typename B>
-std::pair<double, double> fastestInTurns(int rounds, A &&a, B &&b)
+template <typename A, typename B> std::pair<double, double> fastestInTurns(int rounds, A &&a, B &&b)
 {
     double bestA = std::numeric_limits<double>::max();
     double bestB = bestA;
@@ -35,7 +33,7 @@ std::pair<double, double> fastestInTurns(int rounds, A &&a, B &&b)
         bestA = std::min(bestA, fastestSeconds(1, a));
         bestB = std::min(bestB, fastestSeconds(1, b));
     }
-    return {bestA, bestB};
+    return { bestA, bestB };
 }
 
 // The one line per target that the benchmark runner reads.

@@ -36,7 +36,8 @@ inline std::uint64_t walkUrlCacheApi()
     ++count;
     for (;;) {
         size = 0;
-        if (plat::FindNextUrlCacheEntryA(handle, nullptr, &size) || plat::GetLastError() != plat::ERROR_INSUFFICIENT_BUFFER)
+        if (plat::FindNextUrlCacheEntryA(handle, nullptr, &size)
+            || plat::GetLastError() != plat::ERROR_INSUFFICIENT_BUFFER)
             break;
         if (!plat::FindNextUrlCacheEntryA(handle, fetchInto(size), &size))
             break;

@@ -23,7 +23,10 @@ bool namesUtf8(std::string_view name)
 // One iconv descriptor, closed with its owner.
 class Iconv {
 public:
-    Iconv(const char *to, const char *from) : m_cd(iconv_open(to, from)) {}
+    Iconv(const char *to, const char *from)
+        : m_cd(iconv_open(to, from))
+    {
+    }
     ~Iconv()
     {
         if (valid())
@@ -40,8 +43,8 @@ private:
 
 // Runs iconv over the whole input; an input unit it cannot convert becomes
 // `replacement` (already in the output encoding) and the walk goes on.
-std::string convertAll(const Iconv &cd, std::string_view in, std::size_t unit,
-                       std::string_view replacement, std::mutex &lock)
+std::string convertAll(
+    const Iconv &cd, std::string_view in, std::size_t unit, std::string_view replacement, std::mutex &lock)
 {
     std::lock_guard guard(lock);
     iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
@@ -78,7 +81,8 @@ std::string convertAll(const Iconv &cd, std::string_view in, std::size_t unit,
 
 struct AnsiCodePage::Converters {
     Converters(const std::string &name)
-        : toUtf16("UTF-16LE", name.c_str()), fromUtf16(name.c_str(), "UTF-16LE")
+        : toUtf16("UTF-16LE", name.c_str())
+        , fromUtf16(name.c_str(), "UTF-16LE")
     {
     }
     Iconv toUtf16;
@@ -86,7 +90,9 @@ struct AnsiCodePage::Converters {
     mutable std::mutex lock;
 };
 
-AnsiCodePage::AnsiCodePage(std::string_view charset) : m_name(charset), m_utf8(namesUtf8(charset))
+AnsiCodePage::AnsiCodePage(std::string_view charset)
+    : m_name(charset)
+    , m_utf8(namesUtf8(charset))
 {
     if (!m_utf8) {
         m_converters = std::make_unique<Converters>(m_name);
@@ -109,17 +115,17 @@ std::u16string AnsiCodePage::toUtf16(std::string_view bytes) const
             return std::u16string(bytes.begin(), bytes.end());
         std::u16string out(bytes.size(), u'\0');
         QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        QChar *end = decoder.appendToBuffer(reinterpret_cast<QChar *>(out.data()),
-                                            QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+        QChar *end = decoder.appendToBuffer(
+            reinterpret_cast<QChar *>(out.data()), QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
         out.resize(static_cast<std::size_t>(end - reinterpret_cast<QChar *>(out.data())));
         return out;
     }
-    const std::string utf16 = convertAll(m_converters->toUtf16, bytes, 1, std::string("\xFD\xFF", 2),
-                                         m_converters->lock);
+    const std::string utf16
+        = convertAll(m_converters->toUtf16, bytes, 1, std::string("\xFD\xFF", 2), m_converters->lock);
     std::u16string out(utf16.size() / 2, u'\0');
     for (std::size_t i = 0; i < out.size(); ++i)
-        out[i] = static_cast<char16_t>(static_cast<unsigned char>(utf16[2 * i])
-                                       | (static_cast<unsigned char>(utf16[2 * i + 1]) << 8));
+        out[i] = static_cast<char16_t>(
+            static_cast<unsigned char>(utf16[2 * i]) | (static_cast<unsigned char>(utf16[2 * i + 1]) << 8));
     return out;
 }
 

@@ -8,7 +8,10 @@ namespace {
 
 class EventSink final : public IDispatch {
 public:
-    explicit EventSink(EventHandler handler) : m_handler(std::move(handler)) {}
+    explicit EventSink(EventHandler handler)
+        : m_handler(std::move(handler))
+    {
+    }
 
     HResult QueryInterface(const Guid &riid, void **object) override
     {
@@ -42,7 +45,7 @@ public:
 private:
     ~EventSink() = default;
     EventHandler m_handler;
-    std::atomic<std::uint32_t> m_refs{1};
+    std::atomic<std::uint32_t> m_refs { 1 };
 };
 
 } // namespace

@@ -30,8 +30,8 @@ HResult MemoryPropertyBag::Read(std::u16string_view name, Variant *value, const 
 {
     if (value == nullptr)
         return E_POINTER;
-    const auto it = std::find_if(m_items.begin(), m_items.end(),
-                                 [&](const auto &item) { return sameName(item.first, name); });
+    const auto it
+        = std::find_if(m_items.begin(), m_items.end(), [&](const auto &item) { return sameName(item.first, name); });
     if (it != m_items.end()) {
         *value = it->second;
         return S_OK;
@@ -48,8 +48,8 @@ HResult MemoryPropertyBag::Write(std::u16string_view name, const Variant &value)
         return E_INVALIDARG;
     // A string passed by reference is stored as its text.
     const Variant stored = value.type() == VarType::StringRef ? Variant::fromString(value.text()) : value;
-    const auto it = std::find_if(m_items.begin(), m_items.end(),
-                                 [&](const auto &item) { return sameName(item.first, name); });
+    const auto it
+        = std::find_if(m_items.begin(), m_items.end(), [&](const auto &item) { return sameName(item.first, name); });
     if (it != m_items.end())
         it->second = stored;
     else
@@ -77,7 +77,9 @@ std::string MemoryPropertyBag::toText() const
         case VarType::String:
         case VarType::StringRef: {
             QString text = toQString(value.text());
-            text.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\"")).replace(u'\n', QStringLiteral("\\n"));
+            text.replace(u'\\', QStringLiteral("\\\\"))
+                .replace(u'"', QStringLiteral("\\\""))
+                .replace(u'\n', QStringLiteral("\\n"));
             out += u'"' + text + u'"';
             break;
         }

@@ -15,7 +15,10 @@ namespace {
 // One loaded library; closed when the owner goes.
 class LibraryHandle {
 public:
-    explicit LibraryHandle(void *handle) : m_handle(handle) {}
+    explicit LibraryHandle(void *handle)
+        : m_handle(handle)
+    {
+    }
     ~LibraryHandle()
     {
         if (m_handle != nullptr)
@@ -119,7 +122,7 @@ void freeUnusedLibraries()
 
 std::string modulePathOf(const void *address)
 {
-    Dl_info info{};
+    Dl_info info {};
     if (dladdr(address, &info) == 0 || info.dli_fname == nullptr)
         return {};
     return info.dli_fname;

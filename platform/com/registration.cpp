@@ -61,7 +61,7 @@ QStringList systemDataFolders()
 
 QStringList searchFolders()
 {
-    QStringList folders{QString::fromStdString(registrationFolder())};
+    QStringList folders { QString::fromStdString(registrationFolder()) };
     const QString program = programFolder();
     if (!program.isEmpty()) {
         folders << program << QDir(program).filePath(QStringLiteral("../share/quillet/components"));
@@ -148,14 +148,14 @@ std::optional<Registration> readRegistration(const std::string &file)
     QString library = in.value("Library").toString();
     in.endGroup();
     in.beginGroup(QStringLiteral("TypeLib"));
-    d.typeLibId = Guid::parse(in.value("Id").toString().toStdString()).value_or(Guid{});
+    d.typeLibId = Guid::parse(in.value("Id").toString().toStdString()).value_or(Guid {});
     d.typeLibName = in.value("Name").toString().toStdString();
     d.typeLibVersion = in.value("Version").toString().toStdString();
     d.typeLibLocale = in.value("Locale").toUInt();
-    d.defaultInterface = {Guid::parse(in.value("DefaultInterface").toString().toStdString()).value_or(Guid{}),
-                          in.value("DefaultInterfaceName").toString().toStdString()};
-    d.eventInterface = {Guid::parse(in.value("EventInterface").toString().toStdString()).value_or(Guid{}),
-                        in.value("EventInterfaceName").toString().toStdString()};
+    d.defaultInterface = { Guid::parse(in.value("DefaultInterface").toString().toStdString()).value_or(Guid {}),
+        in.value("DefaultInterfaceName").toString().toStdString() };
+    d.eventInterface = { Guid::parse(in.value("EventInterface").toString().toStdString()).value_or(Guid {}),
+        in.value("EventInterfaceName").toString().toStdString() };
     in.endGroup();
     if (!clsid || library.isEmpty() || d.progId.empty())
         return std::nullopt;
@@ -180,7 +180,7 @@ std::optional<Registration> findRegistration(std::string_view progIdOrClsid)
                 return found;
             continue;
         }
-        const QStringList files = dir.entryList({QStringLiteral("*") + QLatin1String(kSuffix)}, QDir::Files);
+        const QStringList files = dir.entryList({ QStringLiteral("*") + QLatin1String(kSuffix) }, QDir::Files);
         for (const QString &name : files) {
             auto found = readRegistration(dir.filePath(name).toStdString());
             if (found && found->data.clsid == *clsid)

@@ -62,8 +62,8 @@ std::optional<VariantBool> toBoolean(const Variant &value)
         return value.int32Value() != 0 ? VARIANT_TRUE : VARIANT_FALSE;
     case VarType::String:
     case VarType::StringRef: {
-        const QString text = QString::fromUtf16(value.text().data(), static_cast<qsizetype>(value.text().size()))
-                                 .trimmed();
+        const QString text
+            = QString::fromUtf16(value.text().data(), static_cast<qsizetype>(value.text().size())).trimmed();
         if (text.compare(u"True", Qt::CaseInsensitive) == 0)
             return VARIANT_TRUE;
         if (text.compare(u"False", Qt::CaseInsensitive) == 0)

@@ -241,7 +241,7 @@ HiveKey &Hive::key(std::string_view path)
         if (equalNoCase(key.path, path))
             return key;
     }
-    m_keys.push_back(HiveKey{std::string(path), std::nullopt, {}});
+    m_keys.push_back(HiveKey { std::string(path), std::nullopt, {} });
     return m_keys.back();
 }
 

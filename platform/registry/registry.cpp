@@ -57,7 +57,10 @@ constexpr REGSAM kCheckedRights = 0x000F003F;
 
 } // namespace
 
-Registry::Registry(QString folder) : m_folder(std::move(folder)) {}
+Registry::Registry(QString folder)
+    : m_folder(std::move(folder))
+{
+}
 
 Registry::~Registry() = default;
 
@@ -74,7 +77,7 @@ QString Registry::hivePath(HKEY root) const
 bool Registry::resolve(HKEY hKey, const char *subKey, OpenKey &out) const
 {
     if (rootName(hKey) != nullptr) {
-        out = OpenKey{hKey, {}, KEY_ALL_ACCESS};
+        out = OpenKey { hKey, {}, KEY_ALL_ACCESS };
     } else {
         const auto open = m_open.find(hKey);
         if (open == m_open.end())
@@ -99,7 +102,7 @@ LONG Registry::RegOpenKeyExA(HKEY hKey, const char *lpSubKey, DWORD ulOptions, R
     if (phkResult == nullptr || ulOptions != 0)
         return static_cast<LONG>(ERROR_INVALID_PARAMETER);
     *phkResult = 0;
-    OpenKey key{};
+    OpenKey key {};
     if (!resolve(hKey, lpSubKey, key))
         return static_cast<LONG>(ERROR_INVALID_HANDLE);
     if (lpSubKey != nullptr && lpSubKey[0] == '\\')
@@ -121,12 +124,12 @@ LONG Registry::RegOpenKeyExA(HKEY hKey, const char *lpSubKey, DWORD ulOptions, R
     return static_cast<LONG>(ERROR_SUCCESS);
 }
 
-LONG Registry::RegQueryValueExA(HKEY hKey, const char *lpValueName, DWORD *lpReserved, DWORD *lpType, BYTE *lpData,
-                                DWORD *lpcbData)
+LONG Registry::RegQueryValueExA(
+    HKEY hKey, const char *lpValueName, DWORD *lpReserved, DWORD *lpType, BYTE *lpData, DWORD *lpcbData)
 {
     if (lpReserved != nullptr || (lpData != nullptr && lpcbData == nullptr))
         return static_cast<LONG>(ERROR_INVALID_PARAMETER);
-    OpenKey key{};
+    OpenKey key {};
     if (!resolve(hKey, nullptr, key))
         return static_cast<LONG>(ERROR_INVALID_HANDLE);
     if ((key.rights & KEY_QUERY_VALUE) == 0)
@@ -175,7 +178,7 @@ void Registry::setDefaultValue(HKEY root, const char *subKey, const char *valueN
     std::erase_if(values, [&](const auto &entry) {
         return registry::equalNoCase(entry.first, path) && registry::equalNoCase(entry.second.name, name);
     });
-    values.emplace_back(path, registry::HiveValue{name, type, std::move(data)});
+    values.emplace_back(path, registry::HiveValue { name, type, std::move(data) });
 }
 
 LONG Registry::RegCloseKey(HKEY hKey)
@@ -190,7 +193,7 @@ LONG Registry::RegCreateKeyExA(HKEY hKey, const char *lpSubKey, HKEY *phkResult)
     if (phkResult == nullptr)
         return static_cast<LONG>(ERROR_INVALID_PARAMETER);
     *phkResult = 0;
-    OpenKey key{};
+    OpenKey key {};
     if (!resolve(hKey, lpSubKey, key))
         return static_cast<LONG>(ERROR_INVALID_HANDLE);
     const QString file = hivePath(key.root);
@@ -205,12 +208,12 @@ LONG Registry::RegCreateKeyExA(HKEY hKey, const char *lpSubKey, HKEY *phkResult)
     return static_cast<LONG>(ERROR_SUCCESS);
 }
 
-LONG Registry::RegSetValueExA(HKEY hKey, const char *lpValueName, DWORD Reserved, DWORD dwType, const BYTE *lpData,
-                              DWORD cbData)
+LONG Registry::RegSetValueExA(
+    HKEY hKey, const char *lpValueName, DWORD Reserved, DWORD dwType, const BYTE *lpData, DWORD cbData)
 {
     if (Reserved != 0 || (lpData == nullptr && cbData != 0))
         return static_cast<LONG>(ERROR_INVALID_PARAMETER);
-    OpenKey key{};
+    OpenKey key {};
     if (!resolve(hKey, nullptr, key))
         return static_cast<LONG>(ERROR_INVALID_HANDLE);
     if ((key.rights & KEY_SET_VALUE) == 0)
@@ -228,7 +231,7 @@ LONG Registry::RegSetValueExA(HKEY hKey, const char *lpValueName, DWORD Reserved
 
 LONG Registry::setKeyAccess(HKEY root, const char *subKey, REGSAM granted)
 {
-    OpenKey key{};
+    OpenKey key {};
     if (!resolve(root, subKey, key))
         return static_cast<LONG>(ERROR_INVALID_HANDLE);
     const QString file = hivePath(key.root);

@@ -67,13 +67,13 @@ public:
     LONG RegOpenKeyExA(HKEY hKey, const char *lpSubKey, DWORD ulOptions, REGSAM samDesired, HKEY *phkResult);
     // With lpData null only the type and size are given back. A buffer
     // smaller than the data gives ERROR_MORE_DATA and the size needed.
-    LONG RegQueryValueExA(HKEY hKey, const char *lpValueName, DWORD *lpReserved, DWORD *lpType, BYTE *lpData,
-                          DWORD *lpcbData);
+    LONG RegQueryValueExA(
+        HKEY hKey, const char *lpValueName, DWORD *lpReserved, DWORD *lpType, BYTE *lpData, DWORD *lpcbData);
     LONG RegCloseKey(HKEY hKey);
     // Opens a key, making it and the keys above it when missing, with all rights.
     LONG RegCreateKeyExA(HKEY hKey, const char *lpSubKey, HKEY *phkResult);
-    LONG RegSetValueExA(HKEY hKey, const char *lpValueName, DWORD Reserved, DWORD dwType, const BYTE *lpData,
-                        DWORD cbData);
+    LONG RegSetValueExA(
+        HKEY hKey, const char *lpValueName, DWORD Reserved, DWORD dwType, const BYTE *lpData, DWORD cbData);
 
     // Records the rights the user holds on a key and the keys below it.
     LONG setKeyAccess(HKEY root, const char *subKey, REGSAM granted);

@@ -8,7 +8,7 @@ namespace quillet::urlcache {
 
 std::int64_t folderMtimeNs(int folderFd)
 {
-    struct stat st {};
+    struct stat st { };
     if (::fstat(folderFd, &st) != 0)
         return -1;
     return std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;

@@ -30,8 +30,7 @@ std::int64_t wallClockNs();
 // within the same tick of the file system's clock, unseen.
 inline constexpr std::int64_t kFolderQuietNs = 1'000'000'000;
 
-template <typename FileId>
-class AddressMap {
+template <typename FileId> class AddressMap {
 public:
     struct Item {
         std::uint64_t addressHash = 0;
@@ -42,7 +41,7 @@ public:
     // Collects the entries of one walk or scan.
     class Builder {
     public:
-        void add(std::string_view address, const FileId &file) { m_items.push_back({hashOf(address), file, false}); }
+        void add(std::string_view address, const FileId &file) { m_items.push_back({ hashOf(address), file, false }); }
 
     private:
         friend class AddressMap;
@@ -55,8 +54,8 @@ public:
     void install(Builder &&built, std::int64_t folderMtimeNs, std::int64_t readAtNs)
     {
         std::vector<Item> items = std::move(built.m_items);
-        std::sort(items.begin(), items.end(),
-                  [](const Item &a, const Item &b) { return a.addressHash < b.addressHash; });
+        std::sort(
+            items.begin(), items.end(), [](const Item &a, const Item &b) { return a.addressHash < b.addressHash; });
         std::lock_guard guard(m_lock);
         m_items = std::move(items);
         m_folderMtimeNs = folderMtimeNs;
@@ -86,7 +85,7 @@ public:
     // folder, whose time went from `mtimeBeforeNs` to `mtimeAfterNs`: the map
     // stays whole when it was whole before.
     void removed(std::string_view address, const std::vector<FileId> &files, std::int64_t mtimeBeforeNs,
-                 std::int64_t mtimeAfterNs)
+        std::int64_t mtimeAfterNs)
     {
         std::lock_guard guard(m_lock);
         if (!m_valid || mtimeBeforeNs != m_folderMtimeNs) {
@@ -102,16 +101,16 @@ public:
     }
 
 private:
-    static std::uint64_t hashOf(std::string_view address) { return std::hash<std::string_view>{}(address); }
+    static std::uint64_t hashOf(std::string_view address) { return std::hash<std::string_view> {}(address); }
     auto firstOf(std::uint64_t hash) const
     {
         return std::lower_bound(m_items.begin(), m_items.end(), hash,
-                                [](const Item &item, std::uint64_t h) { return item.addressHash < h; });
+            [](const Item &item, std::uint64_t h) { return item.addressHash < h; });
     }
     auto firstOf(std::uint64_t hash)
     {
         return std::lower_bound(m_items.begin(), m_items.end(), hash,
-                                [](const Item &item, std::uint64_t h) { return item.addressHash < h; });
+            [](const Item &item, std::uint64_t h) { return item.addressHash < h; });
     }
 
     mutable std::mutex m_lock;

@@ -22,8 +22,8 @@ bool MemoryByteSource::read(std::uint64_t offset, std::span<std::uint8_t> out) c
     return true;
 }
 
-FileByteSource::FileByteSource(int folderFd, const char *name, std::span<std::uint8_t> buffer,
-                               std::span<std::uint8_t> tail)
+FileByteSource::FileByteSource(
+    int folderFd, const char *name, std::span<std::uint8_t> buffer, std::span<std::uint8_t> tail)
 {
     open(folderFd, name, buffer, tail);
 }
@@ -34,10 +34,9 @@ FileByteSource::FileByteSource(int folderFd, const char *name, std::size_t readA
     open(folderFd, name, m_ownBuffer, {});
 }
 
-void FileByteSource::open(int folderFd, const char *name, std::span<std::uint8_t> buffer,
-                          std::span<std::uint8_t> tail)
+void FileByteSource::open(int folderFd, const char *name, std::span<std::uint8_t> buffer, std::span<std::uint8_t> tail)
 {
-    struct stat st {};
+    struct stat st { };
     UniqueFd fd = openRegularFile(folderFd, name, FinalLink::Refuse, &st);
     if (!fd.isValid())
         return;
@@ -67,7 +66,7 @@ void FileByteSource::keepTimes(const struct stat &st) const
 
 void FileByteSource::statTimes() const
 {
-    struct stat st {};
+    struct stat st { };
     if (!m_statted && m_fd.isValid() && ::fstat(m_fd.get(), &st) == 0)
         keepTimes(st);
 }

@@ -24,7 +24,10 @@ public:
 
 class MemoryByteSource final : public ByteSource {
 public:
-    explicit MemoryByteSource(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
+    explicit MemoryByteSource(std::span<const std::uint8_t> bytes)
+        : m_bytes(bytes)
+    {
+    }
     std::uint64_t size() const override { return m_bytes.size(); }
     bool read(std::uint64_t offset, std::span<std::uint8_t> out) const override;
 
@@ -43,8 +46,7 @@ public:
     // The first bytes are read ahead into `buffer`; a file larger than that
     // also has its last bytes read ahead into `tail` (formats that keep their
     // records at the end). Both must outlive this object.
-    FileByteSource(int folderFd, const char *name, std::span<std::uint8_t> buffer,
-                   std::span<std::uint8_t> tail = {});
+    FileByteSource(int folderFd, const char *name, std::span<std::uint8_t> buffer, std::span<std::uint8_t> tail = {});
     // The same with a buffer of its own of `readAhead` bytes.
     FileByteSource(int folderFd, const char *name, std::size_t readAhead = 8192);
     FileByteSource(const FileByteSource &) = delete;

@@ -10,10 +10,10 @@
 namespace quillet::urlcache {
 
 struct CacheEntry {
-    std::string url;           // the address, UTF-8
+    std::string url; // the address, UTF-8
     std::string localFileName; // full path of the file that holds the entry, UTF-8
-    std::uint32_t type = 0;    // cache-entry-type flags
-    std::uint64_t size = 0;    // bytes
+    std::uint32_t type = 0; // cache-entry-type flags
+    std::uint64_t size = 0; // bytes
     // FILETIME values: 100 ns since 1601-01-01 UTC; 0 when unknown.
     std::uint64_t lastModified = 0;
     std::uint64_t expires = 0;
@@ -53,8 +53,8 @@ inline constexpr std::uint64_t fileTimeFromUnixMicros(std::int64_t micros)
 {
     return micros <= 0
         ? 0
-        : static_cast<std::uint64_t>((micros < kLatestUnixMicrosAsFileTime ? micros : kLatestUnixMicrosAsFileTime) * 10
-                                     + kUnixEpochAsFileTime);
+        : static_cast<std::uint64_t>(
+            (micros < kLatestUnixMicrosAsFileTime ? micros : kLatestUnixMicrosAsFileTime) * 10 + kUnixEpochAsFileTime);
 }
 
 // Converts seconds since 1970 to a FILETIME value; 0 and earlier give 0.

@@ -23,10 +23,10 @@ public:
 
 enum class DeleteOutcome {
     NotFound, // the source holds no entry with that address
-    Deleted,  // every entry with that address is gone
-    InUse,    // the owning browser runs; nothing was changed (a database source
-              // does not look inside then, so the entry may not be there at all)
-    Failed,   // the source could not be changed; nothing was changed
+    Deleted, // every entry with that address is gone
+    InUse, // the owning browser runs; nothing was changed (a database source
+           // does not look inside then, so the entry may not be there at all)
+    Failed, // the source could not be changed; nothing was changed
 };
 
 class CacheSource {

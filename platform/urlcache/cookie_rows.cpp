@@ -5,7 +5,7 @@
 namespace quillet::urlcache {
 
 DeleteOutcome deleteCookieRows(const SqliteDatabase &db, std::string_view table, std::string_view hostColumn,
-                               const std::vector<CookieAddress> &readings)
+    const std::vector<CookieAddress> &readings)
 {
     if (readings.empty() || !db.hasTable(table))
         return DeleteOutcome::NotFound;
@@ -13,7 +13,7 @@ DeleteOutcome deleteCookieRows(const SqliteDatabase &db, std::string_view table,
     if (!transaction.isActive())
         return DeleteOutcome::Failed;
     SqliteStatement remove = db.prepare("DELETE FROM " + std::string(table) + " WHERE " + std::string(hostColumn)
-                                        + " = ?1 AND name = ?2 AND path = ?3");
+        + " = ?1 AND name = ?2 AND path = ?3");
     if (!remove.isValid())
         return DeleteOutcome::Failed;
     std::int64_t removed = 0;

@@ -16,6 +16,6 @@ namespace quillet::urlcache {
 // by `hostColumn`, `name` and `path`. NotFound (and nothing written) when no
 // row matches. The table and column names are the caller's constants.
 DeleteOutcome deleteCookieRows(const SqliteDatabase &db, std::string_view table, std::string_view hostColumn,
-                               const std::vector<CookieAddress> &readings);
+    const std::vector<CookieAddress> &readings);
 
 } // namespace quillet::urlcache

@@ -7,7 +7,8 @@
 namespace quillet::urlcache {
 
 DatabaseSource::DatabaseSource(std::string databasePath, std::string description)
-    : m_databasePath(std::move(databasePath)), m_description(std::move(description))
+    : m_databasePath(std::move(databasePath))
+    , m_description(std::move(description))
 {
 }
 

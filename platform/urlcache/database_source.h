@@ -34,7 +34,7 @@ protected:
 private:
     std::string m_databasePath;
     std::string m_description;
-    KeptDatabase m_database{m_databasePath};
+    KeptDatabase m_database { m_databasePath };
 };
 
 } // namespace quillet::urlcache

@@ -49,7 +49,7 @@ std::vector<CookieAddress> parseCookieAddress(std::string_view address)
         const std::string_view host = rest.substr(hostStart, pathStart - hostStart);
         if (host.find('@') != std::string_view::npos)
             continue; // this '@' belongs to the name
-        readings.push_back({std::string(rest.substr(0, at)), std::string(host), std::string(rest.substr(pathStart))});
+        readings.push_back({ std::string(rest.substr(0, at)), std::string(host), std::string(rest.substr(pathStart)) });
     }
     return readings;
 }
@@ -57,7 +57,7 @@ std::vector<CookieAddress> parseCookieAddress(std::string_view address)
 std::string_view visitedUrlOf(std::string_view address)
 {
     return address.starts_with(kVisitedAddressPrefix) ? address.substr(kVisitedAddressPrefix.size())
-                                                       : std::string_view();
+                                                      : std::string_view();
 }
 
 } // namespace quillet::urlcache

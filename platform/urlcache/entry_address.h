@@ -15,8 +15,8 @@ inline constexpr std::string_view kVisitedAddressPrefix = "Visited: ";
 
 enum class AddressKind {
     CachedUrl, // a cached response
-    Cookie,    // a cookie row
-    Visited,   // a visited page of the history
+    Cookie, // a cookie row
+    Visited, // a visited page of the history
 };
 
 AddressKind addressKind(std::string_view address);

@@ -28,7 +28,8 @@ char *placeText(char *&cursor, const std::string &text)
 
 } // namespace
 
-EntryRecord::EntryRecord(CacheEntry &&entry) : m_entry(std::move(entry))
+EntryRecord::EntryRecord(CacheEntry &&entry)
+    : m_entry(std::move(entry))
 {
     const plat::AnsiCodePage &codePage = plat::systemAnsiCodePage();
     if (!codePage.isUtf8()) {
@@ -37,12 +38,12 @@ EntryRecord::EntryRecord(CacheEntry &&entry) : m_entry(std::move(entry))
     }
     m_extension = extensionOf(m_entry.localFileName);
     m_size = static_cast<plat::DWORD>(sizeof(plat::INTERNET_CACHE_ENTRY_INFOA) + m_entry.url.size() + 1
-                                      + m_entry.localFileName.size() + 1 + m_extension.size() + 1);
+        + m_entry.localFileName.size() + 1 + m_extension.size() + 1);
 }
 
 void EntryRecord::fill(plat::INTERNET_CACHE_ENTRY_INFOA *block) const
 {
-    plat::INTERNET_CACHE_ENTRY_INFOA record{};
+    plat::INTERNET_CACHE_ENTRY_INFOA record {};
     record.dwStructSize = sizeof(plat::INTERNET_CACHE_ENTRY_INFOA);
     record.CacheEntryType = m_entry.type;
     record.dwSizeLow = static_cast<plat::DWORD>(m_entry.size & 0xFFFFFFFFu);

@@ -52,7 +52,7 @@ bool isFolderEntry(int folderFd, const dirent &item)
 {
     if (item.d_type != DT_UNKNOWN)
         return item.d_type == DT_DIR;
-    struct stat st {};
+    struct stat st { };
     return ::fstatat(folderFd, item.d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
 }
 

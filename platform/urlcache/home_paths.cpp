@@ -26,7 +26,7 @@ std::string xdgOr(const char *name, const std::string &fallback)
 
 HomePaths HomePaths::forHome(const std::string &home)
 {
-    return HomePaths{home, home + "/.config", home + "/.cache", home + "/.local/share"};
+    return HomePaths { home, home + "/.config", home + "/.cache", home + "/.local/share" };
 }
 
 HomePaths HomePaths::fromEnvironment()

@@ -13,7 +13,7 @@ namespace {
 bool appendFolder(std::string &stamp, const std::string &path, std::int64_t nowNs)
 {
     stamp.append(path).append(1, '\0');
-    struct stat st {};
+    struct stat st { };
     if (path.empty() || ::stat(path.c_str(), &st) != 0) {
         stamp.append("-;");
         return true;
@@ -26,7 +26,7 @@ bool appendFolder(std::string &stamp, const std::string &path, std::int64_t nowN
         .append(1, '.')
         .append(std::to_string(st.st_mtim.tv_nsec))
         .append(1, ';');
-    const std::int64_t mtimeNs = std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec;
+    const std::int64_t mtimeNs = std::int64_t { st.st_mtim.tv_sec } * 1'000'000'000 + st.st_mtim.tv_nsec;
     return nowNs - mtimeNs > kFolderQuietNs;
 }
 
@@ -40,7 +40,8 @@ std::optional<std::string> homeStamp(const HomePaths &paths)
     bool settled = appendFolder(stamp, paths.home + "/snap", nowNs);
     settled = appendFolder(stamp, paths.home + "/.var/app", nowNs) && settled;
     for (const AppBase &base : appBases(paths)) {
-        for (const std::string *folder : {&base.paths.home, &base.paths.configHome, &base.paths.cacheHome, &base.paths.dataHome})
+        for (const std::string *folder :
+            { &base.paths.home, &base.paths.configHome, &base.paths.cacheHome, &base.paths.dataHome })
             settled = appendFolder(stamp, *folder, nowNs) && settled;
     }
     if (!settled)

@@ -29,9 +29,8 @@ char lower(char c)
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return lower(x) == lower(y);
-           });
+    return a.size() == b.size()
+        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
 }
 
 bool isSpace(char c)
@@ -60,8 +59,8 @@ bool isAlpha(char c)
 
 int monthFromName(std::string_view word)
 {
-    static constexpr std::array<std::string_view, 12> kMonths = {"jan", "feb", "mar", "apr", "may", "jun",
-                                                                 "jul", "aug", "sep", "oct", "nov", "dec"};
+    static constexpr std::array<std::string_view, 12> kMonths
+        = { "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec" };
     if (word.size() < 3)
         return 0;
     for (std::size_t i = 0; i < kMonths.size(); ++i) {
@@ -155,7 +154,7 @@ void walkHead(std::string_view raw, StatusLine &&onStatus, HeaderLine &&onHeader
 
 // The freshness rule shared by the object and the quick path.
 std::optional<std::int64_t> expiryFrom(std::optional<std::int64_t> maxAge, std::optional<std::string_view> expires,
-                                       std::optional<std::string_view> date, std::int64_t responseTime)
+    std::optional<std::string_view> date, std::int64_t responseTime)
 {
     // The response time comes from a file and may be anything; within these
     // bounds every sum below stays far from overflow.
@@ -182,8 +181,8 @@ namespace {
 // its fixed places; anything else goes to the general reader below.
 std::optional<std::int64_t> parseImfFixdate(std::string_view t)
 {
-    if (t.size() != 29 || t[3] != ',' || t[4] != ' ' || t[7] != ' ' || t[11] != ' ' || t[16] != ' '
-        || t[19] != ':' || t[22] != ':' || t.substr(25) != " GMT")
+    if (t.size() != 29 || t[3] != ',' || t[4] != ' ' || t[7] != ' ' || t[11] != ' ' || t[16] != ' ' || t[19] != ':'
+        || t[22] != ':' || t.substr(25) != " GMT")
         return std::nullopt;
     const auto number = [&](std::size_t at, std::size_t digits) -> std::int64_t {
         std::int64_t value = 0;
@@ -299,7 +298,7 @@ HttpResponseHead::HttpResponseHead(std::string_view raw)
         raw = raw.substr(0, std::numeric_limits<std::uint32_t>::max());
     m_text.reserve(raw.size());
     const auto place = [this](std::string_view part) {
-        const Span span{static_cast<std::uint32_t>(m_text.size()), static_cast<std::uint32_t>(part.size())};
+        const Span span { static_cast<std::uint32_t>(m_text.size()), static_cast<std::uint32_t>(part.size()) };
         m_text.append(part);
         return span;
     };
@@ -307,7 +306,7 @@ HttpResponseHead::HttpResponseHead(std::string_view raw)
         raw, [&](std::string_view status) { m_statusLine = place(status); },
         [&](std::string_view name, std::string_view value) {
             if (!name.empty()) {
-                m_headers.push_back({place(name), place(value)});
+                m_headers.push_back({ place(name), place(value) });
                 return;
             }
             // An obsolete folded continuation belongs to the header before

@@ -44,7 +44,7 @@ public:
     // raw head without keeping it: what a listing needs for every entry.
     struct Times {
         std::optional<std::int64_t> lastModified; // seconds since 1970
-        std::optional<std::int64_t> expiry;       // microseconds since 1970
+        std::optional<std::int64_t> expiry; // microseconds since 1970
     };
     static Times timesOf(std::string_view raw, std::int64_t responseTime);
 

@@ -44,7 +44,7 @@ bool ownedBy(const struct stat &st, uid_t owner)
 uid_t homeOwner()
 {
     const HomePaths paths = HomePaths::fromEnvironment();
-    struct stat st {};
+    struct stat st { };
     if (paths.home.empty() || ::stat(paths.home.c_str(), &st) != 0)
         return ::geteuid();
     return st.st_uid;
@@ -57,7 +57,7 @@ bool followsLinkRule(const std::string &path)
     // The deepest folder named by the environment that holds the path.
     std::string_view root;
     std::string_view below;
-    const std::array<const std::string *, 3> roots = {&paths.home, &paths.configHome, &paths.cacheHome};
+    const std::array<const std::string *, 3> roots = { &paths.home, &paths.configHome, &paths.cacheHome };
     for (const std::string *candidate : roots) {
         std::string_view rest;
         if (relativeBelow(path, *candidate, rest) && withoutTrailingSlashes(*candidate).size() >= root.size()) {
@@ -65,7 +65,7 @@ bool followsLinkRule(const std::string &path)
             below = rest;
         }
     }
-    struct stat st {};
+    struct stat st { };
     if (root.empty()) {
         // Named from outside the home (an absolute profile path): that is a
         // link of its own kind, and what it names must be the owner's.
@@ -91,7 +91,8 @@ bool followsLinkRule(const std::string &path)
         if (::stat(prefix.c_str(), &st) != 0)
             return true; // a dangling link leads nowhere
         if (!ownedBy(st, owner)) {
-            logSkipped(path, "reached through a link to another user's " + std::string(S_ISDIR(st.st_mode) ? "folder" : "file"));
+            logSkipped(path,
+                "reached through a link to another user's " + std::string(S_ISDIR(st.st_mode) ? "folder" : "file"));
             return false;
         }
     }

@@ -28,8 +28,8 @@ private:
 } // namespace
 
 MemorySource::MemorySource(std::vector<CacheEntry> entries, std::string description)
-    : m_entries(std::make_shared<const std::vector<CacheEntry>>(std::move(entries))),
-      m_description(std::move(description))
+    : m_entries(std::make_shared<const std::vector<CacheEntry>>(std::move(entries)))
+    , m_description(std::move(description))
 {
 }
 
@@ -50,7 +50,7 @@ DeleteOutcome MemorySource::deleteEntries(std::string_view url)
     auto kept = std::make_shared<std::vector<CacheEntry>>();
     kept->reserve(m_entries->size());
     std::copy_if(m_entries->begin(), m_entries->end(), std::back_inserter(*kept),
-                 [&](const CacheEntry &e) { return !matches(e); });
+        [&](const CacheEntry &e) { return !matches(e); });
     m_entries = std::move(kept);
     return DeleteOutcome::Deleted;
 }

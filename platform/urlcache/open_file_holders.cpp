@@ -44,15 +44,14 @@ bool within(std::string_view path, std::string_view root)
 }
 
 // Calls `visit` with the path of every file a process holds open, until it returns true.
-template <typename Visit>
-bool anyOpenFileOf(int procFd, const char *pid, Visit &&visit)
+template <typename Visit> bool anyOpenFileOf(int procFd, const char *pid, Visit &&visit)
 {
     const std::string fdPath = std::string(pid) + "/fd";
     const UniqueFd fdFolder(::openat(procFd, fdPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fdFolder.isValid())
         return false; // gone meanwhile, or not ours to look at
     FolderListing listing(fdFolder.get());
-    std::array<char, PATH_MAX> target{};
+    std::array<char, PATH_MAX> target {};
     while (const dirent *entry = listing.next()) {
         const ssize_t length = ::readlinkat(fdFolder.get(), entry->d_name, target.data(), target.size());
         if (length <= 0 || static_cast<size_t>(length) >= target.size())
@@ -68,8 +67,7 @@ bool anyOpenFileOf(int procFd, const char *pid, Visit &&visit)
 
 // Calls `visit` with every file that another live process of `owner` holds
 // open, until it returns true; returns whether it did.
-template <typename Visit>
-bool anyOpenFileOfOthers(uid_t owner, Visit &&visit)
+template <typename Visit> bool anyOpenFileOfOthers(uid_t owner, Visit &&visit)
 {
     const UniqueFd procFd(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!procFd.isValid())
@@ -79,7 +77,7 @@ bool anyOpenFileOfOthers(uid_t owner, Visit &&visit)
     while (const dirent *entry = proc.next()) {
         if (!isPid(entry->d_name) || self == entry->d_name)
             continue;
-        struct stat st {};
+        struct stat st { };
         if (::fstatat(procFd.get(), entry->d_name, &st, 0) != 0 || st.st_uid != owner)
             continue;
         if (anyOpenFileOf(procFd.get(), entry->d_name, visit))
@@ -115,7 +113,9 @@ bool heldOpenByOtherProcess(const std::vector<std::string> &paths, uid_t owner)
     });
 }
 
-OpenFileTable::OpenFileTable(uid_t owner, std::chrono::milliseconds maxAge) : m_owner(owner), m_maxAge(maxAge)
+OpenFileTable::OpenFileTable(uid_t owner, std::chrono::milliseconds maxAge)
+    : m_owner(owner)
+    , m_maxAge(maxAge)
 {
 }
 

@@ -35,7 +35,7 @@ private:
     std::mutex m_lock; // the stores of one discovery may be asked from several threads
     uid_t m_owner;
     std::chrono::milliseconds m_maxAge;
-    std::chrono::steady_clock::time_point m_readAt{};
+    std::chrono::steady_clock::time_point m_readAt {};
     bool m_read = false;
     std::vector<std::string> m_open; // resolved paths held open by other processes, sorted
 };

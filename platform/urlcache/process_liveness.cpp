@@ -20,7 +20,7 @@ ProcessState processState(pid_t pid)
 
 std::string localHostName()
 {
-    std::array<char, 256> name{};
+    std::array<char, 256> name {};
     if (::gethostname(name.data(), name.size() - 1) != 0)
         return {};
     return std::string(name.data());

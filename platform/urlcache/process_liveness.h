@@ -8,7 +8,7 @@ namespace quillet::urlcache {
 
 enum class ProcessState {
     Running, // exists (or exists but belongs to someone else)
-    Gone,    // no such process
+    Gone, // no such process
 };
 
 ProcessState processState(pid_t pid);

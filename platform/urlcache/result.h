@@ -12,18 +12,25 @@
 
 namespace quillet::urlcache {
 
-template <typename Kind>
-struct Failure {
+template <typename Kind> struct Failure {
     Kind kind;
     std::string message; // what the kind does not tell (a path, SQLite's own text); may be empty
 };
 
-template <typename T, typename Kind>
-class [[nodiscard]] Result {
+template <typename T, typename Kind> class [[nodiscard]] Result {
 public:
-    Result(T value) : m_state(std::in_place_index<0>, std::move(value)) {}
-    Result(Failure<Kind> failure) : m_state(std::in_place_index<1>, std::move(failure)) {}
-    Result(Kind kind) : m_state(std::in_place_index<1>, Failure<Kind>{kind, {}}) {}
+    Result(T value)
+        : m_state(std::in_place_index<0>, std::move(value))
+    {
+    }
+    Result(Failure<Kind> failure)
+        : m_state(std::in_place_index<1>, std::move(failure))
+    {
+    }
+    Result(Kind kind)
+        : m_state(std::in_place_index<1>, Failure<Kind> { kind, {} })
+    {
+    }
 
     bool ok() const { return m_state.index() == 0; }
     explicit operator bool() const { return ok(); }
@@ -42,32 +49,31 @@ public:
     // Only when !ok().
     const Failure<Kind> &failure() const { return std::get<1>(m_state); }
     // The kind of failure, or nothing when the step succeeded.
-    std::optional<Kind> failureKind() const
-    {
-        return ok() ? std::nullopt : std::optional<Kind>(failure().kind);
-    }
+    std::optional<Kind> failureKind() const { return ok() ? std::nullopt : std::optional<Kind>(failure().kind); }
 
 private:
     std::variant<T, Failure<Kind>> m_state;
 };
 
 // A step that gives back nothing but whether it worked.
-template <typename Kind>
-class [[nodiscard]] Result<void, Kind> {
+template <typename Kind> class [[nodiscard]] Result<void, Kind> {
 public:
     Result() = default;
-    Result(Failure<Kind> failure) : m_failure(std::move(failure)) {}
-    Result(Kind kind) : m_failure(Failure<Kind>{kind, {}}) {}
+    Result(Failure<Kind> failure)
+        : m_failure(std::move(failure))
+    {
+    }
+    Result(Kind kind)
+        : m_failure(Failure<Kind> { kind, {} })
+    {
+    }
 
     bool ok() const { return !m_failure.has_value(); }
     explicit operator bool() const { return ok(); }
 
     // Only when !ok().
     const Failure<Kind> &failure() const { return *m_failure; }
-    std::optional<Kind> failureKind() const
-    {
-        return ok() ? std::nullopt : std::optional<Kind>(m_failure->kind);
-    }
+    std::optional<Kind> failureKind() const { return ok() ? std::nullopt : std::optional<Kind>(m_failure->kind); }
 
 private:
     std::optional<Failure<Kind>> m_failure;

@@ -16,14 +16,17 @@ bool isPlainFileName(std::string_view name)
         && name.find('\0') == std::string_view::npos;
 }
 
-SafeFolder::SafeFolder(const std::string &path) : m_fd(openFolder(path)) {}
+SafeFolder::SafeFolder(const std::string &path)
+    : m_fd(openFolder(path))
+{
+}
 
 bool SafeFolder::holdsRegularFile(std::string_view name) const
 {
     if (!m_fd.isValid() || !isPlainFileName(name))
         return false;
     const std::string plain(name);
-    struct stat st {};
+    struct stat st { };
     return ::fstatat(m_fd.get(), plain.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -32,7 +35,7 @@ bool SafeFolder::isAbsentOrRegularFile(std::string_view name) const
     if (!m_fd.isValid() || !isPlainFileName(name))
         return false;
     const std::string plain(name);
-    struct stat st {};
+    struct stat st { };
     if (::fstatat(m_fd.get(), plain.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT;
     return S_ISREG(st.st_mode);
@@ -45,7 +48,7 @@ SafeDeleteResult SafeFolder::removeFile(std::string_view name) const
     if (!isPlainFileName(name))
         return SafeDeleteResult::Refused;
     const std::string plain(name);
-    struct stat st {};
+    struct stat st { };
     if (::fstatat(m_fd.get(), plain.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? SafeDeleteResult::NotFound : SafeDeleteResult::Failed;
     if (!S_ISREG(st.st_mode))

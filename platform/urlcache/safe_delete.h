@@ -13,8 +13,8 @@ namespace quillet::urlcache {
 enum class SafeDeleteResult {
     Deleted,
     NotFound, // no file of that name
-    Refused,  // the name leaves the folder, or names a link, folder or other non-regular file
-    Failed,   // the folder could not be opened, or unlink failed
+    Refused, // the name leaves the folder, or names a link, folder or other non-regular file
+    Failed, // the folder could not be opened, or unlink failed
 };
 
 // An open folder in which files are deleted by name.

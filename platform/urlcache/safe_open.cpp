@@ -32,8 +32,8 @@ const char *kindOf(mode_t mode)
 
 void logSkipped(std::string_view path, std::string_view reason)
 {
-    qWarning("quillet: left out %.*s: %.*s", static_cast<int>(path.size()), path.data(), static_cast<int>(reason.size()),
-             reason.data());
+    qWarning("quillet: left out %.*s: %.*s", static_cast<int>(path.size()), path.data(),
+        static_cast<int>(reason.size()), reason.data());
 }
 
 UniqueFd openRegularFile(int folderFd, const char *name, FinalLink finalLink, struct stat *status)
@@ -50,7 +50,7 @@ UniqueFd openRegularFile(int folderFd, const char *name, FinalLink finalLink, st
         return {};
     }
     UniqueFd file(fd);
-    struct stat st {};
+    struct stat st { };
     if (::fstat(fd, &st) != 0)
         return {};
     if (!S_ISREG(st.st_mode) || st.st_size < 0) {
@@ -66,7 +66,7 @@ std::optional<std::string> readSmallFile(const std::string &path, std::size_t ma
 {
     if (!followsLinkRule(path))
         return std::nullopt;
-    struct stat st {};
+    struct stat st { };
     const UniqueFd file = openRegularFile(AT_FDCWD, path.c_str(), FinalLink::Follow, &st);
     if (!file.isValid())
         return std::nullopt;

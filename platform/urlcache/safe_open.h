@@ -24,12 +24,12 @@ enum class FinalLink {
 // and without following a link at its last step unless asked. Anything but a
 // regular file is closed again and logged; `status` receives the file's
 // status when it is given. The access time is left as it was where we may.
-UniqueFd openRegularFile(int folderFd, const char *name, FinalLink finalLink = FinalLink::Refuse,
-                         struct stat *status = nullptr);
+UniqueFd openRegularFile(
+    int folderFd, const char *name, FinalLink finalLink = FinalLink::Refuse, struct stat *status = nullptr);
 
 // Configuration files (`Local State`, `profiles.ini`) are a few kilobytes;
 // anything past this is not one.
-inline constexpr std::size_t kMaxConfigFileSize = std::size_t{4} * 1024 * 1024;
+inline constexpr std::size_t kMaxConfigFileSize = std::size_t { 4 } * 1024 * 1024;
 
 // The whole of a small regular file at `path` that passes the link rule, or
 // nothing (logged) when it is missing, not a regular file, larger than

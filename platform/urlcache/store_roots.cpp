@@ -18,23 +18,23 @@ namespace quillet::urlcache {
 
 namespace {
 
-AppBase snapBase(const std::string &label, const std::string &home, const std::string &configHome,
-                 const std::string &common)
+AppBase snapBase(
+    const std::string &label, const std::string &home, const std::string &configHome, const std::string &common)
 {
-    return {label, HomePaths{home, configHome, common + "/.cache", home + "/.local/share"}};
+    return { label, HomePaths { home, configHome, common + "/.cache", home + "/.local/share" } };
 }
 
 } // namespace
 
 bool isFolderPath(const std::string &path)
 {
-    struct stat st {};
+    struct stat st { };
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool isRegularFilePath(const std::string &path)
 {
-    struct stat st {};
+    struct stat st { };
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -47,7 +47,7 @@ std::string realPathOf(const std::string &path)
     const UniqueFd fd(::open(path.c_str(), O_PATH | O_CLOEXEC));
     if (!fd.isValid())
         return {};
-    std::array<char, PATH_MAX> target{};
+    std::array<char, PATH_MAX> target {};
     const std::string link = "/proc/self/fd/" + std::to_string(fd.get());
     const ssize_t length = ::readlink(link.c_str(), target.data(), target.size());
     if (length > 0 && static_cast<std::size_t>(length) < target.size() && target[0] == '/')
@@ -81,7 +81,7 @@ std::vector<std::string> subfolderNames(const std::string &folder)
 
 std::vector<AppBase> appBases(const HomePaths &user)
 {
-    std::vector<AppBase> bases{{std::string(), user}};
+    std::vector<AppBase> bases { { std::string(), user } };
     if (user.home.empty())
         return bases;
     const std::string snaps = user.home + "/snap";
@@ -103,7 +103,7 @@ std::vector<AppBase> appBases(const HomePaths &user)
     const std::string flatpaks = user.home + "/.var/app";
     for (const std::string &id : subfolderNames(flatpaks)) {
         const std::string app = flatpaks + '/' + id;
-        bases.push_back({"flatpak " + id, HomePaths{app, app + "/config", app + "/cache", app + "/data"}});
+        bases.push_back({ "flatpak " + id, HomePaths { app, app + "/config", app + "/cache", app + "/data" } });
     }
     return bases;
 }
@@ -137,7 +137,7 @@ std::string StoreAdmission::allowedFileIn(const std::string &realFolder, const s
     while (start <= relative.size()) {
         const std::size_t slash = std::min(relative.find('/', start), relative.size());
         path.append(1, '/').append(relative, start, slash - start);
-        struct stat st {};
+        struct stat st { };
         if (::lstat(path.c_str(), &st) != 0)
             return {};
         if (S_ISLNK(st.st_mode)) {

@@ -25,7 +25,7 @@ namespace quillet::urlcache {
 
 struct AppBase {
     std::string label; // empty for native applications, else "snap <name>" or "flatpak <ID>"
-    HomePaths paths;   // the home and XDG folders as the application sees them
+    HomePaths paths; // the home and XDG folders as the application sees them
 };
 
 // The native base first, then every snap and every flatpak under the home.

@@ -57,7 +57,7 @@ EnumerationTable &enumerations()
 }
 
 // Deletions made through this API by any thread, so far.
-std::atomic<std::uint64_t> g_deletions{0};
+std::atomic<std::uint64_t> g_deletions { 0 };
 
 // A probe for the first entry already opened the walk; the fetch that comes
 // next on the same thread takes it over instead of opening every source
@@ -108,8 +108,8 @@ bool deliverCurrent(StoreEnumeration &walk, INTERNET_CACHE_ENTRY_INFOA *block, D
 
 } // namespace
 
-HANDLE FindFirstUrlCacheEntryA(const char *lpszUrlSearchPattern, INTERNET_CACHE_ENTRY_INFOA *lpFirstCacheEntryInfo,
-                               DWORD *lpcbCacheEntryInfo)
+HANDLE FindFirstUrlCacheEntryA(
+    const char *lpszUrlSearchPattern, INTERNET_CACHE_ENTRY_INFOA *lpFirstCacheEntryInfo, DWORD *lpcbCacheEntryInfo)
 {
     // Only the default pattern (every entry of the store) is offered.
     if (lpszUrlSearchPattern != nullptr || lpcbCacheEntryInfo == nullptr) {
@@ -123,14 +123,14 @@ HANDLE FindFirstUrlCacheEntryA(const char *lpszUrlSearchPattern, INTERNET_CACHE_
         walk = std::make_unique<StoreEnumeration>(store->sources());
     if (!deliverCurrent(*walk, lpFirstCacheEntryInfo, lpcbCacheEntryInfo)) {
         if (GetLastError() == ERROR_INSUFFICIENT_BUFFER)
-            t_probed = {std::move(walk), store, deletions};
+            t_probed = { std::move(walk), store, deletions };
         return nullptr;
     }
     return enumerations().add(std::move(walk));
 }
 
-BOOL FindNextUrlCacheEntryA(HANDLE hEnumHandle, INTERNET_CACHE_ENTRY_INFOA *lpNextCacheEntryInfo,
-                            DWORD *lpcbCacheEntryInfo)
+BOOL FindNextUrlCacheEntryA(
+    HANDLE hEnumHandle, INTERNET_CACHE_ENTRY_INFOA *lpNextCacheEntryInfo, DWORD *lpcbCacheEntryInfo)
 {
     dropProbedWalk();
     StoreEnumeration *walk = enumerations().find(hEnumHandle);
@@ -164,8 +164,8 @@ BOOL DeleteUrlCacheEntry(const char *lpszUrlName)
         return FALSE;
     }
     const AnsiCodePage &codePage = systemAnsiCodePage();
-    const std::string url = codePage.isUtf8() ? std::string(lpszUrlName)
-                                              : AnsiCodePage("UTF-8").fromUtf16(codePage.toUtf16(lpszUrlName));
+    const std::string url
+        = codePage.isUtf8() ? std::string(lpszUrlName) : AnsiCodePage("UTF-8").fromUtf16(codePage.toUtf16(lpszUrlName));
     const quillet::urlcache::AddressKind kind = quillet::urlcache::addressKind(url);
     bool deleted = false;
     bool inUse = false;

@@ -23,9 +23,8 @@ inline constexpr DWORD TRACK_ONLINE_CACHE_ENTRY = 0x00000020;
 inline constexpr DWORD SPARSE_CACHE_ENTRY = 0x00010000;
 inline constexpr DWORD COOKIE_CACHE_ENTRY = 0x00100000;
 inline constexpr DWORD URLHISTORY_CACHE_ENTRY = 0x00200000;
-inline constexpr DWORD URLCACHE_FIND_DEFAULT_FILTER = NORMAL_CACHE_ENTRY | COOKIE_CACHE_ENTRY
-    | URLHISTORY_CACHE_ENTRY | TRACK_OFFLINE_CACHE_ENTRY | TRACK_ONLINE_CACHE_ENTRY
-    | STICKY_CACHE_ENTRY;
+inline constexpr DWORD URLCACHE_FIND_DEFAULT_FILTER = NORMAL_CACHE_ENTRY | COOKIE_CACHE_ENTRY | URLHISTORY_CACHE_ENTRY
+    | TRACK_OFFLINE_CACHE_ENTRY | TRACK_ONLINE_CACHE_ENTRY | STICKY_CACHE_ENTRY;
 static_assert(URLCACHE_FIND_DEFAULT_FILTER == 0x300035);
 
 // The entry record in this machine's native layout; the texts it points at
@@ -48,14 +47,12 @@ struct INTERNET_CACHE_ENTRY_INFOA {
     char *lpszFileExtension;
     DWORD dwExemptDelta;
 };
-static_assert(sizeof(void *) != 8 || sizeof(INTERNET_CACHE_ENTRY_INFOA) == 112,
-              "native 64-bit layout");
+static_assert(sizeof(void *) != 8 || sizeof(INTERNET_CACHE_ENTRY_INFOA) == 112, "native 64-bit layout");
 
-HANDLE FindFirstUrlCacheEntryA(const char *lpszUrlSearchPattern,
-                               INTERNET_CACHE_ENTRY_INFOA *lpFirstCacheEntryInfo,
-                               DWORD *lpcbCacheEntryInfo);
-BOOL FindNextUrlCacheEntryA(HANDLE hEnumHandle, INTERNET_CACHE_ENTRY_INFOA *lpNextCacheEntryInfo,
-                            DWORD *lpcbCacheEntryInfo);
+HANDLE FindFirstUrlCacheEntryA(
+    const char *lpszUrlSearchPattern, INTERNET_CACHE_ENTRY_INFOA *lpFirstCacheEntryInfo, DWORD *lpcbCacheEntryInfo);
+BOOL FindNextUrlCacheEntryA(
+    HANDLE hEnumHandle, INTERNET_CACHE_ENTRY_INFOA *lpNextCacheEntryInfo, DWORD *lpcbCacheEntryInfo);
 BOOL FindCloseUrlCache(HANDLE hEnumHandle);
 // Deletes every entry whose address is exactly lpszUrlName, asking only the
 // sources that hold addresses of its kind (a cookie, a visited address, or a

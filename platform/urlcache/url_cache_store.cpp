@@ -55,9 +55,8 @@ SourceList HomeStore::discover()
         if (identity.empty())
             continue;
         const CacheSource &fresh = *source;
-        const auto known = std::find_if(m_known.begin(), m_known.end(), [&](const auto &old) {
-            return typeid(*old) == typeid(fresh) && old->identity() == identity;
-        });
+        const auto known = std::find_if(m_known.begin(), m_known.end(),
+            [&](const auto &old) { return typeid(*old) == typeid(fresh) && old->identity() == identity; });
         if (known != m_known.end())
             source = *known;
     }

@@ -29,7 +29,10 @@ public:
 // A store over a fixed list of sources (fixtures, benchmarks, other hosts).
 class FixedStore final : public UrlCacheStore {
 public:
-    explicit FixedStore(SourceList sources) : m_sources(std::move(sources)) {}
+    explicit FixedStore(SourceList sources)
+        : m_sources(std::move(sources))
+    {
+    }
     SourceList sources() override { return m_sources; }
 
 private:
@@ -50,7 +53,7 @@ public:
     SourceList sourcesForDeletion() override;
 
     // How long a discovery serves the deletions after it, at most.
-    static constexpr std::chrono::milliseconds kSeriesMaxAge{1000};
+    static constexpr std::chrono::milliseconds kSeriesMaxAge { 1000 };
 
 private:
     SourceList discover();
@@ -58,7 +61,7 @@ private:
     std::mutex m_lock;
     SourceList m_known; // from the last discovery
     std::string m_stamp; // the home's folders then; empty: not to be reused
-    std::chrono::steady_clock::time_point m_discoveredAt{};
+    std::chrono::steady_clock::time_point m_discoveredAt {};
 };
 
 // The store the URL cache API works on.

@@ -7,8 +7,7 @@
 
 namespace plat {
 
-template <typename Char>
-bool RowMatcher::matchesFolded(const Char *text, qsizetype size)
+template <typename Char> bool RowMatcher::matchesFolded(const Char *text, qsizetype size)
 {
     m_buffer.resize(static_cast<std::size_t>(size)); // keeps its capacity between rows
     char16_t *out = m_buffer.data();

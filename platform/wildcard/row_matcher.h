@@ -23,8 +23,7 @@ public:
     bool matches(QAnyStringView text, bool upperCase);
 
 private:
-    template <typename Char>
-    bool matchesFolded(const Char *text, qsizetype size);
+    template <typename Char> bool matchesFolded(const Char *text, qsizetype size);
 
     WildcardPattern m_pattern;
     std::u16string m_buffer;

@@ -7,7 +7,7 @@ namespace plat {
 QString WildcardPattern::compile(QStringView pattern)
 {
     m_tokens.clear();
-    m_segments.assign(1, Segment{0, 0, 0});
+    m_segments.assign(1, Segment { 0, 0, 0 });
     m_ranges.clear();
     m_literals.clear();
     m_minLength = 0;
@@ -28,14 +28,13 @@ QString WildcardPattern::compile(QStringView pattern)
             // Runs of stars and stars around "[]" collapse: an empty segment
             // between two stars would only cost a search for nothing.
             if (m_segments.size() == 1 || m_segments.back().tokenCount != 0)
-                m_segments.push_back(
-                    Segment{static_cast<std::uint32_t>(m_tokens.size()), 0, 0});
+                m_segments.push_back(Segment { static_cast<std::uint32_t>(m_tokens.size()), 0, 0 });
             ++i;
         } else if (c == u'?') {
-            addToken(Token{Op::AnyOne, false, 0, 0}, 1);
+            addToken(Token { Op::AnyOne, false, 0, 0 }, 1);
             ++i;
         } else if (c == u'#') {
-            addToken(Token{Op::Digit, false, 0, 0}, 1);
+            addToken(Token { Op::Digit, false, 0, 0 }, 1);
             ++i;
         } else if (c == u'[') {
             const qsizetype open = i;
@@ -58,10 +57,10 @@ QString WildcardPattern::compile(QStringView pattern)
                         return QStringLiteral("Invalid pattern: the range %1-%2 runs backwards; "
                                               "write its lower end first.")
                             .arg(QChar(first), QChar(last));
-                    m_ranges.push_back(Range{first, last});
+                    m_ranges.push_back(Range { first, last });
                     j += 3;
                 } else {
-                    m_ranges.push_back(Range{first, first});
+                    m_ranges.push_back(Range { first, first });
                     ++j;
                 }
             }
@@ -69,7 +68,7 @@ QString WildcardPattern::compile(QStringView pattern)
             // "[]" stands for no character and so adds nothing; "[!]" is any
             // one character, as nothing is excluded.
             if (count != 0 || negated)
-                addToken(Token{Op::Set, negated, rangesBegin, count}, 1);
+                addToken(Token { Op::Set, negated, rangesBegin, count }, 1);
             i = j + 1;
         } else {
             Segment &segment = m_segments.back();
@@ -78,8 +77,7 @@ QString WildcardPattern::compile(QStringView pattern)
                 ++m_tokens.back().count;
                 ++segment.length;
             } else {
-                addToken(Token{Op::Literal, false, static_cast<std::uint32_t>(m_literals.size()), 1},
-                         1);
+                addToken(Token { Op::Literal, false, static_cast<std::uint32_t>(m_literals.size()), 1 }, 1);
             }
             m_literals.push_back(c);
             ++i;
@@ -110,9 +108,7 @@ bool WildcardPattern::matchesAt(const Segment &segment, const char16_t *text) co
     for (; token != end; ++token) {
         switch (token->op) {
         case Op::Literal:
-            if (std::memcmp(text, m_literals.data() + token->begin,
-                            token->count * sizeof(char16_t))
-                != 0)
+            if (std::memcmp(text, m_literals.data() + token->begin, token->count * sizeof(char16_t)) != 0)
                 return false;
             text += token->count;
             break;
@@ -134,8 +130,8 @@ bool WildcardPattern::matchesAt(const Segment &segment, const char16_t *text) co
     return true;
 }
 
-qsizetype WildcardPattern::find(const Segment &segment, const char16_t *text, qsizetype from,
-                                qsizetype last) const noexcept
+qsizetype WildcardPattern::find(
+    const Segment &segment, const char16_t *text, qsizetype from, qsizetype last) const noexcept
 {
     const Token &head = m_tokens[segment.firstToken];
     if (head.op == Op::Literal) {

@@ -41,7 +41,7 @@ private:
     enum class Op : std::uint8_t { Literal, AnyOne, Digit, Set };
     struct Token {
         Op op;
-        bool negated;        // Set only
+        bool negated; // Set only
         std::uint32_t begin; // Literal: into m_literals; Set: into m_ranges
         std::uint32_t count; // Literal: code units; Set: ranges
     };
@@ -59,8 +59,7 @@ private:
     };
 
     bool matchesAt(const Segment &segment, const char16_t *text) const noexcept;
-    qsizetype find(const Segment &segment, const char16_t *text, qsizetype from,
-                   qsizetype last) const noexcept;
+    qsizetype find(const Segment &segment, const char16_t *text, qsizetype from, qsizetype last) const noexcept;
     bool inSet(const Token &token, char16_t c) const noexcept;
 
     std::vector<Token> m_tokens;

@@ -14,7 +14,7 @@ inline constexpr bool isLeapYear(std::int64_t year)
 // Days in a month (1-12) of a year.
 inline constexpr unsigned daysInMonth(std::int64_t year, unsigned month)
 {
-    constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    constexpr unsigned kDays[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
     return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
 }
 
@@ -47,7 +47,7 @@ inline constexpr CivilDate civilFromDays(std::int64_t days)
     const unsigned mp = (5 * dayOfYear + 2) / 153;
     const unsigned day = dayOfYear - (153 * mp + 2) / 5 + 1;
     const unsigned month = mp < 10 ? mp + 3 : mp - 9;
-    return {month <= 2 ? year + 1 : year, month, day};
+    return { month <= 2 ? year + 1 : year, month, day };
 }
 
 static_assert(daysFromCivil(1970, 1, 1) == 0);

@@ -25,16 +25,16 @@ BOOL FileTimeToLocalFileTime(const FILETIME *lpFileTime, FILETIME *lpLocalFileTi
     }
     const std::uint64_t utc = fileTimeValue(*lpFileTime);
     // Whole seconds since 1970, rounded down, for the zone look-up.
-    const auto unixSeconds = static_cast<std::time_t>(static_cast<std::int64_t>(utc / kTicksPerSecond)
-                                                      - kSecondsFrom1601To1970);
-    std::tm fields{};
+    const auto unixSeconds
+        = static_cast<std::time_t>(static_cast<std::int64_t>(utc / kTicksPerSecond) - kSecondsFrom1601To1970);
+    std::tm fields {};
     if (localtime_r(&unixSeconds, &fields) == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     // Unsigned wrap-around is intended: a result before 1601 keeps its top bit set.
-    const auto offsetTicks = static_cast<std::uint64_t>(static_cast<std::int64_t>(fields.tm_gmtoff)
-                                                        * static_cast<std::int64_t>(kTicksPerSecond));
+    const auto offsetTicks = static_cast<std::uint64_t>(
+        static_cast<std::int64_t>(fields.tm_gmtoff) * static_cast<std::int64_t>(kTicksPerSecond));
     *lpLocalFileTime = makeFileTime(utc + offsetTicks);
     return TRUE;
 }
@@ -46,7 +46,7 @@ BOOL FileTimeToSystemTime(const FILETIME *lpFileTime, SYSTEMTIME *lpSystemTime)
         return FALSE;
     }
     const std::uint64_t value = fileTimeValue(*lpFileTime);
-    if (value >= (std::uint64_t{1} << 63)) {
+    if (value >= (std::uint64_t { 1 } << 63)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
@@ -72,15 +72,15 @@ BOOL SystemTimeToFileTime(const SYSTEMTIME *lpSystemTime, FILETIME *lpFileTime)
     }
     const SYSTEMTIME &st = *lpSystemTime;
     if (st.wYear < 1601 || st.wYear > 30827 || st.wMonth < 1 || st.wMonth > 12 || st.wDay < 1
-        || st.wDay > daysInMonth(st.wYear, st.wMonth) || st.wHour > 23 || st.wMinute > 59
-        || st.wSecond > 59 || st.wMilliseconds > 999) {
+        || st.wDay > daysInMonth(st.wYear, st.wMonth) || st.wHour > 23 || st.wMinute > 59 || st.wSecond > 59
+        || st.wMilliseconds > 999) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     const std::int64_t days = daysFromCivil(st.wYear, st.wMonth, st.wDay) + kDaysFrom1601To1970;
     const std::uint64_t value = static_cast<std::uint64_t>(days) * kTicksPerDay
-        + (std::uint64_t{st.wHour} * 3600 + std::uint64_t{st.wMinute} * 60 + st.wSecond) * kTicksPerSecond
-        + std::uint64_t{st.wMilliseconds} * 10'000;
+        + (std::uint64_t { st.wHour } * 3600 + std::uint64_t { st.wMinute } * 60 + st.wSecond) * kTicksPerSecond
+        + std::uint64_t { st.wMilliseconds } * 10'000;
     *lpFileTime = makeFileTime(value);
     return TRUE;
 }
@@ -91,7 +91,7 @@ void GetLocalTime(SYSTEMTIME *lpSystemTime)
     const auto ticks = std::chrono::duration_cast<std::chrono::microseconds>(now).count() * 10
         + kSecondsFrom1601To1970 * static_cast<std::int64_t>(kTicksPerSecond);
     const FILETIME utc = makeFileTime(static_cast<std::uint64_t>(ticks));
-    FILETIME local{};
+    FILETIME local {};
     if (!FileTimeToLocalFileTime(&utc, &local))
         local = utc;
     FileTimeToSystemTime(&local, lpSystemTime);

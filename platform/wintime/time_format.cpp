@@ -74,15 +74,15 @@ unsigned dayOfWeek(const SYSTEMTIME &date)
     SYSTEMTIME noon = date;
     noon.wHour = 12;
     noon.wMinute = noon.wSecond = noon.wMilliseconds = 0;
-    FILETIME ft{};
+    FILETIME ft {};
     SystemTimeToFileTime(&noon, &ft);
-    SYSTEMTIME back{};
+    SYSTEMTIME back {};
     FileTimeToSystemTime(&ft, &back);
     return back.wDayOfWeek;
 }
 
 void formatDateFields(const TimeLocale &locale, const SYSTEMTIME &date, std::string_view picture,
-                      std::string_view dateSeparator, std::string &out)
+    std::string_view dateSeparator, std::string &out)
 {
     walkPicture(picture, dateSeparator.empty() ? "dMy" : "dMy/", out, [&](char c, std::size_t run) {
         switch (c) {
@@ -96,8 +96,7 @@ void formatDateFields(const TimeLocale &locale, const SYSTEMTIME &date, std::str
             if (run <= 2)
                 appendNumber(out, date.wMonth, static_cast<int>(run));
             else
-                out += run == 3 ? locale.abbreviatedMonthNames[date.wMonth - 1]
-                                : locale.monthNames[date.wMonth - 1];
+                out += run == 3 ? locale.abbreviatedMonthNames[date.wMonth - 1] : locale.monthNames[date.wMonth - 1];
             break;
         case 'y':
             if (run == 1)
@@ -196,12 +195,12 @@ std::string formatDateGeneral(const TimeLocale &locale, const SYSTEMTIME &date, 
     return out;
 }
 
-int GetTimeFormatA(LCID Locale, DWORD dwFlags, const SYSTEMTIME *lpTime, const char *lpFormat,
-                   char *lpTimeStr, int cchTime)
+int GetTimeFormatA(
+    LCID Locale, DWORD dwFlags, const SYSTEMTIME *lpTime, const char *lpFormat, char *lpTimeStr, int cchTime)
 {
     if (!checkCall(Locale, dwFlags, lpFormat, cchTime))
         return 0;
-    SYSTEMTIME now{};
+    SYSTEMTIME now {};
     if (lpTime == nullptr) {
         GetLocalTime(&now);
         lpTime = &now;
@@ -214,12 +213,12 @@ int GetTimeFormatA(LCID Locale, DWORD dwFlags, const SYSTEMTIME *lpTime, const c
     return deliver(text, lpTimeStr, cchTime);
 }
 
-int GetDateFormatA(LCID Locale, DWORD dwFlags, const SYSTEMTIME *lpDate, const char *lpFormat,
-                   char *lpDateStr, int cchDate)
+int GetDateFormatA(
+    LCID Locale, DWORD dwFlags, const SYSTEMTIME *lpDate, const char *lpFormat, char *lpDateStr, int cchDate)
 {
     if (!checkCall(Locale, dwFlags, lpFormat, cchDate))
         return 0;
-    SYSTEMTIME now{};
+    SYSTEMTIME now {};
     if (lpDate == nullptr) {
         GetLocalTime(&now);
         lpDate = &now;

@@ -22,21 +22,18 @@ inline constexpr LCID LOCALE_USER_DEFAULT = 0;
 // Return the count of characters written with the NUL, or the needed count
 // when cchTime is 0, or 0 on failure (fields out of range, buffer too small,
 // unknown locale or flags). A null lpTime formats the present local time.
-int GetTimeFormatA(LCID Locale, DWORD dwFlags, const SYSTEMTIME *lpTime, const char *lpFormat,
-                   char *lpTimeStr, int cchTime);
-int GetDateFormatA(LCID Locale, DWORD dwFlags, const SYSTEMTIME *lpDate, const char *lpFormat,
-                   char *lpDateStr, int cchDate);
+int GetTimeFormatA(
+    LCID Locale, DWORD dwFlags, const SYSTEMTIME *lpTime, const char *lpFormat, char *lpTimeStr, int cchTime);
+int GetDateFormatA(
+    LCID Locale, DWORD dwFlags, const SYSTEMTIME *lpDate, const char *lpFormat, char *lpDateStr, int cchDate);
 
 // The same pictures over a given locale, for callers and tests that name one.
 // Return false when the fields are out of range.
-bool formatTime(const TimeLocale &locale, const SYSTEMTIME &time, std::string_view picture,
-                std::string &out);
-bool formatDate(const TimeLocale &locale, const SYSTEMTIME &date, std::string_view picture,
-                std::string &out);
+bool formatTime(const TimeLocale &locale, const SYSTEMTIME &time, std::string_view picture, std::string &out);
+bool formatDate(const TimeLocale &locale, const SYSTEMTIME &date, std::string_view picture, std::string &out);
 
 // The general date formatter: like formatDate, but "/" stands for the locale's
 // date separator.
-std::string formatDateGeneral(const TimeLocale &locale, const SYSTEMTIME &date,
-                              std::string_view picture);
+std::string formatDateGeneral(const TimeLocale &locale, const SYSTEMTIME &date, std::string_view picture);
 
 } // namespace plat

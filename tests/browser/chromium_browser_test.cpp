@@ -54,12 +54,12 @@ protected:
     std::unique_ptr<ChildProcess> startBrowser(const std::string &path)
     {
         return std::make_unique<ChildProcess>(
-            std::vector<std::string>{kChromium, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
-                                     "--no-first-run", "--disable-background-networking",
-                                     "--disable-component-update", "--disable-sync",
-                                     // Headless mode uses a throw-away profile unless told where the user's is.
-                                     "--user-data-dir=" + userDataDir, site_ + path},
-            std::map<std::string, std::string>{{"HOME", home.path()}, {"XDG_CONFIG_HOME", ""}, {"XDG_CACHE_HOME", ""}},
+            std::vector<std::string> { kChromium, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
+                "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                // Headless mode uses a throw-away profile unless told where the user's is.
+                "--user-data-dir=" + userDataDir, site_ + path },
+            std::map<std::string, std::string> {
+                { "HOME", home.path() }, { "XDG_CONFIG_HOME", "" }, { "XDG_CACHE_HOME", "" } },
             work + "/chromium.out");
     }
 
@@ -89,8 +89,7 @@ TEST_F(ChromiumBrowserTest, ListsDeletesAndTheBrowserFetchesOnlyTheDeletedEntryA
     ASSERT_TRUE(waitForDone(0)) << "first visit did not finish; see " << work;
     // The browser commits history about ten seconds after a visit; read it
     // while the browser runs until it is there.
-    EXPECT_TRUE(waitUntil([&] { return findListed(listUrlCache(), "Visited: " + site_ + "/page2") != nullptr; },
-                          30s))
+    EXPECT_TRUE(waitUntil([&] { return findListed(listUrlCache(), "Visited: " + site_ + "/page2") != nullptr; }, 30s))
         << "history readable despite the browser's exclusive lock";
 
     {
@@ -118,8 +117,12 @@ TEST_F(ChromiumBrowserTest, ListsDeletesAndTheBrowserFetchesOnlyTheDeletedEntryA
         std::uint64_t freshSeconds; // 0: no expiry given
     };
     const Cached cached[] = {
-        {"/img/a.png", 209, 3600}, {"/img/b.png", 210, 7200}, {"/img/c.png", 211, 600},
-        {"/js/app.js", 100, 7200}, {"/page2", 0, 0},          {"/", 0, 0},
+        { "/img/a.png", 209, 3600 },
+        { "/img/b.png", 210, 7200 },
+        { "/img/c.png", 211, 600 },
+        { "/js/app.js", 100, 7200 },
+        { "/page2", 0, 0 },
+        { "/", 0, 0 },
     };
     for (const Cached &c : cached) {
         const ListedEntry *entry = findListed(entries, site_ + c.path);
@@ -134,15 +137,15 @@ TEST_F(ChromiumBrowserTest, ListsDeletesAndTheBrowserFetchesOnlyTheDeletedEntryA
         if (c.freshSeconds != 0) {
             const std::int64_t fresh = static_cast<std::int64_t>(entry->expires - entry->lastSync);
             EXPECT_NEAR(static_cast<double>(fresh), static_cast<double>(c.freshSeconds * kFileTimeSecond),
-                        2.0 * kFileTimeSecond)
+                2.0 * kFileTimeSecond)
                 << c.path;
         }
     }
     const ListedEntry *image = findListed(entries, site_ + "/img/a.png");
     EXPECT_NE(image->lastModified, 0u) << "Last-Modified header";
     EXPECT_LT(image->lastModified, started);
-    const ListedEntry *framed = findListed(entries, "http://localhost:" + site_.substr(site_.rfind(':') + 1)
-                                                        + "/img/framed.png");
+    const ListedEntry *framed
+        = findListed(entries, "http://localhost:" + site_.substr(site_.rfind(':') + 1) + "/img/framed.png");
     EXPECT_NE(framed, nullptr) << "entry of a cross-site frame, its partition prefix removed";
     const ListedEntry *big = findListed(entries, site_ + "/media/big.bin");
     ASSERT_NE(big, nullptr);
@@ -150,8 +153,8 @@ TEST_F(ChromiumBrowserTest, ListsDeletesAndTheBrowserFetchesOnlyTheDeletedEntryA
     EXPECT_EQ(big->size, 1u << 20);
 
     const std::string cookieFile = home.path() + "/.config/chromium/Default/Cookies";
-    for (const char *cookie : {"Cookie:session@127.0.0.1/", "Cookie:persist@127.0.0.1/",
-                               "Cookie:fromjs@127.0.0.1/", "Cookie:second@127.0.0.1/page2"}) {
+    for (const char *cookie : { "Cookie:session@127.0.0.1/", "Cookie:persist@127.0.0.1/", "Cookie:fromjs@127.0.0.1/",
+             "Cookie:second@127.0.0.1/page2" }) {
         const ListedEntry *entry = findListed(entries, cookie);
         ASSERT_NE(entry, nullptr) << cookie;
         EXPECT_EQ(entry->type, plat::COOKIE_CACHE_ENTRY | plat::NORMAL_CACHE_ENTRY);
@@ -161,10 +164,10 @@ TEST_F(ChromiumBrowserTest, ListsDeletesAndTheBrowserFetchesOnlyTheDeletedEntryA
     }
     EXPECT_EQ(findListed(entries, "Cookie:session@127.0.0.1/")->expires, 0u);
     const ListedEntry *persist = findListed(entries, "Cookie:persist@127.0.0.1/");
-    EXPECT_NEAR(static_cast<double>(persist->expires - persist->lastSync), 86400.0 * kFileTimeSecond,
-                2.0 * kFileTimeSecond);
+    EXPECT_NEAR(
+        static_cast<double>(persist->expires - persist->lastSync), 86400.0 * kFileTimeSecond, 2.0 * kFileTimeSecond);
 
-    for (const char *page : {"/", "/page2"}) {
+    for (const char *page : { "/", "/page2" }) {
         const ListedEntry *entry = findListed(entries, std::string("Visited: ") + site_ + page);
         ASSERT_NE(entry, nullptr) << page;
         EXPECT_EQ(entry->type, plat::URLHISTORY_CACHE_ENTRY | plat::NORMAL_CACHE_ENTRY);
@@ -187,12 +190,13 @@ TEST_F(ChromiumBrowserTest, ListsDeletesAndTheBrowserFetchesOnlyTheDeletedEntryA
         ASSERT_TRUE(index.has_value());
         std::uint64_t hash = 0;
         char suffix = 0;
-        ASSERT_TRUE(quillet::urlcache::chromium::parseEntryFileName(deletedFile.substr(deletedFile.rfind('/') + 1), hash, suffix));
+        ASSERT_TRUE(quillet::urlcache::chromium::parseEntryFileName(
+            deletedFile.substr(deletedFile.rfind('/') + 1), hash, suffix));
         EXPECT_EQ(index->find(hash), nullptr);
-        struct stat st {};
+        struct stat st { };
         ASSERT_EQ(::stat(cacheDir.c_str(), &st), 0);
         EXPECT_EQ(index->cacheLastModified,
-                  (std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec) / 1000 + 11644473600000000);
+            (std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec) / 1000 + 11644473600000000);
     }
 
     const std::size_t mark = logLines(siteLog).size();
@@ -202,7 +206,7 @@ TEST_F(ChromiumBrowserTest, ListsDeletesAndTheBrowserFetchesOnlyTheDeletedEntryA
     const auto log = logLines(siteLog);
     EXPECT_EQ(requestsFor(log, mark, "/again"), 1);
     EXPECT_EQ(requestsFor(log, mark, "/img/c.png"), 1) << "the deleted entry comes from the network again";
-    for (const char *kept : {"/img/a.png", "/img/b.png", "/js/app.js"})
+    for (const char *kept : { "/img/a.png", "/img/b.png", "/js/app.js" })
         EXPECT_EQ(requestsFor(log, mark, kept), 0) << kept << " should still come from the cache";
     EXPECT_NE(findListed(listUrlCache(), site_ + "/img/c.png"), nullptr) << "cached again";
 }
@@ -214,24 +218,23 @@ TEST_F(ChromiumBrowserTest, WrittenEntriesAreServedByTheBrowser)
     ChromiumProfileFixture profile(home.path() + "/.config", home.path() + "/.cache");
     const std::int64_t now = std::time(nullptr);
     char date[64];
-    std::tm utc{};
+    std::tm utc {};
     const std::time_t nowT = now;
     gmtime_r(&nowT, &utc);
     std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S GMT", &utc);
-    for (const char *path : {"/img/a.png", "/img/b.png", "/img/c.png", "/js/app.js"}) {
+    for (const char *path : { "/img/a.png", "/img/b.png", "/img/c.png", "/js/app.js" }) {
         const std::string body = std::string(path).ends_with(".js") ? "window.appLoaded = true;\n" : "\x89PNG\r\n";
-        profile.addCacheEntry({"1/0/_dk_http://127.0.0.1 http://127.0.0.1 " + site_ + path, body,
-                               {"HTTP/1.1 200 OK", std::string("Date: ") + date,
-                                "Content-Length: " + std::to_string(body.size()), "Cache-Control: max-age=3600"},
-                               quillet::writer::micros1601FromUnixSeconds(now),
-                               {}});
+        profile.addCacheEntry({ "1/0/_dk_http://127.0.0.1 http://127.0.0.1 " + site_ + path, body,
+            { "HTTP/1.1 200 OK", std::string("Date: ") + date, "Content-Length: " + std::to_string(body.size()),
+                "Cache-Control: max-age=3600" },
+            quillet::writer::micros1601FromUnixSeconds(now), {} });
     }
     auto browser = startBrowser("/again");
     ASSERT_TRUE(waitForDone(0)) << "visit did not finish; see " << work;
     stopBrowser(*browser);
     const auto log = logLines(siteLog);
     EXPECT_EQ(requestsFor(log, 0, "/again"), 1);
-    for (const char *path : {"/img/a.png", "/img/b.png", "/img/c.png", "/js/app.js"})
+    for (const char *path : { "/img/a.png", "/img/b.png", "/img/c.png", "/js/app.js" })
         EXPECT_EQ(requestsFor(log, 0, path), 0) << path << " should come from the written entry";
 }
 

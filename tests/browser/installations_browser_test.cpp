@@ -35,8 +35,8 @@ constexpr const char *kFirefox = "/usr/bin/firefox-esr";
 constexpr const char *kThunderbird = "/usr/bin/thunderbird";
 
 // The entries with that address whose file lies under `folder`.
-std::vector<ListedEntry> listedUnder(const std::vector<ListedEntry> &entries, const std::string &url,
-                                     const std::string &folder)
+std::vector<ListedEntry> listedUnder(
+    const std::vector<ListedEntry> &entries, const std::string &url, const std::string &folder)
 {
     std::vector<ListedEntry> found;
     for (const ListedEntry &entry : entries) {
@@ -59,14 +59,14 @@ protected:
 
     // Runs chromium on `path` with `environment` until the page's closing
     // beacon, then stops it as a user quits it.
-    void browseWithChromium(const std::string &userDataDir, std::map<std::string, std::string> environment,
-                            const std::string &path)
+    void browseWithChromium(
+        const std::string &userDataDir, std::map<std::string, std::string> environment, const std::string &path)
     {
         const std::size_t mark = logLines(siteLog).size();
-        ChildProcess browser({kChromium, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
-                              "--no-first-run", "--disable-background-networking", "--disable-component-update",
-                              "--disable-sync", "--user-data-dir=" + userDataDir, siteUrl + path},
-                             environment, work + "/chromium.out");
+        ChildProcess browser({ kChromium, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
+                                 "--no-first-run", "--disable-background-networking", "--disable-component-update",
+                                 "--disable-sync", "--user-data-dir=" + userDataDir, siteUrl + path },
+            environment, work + "/chromium.out");
         ASSERT_TRUE(waitUntil([&] { return requestsFor(logLines(siteLog), mark, "/done") > 0; }, 45s))
             << "the visit did not finish; see " << work;
         ::kill(browser.pid(), SIGINT);
@@ -99,19 +99,18 @@ TEST_F(InstallationsBrowserTest, ChromiumAsSnapFlatpakAndElectronApplication)
         std::string cookies;
     };
     const Install installs[] = {
-        {"snap", snap + "/common/chromium",
-         {{"HOME", snap + "/current"}, {"CHROME_CONFIG_HOME", snap + "/common"},
-          {"XDG_CONFIG_HOME", snap + "/current/.config"}, {"XDG_CACHE_HOME", snap + "/common/.cache"}},
-         // The cache follows the config folder only when the profile lies in
-         // it; this one does not, so the browser keeps the cache inside.
-         snap + "/common/chromium/Default/Cache/Cache_Data", snap + "/common/chromium/Default/Cookies"},
-        {"flatpak", flatpak + "/config/chromium",
-         {{"HOME", h}, {"XDG_CONFIG_HOME", flatpak + "/config"}, {"XDG_CACHE_HOME", flatpak + "/cache"},
-          {"XDG_DATA_HOME", flatpak + "/data"}},
-         flatpak + "/cache/chromium/Default/Cache/Cache_Data", flatpak + "/config/chromium/Default/Cookies"},
-        {"application", h + "/.config/SomeApp",
-         {{"HOME", h}, {"XDG_CONFIG_HOME", ""}, {"XDG_CACHE_HOME", ""}},
-         h + "/.cache/SomeApp/Default/Cache/Cache_Data", h + "/.config/SomeApp/Default/Cookies"},
+        { "snap", snap + "/common/chromium",
+            { { "HOME", snap + "/current" }, { "CHROME_CONFIG_HOME", snap + "/common" },
+                { "XDG_CONFIG_HOME", snap + "/current/.config" }, { "XDG_CACHE_HOME", snap + "/common/.cache" } },
+            // The cache follows the config folder only when the profile lies in
+            // it; this one does not, so the browser keeps the cache inside.
+            snap + "/common/chromium/Default/Cache/Cache_Data", snap + "/common/chromium/Default/Cookies" },
+        { "flatpak", flatpak + "/config/chromium",
+            { { "HOME", h }, { "XDG_CONFIG_HOME", flatpak + "/config" }, { "XDG_CACHE_HOME", flatpak + "/cache" },
+                { "XDG_DATA_HOME", flatpak + "/data" } },
+            flatpak + "/cache/chromium/Default/Cache/Cache_Data", flatpak + "/config/chromium/Default/Cookies" },
+        { "application", h + "/.config/SomeApp", { { "HOME", h }, { "XDG_CONFIG_HOME", "" }, { "XDG_CACHE_HOME", "" } },
+            h + "/.cache/SomeApp/Default/Cache/Cache_Data", h + "/.config/SomeApp/Default/Cookies" },
     };
     for (const Install &install : installs)
         browseWithChromium(install.userDataDir, install.environment, "/");
@@ -121,7 +120,8 @@ TEST_F(InstallationsBrowserTest, ChromiumAsSnapFlatpakAndElectronApplication)
         SCOPED_TRACE(install.name);
         EXPECT_EQ(listedUnder(entries, siteUrl + "/img/c.png", install.cacheFolder).size(), 1u);
         EXPECT_EQ(listedUnder(entries, siteUrl + "/img/a.png", install.cacheFolder).size(), 1u);
-        const auto cookies = listedUnder(entries, "Cookie:persist@127.0.0.1/", install.cookies.substr(0, install.cookies.rfind('/')));
+        const auto cookies
+            = listedUnder(entries, "Cookie:persist@127.0.0.1/", install.cookies.substr(0, install.cookies.rfind('/')));
         ASSERT_EQ(cookies.size(), 1u);
         EXPECT_EQ(cookies.front().localFileName, install.cookies);
     }
@@ -158,35 +158,36 @@ TEST_F(InstallationsBrowserTest, FirefoxAsSnapAndFlatpak)
         std::string cacheRoot;
         std::map<std::string, std::string> environment;
     };
-    const std::map<std::string, std::string> quiet = {
-        {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"XDG_DATA_HOME", ""}, {"MOZ_CRASHREPORTER_DISABLE", "1"},
-        {"MOZ_DISABLE_AUTO_SAFE_MODE", "1"}, {"http_proxy", ""}, {"https_proxy", ""}, {"all_proxy", ""}};
+    const std::map<std::string, std::string> quiet
+        = { { "DISPLAY", "" }, { "WAYLAND_DISPLAY", "" }, { "XDG_DATA_HOME", "" }, { "MOZ_CRASHREPORTER_DISABLE", "1" },
+              { "MOZ_DISABLE_AUTO_SAFE_MODE", "1" }, { "http_proxy", "" }, { "https_proxy", "" }, { "all_proxy", "" } };
     const auto with = [&](std::map<std::string, std::string> environment) {
         environment.insert(quiet.begin(), quiet.end());
         return environment;
     };
     const Install installs[] = {
-        {"snap", snap + "/.mozilla/firefox", snap + "/.cache/mozilla/firefox",
-         with({{"HOME", snap}, {"XDG_CONFIG_HOME", ""}, {"XDG_CACHE_HOME", snap + "/.cache"}})},
-        {"flatpak", flatpak + "/config/mozilla/firefox", flatpak + "/cache/mozilla/firefox",
-         with({{"HOME", h}, {"XDG_CONFIG_HOME", flatpak + "/config"}, {"XDG_CACHE_HOME", flatpak + "/cache"}})},
+        { "snap", snap + "/.mozilla/firefox", snap + "/.cache/mozilla/firefox",
+            with({ { "HOME", snap }, { "XDG_CONFIG_HOME", "" }, { "XDG_CACHE_HOME", snap + "/.cache" } }) },
+        { "flatpak", flatpak + "/config/mozilla/firefox", flatpak + "/cache/mozilla/firefox",
+            with({ { "HOME", h }, { "XDG_CONFIG_HOME", flatpak + "/config" },
+                { "XDG_CACHE_HOME", flatpak + "/cache" } }) },
     };
     std::vector<std::string> profiles;
     for (const Install &install : installs) {
         SCOPED_TRACE(install.name);
-        ChildProcess create({kFirefox, "-headless", "-no-remote", "-CreateProfile", "quillet"}, install.environment,
-                            work + "/firefox.out");
+        ChildProcess create({ kFirefox, "-headless", "-no-remote", "-CreateProfile", "quillet" }, install.environment,
+            work + "/firefox.out");
         ASSERT_TRUE(create.waitFor(60s));
-        const QStringList found = QDir(QString::fromStdString(install.profileRoot))
-                                      .entryList({QStringLiteral("*.quillet")}, QDir::Dirs);
+        const QStringList found
+            = QDir(QString::fromStdString(install.profileRoot)).entryList({ QStringLiteral("*.quillet") }, QDir::Dirs);
         ASSERT_EQ(found.size(), 1) << "no profile in " << install.profileRoot;
         const std::string profile = found.front().toStdString();
         profiles.push_back(profile);
         ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLET_FIREFOX_PREFS),
-                                QString::fromStdString(install.profileRoot + '/' + profile + "/user.js")));
+            QString::fromStdString(install.profileRoot + '/' + profile + "/user.js")));
         const std::size_t mark = logLines(siteLog).size();
-        ChildProcess firefox({kFirefox, "-headless", "-no-remote", "-P", "quillet", siteUrl + "/"},
-                             install.environment, work + "/firefox.out");
+        ChildProcess firefox({ kFirefox, "-headless", "-no-remote", "-P", "quillet", siteUrl + "/" },
+            install.environment, work + "/firefox.out");
         ASSERT_TRUE(waitUntil([&] { return requestsFor(logLines(siteLog), mark, "/done") > 0; }, 90s))
             << "the visit did not finish; see " << work;
         std::this_thread::sleep_for(2s);
@@ -198,9 +199,9 @@ TEST_F(InstallationsBrowserTest, FirefoxAsSnapAndFlatpak)
     for (std::size_t i = 0; i < std::size(installs); ++i) {
         SCOPED_TRACE(installs[i].name);
         const std::string profileDir = installs[i].profileRoot + '/' + profiles[i];
-        EXPECT_EQ(listedUnder(entries, siteUrl + "/img/c.png", installs[i].cacheRoot + '/' + profiles[i] + "/cache2")
-                      .size(),
-                  1u);
+        EXPECT_EQ(
+            listedUnder(entries, siteUrl + "/img/c.png", installs[i].cacheRoot + '/' + profiles[i] + "/cache2").size(),
+            1u);
         EXPECT_EQ(listedUnder(entries, "Cookie:persist@127.0.0.1/", profileDir).size(), 1u);
         EXPECT_EQ(listedUnder(entries, "Visited: " + siteUrl + "/page2", profileDir).size(), 1u);
     }
@@ -220,16 +221,16 @@ TEST_F(InstallationsBrowserTest, ThunderbirdStartPage)
     if (::access(kThunderbird, X_OK) != 0)
         GTEST_SKIP() << kThunderbird << " is not installed (tools/install-deps.sh installs it)";
     const std::string &h = home.path();
-    const std::map<std::string, std::string> environment = {
-        {"HOME", h}, {"XDG_CONFIG_HOME", ""}, {"XDG_CACHE_HOME", ""}, {"XDG_DATA_HOME", ""}, {"DISPLAY", ""},
-        {"WAYLAND_DISPLAY", ""}, {"MOZ_CRASHREPORTER_DISABLE", "1"}, {"MOZ_DISABLE_AUTO_SAFE_MODE", "1"}};
+    const std::map<std::string, std::string> environment = { { "HOME", h }, { "XDG_CONFIG_HOME", "" },
+        { "XDG_CACHE_HOME", "" }, { "XDG_DATA_HOME", "" }, { "DISPLAY", "" }, { "WAYLAND_DISPLAY", "" },
+        { "MOZ_CRASHREPORTER_DISABLE", "1" }, { "MOZ_DISABLE_AUTO_SAFE_MODE", "1" } };
     {
-        ChildProcess create({kThunderbird, "-headless", "-no-remote", "-CreateProfile", "quillet"}, environment,
-                            work + "/thunderbird.out");
+        ChildProcess create({ kThunderbird, "-headless", "-no-remote", "-CreateProfile", "quillet" }, environment,
+            work + "/thunderbird.out");
         ASSERT_TRUE(create.waitFor(60s));
     }
-    const QStringList found = QDir(QString::fromStdString(h + "/.thunderbird"))
-                                  .entryList({QStringLiteral("*.quillet")}, QDir::Dirs);
+    const QStringList found
+        = QDir(QString::fromStdString(h + "/.thunderbird")).entryList({ QStringLiteral("*.quillet") }, QDir::Dirs);
     ASSERT_EQ(found.size(), 1);
     const std::string profile = found.front().toStdString();
     const std::string profileDir = h + "/.thunderbird/" + profile;
@@ -238,21 +239,20 @@ TEST_F(InstallationsBrowserTest, ThunderbirdStartPage)
         QFile prefs(QStringLiteral(QUILLET_FIREFOX_PREFS));
         ASSERT_TRUE(prefs.open(QIODevice::ReadOnly));
         QByteArray text = prefs.readAll();
-        for (const std::string &line :
-             {std::string("user_pref(\"mailnews.start_page.enabled\", true);"),
-              "user_pref(\"mailnews.start_page.url\", \"" + siteUrl + "/\");",
-              "user_pref(\"mailnews.start_page.override_url\", \"" + siteUrl + "/\");",
-              std::string("user_pref(\"mail.provider.enabled\", false);"),
-              std::string("user_pref(\"mail.shell.checkDefaultClient\", false);"),
-              std::string("user_pref(\"mailnews.auto_config_url\", \"\");")})
+        for (const std::string &line : { std::string("user_pref(\"mailnews.start_page.enabled\", true);"),
+                 "user_pref(\"mailnews.start_page.url\", \"" + siteUrl + "/\");",
+                 "user_pref(\"mailnews.start_page.override_url\", \"" + siteUrl + "/\");",
+                 std::string("user_pref(\"mail.provider.enabled\", false);"),
+                 std::string("user_pref(\"mail.shell.checkDefaultClient\", false);"),
+                 std::string("user_pref(\"mailnews.auto_config_url\", \"\");") })
             text += QByteArray::fromStdString(line + "\n");
         QFile user(QString::fromStdString(profileDir + "/user.js"));
         ASSERT_TRUE(user.open(QIODevice::WriteOnly));
         ASSERT_EQ(user.write(text), text.size());
     }
     {
-        ChildProcess thunderbird({kThunderbird, "-headless", "-no-remote", "-P", "quillet"}, environment,
-                                 work + "/thunderbird.out");
+        ChildProcess thunderbird(
+            { kThunderbird, "-headless", "-no-remote", "-P", "quillet" }, environment, work + "/thunderbird.out");
         ASSERT_TRUE(waitUntil([&] { return requestsFor(logLines(siteLog), 0, "/done") > 0; }, 90s))
             << "the start page did not finish; see " << work;
         std::this_thread::sleep_for(2s);
@@ -262,7 +262,7 @@ TEST_F(InstallationsBrowserTest, ThunderbirdStartPage)
 
     const std::vector<ListedEntry> entries = listUrlCache();
     const std::string cacheDir = h + "/.cache/thunderbird/" + profile + "/cache2";
-    for (const char *path : {"/img/a.png", "/img/c.png", "/js/app.js"})
+    for (const char *path : { "/img/a.png", "/img/c.png", "/js/app.js" })
         EXPECT_EQ(listedUnder(entries, siteUrl + path, cacheDir).size(), 1u) << path;
     const ListedEntry *cookie = findListed(entries, "Cookie:persist@127.0.0.1/");
     ASSERT_NE(cookie, nullptr);
@@ -276,7 +276,7 @@ TEST_F(InstallationsBrowserTest, ThunderbirdStartPage)
     EXPECT_EQ(after.size(), entries.size() - 2) << "only the two entries went";
 }
 
-class QtWebEngineBrowserTest : public InstallationsBrowserTest, public testing::WithParamInterface<int> {};
+class QtWebEngineBrowserTest : public InstallationsBrowserTest, public testing::WithParamInterface<int> { };
 
 TEST_P(QtWebEngineBrowserTest, ApplicationStoreIsListedAndAnEntryDeleted)
 {
@@ -288,16 +288,11 @@ TEST_P(QtWebEngineBrowserTest, ApplicationStoreIsListedAndAnEntryDeleted)
     const std::string &h = home.path();
     const auto visit = [&](const std::string &path) {
         const std::size_t mark = logLines(siteLog).size();
-        ChildProcess application({kPython, QUILLET_QTWEBENGINE_VISIT, std::to_string(version), siteUrl + path},
-                                 {{"HOME", h},
-                                  {"XDG_CONFIG_HOME", ""},
-                                  {"XDG_CACHE_HOME", ""},
-                                  {"XDG_DATA_HOME", ""},
-                                  {"DISPLAY", ""},
-                                  {"WAYLAND_DISPLAY", ""},
-                                  {"QT_QPA_PLATFORM", "offscreen"},
-                                  {"QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu"}},
-                                 work + "/qtwebengine.out");
+        ChildProcess application({ kPython, QUILLET_QTWEBENGINE_VISIT, std::to_string(version), siteUrl + path },
+            { { "HOME", h }, { "XDG_CONFIG_HOME", "" }, { "XDG_CACHE_HOME", "" }, { "XDG_DATA_HOME", "" },
+                { "DISPLAY", "" }, { "WAYLAND_DISPLAY", "" }, { "QT_QPA_PLATFORM", "offscreen" },
+                { "QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu" } },
+            work + "/qtwebengine.out");
         int status = 0;
         ASSERT_TRUE(application.waitFor(90s, &status)) << "the application did not end; see " << work;
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "see " << work << "/qtwebengine.out";
@@ -307,10 +302,10 @@ TEST_P(QtWebEngineBrowserTest, ApplicationStoreIsListedAndAnEntryDeleted)
 
     const std::string storage = h + "/.local/share/QuilletTest/WebApp/QtWebEngine/Default";
     // Qt 5 keeps the simple cache directly in Cache/, Qt 6 in Cache/Cache_Data.
-    const std::string cache = h + "/.cache/QuilletTest/WebApp/QtWebEngine/Default/Cache"
-        + (version == 6 ? "/Cache_Data" : "");
+    const std::string cache
+        = h + "/.cache/QuilletTest/WebApp/QtWebEngine/Default/Cache" + (version == 6 ? "/Cache_Data" : "");
     const std::vector<ListedEntry> entries = listUrlCache();
-    for (const char *path : {"/img/a.png", "/img/c.png", "/js/app.js"}) {
+    for (const char *path : { "/img/a.png", "/img/c.png", "/js/app.js" }) {
         const auto found = listedUnder(entries, siteUrl + path, cache);
         ASSERT_EQ(found.size(), 1u) << path;
         EXPECT_EQ(found.front().type, plat::NORMAL_CACHE_ENTRY) << path;
@@ -331,6 +326,6 @@ TEST_P(QtWebEngineBrowserTest, ApplicationStoreIsListedAndAnEntryDeleted)
 }
 
 INSTANTIATE_TEST_SUITE_P(Qt, QtWebEngineBrowserTest, testing::Values(5, 6),
-                         [](const testing::TestParamInfo<int> &param) { return "Qt" + std::to_string(param.param); });
+    [](const testing::TestParamInfo<int> &param) { return "Qt" + std::to_string(param.param); });
 
 } // namespace

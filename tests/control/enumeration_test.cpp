@@ -25,7 +25,8 @@ using Row = std::array<std::u16string, 7>;
 // A control with a sink that records every ItemFound.
 class ListingHost {
 public:
-    ListingHost() : m_control(nimbrel::Nimbrel::create())
+    ListingHost()
+        : m_control(nimbrel::Nimbrel::create())
     {
         m_sink = com::makeEventSink([this](com::DispId id, std::span<com::Variant> args) {
             ASSERT_EQ(id, nimbrel::DISPID_ItemFound);
@@ -95,17 +96,15 @@ TEST(GetCacheURLList, ListsTheEntriesThatShareABitWithTheMask)
         nimbrel::TypeSelection selection;
         std::vector<std::u16string> listed;
     } cases[] = {
-        {"no property: default filter",
-         {},
-         {u"http://a/normal", u"http://a/sticky", u"http://a/offline", u"http://a/online", u"Cookie:id@a/",
-          u"Visited: http://a/"}},
-        {"all seven: plain NORMAL entries drop out",
-         {T, T, T, T, T, T, T},
-         {u"http://a/sticky", u"http://a/edited", u"http://a/offline", u"http://a/online", u"http://a/sparse",
-          u"Cookie:id@a/", u"Visited: http://a/"}},
-        {"only VisitedHistory", {.visitedHistory = T}, {u"Visited: http://a/"}},
-        {"only Cookies", {.cookies = T}, {u"Cookie:id@a/"}},
-        {"only SparseEntry", {.sparseEntry = T}, {u"http://a/sparse"}},
+        { "no property: default filter", {},
+            { u"http://a/normal", u"http://a/sticky", u"http://a/offline", u"http://a/online", u"Cookie:id@a/",
+                u"Visited: http://a/" } },
+        { "all seven: plain NORMAL entries drop out", { T, T, T, T, T, T, T },
+            { u"http://a/sticky", u"http://a/edited", u"http://a/offline", u"http://a/online", u"http://a/sparse",
+                u"Cookie:id@a/", u"Visited: http://a/" } },
+        { "only VisitedHistory", { .visitedHistory = T }, { u"Visited: http://a/" } },
+        { "only Cookies", { .cookies = T }, { u"Cookie:id@a/" } },
+        { "only SparseEntry", { .sparseEntry = T }, { u"http://a/sparse" } },
     };
     for (const auto &c : cases) {
         ListingHost host;
@@ -121,17 +120,17 @@ TEST(GetCacheURLList, DeliversTheSevenTextsOfEachEntry)
 {
     urlcache::CacheEntry e = entry("http://a/x.png", 0x1, "/home/u/.cache/x_0");
     e.size = 3000000000ULL;
-    FixtureStore store({e, entry("", 0x1, "")});
+    FixtureStore store({ e, entry("", 0x1, "") });
     ListingHost host;
     ASSERT_EQ(host.control().GetCacheURLList(), 2);
-    EXPECT_EQ(host.rows[0], (Row{u"/home/u/.cache/x_0", u"http://a/x.png", u"-1294967296", u"None", u"None",
-                                 u"None", u"None"}));
-    EXPECT_EQ(host.rows[1], (Row{u"", u"", u"0", u"None", u"None", u"None", u"None"}));
+    EXPECT_EQ(host.rows[0],
+        (Row { u"/home/u/.cache/x_0", u"http://a/x.png", u"-1294967296", u"None", u"None", u"None", u"None" }));
+    EXPECT_EQ(host.rows[1], (Row { u"", u"", u"0", u"None", u"None", u"None", u"None" }));
 }
 
 TEST(GetCacheURLList, AHandlerThatEditsItsTextsChangesNothingElse)
 {
-    FixtureStore store({entry("http://a/1", 1, "/f1"), entry("http://a/2", 1, "/f2")});
+    FixtureStore store({ entry("http://a/1", 1, "/f1"), entry("http://a/2", 1, "/f2") });
     ListingHost host;
     host.editTexts();
     ASSERT_EQ(host.control().GetCacheURLList(), 2);
@@ -142,7 +141,7 @@ TEST(GetCacheURLList, AHandlerThatEditsItsTextsChangesNothingElse)
 
 TEST(GetCacheURLList, TheMaskIsFixedWhenTheWalkStarts)
 {
-    FixtureStore store({entry("Cookie:a@x/", 0x100001), entry("Visited: http://x/", 0x200001)});
+    FixtureStore store({ entry("Cookie:a@x/", 0x100001), entry("Visited: http://x/", 0x200001) });
     ListingHost host;
     host.control().properties().cookies = com::VARIANT_TRUE;
     auto sink = com::makeEventSink([&](com::DispId, std::span<com::Variant>) {
@@ -166,14 +165,15 @@ plat::BOOL failingFindNext(plat::HANDLE handle, plat::INTERNET_CACHE_ENTRY_INFOA
 
 TEST(GetCacheURLList, TheWalkEndsAtTheFirstFailedFetch)
 {
-    FixtureStore store({entry("http://a/1", 1), entry("http://a/2", 1), entry("http://a/3", 1), entry("http://a/4", 1)});
+    FixtureStore store(
+        { entry("http://a/1", 1), entry("http://a/2", 1), entry("http://a/3", 1), entry("http://a/4", 1) });
     nimbrel::UrlCacheFunctions failing;
     failing.findNext = &failingFindNext;
     ListingHost host;
     host.control().useUrlCacheFunctions(failing);
     g_fetchesBeforeFailure = 1;
     EXPECT_EQ(host.control().GetCacheURLList(), 2);
-    EXPECT_EQ(host.addresses(), (std::vector<std::u16string>{u"http://a/1", u"http://a/2"}));
+    EXPECT_EQ(host.addresses(), (std::vector<std::u16string> { u"http://a/1", u"http://a/2" }));
     EXPECT_EQ(host.control().NumCacheEntries(), 2);
 }
 
@@ -186,7 +186,7 @@ plat::HANDLE oddRecordFindFirst(const char *, plat::INTERNET_CACHE_ENTRY_INFOA *
         plat::SetLastError(plat::ERROR_INSUFFICIENT_BUFFER);
         return nullptr;
     }
-    plat::INTERNET_CACHE_ENTRY_INFOA record{};
+    plat::INTERNET_CACHE_ENTRY_INFOA record {};
     record.dwStructSize = sizeof record;
     record.CacheEntryType = plat::NORMAL_CACHE_ENTRY;
     record.dwSizeLow = 0x80000000u;
@@ -223,7 +223,7 @@ TEST(GetCacheURLList, ARecordWithNullTextsAndOddFieldsStillGivesSevenTexts)
     EXPECT_EQ(row[nimbrel::ArgInetAddress], u"");
     EXPECT_EQ(row[nimbrel::ArgSize], u"-2147483648");
     // Stamps that do not convert show the present date at midnight.
-    plat::SYSTEMTIME today{};
+    plat::SYSTEMTIME today {};
     plat::GetLocalTime(&today);
     const std::string date = plat::formatDateGeneral(plat::userTimeLocale(), today, "MM/dd/yyyy");
     const std::u16string prefix(date.begin(), date.end());
@@ -234,7 +234,7 @@ TEST(GetCacheURLList, ARecordWithNullTextsAndOddFieldsStillGivesSevenTexts)
 
 TEST(NumCacheEntries, KeepsTheLastCountUntilTheNextWalk)
 {
-    FixtureStore store({entry("http://a/1", 1), entry("http://a/2", 1)});
+    FixtureStore store({ entry("http://a/1", 1), entry("http://a/2", 1) });
     ListingHost host;
     EXPECT_EQ(host.control().NumCacheEntries(), 0);
     ASSERT_EQ(host.control().GetCacheURLList(), 2);

@@ -25,10 +25,10 @@ using quillet::test_support::FixtureStore;
 
 namespace {
 
-constexpr DispId kPropertyIds[] = {DISPID_EditedEntry, DISPID_OfflineEntry, DISPID_OnlineEntry, DISPID_StickyEntry,
-                                   DISPID_SparseEntry, DISPID_Cookies,      DISPID_VisitedHistory};
-constexpr const char16_t *kPropertyKeys[] = {u"EditedEntry", u"OfflineEntry", u"OnlineEntry", u"StickyEntry",
-                                             u"SparseEntry", u"Cookies",      u"VisitedHistory"};
+constexpr DispId kPropertyIds[] = { DISPID_EditedEntry, DISPID_OfflineEntry, DISPID_OnlineEntry, DISPID_StickyEntry,
+    DISPID_SparseEntry, DISPID_Cookies, DISPID_VisitedHistory };
+constexpr const char16_t *kPropertyKeys[] = { u"EditedEntry", u"OfflineEntry", u"OnlineEntry", u"StickyEntry",
+    u"SparseEntry", u"Cookies", u"VisitedHistory" };
 
 class NimbrelHost : public ::testing::Test {
 protected:
@@ -51,7 +51,7 @@ protected:
     com::VariantBool property(DispId id) { return call(id, InvokeKind::PropertyGet).boolValue(); }
     void setProperty(DispId id, com::VariantBool value)
     {
-        call(id, InvokeKind::PropertyPut, {Variant::fromBool(value)});
+        call(id, InvokeKind::PropertyPut, { Variant::fromBool(value) });
     }
 
     com::ComPtr<com::IDispatch> control;
@@ -74,16 +74,16 @@ TEST_F(NimbrelHost, NamesHelpTextsAndDispatchIdentifiersMatch)
         DispId id;
         const char16_t *help;
     } members[] = {
-        {u"DeleteCacheEntry", DISPID_DeleteCacheEntry, u""},
-        {u"NumCacheEntries", DISPID_NumCacheEntries, u""},
-        {u"GetCacheURLList", DISPID_GetCacheURLList, u""},
-        {u"OfflineEntry", DISPID_OfflineEntry, u"Determines if the \"OfflineEntry\" cache type is returned."},
-        {u"OnlineEntry", DISPID_OnlineEntry, u"Determines if the \"OnlineEntry\" cache type is returned."},
-        {u"StickyEntry", DISPID_StickyEntry, u"Determines if the \"StickyEntry\" cache type is returned."},
-        {u"SparseEntry", DISPID_SparseEntry, u"Determines if the \"SparseEntry\" cache type is returned."},
-        {u"Cookies", DISPID_Cookies, u"Determines if the \"Cookie\" cache type is returned. "},
-        {u"VisitedHistory", DISPID_VisitedHistory, u"Determines if the \"VisitedHistory\" cache type is returned."},
-        {u"EditedEntry", DISPID_EditedEntry, u"Determines if the \"EditedEntry\" cache type is returned."},
+        { u"DeleteCacheEntry", DISPID_DeleteCacheEntry, u"" },
+        { u"NumCacheEntries", DISPID_NumCacheEntries, u"" },
+        { u"GetCacheURLList", DISPID_GetCacheURLList, u"" },
+        { u"OfflineEntry", DISPID_OfflineEntry, u"Determines if the \"OfflineEntry\" cache type is returned." },
+        { u"OnlineEntry", DISPID_OnlineEntry, u"Determines if the \"OnlineEntry\" cache type is returned." },
+        { u"StickyEntry", DISPID_StickyEntry, u"Determines if the \"StickyEntry\" cache type is returned." },
+        { u"SparseEntry", DISPID_SparseEntry, u"Determines if the \"SparseEntry\" cache type is returned." },
+        { u"Cookies", DISPID_Cookies, u"Determines if the \"Cookie\" cache type is returned. " },
+        { u"VisitedHistory", DISPID_VisitedHistory, u"Determines if the \"VisitedHistory\" cache type is returned." },
+        { u"EditedEntry", DISPID_EditedEntry, u"Determines if the \"EditedEntry\" cache type is returned." },
     };
     for (const auto &m : members) {
         DispId id = 0;
@@ -106,8 +106,8 @@ TEST_F(NimbrelHost, NamesHelpTextsAndDispatchIdentifiersMatch)
 
 TEST_F(NimbrelHost, ListsThroughDispatchAndRaisesItemFoundByIdentifierOne)
 {
-    FixtureStore store({entry("http://a/1", 0x1, "/c/1"), entry("Cookie:x@a/", 0x100001, "/c/Cookies"),
-                        entry("http://a/edited", 0x8, "/c/e")});
+    FixtureStore store({ entry("http://a/1", 0x1, "/c/1"), entry("Cookie:x@a/", 0x100001, "/c/Cookies"),
+        entry("http://a/edited", 0x8, "/c/e") });
     std::vector<std::u16string> names;
     auto sink = com::makeEventSink([&](com::DispId id, std::span<Variant> args) {
         EXPECT_EQ(id, DISPID_ItemFound);
@@ -118,17 +118,17 @@ TEST_F(NimbrelHost, ListsThroughDispatchAndRaisesItemFoundByIdentifierOne)
 
     EXPECT_EQ(call(DISPID_NumCacheEntries, InvokeKind::PropertyGet).int32Value(), 0);
     EXPECT_EQ(call(DISPID_GetCacheURLList, InvokeKind::Method).int32Value(), 2);
-    EXPECT_EQ(names, (std::vector<std::u16string>{u"/c/1", u"/c/Cookies"}));
+    EXPECT_EQ(names, (std::vector<std::u16string> { u"/c/1", u"/c/Cookies" }));
     EXPECT_EQ(call(DISPID_NumCacheEntries, InvokeKind::PropertyGet).int32Value(), 2);
 
-    call(DISPID_DeleteCacheEntry, InvokeKind::Method, {Variant::fromString(u"http://a/1")});
-    call(DISPID_DeleteCacheEntry, InvokeKind::Method, {Variant::fromString(u"http://not/in/store")});
+    call(DISPID_DeleteCacheEntry, InvokeKind::Method, { Variant::fromString(u"http://a/1") });
+    call(DISPID_DeleteCacheEntry, InvokeKind::Method, { Variant::fromString(u"http://not/in/store") });
     EXPECT_EQ(store.source().entries().size(), 2u);
     EXPECT_EQ(call(DISPID_NumCacheEntries, InvokeKind::PropertyGet).int32Value(), 2); // until the next walk
 
-    call(DISPID_NumCacheEntries, InvokeKind::PropertyPut, {Variant::fromInt32(5)}, com::DISP_E_MEMBERNOTFOUND);
+    call(DISPID_NumCacheEntries, InvokeKind::PropertyPut, { Variant::fromInt32(5) }, com::DISP_E_MEMBERNOTFOUND);
     call(DISPID_DeleteCacheEntry, InvokeKind::Method, {}, com::DISP_E_BADPARAMCOUNT);
-    call(DISPID_DeleteCacheEntry, InvokeKind::Method, {Variant::fromInt32(1)}, com::DISP_E_TYPEMISMATCH);
+    call(DISPID_DeleteCacheEntry, InvokeKind::Method, { Variant::fromInt32(1) }, com::DISP_E_TYPEMISMATCH);
 }
 
 TEST_F(NimbrelHost, PropertiesStartFalseAndKeepWhatIsLet)
@@ -139,7 +139,7 @@ TEST_F(NimbrelHost, PropertiesStartFalseAndKeepWhatIsLet)
     setProperty(DISPID_SparseEntry, 7); // kept as given: any non-zero value is True
     EXPECT_EQ(property(DISPID_Cookies), com::VARIANT_TRUE);
     EXPECT_EQ(property(DISPID_SparseEntry), 7);
-    call(DISPID_Cookies, InvokeKind::PropertyPut, {Variant::fromString(u"maybe")}, com::DISP_E_TYPEMISMATCH);
+    call(DISPID_Cookies, InvokeKind::PropertyPut, { Variant::fromString(u"maybe") }, com::DISP_E_TYPEMISMATCH);
     EXPECT_EQ(property(DISPID_Cookies), com::VARIANT_TRUE);
 }
 
@@ -147,8 +147,8 @@ TEST_F(NimbrelHost, PropertiesRoundTripThroughAPropertyStorage)
 {
     // The program's stored design: seven lower-case keys, all True, except one left out.
     com::MemoryPropertyBag design;
-    for (const char16_t *key : {u"editedentry", u"offlineentry", u"onlineentry", u"stickyentry", u"cookies",
-                                u"visitedhistory"})
+    for (const char16_t *key :
+        { u"editedentry", u"offlineentry", u"onlineentry", u"stickyentry", u"cookies", u"visitedhistory" })
         design.Write(key, Variant::fromBool(com::VARIANT_TRUE));
     ASSERT_EQ(site->ReadProperties(&design), com::S_OK);
     for (DispId id : kPropertyIds)
@@ -161,8 +161,7 @@ TEST_F(NimbrelHost, PropertiesRoundTripThroughAPropertyStorage)
     ASSERT_EQ(saved.items().size(), 7u);
     for (std::size_t i = 0; i < 7; ++i) {
         EXPECT_EQ(saved.items()[i].first, kPropertyKeys[i]);
-        EXPECT_EQ(saved.items()[i].second,
-                  Variant::fromBool(i == 5 ? com::VARIANT_TRUE : com::VARIANT_FALSE));
+        EXPECT_EQ(saved.items()[i].second, Variant::fromBool(i == 5 ? com::VARIANT_TRUE : com::VARIANT_FALSE));
     }
 }
 
@@ -185,7 +184,7 @@ TEST_F(NimbrelHost, AValueThatIsNotABooleanStopsReadingAtThatKey)
 TEST_F(NimbrelHost, KeepsItsPictureSizeWhateverTheHostAsks)
 {
     std::int32_t w = 0, h = 0;
-    for (auto [askW, askH] : {std::pair{2000, 1000}, std::pair{0, 0}, std::pair{480, 100}}) {
+    for (auto [askW, askH] : { std::pair { 2000, 1000 }, std::pair { 0, 0 }, std::pair { 480, 100 } }) {
         ASSERT_EQ(site->SetExtent(askW, askH), com::S_OK);
         ASSERT_EQ(site->GetExtent(&w, &h), com::S_OK);
         EXPECT_EQ(w, kExtentTwips);
@@ -215,7 +214,7 @@ TEST(NimbrelLibrary, RegistersAndUnregistersForThisUserAndUnloadsWhenIdle)
     EXPECT_EQ(registered->file.rfind(data.path().toStdString(), 0), 0u);
     EXPECT_EQ(registered->libraryPath, beside->libraryPath);
     // The registration written by the library and the one the build leaves agree.
-    for (const auto *r : {&*registered, &*beside}) {
+    for (const auto *r : { &*registered, &*beside }) {
         EXPECT_EQ(r->data.clsid, *com::Guid::parse(kClassId));
         EXPECT_EQ(r->data.typeLibName, "prjNimbrel");
         EXPECT_EQ(r->data.typeLibLocale, 1033u);

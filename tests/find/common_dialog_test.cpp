@@ -34,10 +34,9 @@ void typeAndAccept(QFileDialog &dialog, const QString &name)
 
 QString csvFilter()
 {
-    QString filter = CCommonDialog::AddFilterItem(QString(), QStringLiteral("CSV File (*.csv)"),
-                                                  QStringLiteral("*.csv"));
-    return CCommonDialog::AddFilterItem(filter, QStringLiteral("All Files (*.*)"),
-                                        QStringLiteral("*.*"));
+    QString filter
+        = CCommonDialog::AddFilterItem(QString(), QStringLiteral("CSV File (*.csv)"), QStringLiteral("*.csv"));
+    return CCommonDialog::AddFilterItem(filter, QStringLiteral("All Files (*.*)"), QStringLiteral("*.*"));
 }
 
 } // namespace
@@ -72,11 +71,11 @@ void CommonDialogTest::startsWithItsDefaults()
     QCOMPARE(dialog.DefaultExt(), QString());
     QCOMPARE(dialog.filename(), QString());
     QCOMPARE(dialog.Filter(), QString());
-    QCOMPARE(dialog.FilterIndex(), std::int16_t{1});
+    QCOMPARE(dialog.FilterIndex(), std::int16_t { 1 });
     QCOMPARE(dialog.Flags(), 0u);
     QCOMPARE(dialog.CancelError(), false);
     QCOMPARE(dialog.FileTitle(), QString());
-    QCOMPARE(dialog.MaxFileSize(), std::int16_t{256});
+    QCOMPARE(dialog.MaxFileSize(), std::int16_t { 256 });
     QCOMPARE(dialog.InitDir(), start);
     QCOMPARE(dialog.ParentWnd(), nullptr);
 
@@ -89,7 +88,7 @@ void CommonDialogTest::startsWithItsDefaults()
     // Stored only: set and read back.
     dialog.setMaxFileSize(-3);
     dialog.setCancelError(true);
-    QCOMPARE(dialog.MaxFileSize(), std::int16_t{-3});
+    QCOMPARE(dialog.MaxFileSize(), std::int16_t { -3 });
     QCOMPARE(dialog.CancelError(), true);
 }
 
@@ -102,13 +101,11 @@ void CommonDialogTest::addFilterItem_data()
     const QChar nul(u'\0');
     QTest::newRow("empty, pattern left out")
         << QString() << "Text" << QVariant() << (QStringLiteral("Text") + nul + "*.*" + nul);
-    QTest::newRow("empty, pattern given")
-        << QString() << "CSV File (*.csv)" << QVariant(QStringLiteral("*.csv"))
-        << (QStringLiteral("CSV File (*.csv)") + nul + "*.csv" + nul);
+    QTest::newRow("empty, pattern given") << QString() << "CSV File (*.csv)" << QVariant(QStringLiteral("*.csv"))
+                                          << (QStringLiteral("CSV File (*.csv)") + nul + "*.csv" + nul);
     const QString first = QStringLiteral("CSV File (*.csv)") + nul + "*.csv" + nul;
-    QTest::newRow("appended to a pair")
-        << first << "All Files (*.*)" << QVariant(QStringLiteral("*.*"))
-        << (first + "All Files (*.*)" + nul + "*.*" + nul);
+    QTest::newRow("appended to a pair") << first << "All Files (*.*)" << QVariant(QStringLiteral("*.*"))
+                                        << (first + "All Files (*.*)" + nul + "*.*" + nul);
     QTest::newRow("empty pattern given stays empty")
         << QString() << "None" << QVariant(QString()) << (QStringLiteral("None") + nul + nul);
 }
@@ -121,9 +118,8 @@ void CommonDialogTest::addFilterItem()
     QFETCH(QString, expected);
     CCommonDialog dialog;
     dialog.setFilter(filter);
-    const QString result = item.isValid()
-        ? CCommonDialog::AddFilterItem(dialog.Filter(), description, item.toString())
-        : CCommonDialog::AddFilterItem(dialog.Filter(), description);
+    const QString result = item.isValid() ? CCommonDialog::AddFilterItem(dialog.Filter(), description, item.toString())
+                                          : CCommonDialog::AddFilterItem(dialog.Filter(), description);
     QCOMPARE(result, expected);
     QCOMPARE(dialog.Filter(), filter); // only the caller's assignment changes it
 }
@@ -132,10 +128,10 @@ void CommonDialogTest::filterPairsBecomeNameFilters()
 {
     // The descriptions are shown as written (the dialog hides the appended
     // patterns); "*.*" lists every file, and ";" separates patterns.
-    QCOMPARE(CCommonDialog::nameFilters(csvFilter()),
-             QStringList({"CSV File (*.csv) (*.csv)", "All Files (*.*) (*)"}));
+    QCOMPARE(
+        CCommonDialog::nameFilters(csvFilter()), QStringList({ "CSV File (*.csv) (*.csv)", "All Files (*.*) (*)" }));
     const QString pictures = CCommonDialog::AddFilterItem(QString(), "Pictures", "*.gif;*.png");
-    QCOMPARE(CCommonDialog::nameFilters(pictures), QStringList({"Pictures (*.gif *.png)"}));
+    QCOMPARE(CCommonDialog::nameFilters(pictures), QStringList({ "Pictures (*.gif *.png)" }));
     QCOMPARE(CCommonDialog::nameFilters(QString()), QStringList());
 }
 
@@ -171,7 +167,7 @@ void CommonDialogTest::saveDialogOpensAsConfigured()
     });
     QCOMPARE(dialog.CommonFileSave(), m_dir.filePath(QStringLiteral("first.csv")));
     QCOMPARE(driver.seen(), 1);
-    QCOMPARE(dialog.FilterIndex(), std::int16_t{2});
+    QCOMPARE(dialog.FilterIndex(), std::int16_t { 2 });
 
     // An empty title leaves the dialog its own.
     CCommonDialog untitled;
@@ -188,10 +184,12 @@ void CommonDialogTest::choosingAFileFillsPathTitleAndFlags_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("saved");
     QTest::addColumn<uint>("flags");
-    QTest::newRow("default extension added") << "report" << "report.csv" << 0u;
-    QTest::newRow("extension typed") << "report.csv" << "report.csv" << 0u;
-    QTest::newRow("other extension flagged")
-        << "notes.txt" << "notes.txt" << uint{CCommonDialog::OFN_EXTENSIONDIFFERENT};
+    QTest::newRow("default extension added") << "report"
+                                             << "report.csv" << 0u;
+    QTest::newRow("extension typed") << "report.csv"
+                                     << "report.csv" << 0u;
+    QTest::newRow("other extension flagged") << "notes.txt"
+                                             << "notes.txt" << uint { CCommonDialog::OFN_EXTENSIONDIFFERENT };
 }
 
 void CommonDialogTest::choosingAFileFillsPathTitleAndFlags()
@@ -213,7 +211,7 @@ void CommonDialogTest::choosingAFileFillsPathTitleAndFlags()
 
 void CommonDialogTest::cancelLeavesEveryPropertyAsItWas()
 {
-    for (const bool cancelError : {false, true}) {
+    for (const bool cancelError : { false, true }) {
         CCommonDialog dialog;
         dialog.setCancelError(cancelError);
         dialog.setInitDir(m_dir.path());
@@ -242,7 +240,7 @@ void CommonDialogTest::replacesWithoutAskingUnlessThePromptFlagIsSet()
         std::uint32_t flags;
         bool asked;
     };
-    for (const Case c : {Case{0, false}, Case{CCommonDialog::OFN_OVERWRITEPROMPT, true}}) {
+    for (const Case c : { Case { 0, false }, Case { CCommonDialog::OFN_OVERWRITEPROMPT, true } }) {
         CCommonDialog dialog;
         dialog.setInitDir(m_dir.path());
         dialog.setFlags(c.flags);
@@ -273,7 +271,7 @@ void CommonDialogTest::tooLongAChosenPathCountsAsCancel()
     dialog.setInitDir(m_dir.path());
     ModalDriver<QFileDialog> driver([&](QFileDialog &shown) {
         typeAndAccept(shown, name);
-        QCOMPARE(shown.result(), int{QDialog::Accepted}); // the dialog took it; the wrapper did not
+        QCOMPARE(shown.result(), int { QDialog::Accepted }); // the dialog took it; the wrapper did not
     });
     QCOMPARE(dialog.CommonFileSave(), QString());
     QCOMPARE(driver.seen(), 1);
@@ -307,8 +305,8 @@ void CommonDialogTest::openDialogHonoursFileMustExist()
         std::uint32_t flags;
         QFileDialog::FileMode mode;
     };
-    for (const Case c : {Case{0, QFileDialog::AnyFile},
-                         Case{CCommonDialog::OFN_FILEMUSTEXIST, QFileDialog::ExistingFile}}) {
+    for (const Case c :
+        { Case { 0, QFileDialog::AnyFile }, Case { CCommonDialog::OFN_FILEMUSTEXIST, QFileDialog::ExistingFile } }) {
         CCommonDialog dialog;
         dialog.setInitDir(m_dir.path());
         dialog.setFlags(c.flags);
@@ -326,9 +324,7 @@ void CommonDialogTest::secondCallOpensWithTheChosenPath()
 {
     CCommonDialog dialog;
     dialog.setInitDir(m_dir.path());
-    ModalDriver<QFileDialog> first([](QFileDialog &shown) {
-        typeAndAccept(shown, QStringLiteral("again.csv"));
-    });
+    ModalDriver<QFileDialog> first([](QFileDialog &shown) { typeAndAccept(shown, QStringLiteral("again.csv")); });
     QCOMPARE(dialog.CommonFileSave(), m_dir.filePath(QStringLiteral("again.csv")));
     QString shownName;
     ModalDriver<QFileDialog> second([&](QFileDialog &shown) {

@@ -11,8 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-using quillet::viewer::cacheCsvBytes;
 using quillet::test_support::FileSizeLimit;
+using quillet::viewer::cacheCsvBytes;
 using quillet::viewer::writeCacheCsv;
 
 namespace {
@@ -69,24 +69,18 @@ void CsvExportTest::bytes_data()
 {
     QTest::addColumn<Rows>("rows");
     QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("empty list") << Rows{} << QByteArray();
-    QTest::newRow("one row")
-        << Rows{{"a.gif", "http://h/a.gif", "10", "01/02/2004 03:04:05 PM", "None", "None",
-                 "None"}}
-        << QByteArray("a.gif,http://h/a.gif,10,01/02/2004 03:04:05 PM,None,None,None\r\n");
-    QTest::newRow("comma inside fields")
-        << Rows{{"a,b.gif", "http://h/?q=1,2", "0", "None", "None", "None", "None"}}
-        << QByteArray("a,b.gif,http://h/?q=1,2,0,None,None,None,None\r\n");
-    QTest::newRow("quotes unchanged")
-        << Rows{{"\"x\"", "Cookie:n@h/", "5", "None", "None", "None", "None"}}
-        << QByteArray("\"x\",Cookie:n@h/,5,None,None,None,None\r\n");
-    QTest::newRow("empty cells")
-        << Rows{{"name", "", "", "", "", "", ""}, {"", "", "", "", "", "", ""}}
-        << QByteArray("name,,,,,,\r\n,,,,,,\r\n");
-    QTest::newRow("rows in list order")
-        << Rows{{"b", "u2", "2", "None", "None", "None", "None"},
-                {"a", "u1", "1", "None", "None", "None", "None"}}
-        << QByteArray("b,u2,2,None,None,None,None\r\na,u1,1,None,None,None,None\r\n");
+    QTest::newRow("empty list") << Rows {} << QByteArray();
+    QTest::newRow("one row") << Rows { { "a.gif", "http://h/a.gif", "10", "01/02/2004 03:04:05 PM", "None", "None",
+        "None" } } << QByteArray("a.gif,http://h/a.gif,10,01/02/2004 03:04:05 PM,None,None,None\r\n");
+    QTest::newRow("comma inside fields") << Rows { { "a,b.gif", "http://h/?q=1,2", "0", "None", "None", "None",
+        "None" } } << QByteArray("a,b.gif,http://h/?q=1,2,0,None,None,None,None\r\n");
+    QTest::newRow("quotes unchanged") << Rows { { "\"x\"", "Cookie:n@h/", "5", "None", "None", "None", "None" } }
+                                      << QByteArray("\"x\",Cookie:n@h/,5,None,None,None,None\r\n");
+    QTest::newRow("empty cells") << Rows { { "name", "", "", "", "", "", "" }, { "", "", "", "", "", "", "" } }
+                                 << QByteArray("name,,,,,,\r\n,,,,,,\r\n");
+    QTest::newRow("rows in list order") << Rows { { "b", "u2", "2", "None", "None", "None", "None" },
+        { "a", "u1", "1", "None", "None", "None", "None" } }
+                                        << QByteArray("b,u2,2,None,None,None,None\r\na,u1,1,None,None,None,None\r\n");
 }
 
 void CsvExportTest::bytes()
@@ -99,12 +93,11 @@ void CsvExportTest::bytes()
 
 void CsvExportTest::eightBitCharacterSet()
 {
-    const auto model = modelOf(
-        {{QStringLiteral("caf\u00e9"), QStringLiteral("http://h/\u20ac"), "1", "", "", "", ""}});
-    QCOMPARE(cacheCsvBytes(*model, plat::AnsiCodePage("ISO-8859-1")),
-             QByteArray("caf\xe9,http://h/?,1,,,,\r\n"));
-    QCOMPARE(cacheCsvBytes(*model, plat::AnsiCodePage("UTF-8")),
-             QByteArray("caf\xc3\xa9,http://h/\xe2\x82\xac,1,,,,\r\n"));
+    const auto model
+        = modelOf({ { QStringLiteral("caf\u00e9"), QStringLiteral("http://h/\u20ac"), "1", "", "", "", "" } });
+    QCOMPARE(cacheCsvBytes(*model, plat::AnsiCodePage("ISO-8859-1")), QByteArray("caf\xe9,http://h/?,1,,,,\r\n"));
+    QCOMPARE(
+        cacheCsvBytes(*model, plat::AnsiCodePage("UTF-8")), QByteArray("caf\xc3\xa9,http://h/\xe2\x82\xac,1,,,,\r\n"));
     QCOMPARE(cacheCsvBytes(*model), cacheCsvBytes(*model, plat::systemAnsiCodePage()));
 }
 
@@ -114,14 +107,13 @@ void CsvExportTest::writesAndReplacesAFile()
     // Enough rows to need more than one batch of output.
     Rows many;
     for (int i = 0; i < 5000; ++i)
-        many.append({QString::number(i), QStringLiteral("http://h/%1").arg(i), "1", "None",
-                     "None", "None", "None"});
+        many.append({ QString::number(i), QStringLiteral("http://h/%1").arg(i), "1", "None", "None", "None", "None" });
     const auto big = modelOf(many);
     QCOMPARE(writeCacheCsv(path, *big), QString());
     QCOMPARE(readAll(path), cacheCsvBytes(*big));
     QCOMPARE(readAll(path).count("\r\n"), 5000);
 
-    const auto small = modelOf({{"n", "u", "1", "None", "None", "None", "None"}});
+    const auto small = modelOf({ { "n", "u", "1", "None", "None", "None", "None" } });
     QCOMPARE(writeCacheCsv(path, *small), QString());
     QCOMPARE(readAll(path), QByteArray("n,u,1,None,None,None,None\r\n"));
 
@@ -129,7 +121,7 @@ void CsvExportTest::writesAndReplacesAFile()
     QCOMPARE(writeCacheCsv(path, *empty), QString());
     QVERIFY(QFile::exists(path));
     QCOMPARE(QFileInfo(path).size(), 0);
-    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList({"twice.csv"}));
+    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList({ "twice.csv" }));
 }
 
 void CsvExportTest::unwritablePathsReportAReason_data()
@@ -144,7 +136,7 @@ void CsvExportTest::unwritablePathsReportAReason()
 {
     QFETCH(QString, path);
     QVERIFY(writeFile(m_dir.filePath(QStringLiteral("plain.txt")), "keep"));
-    const auto model = modelOf({{"n", "u", "1", "None", "None", "None", "None"}});
+    const auto model = modelOf({ { "n", "u", "1", "None", "None", "None", "None" } });
     const QString reason = writeCacheCsv(path, *model);
     QVERIFY(!reason.isEmpty());
     QVERIFY(!QFileInfo(path).isFile());
@@ -166,7 +158,7 @@ void CsvExportTest::failedWriteKeepsTheEarlierFile()
     QVERIFY(writeFile(path, "earlier content\r\n"));
     Rows many;
     for (int i = 0; i < rows; ++i)
-        many.append({QString::number(i), "http://h/", "1", "None", "None", "None", "None"});
+        many.append({ QString::number(i), "http://h/", "1", "None", "None", "None", "None" });
     const auto model = modelOf(many);
     QString reason;
     {
@@ -175,7 +167,7 @@ void CsvExportTest::failedWriteKeepsTheEarlierFile()
     }
     QVERIFY(!reason.isEmpty());
     QCOMPARE(readAll(path), QByteArray("earlier content\r\n"));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"good.csv"}));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({ "good.csv" }));
 }
 
 QTEST_MAIN(CsvExportTest)

@@ -104,11 +104,8 @@ void FindCommandsTest::windowControlsAndMenus()
     const struct {
         const char *name;
         const char *text;
-    } captions[] = {{"Label1", "Find files &named:"},
-                    {"chkMatchWholeString", "&Match whole string:"},
-                    {"chkCaseSensitive", "&Case sensitive:"},
-                    {"cmdFind", "Find"},
-                    {"cmdStop", "Stop"}};
+    } captions[] = { { "Label1", "Find files &named:" }, { "chkMatchWholeString", "&Match whole string:" },
+        { "chkCaseSensitive", "&Case sensitive:" }, { "cmdFind", "Find" }, { "cmdStop", "Stop" } };
     for (const auto &caption : captions) {
         auto *widget = find.findChild<QWidget *>(QString::fromLatin1(caption.name));
         QVERIFY2(widget != nullptr, caption.name);
@@ -117,7 +114,7 @@ void FindCommandsTest::windowControlsAndMenus()
     QVERIFY(find.findChild<QGroupBox *>(QStringLiteral("Frame1"))->title().isEmpty());
     QCOMPARE(find.findChild<QLabel *>(QStringLiteral("Label1"))->buddy(), find.txtSearchString());
     QVERIFY(find.txtSearchString()->text().isEmpty());
-    for (QCheckBox *box : {find.chkMatchWholeString(), find.chkCaseSensitive()}) {
+    for (QCheckBox *box : { find.chkMatchWholeString(), find.chkCaseSensitive() }) {
         QVERIFY(!box->isChecked());
         QCOMPARE(box->layoutDirection(), Qt::RightToLeft); // the box right of the caption
     }
@@ -134,16 +131,17 @@ void FindCommandsTest::windowControlsAndMenus()
         captionsShown << list->model()->headerData(c, Qt::Horizontal).toString();
         QCOMPARE(list->header()->sectionSize(c), quillet::viewer::twipsToPixelsX(find, 1440));
     }
-    QCOMPARE(captionsShown, QStringList({"Name", "Internet Address", "Size", "Expires", "Last Modified",
-                                         "Last Accessed", "Last Checked"}));
+    QCOMPARE(captionsShown,
+        QStringList(
+            { "Name", "Internet Address", "Size", "Expires", "Last Modified", "Last Accessed", "Last Checked" }));
     QCOMPARE(header(find)->imageList(), find.imlUpDown());
     QCOMPARE(find.imlUpDown()->count(), 2);
     QVERIFY(arrows(find).isEmpty());
 
     // Tab order, from the text box, which has the focus when the window opens.
     QCOMPARE(find.focusWidget(), find.txtSearchString());
-    const QList<QWidget *> order = {find.txtSearchString(), find.chkMatchWholeString(), find.chkCaseSensitive(),
-                                    find.cmdFind(), find.cmdStop(), find.lvwResults()};
+    const QList<QWidget *> order = { find.txtSearchString(), find.chkMatchWholeString(), find.chkCaseSensitive(),
+        find.cmdFind(), find.cmdStop(), find.lvwResults() };
     QList<QWidget *> seen;
     for (QWidget *w = find.txtSearchString(); seen.size() < order.size(); w = w->nextInFocusChain()) {
         if (order.contains(w))
@@ -155,15 +153,14 @@ void FindCommandsTest::windowControlsAndMenus()
     QStringList titles;
     for (QAction *menu : find.menuBar()->actions())
         titles << menu->menu()->objectName() + '=' + menu->text();
-    QCOMPARE(titles, QStringList({"mnuOptions=&Options", "mnuDelete=&Edit"}));
+    QCOMPARE(titles, QStringList({ "mnuOptions=&Options", "mnuDelete=&Edit" }));
     const struct {
         const char *name;
         const char *caption;
         QKeySequence shortcut;
-    } entries[] = {{"mnuOptionsSaveAs", "&Save Cache As...", {}},
-                   {"mnuOptionsClose", "&Close", {}},
-                   {"mnuEditDelete", "&Delete Selected Cache", QKeySequence(Qt::Key_Delete)},
-                   {"mnuEditSelectAll", "&Select All", QKeySequence(Qt::CTRL | Qt::Key_A)}};
+    } entries[] = { { "mnuOptionsSaveAs", "&Save Cache As...", {} }, { "mnuOptionsClose", "&Close", {} },
+        { "mnuEditDelete", "&Delete Selected Cache", QKeySequence(Qt::Key_Delete) },
+        { "mnuEditSelectAll", "&Select All", QKeySequence(Qt::CTRL | Qt::Key_A) } };
     for (const auto &entry : entries) {
         QAction *a = action(find, entry.name);
         QVERIFY2(a != nullptr, entry.name);
@@ -179,15 +176,14 @@ void FindCommandsTest::deleteWalk_data()
     QTest::addColumn<QList<int>>("selected");
     QTest::addColumn<QStringList>("remaining");
     QTest::addColumn<QStringList>("deleted");
-    QTest::newRow("none selected") << QList<int>{} << QStringList{"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}
-                                   << QStringList{};
-    QTest::newRow("first and third") << QList<int>{0, 2} << QStringList{"b.txt", "d.txt", "e.txt"}
-                                     << QStringList{"http://host/a", "http://host/c"};
-    QTest::newRow("last row") << QList<int>{4} << QStringList{"a.txt", "b.txt", "c.txt", "d.txt"}
-                              << QStringList{"http://host/e"};
-    QTest::newRow("adjacent run and one more")
-        << QList<int>{1, 2, 4} << QStringList{"a.txt", "d.txt"}
-        << QStringList{"http://host/b", "http://host/c", "http://host/e"};
+    QTest::newRow("none selected") << QList<int> {} << QStringList { "a.txt", "b.txt", "c.txt", "d.txt", "e.txt" }
+                                   << QStringList {};
+    QTest::newRow("first and third") << QList<int> { 0, 2 } << QStringList { "b.txt", "d.txt", "e.txt" }
+                                     << QStringList { "http://host/a", "http://host/c" };
+    QTest::newRow("last row") << QList<int> { 4 } << QStringList { "a.txt", "b.txt", "c.txt", "d.txt" }
+                              << QStringList { "http://host/e" };
+    QTest::newRow("adjacent run and one more") << QList<int> { 1, 2, 4 } << QStringList { "a.txt", "d.txt" }
+                                               << QStringList { "http://host/b", "http://host/c", "http://host/e" };
 }
 
 void FindCommandsTest::deleteWalk()
@@ -199,7 +195,7 @@ void FindCommandsTest::deleteWalk()
     frmFind &find = *fixture.find;
     search(find, QString());
     for (const int row : selected)
-        selectRows(find, {row});
+        selectRows(find, { row });
 
     action(find, "mnuEditDelete")->trigger();
     QCOMPARE(resultColumn(find, CacheListModel::Name), remaining);
@@ -222,12 +218,12 @@ void FindCommandsTest::deleteKeyAndSelectAllThenDelete()
 
     // The only row found, selected and deleted with the Del key.
     search(find, QStringLiteral("host/b"));
-    selectRows(find, {0});
+    selectRows(find, { 0 });
     find.lvwResults()->setFocus();
     QTest::keyClick(find.lvwResults(), Qt::Key_Delete);
     QCOMPARE(find.results()->rowCount(), 0);
     QVERIFY(find.Dirty());
-    QCOMPARE(fixture.store.source->deleted, std::vector<std::string>{"http://host/b"});
+    QCOMPARE(fixture.store.source->deleted, std::vector<std::string> { "http://host/b" });
 
     // Select All (Ctrl+A), then Delete: the list ends empty, deletions in
     // display order. The main list is reloaded only after closing, so the
@@ -240,8 +236,8 @@ void FindCommandsTest::deleteKeyAndSelectAllThenDelete()
     QTest::keyClick(find.lvwResults(), Qt::Key_Delete);
     QCOMPARE(find.results()->rowCount(), 0);
     QCOMPARE(fixture.store.source->deleted,
-             (std::vector<std::string>{"http://host/b", "http://host/e", "http://host/d", "http://host/c",
-                                       "http://host/b", "http://host/a"}));
+        (std::vector<std::string> {
+            "http://host/b", "http://host/e", "http://host/d", "http://host/c", "http://host/b", "http://host/a" }));
 }
 
 void FindCommandsTest::selectAllToggles()
@@ -265,43 +261,42 @@ void FindCommandsTest::selectAllToggles()
     QCOMPARE(changes.count(), 1); // one selection change for every row
 
     // A row deselected by hand is not looked at: the next one clears all.
-    find.lvwResults()->selectionModel()->select(find.results()->index(2, 0),
-                                                 QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    find.lvwResults()->selectionModel()->select(
+        find.results()->index(2, 0), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
     selectAll->trigger();
     QCOMPARE(selectedRowCount(find), 0);
-    selectRows(find, {3});
+    selectRows(find, { 3 });
     selectAll->trigger();
     QCOMPARE(selectedRowCount(find), 5);
 }
 
 void FindCommandsTest::headerClicksSortTheResults()
 {
-    FindFixture fixture({cookie("b.txt", "http://host/2", 9), cookie("c.txt", "http://host/1", 100),
-                         cookie("a.txt", "http://host/3", 10)});
+    FindFixture fixture({ cookie("b.txt", "http://host/2", 9), cookie("c.txt", "http://host/1", 100),
+        cookie("a.txt", "http://host/3", 10) });
     frmFind &find = *fixture.find;
     search(find, QString());
-    QCOMPARE(resultColumn(find, CacheListModel::Name), QStringList({"b.txt", "c.txt", "a.txt"}));
+    QCOMPARE(resultColumn(find, CacheListModel::Name), QStringList({ "b.txt", "c.txt", "a.txt" }));
 
     const struct {
         int section;
         QStringList names;
         QString arrow;
     } clicks[] = {
-        {0, {"a.txt", "b.txt", "c.txt"}, "0:0"},
-        {0, {"c.txt", "b.txt", "a.txt"}, "0:1"},
-        {2, {"a.txt", "c.txt", "b.txt"}, "2:0"}, // sizes as text: "10" < "100" < "9"
-        {1, {"c.txt", "b.txt", "a.txt"}, "1:0"}, // a new column sorts ascending again
+        { 0, { "a.txt", "b.txt", "c.txt" }, "0:0" }, { 0, { "c.txt", "b.txt", "a.txt" }, "0:1" },
+        { 2, { "a.txt", "c.txt", "b.txt" }, "2:0" }, // sizes as text: "10" < "100" < "9"
+        { 1, { "c.txt", "b.txt", "a.txt" }, "1:0" }, // a new column sorts ascending again
     };
     for (const auto &click : clicks) {
         clickHeader(find, click.section);
         QCOMPARE(resultColumn(find, CacheListModel::Name), click.names);
-        QCOMPARE(arrows(find), QStringList{click.arrow});
+        QCOMPARE(arrows(find), QStringList { click.arrow });
     }
     // The main list is not touched.
     QCOMPARE(fixture.main.cacheList()->text(0, CacheListModel::Name), QStringLiteral("b.txt"));
     // A new search keeps the order chosen.
     search(find, QStringLiteral("host/[12]"));
-    QCOMPARE(resultColumn(find, CacheListModel::Name), QStringList({"c.txt", "b.txt"}));
+    QCOMPARE(resultColumn(find, CacheListModel::Name), QStringList({ "c.txt", "b.txt" }));
 }
 
 void FindCommandsTest::commandsDuringASearchSeeTheRowsFoundSoFar()
@@ -354,7 +349,7 @@ void FindCommandsTest::closingAfterADeletionReloadsTheMainList()
         QCOMPARE(find.parentWidget(), &main);
         QVERIFY(find.isModal());
         search(find, QStringLiteral("host/b"));
-        selectRows(find, {0});
+        selectRows(find, { 0 });
         action(find, "mnuEditDelete")->trigger();
         dirtyBeforeClose = find.Dirty();
         action(find, "mnuOptionsClose")->trigger();
@@ -363,7 +358,7 @@ void FindCommandsTest::closingAfterADeletionReloadsTheMainList()
     QCOMPARE(driver.seen(), 1);
     QVERIFY(dirtyBeforeClose);
 
-    QCOMPARE(store.source->pointerAtListing.size(), std::size_t{2}); // start, then the reload
+    QCOMPARE(store.source->pointerAtListing.size(), std::size_t { 2 }); // start, then the reload
     QCOMPARE(store.source->pointerAtListing.back(), Qt::BusyCursor);
     QCOMPARE(statusAtReload, QStringLiteral("Retrieving cache..."));
     QCOMPARE(main.StatusBar()->simpleText(), QStringLiteral("4 cached items"));
@@ -399,7 +394,7 @@ void FindCommandsTest::closingWithoutADeletionDoesNotReload()
     });
     main.FindFiles();
     QCOMPARE(driver.seen(), 1);
-    QCOMPARE(store.source->pointerAtListing.size(), std::size_t{1});
+    QCOMPARE(store.source->pointerAtListing.size(), std::size_t { 1 });
     QCOMPARE(main.StatusBar()->simpleText(), QStringLiteral("kept"));
     QVERIFY(store.source->deleted.empty());
 }
@@ -425,20 +420,20 @@ void FindCommandsTest::everyOpeningStartsAfresh()
         QCOMPARE(find.results()->rowCount(), 0);
         QVERIFY(!find.Dirty());
         QVERIFY(find.StatusBar()->simpleText().isEmpty());
-        QCOMPARE(find.sortState().SortColumn, std::int16_t{0});
+        QCOMPARE(find.sortState().SortColumn, std::int16_t { 0 });
         QVERIFY(arrows(find).isEmpty());
         search(find, QString());
-        QCOMPARE(resultColumn(find, CacheListModel::Name),
-                 QStringList({"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}));
+        QCOMPARE(
+            resultColumn(find, CacheListModel::Name), QStringList({ "a.txt", "b.txt", "c.txt", "d.txt", "e.txt" }));
         action(find, "mnuEditSelectAll")->trigger(); // selects again
         QCOMPARE(selectedRowCount(find), 5);
         // A first click on a header sorts ascending.
         clickHeader(find, 0);
-        QCOMPARE(arrows(find), QStringList{"0:0"});
+        QCOMPARE(arrows(find), QStringList { "0:0" });
         // The results list takes the outer size less the offsets; too low a window gives it no height.
         const QSize outer = find.frameGeometry().size();
         const QSize expected = frmFind::lvwResultsExtent(quillet::viewer::pixelsToTwipsX(find, outer.width()),
-                                                         quillet::viewer::pixelsToTwipsY(find, outer.height()));
+            quillet::viewer::pixelsToTwipsY(find, outer.height()));
         QCOMPARE(find.lvwResults()->height(), quillet::viewer::twipsToPixelsY(find, expected.height()));
         QVERIFY(find.lvwResults()->height() > 0);
         find.resize(find.width(), 60);

@@ -88,13 +88,13 @@ private:
 
 void FindExportTest::dialogOpensInTheProgramFolder()
 {
-    FindFixture fixture({row("a.txt", "http://h/a")});
+    FindFixture fixture({ row("a.txt", "http://h/a") });
     frmFind &find = *fixture.find;
     ModalDriver<QFileDialog> driver([&](QFileDialog &dialog) {
         QCOMPARE(dialog.parentWidget(), &find);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Save As"));
-        QCOMPARE(QDir(dialog.directory()).canonicalPath(),
-                 QDir(QCoreApplication::applicationDirPath()).canonicalPath());
+        QCOMPARE(
+            QDir(dialog.directory()).canonicalPath(), QDir(QCoreApplication::applicationDirPath()).canonicalPath());
         QCOMPARE(dialog.selectedNameFilter(), QStringLiteral("CSV File (*.csv)"));
         QCOMPARE(dialog.nameFilters().size(), 2);
         QCOMPARE(dialog.defaultSuffix(), QStringLiteral("csv"));
@@ -110,25 +110,29 @@ void FindExportTest::writesTheRowsAsShown_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("saved");
-    QTest::newRow("extension added") << "rows" << "rows.csv";
-    QTest::newRow("extension typed") << "rows.csv" << "rows.csv";
-    QTest::newRow("other extension kept") << "rows.txt" << "rows.txt";
+    QTest::newRow("extension added") << "rows"
+                                     << "rows.csv";
+    QTest::newRow("extension typed") << "rows.csv"
+                                     << "rows.csv";
+    QTest::newRow("other extension kept") << "rows.txt"
+                                          << "rows.txt";
 }
 
 void FindExportTest::writesTheRowsAsShown()
 {
     QFETCH(QString, typed);
     QFETCH(QString, saved);
-    FindFixture fixture({row("a,b.gif", "http://h/?q=1,2"), row("", "", 0), row("c.txt", "Cookie:n@h/", 7)});
+    FindFixture fixture({ row("a,b.gif", "http://h/?q=1,2"), row("", "", 0), row("c.txt", "Cookie:n@h/", 7) });
     frmFind &find = *fixture.find;
     search(find, QString());
-    selectRows(find, {1});
+    selectRows(find, { 1 });
     QCOMPARE(saveAs(find, m_dir.filePath(typed)), 1);
     // No header, no quoting, six "," per row however many commas the texts
     // hold, CR LF after every line.
-    QCOMPARE(readAll(m_dir.filePath(saved)), QByteArray("a,b.gif,http://h/?q=1,2,10,None,None,None,None\r\n"
-                                                        ",,0,None,None,None,None\r\n"
-                                                        "c.txt,Cookie:n@h/,7,None,None,None,None\r\n"));
+    QCOMPARE(readAll(m_dir.filePath(saved)),
+        QByteArray("a,b.gif,http://h/?q=1,2,10,None,None,None,None\r\n"
+                   ",,0,None,None,None,None\r\n"
+                   "c.txt,Cookie:n@h/,7,None,None,None,None\r\n"));
     // The results, their selection and Dirty stay as they were.
     QCOMPARE(find.results()->rowCount(), 3);
     QCOMPARE(find.lvwResults()->selectionModel()->selectedRows().size(), 1);
@@ -137,26 +141,28 @@ void FindExportTest::writesTheRowsAsShown()
 
 void FindExportTest::sortedResultsAreWrittenInTheirOrder()
 {
-    FindFixture fixture({row("b", "u2", 9), row("a", "u3", 100), row("c", "u1", 10), row("d", "u4")});
+    FindFixture fixture({ row("b", "u2", 9), row("a", "u3", 100), row("c", "u1", 10), row("d", "u4") });
     frmFind &find = *fixture.find;
     search(find, QStringLiteral("u[1-3]"), true);
     clickHeader(find, 2); // Size, as text
     const QString path = m_dir.filePath(QStringLiteral("sorted.csv"));
     QCOMPARE(saveAs(find, path), 1);
-    QCOMPARE(readAll(path), QByteArray("c,u1,10,None,None,None,None\r\n"
-                                       "a,u3,100,None,None,None,None\r\n"
-                                       "b,u2,9,None,None,None,None\r\n"));
+    QCOMPARE(readAll(path),
+        QByteArray("c,u1,10,None,None,None,None\r\n"
+                   "a,u3,100,None,None,None,None\r\n"
+                   "b,u2,9,None,None,None,None\r\n"));
     // Deleted rows are not written.
-    selectRows(find, {1});
+    selectRows(find, { 1 });
     find.findChild<QAction *>(QStringLiteral("mnuEditDelete"))->trigger();
     QCOMPARE(saveAs(find, path), 1);
-    QCOMPARE(readAll(path), QByteArray("c,u1,10,None,None,None,None\r\n"
-                                       "b,u2,9,None,None,None,None\r\n"));
+    QCOMPARE(readAll(path),
+        QByteArray("c,u1,10,None,None,None,None\r\n"
+                   "b,u2,9,None,None,None,None\r\n"));
 }
 
 void FindExportTest::emptyListAndOverwrite()
 {
-    FindFixture fixture({row("a", "u1"), row("b", "u2")});
+    FindFixture fixture({ row("a", "u1"), row("b", "u2") });
     frmFind &find = *fixture.find;
     const QString path = m_dir.filePath(QStringLiteral("again.csv"));
     QVERIFY(writeFile(path, "an earlier file that is longer than what replaces it\r\n"));
@@ -175,7 +181,7 @@ void FindExportTest::emptyListAndOverwrite()
 
 void FindExportTest::cancelWritesNothing()
 {
-    FindFixture fixture({row("a", "u1")});
+    FindFixture fixture({ row("a", "u1") });
     frmFind &find = *fixture.find;
     search(find, QString());
     const QString existing = m_dir.filePath(QStringLiteral("keep.csv"));
@@ -198,7 +204,7 @@ void FindExportTest::unwritablePathIsReported()
     FindFixture fixture(rows);
     frmFind &find = *fixture.find;
     search(find, QString());
-    selectRows(find, {3});
+    selectRows(find, { 3 });
 
     struct Case {
         QString path;
@@ -206,7 +212,7 @@ void FindExportTest::unwritablePathIsReported()
     };
     const QString good = dir.filePath(QStringLiteral("good.csv"));
     QVERIFY(writeFile(good, "earlier content\r\n"));
-    for (const Case &c : {Case{dir.filePath(QStringLiteral("gone/out.csv")), false}, Case{good, true}}) {
+    for (const Case &c : { Case { dir.filePath(QStringLiteral("gone/out.csv")), false }, Case { good, true } }) {
         QString message;
         ModalDriver<QMessageBox> box([&](QMessageBox &shown) {
             message = shown.text() + '\n' + shown.informativeText();
@@ -227,7 +233,7 @@ void FindExportTest::unwritablePathIsReported()
     }
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("gone"))));
     QCOMPARE(readAll(good), QByteArray("earlier content\r\n"));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"good.csv"});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "good.csv" });
 }
 
 QTEST_MAIN(FindExportTest)

@@ -6,8 +6,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QHelpEvent>
-#include <QToolTip>
 #include <QTimer>
+#include <QToolTip>
 #include <QtTest>
 
 using findtest::cookie;
@@ -23,16 +23,14 @@ namespace {
 std::vector<findtest::CacheEntry> searchRows()
 {
     return {
-        cookie("logo.gif", "http://cdn.example/logo.gif"),
-        cookie("LOGO2.GIF", "http://example/LOGO2.GIF"),
-        cookie("page.html", "http://example/cache/page.html"),
-        cookie("xa7bx", "http://example/q"),
+        cookie("logo.gif", "http://cdn.example/logo.gif"), cookie("LOGO2.GIF", "http://example/LOGO2.GIF"),
+        cookie("page.html", "http://example/cache/page.html"), cookie("xa7bx", "http://example/q"),
         cookie("", "http://example/nameless"), // no name after the last backslash
-        cookie("data.bin", ""),                // no address
+        cookie("data.bin", ""), // no address
     };
 }
 
-const QStringList kAllNames = {"logo.gif", "LOGO2.GIF", "page.html", "xa7bx", "", "data.bin"};
+const QStringList kAllNames = { "logo.gif", "LOGO2.GIF", "page.html", "xa7bx", "", "data.bin" };
 
 } // namespace
 
@@ -91,27 +89,25 @@ void FindSearchTest::findsMatchingRows_data()
     QTest::addColumn<QString>("status");
     QTest::newRow("empty text finds every row") << "" << false << false << kAllNames << "6 items found";
     QTest::newRow("empty whole text finds empty cells")
-        << "" << true << false << QStringList{"", "data.bin"} << "2 items found";
+        << "" << true << false << QStringList { "", "data.bin" } << "2 items found";
     QTest::newRow("spaces around the text are dropped")
-        << "  cache  " << false << false << QStringList{"page.html"} << "1 item found";
+        << "  cache  " << false << false << QStringList { "page.html" } << "1 item found";
     QTest::newRow("spaces count in a whole-string search")
-        << "  cache  " << true << false << QStringList{} << "0 items found";
+        << "  cache  " << true << false << QStringList {} << "0 items found";
     QTest::newRow("whole, lower pattern, either case")
-        << "*.gif" << true << false << QStringList{"logo.gif", "LOGO2.GIF"} << "2 items found";
+        << "*.gif" << true << false << QStringList { "logo.gif", "LOGO2.GIF" } << "2 items found";
     QTest::newRow("whole, upper pattern, either case")
-        << "*.GIF" << true << false << QStringList{"logo.gif", "LOGO2.GIF"} << "2 items found";
-    QTest::newRow("whole, case sensitive")
-        << "*.gif" << true << true << QStringList{"logo.gif"} << "1 item found";
-    QTest::newRow("part, case sensitive")
-        << "LOGO" << false << true << QStringList{"LOGO2.GIF"} << "1 item found";
-    QTest::newRow("digit wildcard kept") << "a#b" << false << false << QStringList{"xa7bx"} << "1 item found";
+        << "*.GIF" << true << false << QStringList { "logo.gif", "LOGO2.GIF" } << "2 items found";
+    QTest::newRow("whole, case sensitive") << "*.gif" << true << true << QStringList { "logo.gif" } << "1 item found";
+    QTest::newRow("part, case sensitive") << "LOGO" << false << true << QStringList { "LOGO2.GIF" } << "1 item found";
+    QTest::newRow("digit wildcard kept") << "a#b" << false << false << QStringList { "xa7bx" } << "1 item found";
     QTest::newRow("address matches, name does not")
-        << "cdn" << false << false << QStringList{"logo.gif"} << "1 item found";
+        << "cdn" << false << false << QStringList { "logo.gif" } << "1 item found";
     QTest::newRow("name matches, address empty")
-        << "data" << false << false << QStringList{"data.bin"} << "1 item found";
+        << "data" << false << false << QStringList { "data.bin" } << "1 item found";
     QTest::newRow("lower-case list works upper-cased")
-        << "[a-c]ache" << false << false << QStringList{"page.html"} << "1 item found";
-    QTest::newRow("nothing found") << "zzz" << false << false << QStringList{} << "0 items found";
+        << "[a-c]ache" << false << false << QStringList { "page.html" } << "1 item found";
+    QTest::newRow("nothing found") << "zzz" << false << false << QStringList {} << "0 items found";
 }
 
 void FindSearchTest::findsMatchingRows()
@@ -145,7 +141,7 @@ void FindSearchTest::copiesAllSevenTexts()
         QVERIFY(!results.localPath(row).isEmpty());
         QCOMPARE(results.localPath(row), list.localPath(row + 1));
         QCOMPARE(results.data(results.index(row, CacheListModel::Name), Qt::ToolTipRole).toString(),
-                 list.localPath(row + 1));
+            list.localPath(row + 1));
     }
     QTreeView *view = fixture.find->lvwResults();
     const QPoint cell = view->visualRect(results.index(1, CacheListModel::Name)).center();
@@ -176,8 +172,7 @@ void FindSearchTest::invalidPatternEndsTheSearch()
 
     search(*fixture.find, text, whole);
     const QString status = fixture.find->StatusBar()->simpleText();
-    QVERIFY2(status.startsWith(QStringLiteral("Invalid pattern")) && status.contains(mentions),
-             qPrintable(status));
+    QVERIFY2(status.startsWith(QStringLiteral("Invalid pattern")) && status.contains(mentions), qPrintable(status));
     QCOMPARE(fixture.find->results()->rowCount(), 0);
     QVERIFY(fixture.find->cmdFind()->isEnabled());
     QVERIFY(!fixture.find->cmdStop()->isEnabled());
@@ -205,8 +200,7 @@ void FindSearchTest::controlsWhileSearching()
     QTimer::singleShot(0, &find, [&] {
         findEnabled = find.cmdFind()->isEnabled();
         stopEnabled = find.cmdStop()->isEnabled();
-        pointer = QGuiApplication::overrideCursor() ? QGuiApplication::overrideCursor()->shape()
-                                                    : Qt::ArrowCursor;
+        pointer = QGuiApplication::overrideCursor() ? QGuiApplication::overrideCursor()->shape() : Qt::ArrowCursor;
         status = find.StatusBar()->simpleText();
     });
     search(find, QString());
@@ -249,7 +243,7 @@ void FindSearchTest::stopFinishesTheCurrentRowOnly()
     });
     search(find, QString());
     // The row being tested when Stop was handled is finished; no other.
-    QCOMPARE(resultColumn(find, CacheListModel::Name), QStringList{"f0.gif"});
+    QCOMPARE(resultColumn(find, CacheListModel::Name), QStringList { "f0.gif" });
     QCOMPARE(find.StatusBar()->simpleText(), QStringLiteral("1 item found"));
     QVERIFY(find.isVisible());
 
@@ -274,12 +268,12 @@ void FindSearchTest::caseBoxIsReadAgainForEveryRow()
     FindFixture fixture(searchRows());
     frmFind &find = *fixture.find;
     search(find, QStringLiteral("logo"));
-    QCOMPARE(resultColumn(find, CacheListModel::Name), QStringList({"logo.gif", "LOGO2.GIF"}));
+    QCOMPARE(resultColumn(find, CacheListModel::Name), QStringList({ "logo.gif", "LOGO2.GIF" }));
 
     QTimer::singleShot(0, &find, [&] { find.chkCaseSensitive()->setChecked(true); });
     find.chkCaseSensitive()->setChecked(false);
     QTest::mouseClick(find.cmdFind(), Qt::LeftButton);
-    QCOMPARE(resultColumn(find, CacheListModel::Name), QStringList{"LOGO2.GIF"});
+    QCOMPARE(resultColumn(find, CacheListModel::Name), QStringList { "LOGO2.GIF" });
 }
 
 void FindSearchTest::newSearchStartsFromAnEmptyList()
@@ -290,8 +284,7 @@ void FindSearchTest::newSearchStartsFromAnEmptyList()
     search(find, QString());
     QCOMPARE(find.results()->rowCount(), 1);
     search(find, QStringLiteral("//example/"));
-    QCOMPARE(resultColumn(find, CacheListModel::Name),
-             QStringList({"LOGO2.GIF", "page.html", "xa7bx", ""}));
+    QCOMPARE(resultColumn(find, CacheListModel::Name), QStringList({ "LOGO2.GIF", "page.html", "xa7bx", "" }));
     search(find, QStringLiteral("zzz"));
     QCOMPARE(find.results()->rowCount(), 0);
     QCOMPARE(find.StatusBar()->simpleText(), QStringLiteral("0 items found"));
@@ -302,11 +295,11 @@ void FindSearchTest::foldsTextsBeyondAscii_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("caseSensitive");
     QTest::addColumn<QStringList>("names");
-    QTest::newRow("accented letter, either case") << "CAF\u00c9" << false << QStringList{"caf\u00e9.gif"};
-    QTest::newRow("sharp s upper-cases to SS") << "strasse" << false << QStringList{"caf\u00e9.gif"};
-    QTest::newRow("sharp s, exact case") << "Stra\u00dfe" << true << QStringList{"caf\u00e9.gif"};
-    QTest::newRow("no folding when case sensitive") << "STRASSE" << true << QStringList{};
-    QTest::newRow("plain rows still folded") << "PLAIN" << false << QStringList{"x.txt"};
+    QTest::newRow("accented letter, either case") << "CAF\u00c9" << false << QStringList { "caf\u00e9.gif" };
+    QTest::newRow("sharp s upper-cases to SS") << "strasse" << false << QStringList { "caf\u00e9.gif" };
+    QTest::newRow("sharp s, exact case") << "Stra\u00dfe" << true << QStringList { "caf\u00e9.gif" };
+    QTest::newRow("no folding when case sensitive") << "STRASSE" << true << QStringList {};
+    QTest::newRow("plain rows still folded") << "PLAIN" << false << QStringList { "x.txt" };
 }
 
 void FindSearchTest::foldsTextsBeyondAscii()
@@ -314,7 +307,10 @@ void FindSearchTest::foldsTextsBeyondAscii()
     QFETCH(QString, text);
     QFETCH(bool, caseSensitive);
     QFETCH(QStringList, names);
-    FindFixture fixture({cookie("caf\xc3\xa9.gif", "http://h/Stra\xc3\x9f" "e"), cookie("x.txt", "http://h/plain")});
+    FindFixture fixture({ cookie("caf\xc3\xa9.gif",
+                              "http://h/Stra\xc3\x9f"
+                              "e"),
+        cookie("x.txt", "http://h/plain") });
     search(*fixture.find, text, false, caseSensitive);
     QCOMPARE(resultColumn(*fixture.find, CacheListModel::Name), names);
 }

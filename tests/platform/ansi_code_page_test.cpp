@@ -28,7 +28,9 @@ TEST(AnsiCodePage, SingleByteCodePageMapsEachByteAndReplacesWhatItCannotHold)
 TEST(AnsiCodePage, InvalidInputBecomesReplacementCharacters)
 {
     const plat::AnsiCodePage utf8("UTF-8");
-    EXPECT_EQ(utf8.toUtf16("a\xFF" "b"), u"a\uFFFDb");
+    EXPECT_EQ(utf8.toUtf16("a\xFF"
+                           "b"),
+        u"a\uFFFDb");
     const plat::AnsiCodePage unknown("NO-SUCH-CHARSET");
     EXPECT_TRUE(unknown.isUtf8()); // an unknown character set falls back to UTF-8
 }

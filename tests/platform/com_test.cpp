@@ -22,8 +22,8 @@ TEST(Guid, ParsesWhatItWritesInEitherCaseWithOrWithoutBraces)
     ASSERT_TRUE(g);
     EXPECT_EQ(g->toString(), "{34553D06-108E-4DE2-97E0-84E8575C08DF}");
     EXPECT_EQ(Guid::parse("34553d06-108e-4de2-97e0-84e8575c08df"), g);
-    for (const char *bad : {"", "{34553D06-108E-4DE2-97E0-84E8575C08D}", "34553D06-108E-4DE2-97E0-84E8575C08DX",
-                            "prjNimbrel.Nimbrel"})
+    for (const char *bad :
+        { "", "{34553D06-108E-4DE2-97E0-84E8575C08D}", "34553D06-108E-4DE2-97E0-84E8575C08DX", "prjNimbrel.Nimbrel" })
         EXPECT_FALSE(Guid::parse(bad)) << bad;
 }
 
@@ -33,18 +33,18 @@ TEST(ToBoolean, ConvertsAsTheLanguageDoes)
         Variant value;
         std::optional<VariantBool> expected;
     } cases[] = {
-        {Variant::fromBool(VARIANT_TRUE), VARIANT_TRUE},
-        {Variant::fromBool(VARIANT_FALSE), VARIANT_FALSE},
-        {Variant::fromBool(5), 5},
-        {Variant::fromInt32(7), VARIANT_TRUE},
-        {Variant::fromInt32(0), VARIANT_FALSE},
-        {Variant::fromString(u"true"), VARIANT_TRUE},
-        {Variant::fromString(u" FALSE "), VARIANT_FALSE},
-        {Variant::fromString(u"-1"), VARIANT_TRUE},
-        {Variant::fromString(u"0"), VARIANT_FALSE},
-        {Variant::fromString(u"yes"), std::nullopt},
-        {Variant::fromString(u""), std::nullopt},
-        {Variant(), std::nullopt},
+        { Variant::fromBool(VARIANT_TRUE), VARIANT_TRUE },
+        { Variant::fromBool(VARIANT_FALSE), VARIANT_FALSE },
+        { Variant::fromBool(5), 5 },
+        { Variant::fromInt32(7), VARIANT_TRUE },
+        { Variant::fromInt32(0), VARIANT_FALSE },
+        { Variant::fromString(u"true"), VARIANT_TRUE },
+        { Variant::fromString(u" FALSE "), VARIANT_FALSE },
+        { Variant::fromString(u"-1"), VARIANT_TRUE },
+        { Variant::fromString(u"0"), VARIANT_FALSE },
+        { Variant::fromString(u"yes"), std::nullopt },
+        { Variant::fromString(u""), std::nullopt },
+        { Variant(), std::nullopt },
     };
     for (const auto &c : cases)
         EXPECT_EQ(toBoolean(c.value), c.expected) << static_cast<int>(c.value.type());
@@ -96,13 +96,13 @@ TEST(Registration, IsWrittenReadAndRemovedInThePerUserFolder)
     d.typeLibName = "testLib";
     d.typeLibVersion = "1.0";
     d.typeLibLocale = 1033;
-    d.defaultInterface = {*Guid::parse("{77777777-2222-3333-4444-555555555555}"), "_Widget"};
-    d.eventInterface = {*Guid::parse("{88888888-2222-3333-4444-555555555555}"), "__Widget"};
+    d.defaultInterface = { *Guid::parse("{77777777-2222-3333-4444-555555555555}"), "_Widget" };
+    d.eventInterface = { *Guid::parse("{88888888-2222-3333-4444-555555555555}"), "__Widget" };
 
     ASSERT_EQ(registerServer(d, "/opt/test/libwidget.so"), S_OK);
     EXPECT_EQ(registrationFolder(), (data.path() + "/quillet/components").toStdString());
 
-    for (const char *key : {"testLib.Widget", "{11111111-2222-3333-4444-555555555555}"}) {
+    for (const char *key : { "testLib.Widget", "{11111111-2222-3333-4444-555555555555}" }) {
         const auto found = findRegistration(key);
         ASSERT_TRUE(found) << key;
         EXPECT_EQ(found->libraryPath, "/opt/test/libwidget.so");
@@ -146,9 +146,9 @@ TEST(Registration, IsFoundInTheSystemDataFoldersOfXdgDataDirs)
         QByteArray dataDirs;
         bool found;
     } cases[] = {
-        {"listed among others", "/nonexistent/share:" + system.path().toLocal8Bit(), true},
-        {"relative entries do not count", "relative/share", false},
-        {"unset: only /usr/local/share and /usr/share", {}, false},
+        { "listed among others", "/nonexistent/share:" + system.path().toLocal8Bit(), true },
+        { "relative entries do not count", "relative/share", false },
+        { "unset: only /usr/local/share and /usr/share", {}, false },
     };
     for (const Case &c : cases) {
         ScopedEnvironment dirs("XDG_DATA_DIRS", c.dataDirs.isNull() ? nullptr : c.dataDirs.constData());

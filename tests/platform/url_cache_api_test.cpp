@@ -38,7 +38,7 @@ TEST(UrlCacheApi, ProbeAnswersNoHandleErrorAndSizeThenFetchFillsTheRecord)
     e.expires = 2;
     e.lastAccess = 3;
     e.lastSync = 4;
-    FixtureStore store({e});
+    FixtureStore store({ e });
 
     plat::DWORD size = 0;
     EXPECT_EQ(plat::FindFirstUrlCacheEntryA(nullptr, nullptr, &size), nullptr);
@@ -84,10 +84,10 @@ TEST(UrlCacheApi, AnEmptyStoreAnswersTheFirstProbeWithAnotherError)
 TEST(UrlCacheApi, WalksEverySourceInTurnAndRefusesTooSmallBlocks)
 {
     auto first = std::make_shared<uc::MemorySource>(
-        std::vector<uc::CacheEntry>{entry("http://a/1", 1), entry("http://a/2", 1)});
+        std::vector<uc::CacheEntry> { entry("http://a/1", 1), entry("http://a/2", 1) });
     auto empty = std::make_shared<uc::MemorySource>();
-    auto second = std::make_shared<uc::MemorySource>(std::vector<uc::CacheEntry>{entry("http://b/1", 1)});
-    auto previous = uc::installUrlCacheStore(std::make_shared<uc::FixedStore>(uc::SourceList{first, empty, second}));
+    auto second = std::make_shared<uc::MemorySource>(std::vector<uc::CacheEntry> { entry("http://b/1", 1) });
+    auto previous = uc::installUrlCacheStore(std::make_shared<uc::FixedStore>(uc::SourceList { first, empty, second }));
 
     std::vector<std::string> seen;
     plat::DWORD size = 0;
@@ -111,12 +111,12 @@ TEST(UrlCacheApi, WalksEverySourceInTurnAndRefusesTooSmallBlocks)
     }
     plat::FindCloseUrlCache(handle);
     uc::installUrlCacheStore(previous);
-    EXPECT_EQ(seen, (std::vector<std::string>{"http://a/1", "http://a/2", "http://b/1"}));
+    EXPECT_EQ(seen, (std::vector<std::string> { "http://a/1", "http://a/2", "http://b/1" }));
 }
 
 TEST(UrlCacheApi, AWalkKeepsTheEntriesItStartedWith)
 {
-    FixtureStore store({entry("http://a/1", 1), entry("http://a/2", 1)});
+    FixtureStore store({ entry("http://a/1", 1), entry("http://a/2", 1) });
     plat::DWORD size = 0;
     plat::FindFirstUrlCacheEntryA(nullptr, nullptr, &size);
     auto block = blockOf(size);
@@ -134,7 +134,7 @@ TEST(UrlCacheApi, AWalkKeepsTheEntriesItStartedWith)
 
 TEST(UrlCacheApi, UnknownHandlesAndPatternsAreRefused)
 {
-    FixtureStore store({entry("http://a/1", 1)});
+    FixtureStore store({ entry("http://a/1", 1) });
     plat::DWORD size = 0;
     EXPECT_FALSE(plat::FindNextUrlCacheEntryA(reinterpret_cast<plat::HANDLE>(0x1234567), nullptr, &size));
     EXPECT_EQ(plat::GetLastError(), plat::ERROR_INVALID_HANDLE);
@@ -144,10 +144,10 @@ TEST(UrlCacheApi, UnknownHandlesAndPatternsAreRefused)
 
 TEST(DeleteUrlCacheEntry, RemovesEveryEntryWithExactlyThatAddressInEverySource)
 {
-    auto a = std::make_shared<uc::MemorySource>(std::vector<uc::CacheEntry>{
-        entry("http://x/'; DROP TABLE urls; --", 1), entry("http://x/%", 1), entry("http://x/1", 1)});
-    auto b = std::make_shared<uc::MemorySource>(std::vector<uc::CacheEntry>{entry("http://x/1", 0x100001)});
-    auto previous = uc::installUrlCacheStore(std::make_shared<uc::FixedStore>(uc::SourceList{a, b}));
+    auto a = std::make_shared<uc::MemorySource>(std::vector<uc::CacheEntry> {
+        entry("http://x/'; DROP TABLE urls; --", 1), entry("http://x/%", 1), entry("http://x/1", 1) });
+    auto b = std::make_shared<uc::MemorySource>(std::vector<uc::CacheEntry> { entry("http://x/1", 0x100001) });
+    auto previous = uc::installUrlCacheStore(std::make_shared<uc::FixedStore>(uc::SourceList { a, b }));
 
     EXPECT_TRUE(plat::DeleteUrlCacheEntry("http://x/1"));
     EXPECT_EQ(a->entries().size(), 2u);
@@ -230,7 +230,7 @@ std::string fetchFirst()
 TEST(UrlCacheApi, EveryEntryStartsBlankWhateverTheOneBeforeHeld)
 {
     const auto previous = uc::installUrlCacheStore(
-        std::make_shared<uc::FixedStore>(uc::SourceList{std::make_shared<SparseFieldsSource>()}));
+        std::make_shared<uc::FixedStore>(uc::SourceList { std::make_shared<SparseFieldsSource>() }));
     plat::DWORD size = 4096;
     auto block = blockOf(size);
     plat::HANDLE handle = plat::FindFirstUrlCacheEntryA(nullptr, record(block), &size);
@@ -258,23 +258,23 @@ TEST(UrlCacheApi, AProbeNotFollowedByItsFetchLeavesNoWalkBehind)
 {
     // A deletion between the probe and a later fetch: the fetch walks afresh.
     {
-        FixtureStore store({entry("http://a.test/1", plat::NORMAL_CACHE_ENTRY),
-                            entry("http://a.test/2", plat::NORMAL_CACHE_ENTRY)});
+        FixtureStore store(
+            { entry("http://a.test/1", plat::NORMAL_CACHE_ENTRY), entry("http://a.test/2", plat::NORMAL_CACHE_ENTRY) });
         probeFirst();
         ASSERT_TRUE(plat::DeleteUrlCacheEntry("http://a.test/1"));
         EXPECT_EQ(fetchFirst(), "http://a.test/2");
     }
     // Another store installed in between: the fetch walks the new one.
     {
-        FixtureStore first({entry("http://first.test/", plat::NORMAL_CACHE_ENTRY)});
+        FixtureStore first({ entry("http://first.test/", plat::NORMAL_CACHE_ENTRY) });
         probeFirst();
-        FixtureStore second({entry("http://second.test/", plat::NORMAL_CACHE_ENTRY)});
+        FixtureStore second({ entry("http://second.test/", plat::NORMAL_CACHE_ENTRY) });
         EXPECT_EQ(fetchFirst(), "http://second.test/");
     }
     // Any other call on the thread drops the probed walk; the entry added
     // meanwhile is seen.
     {
-        FixtureStore store({entry("http://a.test/1", plat::NORMAL_CACHE_ENTRY)});
+        FixtureStore store({ entry("http://a.test/1", plat::NORMAL_CACHE_ENTRY) });
         probeFirst();
         plat::DWORD size = 0;
         EXPECT_FALSE(plat::FindNextUrlCacheEntryA(nullptr, nullptr, &size));
@@ -290,7 +290,7 @@ TEST(UrlCacheApi, AProbeNotFollowedByItsFetchLeavesNoWalkBehind)
     }
     // The fetch that directly follows its probe still takes the probed walk over.
     {
-        FixtureStore store({entry("http://a.test/1", plat::NORMAL_CACHE_ENTRY)});
+        FixtureStore store({ entry("http://a.test/1", plat::NORMAL_CACHE_ENTRY) });
         const plat::DWORD size = probeFirst();
         store.source().add(entry("http://a.test/late", plat::NORMAL_CACHE_ENTRY));
         plat::DWORD fetched = size;

@@ -51,7 +51,8 @@ std::vector<ListedEntry> listUrlCache()
     entries.push_back(fromRecord(*record));
     for (;;) {
         size = 0;
-        if (plat::FindNextUrlCacheEntryA(handle, nullptr, &size) || plat::GetLastError() != plat::ERROR_INSUFFICIENT_BUFFER)
+        if (plat::FindNextUrlCacheEntryA(handle, nullptr, &size)
+            || plat::GetLastError() != plat::ERROR_INSUFFICIENT_BUFFER)
             break;
         record = recordIn(block, size);
         if (!plat::FindNextUrlCacheEntryA(handle, record, &size))
@@ -84,7 +85,7 @@ std::set<std::string> urlsOf(const std::vector<ListedEntry> &entries, std::uint3
 DeleteResult deleteUrlCacheEntry(const std::string &url)
 {
     const bool ok = plat::DeleteUrlCacheEntry(url.c_str()) != plat::FALSE;
-    return {ok, plat::GetLastError()};
+    return { ok, plat::GetLastError() };
 }
 
 } // namespace quillet::test_support

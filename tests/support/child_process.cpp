@@ -11,7 +11,7 @@
 namespace quillet::test_support {
 
 ChildProcess::ChildProcess(const std::vector<std::string> &argv, const std::map<std::string, std::string> &environment,
-                           const std::string &logPath)
+    const std::string &logPath)
 {
     // Everything the child needs is prepared before fork.
     std::vector<char *> args;

@@ -16,7 +16,7 @@ class ChildProcess {
 public:
     // Starts `argv` with `environment` added to (or replacing in) ours; output goes to `logPath`.
     ChildProcess(const std::vector<std::string> &argv, const std::map<std::string, std::string> &environment,
-                 const std::string &logPath);
+        const std::string &logPath);
     ChildProcess(const ChildProcess &) = delete;
     ChildProcess &operator=(const ChildProcess &) = delete;
     ~ChildProcess(); // kills the group if it still runs

@@ -8,10 +8,11 @@
 
 namespace quillet::test_support {
 
-ChromiumProfileFixture::ChromiumProfileFixture(std::string configHome, std::string cacheHome, std::string browser,
-                                               std::string profile)
-    : m_userDataDir(configHome + '/' + browser), m_profileDir(m_userDataDir + '/' + profile),
-      m_cacheDir(cacheHome + '/' + browser + '/' + profile + "/Cache/Cache_Data")
+ChromiumProfileFixture::ChromiumProfileFixture(
+    std::string configHome, std::string cacheHome, std::string browser, std::string profile)
+    : m_userDataDir(configHome + '/' + browser)
+    , m_profileDir(m_userDataDir + '/' + profile)
+    , m_cacheDir(cacheHome + '/' + browser + '/' + profile + "/Cache/Cache_Data")
 {
     makeFolders(m_profileDir);
     makeFolders(m_cacheDir + "/index-dir");
@@ -22,13 +23,13 @@ ChromiumProfileFixture::ChromiumProfileFixture(std::string configHome, std::stri
 std::string ChromiumProfileFixture::addCacheEntry(const CachedResponse &response)
 {
     const std::uint64_t hash = urlcache::chromium::entryHashOfKey(response.key);
-    const std::string stream0 = writer::responseInfoPickle(response.responseTime1601 - 2000, response.responseTime1601,
-                                                           writer::storedHeaders(response.headerLines));
+    const std::string stream0 = writer::responseInfoPickle(
+        response.responseTime1601 - 2000, response.responseTime1601, writer::storedHeaders(response.headerLines));
     const std::string path = m_cacheDir + '/' + urlcache::chromium::entryFileName(hash, '0');
     writer::writeFile(path, writer::simpleEntryFile(response.key, response.body, stream0));
     if (!response.sparse.empty())
         writer::writeFile(m_cacheDir + '/' + urlcache::chromium::entryFileName(hash, 's'),
-                          writer::simpleSparseFile(response.key, response.sparse));
+            writer::simpleSparseFile(response.key, response.sparse));
     return path;
 }
 

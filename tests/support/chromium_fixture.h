@@ -19,7 +19,7 @@ inline constexpr std::int64_t kFixtureTime1601 = writer::micros1601FromUnixSecon
 struct CachedResponse {
     std::string key;
     std::string body;
-    std::vector<std::string> headerLines = {"HTTP/1.1 200 OK"};
+    std::vector<std::string> headerLines = { "HTTP/1.1 200 OK" };
     std::int64_t responseTime1601 = kFixtureTime1601;
     std::vector<writer::SparseRange> sparse; // writes a `_s` file when not empty
 };
@@ -28,7 +28,7 @@ class ChromiumProfileFixture {
 public:
     // `configHome`/`cacheHome` as the browser sees them; `browser` relative to configHome.
     ChromiumProfileFixture(std::string configHome, std::string cacheHome, std::string browser = "chromium",
-                           std::string profile = "Default");
+        std::string profile = "Default");
 
     const std::string &userDataDir() const { return m_userDataDir; }
     const std::string &profileDir() const { return m_profileDir; }

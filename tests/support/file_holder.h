@@ -47,7 +47,7 @@ public:
 
 private:
     pid_t m_pid = -1;
-    int m_quit[2] = {-1, -1};
+    int m_quit[2] = { -1, -1 };
     bool m_opened = false;
 };
 

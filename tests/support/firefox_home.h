@@ -17,8 +17,8 @@ public:
 
     FirefoxHome()
     {
-        quillet::firefoxwriter::writeProfilesIni(m_tree.path(".config/mozilla/firefox"),
-                                                 {{"default-esr", kProfile, true}});
+        quillet::firefoxwriter::writeProfilesIni(
+            m_tree.path(".config/mozilla/firefox"), { { "default-esr", kProfile, true } });
         m_tree.makeFolder(profileRelative());
         m_tree.makeFolder(cacheRelative() + "/entries");
         m_tree.write(profileRelative() + "/.parentlock", "");
@@ -34,8 +34,8 @@ public:
     // Writes the entry under its own name and returns its full path.
     std::string addCacheEntry(const quillet::firefoxwriter::Cache2EntryContent &content) const
     {
-        return addCacheFile(quillet::firefoxwriter::cache2FileName(content.key),
-                            quillet::firefoxwriter::cache2FileBytes(content));
+        return addCacheFile(
+            quillet::firefoxwriter::cache2FileName(content.key), quillet::firefoxwriter::cache2FileBytes(content));
     }
     std::string addCacheFile(const std::string &name, const std::string &bytes) const
     {

@@ -21,8 +21,8 @@ inline QString firefoxExecutable()
 inline QProcessEnvironment firefoxEnvironment(const std::string &home)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "DISPLAY", "WAYLAND_DISPLAY",
-                             "MOZ_NO_REMOTE", "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy"})
+    for (const char *name : { "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "DISPLAY", "WAYLAND_DISPLAY",
+             "MOZ_NO_REMOTE", "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy" })
         env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("HOME"), QString::fromStdString(home));
     env.insert(QStringLiteral("MOZ_CRASHREPORTER_DISABLE"), QStringLiteral("1"));
@@ -36,12 +36,12 @@ inline std::string createFirefoxProfile(const std::string &home, const QString &
 {
     QProcess create;
     create.setProcessEnvironment(firefoxEnvironment(home));
-    create.start(firefoxExecutable(), {QStringLiteral("-headless"), QStringLiteral("-no-remote"),
-                                       QStringLiteral("-CreateProfile"), name});
+    create.start(firefoxExecutable(),
+        { QStringLiteral("-headless"), QStringLiteral("-no-remote"), QStringLiteral("-CreateProfile"), name });
     if (!create.waitForFinished(60000) || create.exitCode() != 0)
         throw std::runtime_error("firefox-esr -CreateProfile failed");
     const QDir root(QString::fromStdString(home + "/.config/mozilla/firefox"));
-    const QStringList found = root.entryList({QStringLiteral("*.") + name}, QDir::Dirs);
+    const QStringList found = root.entryList({ QStringLiteral("*.") + name }, QDir::Dirs);
     if (found.size() != 1)
         throw std::runtime_error("the new profile was not found");
     return root.filePath(found.front()).toStdString();
@@ -54,8 +54,9 @@ public:
         m_process.setProcessEnvironment(firefoxEnvironment(home));
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.setStandardOutputFile(QString::fromStdString(home + "/firefox-output.log"), QIODevice::Append);
-        m_process.start(firefoxExecutable(), {QStringLiteral("-headless"), QStringLiteral("-no-remote"),
-                                              QStringLiteral("-P"), profile, QString::fromStdString(url)});
+        m_process.start(firefoxExecutable(),
+            { QStringLiteral("-headless"), QStringLiteral("-no-remote"), QStringLiteral("-P"), profile,
+                QString::fromStdString(url) });
         if (!m_process.waitForStarted(30000))
             throw std::runtime_error("firefox-esr did not start");
     }

@@ -15,8 +15,8 @@ public:
     explicit FixtureStore(std::vector<urlcache::CacheEntry> entries = {})
         : m_source(std::make_shared<urlcache::MemorySource>(std::move(entries)))
     {
-        m_previous = urlcache::installUrlCacheStore(
-            std::make_shared<urlcache::FixedStore>(urlcache::SourceList{m_source}));
+        m_previous
+            = urlcache::installUrlCacheStore(std::make_shared<urlcache::FixedStore>(urlcache::SourceList { m_source }));
     }
     ~FixtureStore() { urlcache::installUrlCacheStore(m_previous); }
     FixtureStore(const FixtureStore &) = delete;

@@ -26,7 +26,7 @@ public:
             // Only async-signal-safe calls from here on.
             ::close(ready[0]);
             const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0644);
-            struct flock lock {};
+            struct flock lock { };
             lock.l_type = F_WRLCK;
             lock.l_whence = SEEK_SET;
             const char status = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';

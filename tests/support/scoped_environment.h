@@ -10,16 +10,14 @@ namespace quillet::test_support {
 
 class ScopedEnvironment {
 public:
-    ScopedEnvironment(const char *name, const char *value) : m_name(name)
+    ScopedEnvironment(const char *name, const char *value)
+        : m_name(name)
     {
         if (const char *old = std::getenv(name))
             m_old = old;
         set(value);
     }
-    ~ScopedEnvironment()
-    {
-        set(m_old ? m_old->c_str() : nullptr);
-    }
+    ~ScopedEnvironment() { set(m_old ? m_old->c_str() : nullptr); }
     ScopedEnvironment(const ScopedEnvironment &) = delete;
     ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
 

@@ -17,16 +17,16 @@ namespace quillet::test_support {
 class SiteProcess {
 public:
     SiteProcess(const std::string &folder, int lifetimeSeconds)
-        : m_log(folder + "/requests.log"), m_portFile(folder + "/port")
+        : m_log(folder + "/requests.log")
+        , m_portFile(folder + "/port")
     {
         const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
         if (python.isEmpty())
             throw std::runtime_error("python3 is missing");
         m_process.setProgram(python);
-        m_process.setArguments({QStringLiteral(QUILLET_SITE_SERVER), QStringLiteral("--log"),
-                                QString::fromStdString(m_log), QStringLiteral("--port-file"),
-                                QString::fromStdString(m_portFile), QStringLiteral("--lifetime"),
-                                QString::number(lifetimeSeconds)});
+        m_process.setArguments({ QStringLiteral(QUILLET_SITE_SERVER), QStringLiteral("--log"),
+            QString::fromStdString(m_log), QStringLiteral("--port-file"), QString::fromStdString(m_portFile),
+            QStringLiteral("--lifetime"), QString::number(lifetimeSeconds) });
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
         if (!m_process.waitForStarted(10000))
@@ -64,8 +64,8 @@ public:
     {
         const std::string site = origin();
         const std::string framing = origin("localhost");
-        return {site + "/",          site + "/page2",     site + "/img/a.png", site + "/img/b.png",
-                site + "/img/c.png", site + "/js/app.js", framing + "/frame",  framing + "/img/framed.png"};
+        return { site + "/", site + "/page2", site + "/img/a.png", site + "/img/b.png", site + "/img/c.png",
+            site + "/js/app.js", framing + "/frame", framing + "/img/framed.png" };
     }
 
     // The log's lines: "<method> <path> <status> <range or ->".

@@ -17,9 +17,11 @@ namespace quillet::test_support {
 class ScopedHome {
 public:
     explicit ScopedHome(const std::string &home)
-        : m_home("HOME", home.c_str()), m_config("XDG_CONFIG_HOME", nullptr), m_cache("XDG_CACHE_HOME", nullptr),
-          m_data("XDG_DATA_HOME", nullptr),
-          m_previous(urlcache::installUrlCacheStore(std::make_shared<urlcache::HomeStore>()))
+        : m_home("HOME", home.c_str())
+        , m_config("XDG_CONFIG_HOME", nullptr)
+        , m_cache("XDG_CACHE_HOME", nullptr)
+        , m_data("XDG_DATA_HOME", nullptr)
+        , m_previous(urlcache::installUrlCacheStore(std::make_shared<urlcache::HomeStore>()))
     {
     }
     ~ScopedHome() { urlcache::installUrlCacheStore(m_previous); }
@@ -37,7 +39,10 @@ private:
 // A new, empty temporary home, removed with the object.
 class TempHome {
 public:
-    TempHome() : m_scoped(m_tree.root()) {}
+    TempHome()
+        : m_scoped(m_tree.root())
+    {
+    }
 
     const std::string &path() const { return m_root; }
     const TempTree &tree() const { return m_tree; }

@@ -35,10 +35,7 @@ public:
             || file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
             throw std::runtime_error("cannot write " + relative);
     }
-    bool exists(const std::string &relative) const
-    {
-        return QFileInfo::exists(QString::fromStdString(path(relative)));
-    }
+    bool exists(const std::string &relative) const { return QFileInfo::exists(QString::fromStdString(path(relative))); }
 
 private:
     QTemporaryDir m_dir;

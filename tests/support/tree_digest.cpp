@@ -31,12 +31,12 @@ std::map<std::string, std::string> treeDigest(const std::string &root)
 {
     std::map<std::string, std::string> digests;
     QDirIterator it(QString::fromStdString(root), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
+        QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
         const QFileInfo info = it.fileInfo();
         const std::string path = info.filePath().toStdString();
-        struct stat st {};
+        struct stat st { };
         if (::lstat(path.c_str(), &st) != 0)
             continue;
         if (S_ISLNK(st.st_mode))

@@ -12,8 +12,8 @@
 namespace quillet::test_support {
 
 // Seconds since 1970 used for the fixtures' times.
-inline constexpr std::int64_t kStored = 1797327757;     // 2026-12-15 09:42:37 UTC
-inline constexpr std::int64_t kModified = 1797068557;   // three days earlier
+inline constexpr std::int64_t kStored = 1797327757; // 2026-12-15 09:42:37 UTC
+inline constexpr std::int64_t kModified = 1797068557; // three days earlier
 
 // A response stored at kStored, fresh for an hour, last modified at kModified.
 inline webkitwriter::CachedResponse response(const std::string &url, std::size_t bodySize = 100)
@@ -22,17 +22,16 @@ inline webkitwriter::CachedResponse response(const std::string &url, std::size_t
     r.identifier = url;
     r.timeStamp = double(kStored) + 0.5;
     r.body.assign(bodySize, 'b');
-    r.headers = {{"Date", "Tue, 15 Dec 2026 09:42:37 GMT"},
-                 {"Content-Length", std::to_string(bodySize)},
-                 {"Cache-Control", "max-age=3600"},
-                 {"Last-Modified", "Sat, 12 Dec 2026 09:42:37 GMT"}};
+    r.headers = { { "Date", "Tue, 15 Dec 2026 09:42:37 GMT" }, { "Content-Length", std::to_string(bodySize) },
+        { "Cache-Control", "max-age=3600" }, { "Last-Modified", "Sat, 12 Dec 2026 09:42:37 GMT" } };
     return r;
 }
 
 class WebKitHome {
 public:
     explicit WebKitHome(const std::string &program = "epiphany")
-        : m_program(program), m_cache(m_tree.path(".cache/" + program + "/WebKitCache"))
+        : m_program(program)
+        , m_cache(m_tree.path(".cache/" + program + "/WebKitCache"))
     {
     }
     std::string root() const { return m_tree.root(); }

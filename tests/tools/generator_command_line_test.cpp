@@ -38,7 +38,7 @@ GeneratorRun runGenerator(const char *program, const QStringList &arguments, con
     return run;
 }
 
-class GeneratorCommandLine : public ::testing::TestWithParam<const char *> {};
+class GeneratorCommandLine : public ::testing::TestWithParam<const char *> { };
 
 TEST_P(GeneratorCommandLine, AnswersEveryCallTheSameWay)
 {
@@ -49,16 +49,16 @@ TEST_P(GeneratorCommandLine, AnswersEveryCallTheSameWay)
         const char *said; // in stdout when it succeeds, in stderr when not
     };
     const std::vector<Case> cases = {
-        {"help", {"--help"}, true, "usage: "},
-        {"short help", {"-h"}, true, "--cache-entries N"},
-        {"unknown option", {"--home", "home", "--entries", "3"}, false, "entries"},
-        {"count not a number", {"--home", "home", "--cookies", "many"}, false, "--cookies takes a whole number"},
-        {"negative count", {"--home", "home", "--history", "-1"}, false, "--history takes a whole number"},
-        {"count out of range", {"--home", "home", "--cache-entries", "99999999999999999999"}, false,
-         "--cache-entries takes a whole number"},
-        {"count without value", {"--home", "home", "--cookies"}, false, "cookies"},
-        {"missing --home", {"--cookies", "3"}, false, "--home DIR is required"},
-        {"the older positional home", {"home", "--cache-entries", "3"}, false, "unexpected argument 'home'"},
+        { "help", { "--help" }, true, "usage: " },
+        { "short help", { "-h" }, true, "--cache-entries N" },
+        { "unknown option", { "--home", "home", "--entries", "3" }, false, "entries" },
+        { "count not a number", { "--home", "home", "--cookies", "many" }, false, "--cookies takes a whole number" },
+        { "negative count", { "--home", "home", "--history", "-1" }, false, "--history takes a whole number" },
+        { "count out of range", { "--home", "home", "--cache-entries", "99999999999999999999" }, false,
+            "--cache-entries takes a whole number" },
+        { "count without value", { "--home", "home", "--cookies" }, false, "cookies" },
+        { "missing --home", { "--cookies", "3" }, false, "--home DIR is required" },
+        { "the older positional home", { "home", "--cache-entries", "3" }, false, "unexpected argument 'home'" },
     };
     for (const Case &c : cases) {
         QTemporaryDir cwd;
@@ -81,7 +81,7 @@ TEST_P(GeneratorCommandLine, WritesAProfileWithNamedCounts)
     QTemporaryDir cwd;
     ASSERT_TRUE(cwd.isValid());
     const GeneratorRun run = runGenerator(
-        GetParam(), {"--home", "home", "--cache-entries", "3", "--cookies", "2", "--history", "4"}, cwd.path());
+        GetParam(), { "--home", "home", "--cache-entries", "3", "--cookies", "2", "--history", "4" }, cwd.path());
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_FALSE(holdsNothing(cwd.filePath("home")));
 }
@@ -90,15 +90,16 @@ TEST_P(GeneratorCommandLine, AHomeThatCannotBeWrittenEndsWithAnError)
 {
     QTemporaryDir cwd;
     ASSERT_TRUE(cwd.isValid());
-    const GeneratorRun run = runGenerator(GetParam(), {"--home", "/dev/null/home", "--cache-entries", "1"}, cwd.path());
+    const GeneratorRun run
+        = runGenerator(GetParam(), { "--home", "/dev/null/home", "--cache-entries", "1" }, cwd.path());
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_FALSE(run.err.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Generators, GeneratorCommandLine,
-                         ::testing::Values(QUILLET_GEN_CHROMIUM, QUILLET_GEN_FIREFOX, QUILLET_GEN_WEBKIT),
-                         [](const ::testing::TestParamInfo<const char *> &param) {
-                             return std::string(param.index == 0 ? "chromium" : param.index == 1 ? "firefox" : "webkit");
-                         });
+    ::testing::Values(QUILLET_GEN_CHROMIUM, QUILLET_GEN_FIREFOX, QUILLET_GEN_WEBKIT),
+    [](const ::testing::TestParamInfo<const char *> &param) {
+        return std::string(param.index == 0 ? "chromium" : param.index == 1 ? "firefox" : "webkit");
+    });
 
 } // namespace

@@ -17,8 +17,8 @@ namespace {
 void addRow(CacheListModel &model, const QString &name, const QString &size = QStringLiteral("0"))
 {
     const QString address = QStringLiteral("http://host/") + name;
-    const QString rest[] = {QStringLiteral("e"), QStringLiteral("m"), QStringLiteral("a"), QStringLiteral("c")};
-    model.appendRow({name, address, size, rest[0], rest[1], rest[2], rest[3]});
+    const QString rest[] = { QStringLiteral("e"), QStringLiteral("m"), QStringLiteral("a"), QStringLiteral("c") };
+    model.appendRow({ name, address, size, rest[0], rest[1], rest[2], rest[3] });
 }
 
 QStringList columnTexts(const CacheListModel &model, int column)
@@ -38,8 +38,8 @@ private slots:
     void init()
     {
         m_model = std::make_unique<CacheListModel>();
-        m_tester = std::make_unique<QAbstractItemModelTester>(m_model.get(),
-                                                              QAbstractItemModelTester::FailureReportingMode::QtTest);
+        m_tester = std::make_unique<QAbstractItemModelTester>(
+            m_model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     }
     void cleanup()
     {
@@ -51,21 +51,27 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("path");
-        QTest::newRow("path ending with the name") << "Cookies" << "/home/me/.config/Code/Cookies";
-        QTest::newRow("backslashes") << "me@host.txt" << "C:\\Users\\me\\Cookies\\me@host.txt";
-        QTest::newRow("path not ending with the name") << "x" << "/home/me/History";
-        QTest::newRow("beyond latin-1") << "\u65e5.db" << "/home/\u00e9/\u65e5.db";
-        QTest::newRow("name is the whole path") << "/a" << "/a";
-        QTest::newRow("no path") << "n" << "";
+        QTest::newRow("path ending with the name") << "Cookies"
+                                                   << "/home/me/.config/Code/Cookies";
+        QTest::newRow("backslashes") << "me@host.txt"
+                                     << "C:\\Users\\me\\Cookies\\me@host.txt";
+        QTest::newRow("path not ending with the name") << "x"
+                                                       << "/home/me/History";
+        QTest::newRow("beyond latin-1") << "\u65e5.db"
+                                        << "/home/\u00e9/\u65e5.db";
+        QTest::newRow("name is the whole path") << "/a"
+                                                << "/a";
+        QTest::newRow("no path") << "n"
+                                 << "";
     }
     void nameTooltipIsTheLocalPath()
     {
         QFETCH(QString, name);
         QFETCH(QString, path);
         // Rows of the same folder around it share the folder text.
-        m_model->appendRow({QStringLiteral("a"), {}, {}, {}, {}, {}, {}}, u"/home/me/.config/Code/a");
-        m_model->appendRow({name, QStringLiteral("u"), {}, {}, {}, {}, {}}, path);
-        m_model->appendRow({QStringLiteral("b"), {}, {}, {}, {}, {}, {}}, u"/home/me/.config/Code/b");
+        m_model->appendRow({ QStringLiteral("a"), {}, {}, {}, {}, {}, {} }, u"/home/me/.config/Code/a");
+        m_model->appendRow({ name, QStringLiteral("u"), {}, {}, {}, {}, {} }, path);
+        m_model->appendRow({ QStringLiteral("b"), {}, {}, {}, {}, {}, {} }, u"/home/me/.config/Code/b");
         QCOMPARE(m_model->localPath(1), path);
         const QVariant tip = m_model->data(m_model->index(1, CacheListModel::Name), Qt::ToolTipRole);
         QCOMPARE(tip.isValid(), !path.isEmpty());
@@ -77,16 +83,16 @@ private slots:
 
     void localPathsFollowTheirRows()
     {
-        for (const char *name : {"c", "a", "b"})
-            m_model->appendRow({QString::fromLatin1(name), {}, {}, {}, {}, {}, {}},
-                               QStringLiteral("/%1/%2").arg(QString::fromLatin1(name == std::string("b") ? "y" : "x"),
-                                                            QString::fromLatin1(name)));
+        for (const char *name : { "c", "a", "b" })
+            m_model->appendRow({ QString::fromLatin1(name), {}, {}, {}, {}, {}, {} },
+                QStringLiteral("/%1/%2").arg(
+                    QString::fromLatin1(name == std::string("b") ? "y" : "x"), QString::fromLatin1(name)));
         m_model->sort(CacheListModel::Name);
         QCOMPARE(m_model->localPath(0), QStringLiteral("/x/a"));
         QCOMPARE(m_model->localPath(1), QStringLiteral("/y/b"));
         QCOMPARE(m_model->localPath(2), QStringLiteral("/x/c"));
         m_model->clear();
-        m_model->appendRow({QStringLiteral("d"), {}, {}, {}, {}, {}, {}});
+        m_model->appendRow({ QStringLiteral("d"), {}, {}, {}, {}, {}, {} });
         QCOMPARE(m_model->localPath(0), QString());
         QCOMPARE(m_model->localPath(5), QString());
     }
@@ -94,16 +100,17 @@ private slots:
     void keepsTextsOfEveryKind_data()
     {
         QTest::addColumn<QStringList>("texts");
-        QTest::newRow("ascii") << QStringList{"a.txt", "http://h/a", "12", "None", "x", "y", "z"};
-        QTest::newRow("empty texts") << QStringList{"", "", "", "", "", "", ""};
-        QTest::newRow("latin-1 and beyond") << QStringList{"caf\u00e9", "http://h/\u65e5\u672c", "1", "", "", "", "end"};
-        QTest::newRow("surrogate pair") << QStringList{"\U0001F600", "u", "", "", "", "", ""};
+        QTest::newRow("ascii") << QStringList { "a.txt", "http://h/a", "12", "None", "x", "y", "z" };
+        QTest::newRow("empty texts") << QStringList { "", "", "", "", "", "", "" };
+        QTest::newRow("latin-1 and beyond")
+            << QStringList { "caf\u00e9", "http://h/\u65e5\u672c", "1", "", "", "", "end" };
+        QTest::newRow("surrogate pair") << QStringList { "\U0001F600", "u", "", "", "", "", "" };
     }
     void keepsTextsOfEveryKind()
     {
         QFETCH(QStringList, texts);
         addRow(*m_model, QStringLiteral("before"));
-        m_model->appendRow({texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], texts[6]});
+        m_model->appendRow({ texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], texts[6] });
         addRow(*m_model, QStringLiteral("after"));
         QCOMPARE(m_model->rowCount(), 3);
         for (int c = 0; c < CacheListModel::kColumnCount; ++c) {
@@ -116,8 +123,8 @@ private slots:
 
     void headersAreTheColumnCaptions()
     {
-        const QStringList expected{"Name", "Internet Address", "Size", "Expires", "Last Modified", "Last Accessed",
-                                   "Last Checked"};
+        const QStringList expected { "Name", "Internet Address", "Size", "Expires", "Last Modified", "Last Accessed",
+            "Last Checked" };
         for (int c = 0; c < CacheListModel::kColumnCount; ++c)
             QCOMPARE(m_model->headerData(c, Qt::Horizontal).toString(), expected[c]);
     }
@@ -146,15 +153,15 @@ private slots:
         QTest::addColumn<int>("column");
         QTest::addColumn<QStringList>("texts");
         QTest::addColumn<QStringList>("ascending");
-        QTest::newRow("letter case ignored") << 0 << QStringList{"cherry", "Banana", "apple", "BANANA2"}
-                                             << QStringList{"apple", "Banana", "BANANA2", "cherry"};
-        QTest::newRow("sizes as text") << 2 << QStringList{"9", "100", "10"} << QStringList{"10", "100", "9"};
+        QTest::newRow("letter case ignored") << 0 << QStringList { "cherry", "Banana", "apple", "BANANA2" }
+                                             << QStringList { "apple", "Banana", "BANANA2", "cherry" };
+        QTest::newRow("sizes as text") << 2 << QStringList { "9", "100", "10" } << QStringList { "10", "100", "9" };
         QTest::newRow("dates by month first")
-            << 0 << QStringList{"12/31/2003 10:00:00 AM", "None", "01/05/2004 09:00:00 AM"}
-            << QStringList{"01/05/2004 09:00:00 AM", "12/31/2003 10:00:00 AM", "None"};
+            << 0 << QStringList { "12/31/2003 10:00:00 AM", "None", "01/05/2004 09:00:00 AM" }
+            << QStringList { "01/05/2004 09:00:00 AM", "12/31/2003 10:00:00 AM", "None" };
         QTest::newRow("ascii and wide rows together")
-            << 0 << QStringList{"\u00e9t\u00e9", "Zebra", "\u00c9T\u00c9s", "abc", "\u00e9"}
-            << QStringList{"abc", "Zebra", "\u00e9", "\u00e9t\u00e9", "\u00c9T\u00c9s"};
+            << 0 << QStringList { "\u00e9t\u00e9", "Zebra", "\u00c9T\u00c9s", "abc", "\u00e9" }
+            << QStringList { "abc", "Zebra", "\u00e9", "\u00e9t\u00e9", "\u00c9T\u00c9s" };
     }
     void sortsAsTextIgnoringCase()
     {
@@ -177,13 +184,13 @@ private slots:
 
     void equalTextsKeepTheirOrderInBothDirections()
     {
-        const QString names[] = {"b", "same", "a", "SAME", "Same"};
+        const QString names[] = { "b", "same", "a", "SAME", "Same" };
         for (const QString &name : names)
             addRow(*m_model, name);
         m_model->sort(0, Qt::AscendingOrder);
-        QCOMPARE(columnTexts(*m_model, 0), (QStringList{"a", "b", "same", "SAME", "Same"}));
+        QCOMPARE(columnTexts(*m_model, 0), (QStringList { "a", "b", "same", "SAME", "Same" }));
         m_model->sort(0, Qt::DescendingOrder);
-        QCOMPARE(columnTexts(*m_model, 0), (QStringList{"same", "SAME", "Same", "b", "a"}));
+        QCOMPARE(columnTexts(*m_model, 0), (QStringList { "same", "SAME", "Same", "b", "a" }));
     }
 
     void sortedModeKeepsLaterRowsInPlace()
@@ -194,28 +201,28 @@ private slots:
         QVERIFY(m_model->isSorted());
 
         addRow(*m_model, QStringLiteral("x")); // one row: straight to its place
-        QCOMPARE(columnTexts(*m_model, 0), (QStringList{"x", "m", "c"}));
+        QCOMPARE(columnTexts(*m_model, 0), (QStringList { "x", "m", "c" }));
 
         m_model->beginAppend(); // a batch into a sorted list
         addRow(*m_model, QStringLiteral("a"));
         addRow(*m_model, QStringLiteral("p"));
         addRow(*m_model, QStringLiteral("d"));
         m_model->endAppend();
-        QCOMPARE(columnTexts(*m_model, 0), (QStringList{"x", "p", "m", "d", "c", "a"}));
+        QCOMPARE(columnTexts(*m_model, 0), (QStringList { "x", "p", "m", "d", "c", "a" }));
 
         m_model->clear(); // a reload: the sort mode stays
         QVERIFY(m_model->isSorted());
         QCOMPARE(m_model->rowCount(), 0);
         m_model->beginAppend();
-        for (const char *name : {"k", "z", "b"})
+        for (const char *name : { "k", "z", "b" })
             addRow(*m_model, QString::fromLatin1(name));
         m_model->endAppend();
-        QCOMPARE(columnTexts(*m_model, 0), (QStringList{"z", "k", "b"}));
+        QCOMPARE(columnTexts(*m_model, 0), (QStringList { "z", "k", "b" }));
     }
 
     void keptIndexesFollowTheirRows()
     {
-        for (const char *name : {"c", "a", "b"})
+        for (const char *name : { "c", "a", "b" })
             addRow(*m_model, QString::fromLatin1(name));
         const QPersistentModelIndex c(m_model->index(0, 1));
         const QPersistentModelIndex b(m_model->index(2, 0));
@@ -233,15 +240,15 @@ private slots:
 
     void removesRowsInDisplayOrder()
     {
-        for (const char *name : {"d", "b", "a", "c"})
+        for (const char *name : { "d", "b", "a", "c" })
             addRow(*m_model, QString::fromLatin1(name));
         m_model->sort(0, Qt::AscendingOrder);
         QVERIFY(m_model->removeRow(1)); // "b"
-        QCOMPARE(columnTexts(*m_model, 0), (QStringList{"a", "c", "d"}));
+        QCOMPARE(columnTexts(*m_model, 0), (QStringList { "a", "c", "d" }));
         QVERIFY(!m_model->removeRows(2, 2));
         QVERIFY(!m_model->removeRows(-1, 1));
         addRow(*m_model, QStringLiteral("b2"));
-        QCOMPARE(columnTexts(*m_model, 0), (QStringList{"a", "b2", "c", "d"}));
+        QCOMPARE(columnTexts(*m_model, 0), (QStringList { "a", "b2", "c", "d" }));
     }
 
     void ignoresSortOutsideTheColumns()
@@ -251,7 +258,7 @@ private slots:
         m_model->sort(7);
         m_model->sort(-1);
         QVERIFY(!m_model->isSorted());
-        QCOMPARE(columnTexts(*m_model, 0), (QStringList{"b", "a"}));
+        QCOMPARE(columnTexts(*m_model, 0), (QStringList { "b", "a" }));
     }
 
 private:

@@ -39,15 +39,15 @@ struct RunningFirefoxFixture {
     {
         {
             quillet::firefoxwriter::CookiesWriter cookies(home.profileDir());
-            for (const char *name : {"a", "b", "c"})
-                cookies.add({name, "1", "127.0.0.1", "/", 0, 1, 1, 1, ""});
+            for (const char *name : { "a", "b", "c" })
+                cookies.add({ name, "1", "127.0.0.1", "/", 0, 1, 1, 1, "" });
         }
         quillet::firefoxwriter::PlacesWriter places(home.profileDir());
         places.addVisit(places.addPlace("http://127.0.0.1:8080/page"), 1000);
         places.close();
     }
     FirefoxHome home;
-    ScopedHome scoped{home.home()};
+    ScopedHome scoped { home.home() };
 };
 
 QAction *action(const QWidget &window, const char *name)
@@ -59,8 +59,8 @@ void selectAddresses(frmMain &window, const QStringList &addresses)
 {
     for (int row = 0; row < window.cacheList()->rowCount(); ++row) {
         if (addresses.contains(window.cacheList()->text(row, CacheListModel::InternetAddress)))
-            window.lvwCache()->selectionModel()->select(window.cacheList()->index(row, 0),
-                                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            window.lvwCache()->selectionModel()->select(
+                window.cacheList()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 }
 
@@ -91,11 +91,11 @@ private slots:
     {
         QCOMPARE(notDeletedNotice(0), QString());
         QCOMPARE(notDeletedNotice(1),
-                 QStringLiteral("1 entry was not deleted: the program that holds it (a running browser) must be "
-                                "closed first."));
+            QStringLiteral("1 entry was not deleted: the program that holds it (a running browser) must be "
+                           "closed first."));
         QCOMPARE(notDeletedNotice(3),
-                 QStringLiteral("3 entries were not deleted: the program that holds them (a running browser) must "
-                                "be closed first."));
+            QStringLiteral("3 entries were not deleted: the program that holds them (a running browser) must "
+                           "be closed first."));
     }
 
     void mainWindowSaysWhatTheRunningBrowserKept()
@@ -107,14 +107,13 @@ private slots:
         QCOMPARE(window.cacheList()->rowCount(), 4);
         {
             LockHolder firefox(f.home.profileDir() + "/.parentlock");
-            selectAddresses(window, {QStringLiteral("Cookie:a@127.0.0.1/"), QStringLiteral("Cookie:b@127.0.0.1/")});
+            selectAddresses(window, { QStringLiteral("Cookie:a@127.0.0.1/"), QStringLiteral("Cookie:b@127.0.0.1/") });
             action(window, "mnuFileDeleteCache")->trigger();
             QCOMPARE(window.cacheList()->rowCount(), 4);
-            QCOMPARE(window.StatusBar()->simpleText(),
-                     QStringLiteral("4 cached items. ") + notDeletedNotice(2));
+            QCOMPARE(window.StatusBar()->simpleText(), QStringLiteral("4 cached items. ") + notDeletedNotice(2));
         }
         // Firefox has closed: the same command deletes, and no notice follows.
-        selectAddresses(window, {QStringLiteral("Cookie:a@127.0.0.1/")});
+        selectAddresses(window, { QStringLiteral("Cookie:a@127.0.0.1/") });
         action(window, "mnuFileDeleteCache")->trigger();
         QCOMPARE(window.cacheList()->rowCount(), 3);
         QCOMPARE(window.StatusBar()->simpleText(), QStringLiteral("3 cached items"));

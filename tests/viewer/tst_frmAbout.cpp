@@ -84,7 +84,10 @@ class UrlCatcher : public QObject {
     Q_OBJECT
 
 public:
-    explicit UrlCatcher(QList<QUrl> &opened) : m_opened(opened) {}
+    explicit UrlCatcher(QList<QUrl> &opened)
+        : m_opened(opened)
+    {
+    }
 
 public slots:
     void open(const QUrl &url) { m_opened << url; }
@@ -126,7 +129,8 @@ private slots:
         QCOMPARE(label("lblLink")->palette().color(QPalette::WindowText), QColor(0, 0, 255));
         QVERIFY(label("lblLink")->font().italic());
         QVERIFY(!label("picIcon")->pixmap().isNull());
-        QCOMPARE(about.findChild<QPushButton *>(QStringLiteral("cmdSysInfo"))->text(), QStringLiteral("&System Info..."));
+        QCOMPARE(
+            about.findChild<QPushButton *>(QStringLiteral("cmdSysInfo"))->text(), QStringLiteral("&System Info..."));
         QVERIFY(about.findChild<QPushButton *>(QStringLiteral("cmdOK"))->isDefault());
         QCOMPARE(about.minimumSize(), about.maximumSize());
     }
@@ -155,7 +159,7 @@ private slots:
         about.show();
         QTest::mouseClick(about.findChild<QLabel *>(QStringLiteral("lblLink")), Qt::LeftButton);
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-        QCOMPARE(opened, QList<QUrl>{QUrl(QString::fromLatin1(quillet::viewer::kProjectAddress))});
+        QCOMPARE(opened, QList<QUrl> { QUrl(QString::fromLatin1(quillet::viewer::kProjectAddress)) });
         QVERIFY(about.isVisible());
     }
 
@@ -192,39 +196,45 @@ private slots:
         const QString x1024(1024, QLatin1Char('x'));
         const QString readOnly = QStringLiteral("[SOFTWARE]\n@access=0x20019\n");
 
-        QTest::newRow("string with its NUL") << value(1, "abc\0"_qba) << "SOFTWARE\\Test" << "v" << Outcome::True
-                                             << "abc";
-        QTest::newRow("string without NUL") << value(1, "abc") << "SOFTWARE\\Test" << "v" << Outcome::True << "abc";
-        QTest::newRow("only one NUL dropped")
-            << value(1, "a\0\0"_qba) << "SOFTWARE\\Test" << "v" << Outcome::True << QString(QStringLiteral("a") + QChar(0));
-        QTest::newRow("1024 bytes with NUL") << value(1, x1023.toLatin1() + '\0') << "SOFTWARE\\Test" << "v"
-                                             << Outcome::True << x1023;
-        QTest::newRow("1024 bytes without NUL") << value(1, x1024.toLatin1()) << "SOFTWARE\\Test" << "v"
-                                                << Outcome::True << x1024;
-        QTest::newRow("more than 1024 bytes") << value(1, x1024.toLatin1() + '\0') << "SOFTWARE\\Test" << "v"
-                                              << Outcome::False << "";
-        QTest::newRow("names in other letter case") << value(1, "abc") << "software\\TEST" << "V" << Outcome::True
-                                                    << "abc";
-        QTest::newRow("missing value") << value(1, "abc") << "SOFTWARE\\Test" << "w" << Outcome::False << "";
-        QTest::newRow("missing key") << value(1, "abc") << "SOFTWARE\\Other" << "v" << Outcome::False << "";
-        QTest::newRow("no hive at all") << "" << "SOFTWARE\\Test" << "v" << Outcome::False << "";
-        QTest::newRow("zero-length data raises") << value(1, "") << "SOFTWARE\\Test" << "v" << Outcome::Raises
-                                                 << "caller's";
-        QTest::newRow("expandable string keeps KeyVal") << value(2, "%PATH%\0"_qba) << "SOFTWARE\\Test" << "v"
-                                                        << Outcome::True << "caller's";
-        QTest::newRow("binary keeps KeyVal") << value(3, "\x01\x02"_qba) << "SOFTWARE\\Test" << "v" << Outcome::True
-                                             << "caller's";
-        QTest::newRow("number 01020304") << value(4, "\x04\x03\x02\x01"_qba) << "SOFTWARE\\Test" << "v"
-                                         << Outcome::True << "&h01020304";
-        QTest::newRow("number 00000105, zero top byte cut")
-            << value(4, "\x05\x01\x00\x00"_qba) << "SOFTWARE\\Test" << "v" << Outcome::True << "&h000105";
-        QTest::newRow("number with high bytes") << value(4, "\xff\x00\x80\x7f"_qba) << "SOFTWARE\\Test" << "v"
-                                                << Outcome::True << "&h7F8000FF";
-        QTest::newRow("key without write rights") << readOnly + value(1, "abc") << "SOFTWARE\\Test" << "v"
-                                                  << Outcome::False << "";
+        QTest::newRow("string with its NUL") << value(1, "abc\0"_qba) << "SOFTWARE\\Test"
+                                             << "v" << Outcome::True << "abc";
+        QTest::newRow("string without NUL") << value(1, "abc") << "SOFTWARE\\Test"
+                                            << "v" << Outcome::True << "abc";
+        QTest::newRow("only one NUL dropped") << value(1, "a\0\0"_qba) << "SOFTWARE\\Test"
+                                              << "v" << Outcome::True << QString(QStringLiteral("a") + QChar(0));
+        QTest::newRow("1024 bytes with NUL") << value(1, x1023.toLatin1() + '\0') << "SOFTWARE\\Test"
+                                             << "v" << Outcome::True << x1023;
+        QTest::newRow("1024 bytes without NUL") << value(1, x1024.toLatin1()) << "SOFTWARE\\Test"
+                                                << "v" << Outcome::True << x1024;
+        QTest::newRow("more than 1024 bytes") << value(1, x1024.toLatin1() + '\0') << "SOFTWARE\\Test"
+                                              << "v" << Outcome::False << "";
+        QTest::newRow("names in other letter case") << value(1, "abc") << "software\\TEST"
+                                                    << "V" << Outcome::True << "abc";
+        QTest::newRow("missing value") << value(1, "abc") << "SOFTWARE\\Test"
+                                       << "w" << Outcome::False << "";
+        QTest::newRow("missing key") << value(1, "abc") << "SOFTWARE\\Other"
+                                     << "v" << Outcome::False << "";
+        QTest::newRow("no hive at all") << ""
+                                        << "SOFTWARE\\Test"
+                                        << "v" << Outcome::False << "";
+        QTest::newRow("zero-length data raises") << value(1, "") << "SOFTWARE\\Test"
+                                                 << "v" << Outcome::Raises << "caller's";
+        QTest::newRow("expandable string keeps KeyVal") << value(2, "%PATH%\0"_qba) << "SOFTWARE\\Test"
+                                                        << "v" << Outcome::True << "caller's";
+        QTest::newRow("binary keeps KeyVal") << value(3, "\x01\x02"_qba) << "SOFTWARE\\Test"
+                                             << "v" << Outcome::True << "caller's";
+        QTest::newRow("number 01020304") << value(4, "\x04\x03\x02\x01"_qba) << "SOFTWARE\\Test"
+                                         << "v" << Outcome::True << "&h01020304";
+        QTest::newRow("number 00000105, zero top byte cut") << value(4, "\x05\x01\x00\x00"_qba) << "SOFTWARE\\Test"
+                                                            << "v" << Outcome::True << "&h000105";
+        QTest::newRow("number with high bytes") << value(4, "\xff\x00\x80\x7f"_qba) << "SOFTWARE\\Test"
+                                                << "v" << Outcome::True << "&h7F8000FF";
+        QTest::newRow("key without write rights") << readOnly + value(1, "abc") << "SOFTWARE\\Test"
+                                                  << "v" << Outcome::False << "";
         QTest::newRow("rights given back below")
             << readOnly + key + QStringLiteral("@access=0xf003f\n\"v\"=") + hexValue(1, "abc") + QLatin1Char('\n')
-            << "SOFTWARE\\Test" << "v" << Outcome::True << "abc";
+            << "SOFTWARE\\Test"
+            << "v" << Outcome::True << "abc";
     }
     void getKeyValue()
     {
@@ -240,12 +250,12 @@ private slots:
         Outcome got = Outcome::Raises;
         try {
             got = about.GetKeyValue(plat::HKEY_LOCAL_MACHINE, keyName, valueName, KeyVal) ? Outcome::True
-                                                                                            : Outcome::False;
+                                                                                          : Outcome::False;
         } catch (const quillet::viewer::RunTimeError &) {
         }
         QCOMPARE(got, outcome);
         QCOMPARE(KeyVal, keyVal);
-        QCOMPARE(m_registry->openKeys(), std::size_t{0}); // closed on every path
+        QCOMPARE(m_registry->openKeys(), std::size_t { 0 }); // closed on every path
     }
 
     void startSysInfo_data()
@@ -267,8 +277,7 @@ private slots:
             << step1 + text(dir + QStringLiteral("/missing-program")) + workingStep2 << true << "-";
         QTest::newRow("step 1 empty text") << step1 + text(QString()) << true << "-";
         QTest::newRow("step 2 folder holds the program") << workingStep2 << false << "MSINFO32.EXE";
-        QTest::newRow("step 2 folder lacks the program")
-            << step2 + text(dir + QStringLiteral("/empty")) << true << "-";
+        QTest::newRow("step 2 folder lacks the program") << step2 + text(dir + QStringLiteral("/empty")) << true << "-";
         QTest::newRow("step 2 program hidden") << step2 + text(dir + QStringLiteral("/.hidden")) << true << "-";
         QTest::newRow("both values missing") << "" << true << "-";
         QTest::newRow("step 1 zero length: message at once, step 2 not tried")
@@ -279,7 +288,7 @@ private slots:
                                          << "-";
         QTest::newRow("step 1 key refuses the rights asked: step 2 used")
             << QStringLiteral("[SOFTWARE\\Microsoft\\Shared Tools\\MSINFO]\n@access=0x20019\n\"PATH\"=")
-                   + text(dir + QStringLiteral("/sys info/run.sh")) + workingStep2
+                + text(dir + QStringLiteral("/sys info/run.sh")) + workingStep2
             << false << "MSINFO32.EXE";
     }
     void startSysInfo()
@@ -303,8 +312,8 @@ private slots:
             MessageWatcher watcher;
             about.StartSysInfo();
             if (message) {
-                QCOMPARE(watcher.messages, QStringList{"System Information Is Unavailable At This Time"});
-                QCOMPARE(watcher.titles, QStringList{"Quillet"});
+                QCOMPARE(watcher.messages, QStringList { "System Information Is Unavailable At This Time" });
+                QCOMPARE(watcher.titles, QStringList { "Quillet" });
                 QVERIFY(watcher.plain);
             } else {
                 QCOMPARE(watcher.messages, QStringList());
@@ -320,7 +329,7 @@ private slots:
             QCOMPARE(written().trimmed(), started);
         }
         QVERIFY(about.isVisible()); // the window stays open in every case
-        QCOMPARE(m_registry->openKeys(), std::size_t{0});
+        QCOMPARE(m_registry->openKeys(), std::size_t { 0 });
     }
 
     void seedingNamesAnInstalledProgram()
@@ -335,21 +344,22 @@ private slots:
         QString commandLine;
         quillet::viewer::seedSystemInfoTool(*m_registry); // nothing installed: nothing offered
         QVERIFY(!about.GetKeyValue(plat::HKEY_LOCAL_MACHINE, QString::fromLatin1(quillet::viewer::kSysInfoKey),
-                                   QStringLiteral("PATH"), commandLine));
+            QStringLiteral("PATH"), commandLine));
 
         writeProgram(bin + QStringLiteral("/gnome-system-monitor"), QStringLiteral("/dev/null"));
         quillet::viewer::seedSystemInfoTool(*m_registry);
         QVERIFY(about.GetKeyValue(plat::HKEY_LOCAL_MACHINE, QString::fromLatin1(quillet::viewer::kSysInfoKey),
-                                  QStringLiteral("PATH"), commandLine));
+            QStringLiteral("PATH"), commandLine));
         QCOMPARE(commandLine, bin + QStringLiteral("/gnome-system-monitor"));
         // The offer lives in memory only: no hive file is written.
-        QVERIFY(QDir(m_folder.path()).entryList({QStringLiteral("*.reg")}, QDir::Files).isEmpty());
+        QVERIFY(QDir(m_folder.path()).entryList({ QStringLiteral("*.reg") }, QDir::Files).isEmpty());
 
         // A command line the user's registry names wins over the offer.
-        writeHive(m_folder.path(), QStringLiteral("[SOFTWARE\\Microsoft\\Shared Tools\\MSINFO]\n\"PATH\"=")
-                                       + hexValue(1, QByteArray("/usr/bin/hardinfo", 18)) + QStringLiteral("\n"));
+        writeHive(m_folder.path(),
+            QStringLiteral("[SOFTWARE\\Microsoft\\Shared Tools\\MSINFO]\n\"PATH\"=")
+                + hexValue(1, QByteArray("/usr/bin/hardinfo", 18)) + QStringLiteral("\n"));
         QVERIFY(about.GetKeyValue(plat::HKEY_LOCAL_MACHINE, QString::fromLatin1(quillet::viewer::kSysInfoKey),
-                                  QStringLiteral("PATH"), commandLine));
+            QStringLiteral("PATH"), commandLine));
         QCOMPARE(commandLine, QStringLiteral("/usr/bin/hardinfo"));
     }
 

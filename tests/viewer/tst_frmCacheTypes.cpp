@@ -26,10 +26,9 @@ namespace com = quillet::com;
 namespace {
 
 // Index order of the boxes.
-constexpr com::DispId kProperties[] = {nimbrel::DISPID_Cookies,        nimbrel::DISPID_EditedEntry,
-                                       nimbrel::DISPID_OfflineEntry,   nimbrel::DISPID_OnlineEntry,
-                                       nimbrel::DISPID_SparseEntry,    nimbrel::DISPID_StickyEntry,
-                                       nimbrel::DISPID_VisitedHistory};
+constexpr com::DispId kProperties[]
+    = { nimbrel::DISPID_Cookies, nimbrel::DISPID_EditedEntry, nimbrel::DISPID_OfflineEntry, nimbrel::DISPID_OnlineEntry,
+          nimbrel::DISPID_SparseEntry, nimbrel::DISPID_StickyEntry, nimbrel::DISPID_VisitedHistory };
 
 // The seven properties of the window's control, in box order.
 QList<bool> properties(const frmMain &window)
@@ -67,16 +66,21 @@ void runDialog(frmMain &window, const std::function<void(frmCacheTypes &)> &act)
 
 std::vector<quillet::test_support::CacheEntry> fixture()
 {
-    return {quillet::test_support::cookieEntry("c1", "Cookie:me@one/"), quillet::test_support::cookieEntry("c2", "Cookie:me@two/"),
-            quillet::test_support::historyEntry("h", "Visited: http://one/"), quillet::test_support::plainEntry("p", "http://one/p")};
+    return { quillet::test_support::cookieEntry("c1", "Cookie:me@one/"),
+        quillet::test_support::cookieEntry("c2", "Cookie:me@two/"),
+        quillet::test_support::historyEntry("h", "Visited: http://one/"),
+        quillet::test_support::plainEntry("p", "http://one/p") };
 }
 
-const QList<bool> kAllSet{true, true, true, true, true, true, true};
+const QList<bool> kAllSet { true, true, true, true, true, true, true };
 
 // Stands in front of a control and counts the property writes that reach it.
 class CountingDispatch final : public com::IDispatch {
 public:
-    explicit CountingDispatch(com::IDispatch *control) : m_control(control) {}
+    explicit CountingDispatch(com::IDispatch *control)
+        : m_control(control)
+    {
+    }
     com::HResult QueryInterface(const com::Guid &, void **object) override
     {
         *object = nullptr;
@@ -88,8 +92,8 @@ public:
     {
         return m_control->GetIDsOfNames(name, id);
     }
-    com::HResult Invoke(com::DispId id, com::InvokeKind kind, std::span<com::Variant> args,
-                        com::Variant *result) override
+    com::HResult Invoke(
+        com::DispId id, com::InvokeKind kind, std::span<com::Variant> args, com::Variant *result) override
     {
         if (kind == com::InvokeKind::PropertyPut)
             ++writes;
@@ -123,8 +127,8 @@ private slots:
         QVERIFY(!dialog.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
         QVERIFY(!dialog.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
         QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
-        const QStringList captions{"Cookies",      "Edited Entry", "Offline Entry",  "Online Entry",
-                                   "Sparse Entry", "Sticky Entry", "Visited History"};
+        const QStringList captions { "Cookies", "Edited Entry", "Offline Entry", "Online Entry", "Sparse Entry",
+            "Sticky Entry", "Visited History" };
         for (int i = 0; i < frmCacheTypes::kTypeCount; ++i) {
             QCOMPARE(dialog.chkCacheType(i)->text(), captions[i]);
             QCOMPARE(dialog.chkCacheType(i)->objectName(), QStringLiteral("chkCacheType"));
@@ -179,7 +183,7 @@ private slots:
         });
 
         QVERIFY(shownAllSet);
-        QCOMPARE(properties(window), (QList<bool>{false, true, true, true, true, true, true}));
+        QCOMPARE(properties(window), (QList<bool> { false, true, true, true, true, true, true }));
         QCOMPARE(store.source->listings, listingsBefore + 1);
         QCOMPARE(store.source->pointerAtListing.back(), Qt::BusyCursor);
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
@@ -214,7 +218,7 @@ private slots:
             QTest::mouseClick(dialog.cmdOK(), Qt::LeftButton);
         });
         QVERIFY(openAfterEscape);
-        QCOMPARE(properties(window), (QList<bool>{true, true, true, true, true, true, false}));
+        QCOMPARE(properties(window), (QList<bool> { true, true, true, true, true, true, false }));
     }
 
     void reopeningShowsTheChangedSelection()
@@ -230,7 +234,7 @@ private slots:
             shown = boxes(dialog);
             dialog.close();
         });
-        QCOMPARE(shown, (QList<bool>{true, true, false, true, true, true, true}));
+        QCOMPARE(shown, (QList<bool> { true, true, false, true, true, true, true }));
     }
 
     void closingWithoutChangesStillReloads()
@@ -255,7 +259,7 @@ private slots:
             otherModal = QApplication::activeModalWidget();
         });
         QVERIFY(otherModal == nullptr); // no message
-        QCOMPARE(properties(window), (QList<bool>{false, false, false, false, false, false, false}));
+        QCOMPARE(properties(window), (QList<bool> { false, false, false, false, false, false, false }));
         // With nothing selected the control lists by its default filter, plain entries included.
         QCOMPARE(window.cacheList()->rowCount(), 4);
     }
@@ -269,7 +273,7 @@ private slots:
             dialog.chkCacheType(5)->setCheckState(Qt::PartiallyChecked);
             QTest::mouseClick(dialog.cmdOK(), Qt::LeftButton);
         });
-        QCOMPARE(properties(window), (QList<bool>{true, true, true, true, true, false, true}));
+        QCOMPARE(properties(window), (QList<bool> { true, true, true, true, true, false, true }));
     }
 
     void aNewWindowStartsWithAllSelected()

@@ -81,8 +81,8 @@ void clickHeader(frmMain &window, int section)
 void selectRows(frmMain &window, std::initializer_list<int> rows)
 {
     for (int row : rows)
-        window.lvwCache()->selectionModel()->select(window.cacheList()->index(row, 0),
-                                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        window.lvwCache()->selectionModel()->select(
+            window.cacheList()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 int selectedRowCount(const frmMain &window)
@@ -118,14 +118,20 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QKeySequence>("shortcut");
-        QTest::newRow("get cache") << "mnuFileGetCache" << "&Get Cache" << QKeySequence();
-        QTest::newRow("delete cache") << "mnuFileDeleteCache" << "&Delete Cache" << QKeySequence(Qt::Key_Delete);
-        QTest::newRow("close") << "mnuFileClose" << "&Close" << QKeySequence();
-        QTest::newRow("find files") << "mnuEditFindFiles" << "&Find Files..." << QKeySequence(Qt::CTRL | Qt::Key_F);
-        QTest::newRow("select all") << "mnuEditSelectAll" << "&Select All" << QKeySequence(Qt::CTRL | Qt::Key_A);
-        QTest::newRow("cache types") << "mnuOptionsSet" << "&Set Retrieve/Delete Cache Types..."
-                                     << QKeySequence(Qt::CTRL | Qt::Key_T);
-        QTest::newRow("about") << "mnuHelpAbout" << "&About Quillet..." << QKeySequence();
+        QTest::newRow("get cache") << "mnuFileGetCache"
+                                   << "&Get Cache" << QKeySequence();
+        QTest::newRow("delete cache") << "mnuFileDeleteCache"
+                                      << "&Delete Cache" << QKeySequence(Qt::Key_Delete);
+        QTest::newRow("close") << "mnuFileClose"
+                               << "&Close" << QKeySequence();
+        QTest::newRow("find files") << "mnuEditFindFiles"
+                                    << "&Find Files..." << QKeySequence(Qt::CTRL | Qt::Key_F);
+        QTest::newRow("select all") << "mnuEditSelectAll"
+                                    << "&Select All" << QKeySequence(Qt::CTRL | Qt::Key_A);
+        QTest::newRow("cache types") << "mnuOptionsSet"
+                                     << "&Set Retrieve/Delete Cache Types..." << QKeySequence(Qt::CTRL | Qt::Key_T);
+        QTest::newRow("about") << "mnuHelpAbout"
+                               << "&About Quillet..." << QKeySequence();
     }
     void designNamesCaptionsAndShortcuts()
     {
@@ -147,10 +153,10 @@ private slots:
         QCOMPARE(window.objectName(), QStringLiteral("frmMain"));
         QCOMPARE(window.windowTitle(), QStringLiteral("Quillet"));
         QVERIFY(!window.windowIcon().isNull());
-        for (const char *name : {"lvwCache", "tlbMain", "StatusBar", "imlIcons", "imgUpDown"})
+        for (const char *name : { "lvwCache", "tlbMain", "StatusBar", "imlIcons", "imgUpDown" })
             QVERIFY2(window.findChild<QObject *>(QString::fromLatin1(name)) != nullptr, name);
-        const QStringList menus{"mnuFile", "mnuEdit", "mnuOptions", "mnuHelp"};
-        const QStringList titles{"&File", "&Edit", "&Options", "&Help"};
+        const QStringList menus { "mnuFile", "mnuEdit", "mnuOptions", "mnuHelp" };
+        const QStringList titles { "&File", "&Edit", "&Options", "&Help" };
         for (int i = 0; i < menus.size(); ++i)
             QCOMPARE(window.findChild<QMenu *>(menus[i])->title(), titles[i]);
         QAction *separator = action(window, "mnuFileSep1");
@@ -166,7 +172,7 @@ private slots:
         QVERIFY(buttons[2]->isSeparator());
         QCOMPARE(buttons[3]->property("key").toString(), QStringLiteral("find"));
         QCOMPARE(buttons[3]->toolTip(), QStringLiteral("Find"));
-        for (int i : {0, 1, 3}) {
+        for (int i : { 0, 1, 3 }) {
             QVERIFY(!buttons[i]->icon().isNull());
             QVERIFY(buttons[i]->text().isEmpty() || window.tlbMain()->toolButtonStyle() == Qt::ToolButtonIconOnly);
         }
@@ -198,7 +204,8 @@ private slots:
         QFETCH(QString, expected);
         std::vector<quillet::test_support::CacheEntry> fixture;
         for (int i = 0; i < entries; ++i)
-            fixture.push_back(quillet::test_support::cookieEntry("f" + std::to_string(i), "http://h/" + std::to_string(i)));
+            fixture.push_back(
+                quillet::test_support::cookieEntry("f" + std::to_string(i), "http://h/" + std::to_string(i)));
         FixtureStore store(fixture);
         frmMain window;
         window.GetCache();
@@ -210,13 +217,20 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("several backslashes") << "C:\\Users\\me\\Cookies\\me@host[1].txt" << "me@host[1].txt";
-        QTest::newRow("a path of this system") << "/home/me/.config/chromium/Default/Cookies" << "Cookies";
-        QTest::newRow("both separators") << "/home/me/odd\\name/f_0" << "f_0";
-        QTest::newRow("no separator") << "places.sqlite" << "places.sqlite";
-        QTest::newRow("ends in a backslash") << "C:\\cache\\" << "";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("only a backslash") << "\\" << "";
+        QTest::newRow("several backslashes") << "C:\\Users\\me\\Cookies\\me@host[1].txt"
+                                             << "me@host[1].txt";
+        QTest::newRow("a path of this system") << "/home/me/.config/chromium/Default/Cookies"
+                                               << "Cookies";
+        QTest::newRow("both separators") << "/home/me/odd\\name/f_0"
+                                         << "f_0";
+        QTest::newRow("no separator") << "places.sqlite"
+                                      << "places.sqlite";
+        QTest::newRow("ends in a backslash") << "C:\\cache\\"
+                                             << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("only a backslash") << "\\"
+                                          << "";
     }
     void getFileName()
     {
@@ -227,15 +241,15 @@ private slots:
 
     void rowsHoldTheControlsTexts()
     {
-        FixtureStore store({quillet::test_support::cookieEntry("C:\\Cookies\\me@host.txt", "Cookie:me@host/", 1234),
-                            quillet::test_support::historyEntry("/home/me/History", "Visited: http://host/")});
+        FixtureStore store({ quillet::test_support::cookieEntry("C:\\Cookies\\me@host.txt", "Cookie:me@host/", 1234),
+            quillet::test_support::historyEntry("/home/me/History", "Visited: http://host/") });
         frmMain window;
         window.GetCache();
         QCOMPARE(window.cacheList()->rowCount(), 2);
-        QCOMPARE(column(window, 0), (QStringList{"me@host.txt", "History"}));
-        QCOMPARE(column(window, 1), (QStringList{"Cookie:me@host/", "Visited: http://host/"}));
-        QCOMPARE(column(window, 2), (QStringList{"1234", "0"}));
-        QCOMPARE(column(window, 3), (QStringList{"None", "None"})); // no expiry
+        QCOMPARE(column(window, 0), (QStringList { "me@host.txt", "History" }));
+        QCOMPARE(column(window, 1), (QStringList { "Cookie:me@host/", "Visited: http://host/" }));
+        QCOMPARE(column(window, 2), (QStringList { "1234", "0" }));
+        QCOMPARE(column(window, 3), (QStringList { "None", "None" })); // no expiry
         QVERIFY(window.cacheList()->text(0, 4).startsWith(QStringLiteral("06/15/2004 ")));
     }
 
@@ -244,16 +258,16 @@ private slots:
     void nameCellShowsTheFullPath()
     {
         const QString path = QStringLiteral("/home/me/.config/Code/Partitions/work/Cookies");
-        FixtureStore store({quillet::test_support::cookieEntry(path.toStdString(), "Cookie:me@host/"),
-                            quillet::test_support::historyEntry("/home/me/snap/chromium/common/chromium/Default/History",
-                                                        "Visited: http://host/")});
+        FixtureStore store({ quillet::test_support::cookieEntry(path.toStdString(), "Cookie:me@host/"),
+            quillet::test_support::historyEntry(
+                "/home/me/snap/chromium/common/chromium/Default/History", "Visited: http://host/") });
         frmMain window;
         window.show();
         window.GetCache();
         QTreeView *list = window.lvwCache();
         QCOMPARE(list->model()->data(list->model()->index(0, 0), Qt::ToolTipRole).toString(), path);
         QCOMPARE(list->model()->data(list->model()->index(1, 0), Qt::ToolTipRole).toString(),
-                 QStringLiteral("/home/me/snap/chromium/common/chromium/Default/History"));
+            QStringLiteral("/home/me/snap/chromium/common/chromium/Default/History"));
         QVERIFY(!list->model()->data(list->model()->index(0, 1), Qt::ToolTipRole).isValid());
 
         const QPoint cell = list->visualRect(list->model()->index(0, 0)).center();
@@ -266,7 +280,8 @@ private slots:
 
     void startUp()
     {
-        FixtureStore store({quillet::test_support::cookieEntry("a", "http://h/a"), quillet::test_support::cookieEntry("b", "http://h/b")});
+        FixtureStore store({ quillet::test_support::cookieEntry("a", "http://h/a"),
+            quillet::test_support::cookieEntry("b", "http://h/b") });
         QString statusWhileLoading;
         bool visibleWhileLoading = false;
         QWidget *window = nullptr;
@@ -288,7 +303,7 @@ private slots:
         QVERIFY(visibleWhileLoading);
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
         QCOMPARE(statusText(*shown), QStringLiteral("2 cached items"));
-        QCOMPARE(arrows(*shown), QStringList{"0:0"}); // Name, ascending
+        QCOMPARE(arrows(*shown), QStringList { "0:0" }); // Name, ascending
         QVERIFY(!shown->cacheList()->isSorted()); // rows stay in the store's order until a click
     }
 
@@ -303,7 +318,7 @@ private slots:
     void getCacheCommands()
     {
         QFETCH(QString, how);
-        FixtureStore store({quillet::test_support::cookieEntry("a", "http://h/a")});
+        FixtureStore store({ quillet::test_support::cookieEntry("a", "http://h/a") });
         const auto shown = shownWindow();
         frmMain &window = *shown;
         window.StatusBar()->setSimpleText(QStringLiteral("before"));
@@ -319,7 +334,7 @@ private slots:
         }
         QCOMPARE(store.source->listings, 1);
         QCOMPARE(store.source->pointerAtListing.at(0), Qt::ArrowCursor); // no busy pointer
-        QCOMPARE(statusAtListing, QStringLiteral("before"));              // no progress text
+        QCOMPARE(statusAtListing, QStringLiteral("before")); // no progress text
         QCOMPARE(statusText(window), QStringLiteral("1 cached item"));
     }
 
@@ -328,8 +343,8 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("sortedByAddressDescending");
         QTest::addColumn<QStringList>("expected");
-        const QStringList unsorted{"http://host/b", "http://host/d"};
-        const QStringList sorted{"http://host/d", "http://host/b"};
+        const QStringList unsorted { "http://host/b", "http://host/d" };
+        const QStringList sorted { "http://host/d", "http://host/b" };
         QTest::newRow("menu") << "menu" << false << unsorted;
         QTest::newRow("toolbar") << "toolbar" << false << unsorted;
         QTest::newRow("Del key") << "key" << false << unsorted;
@@ -347,14 +362,14 @@ private slots:
             clickHeader(*window, 1);
             clickHeader(*window, 1);
         }
-        selectRows(*window, {1, 3});
+        selectRows(*window, { 1, 3 });
         const int listingsBefore = store.source->listings;
 
         if (how == QLatin1String("menu")) {
             action(*window, "mnuFileDeleteCache")->trigger();
         } else if (how == QLatin1String("toolbar")) {
-            QTest::mouseClick(window->tlbMain()->widgetForAction(toolbarButton(*window, QStringLiteral("delete"))),
-                              Qt::LeftButton);
+            QTest::mouseClick(
+                window->tlbMain()->widgetForAction(toolbarButton(*window, QStringLiteral("delete"))), Qt::LeftButton);
         } else {
             window->lvwCache()->setFocus();
             QTest::keyClick(window->lvwCache(), Qt::Key_Delete);
@@ -370,7 +385,7 @@ private slots:
         QCOMPARE(window->cacheList()->rowCount(), 3);
         QCOMPARE(statusText(*window), QStringLiteral("3 cached items"));
         if (sortedByAddressDescending) // the reload keeps the sort order
-            QCOMPARE(column(*window, 1), (QStringList{"http://host/e", "http://host/c", "http://host/a"}));
+            QCOMPARE(column(*window, 1), (QStringList { "http://host/e", "http://host/c", "http://host/a" }));
     }
 
     void deleteWithNothingSelectedStillReloads()
@@ -401,7 +416,7 @@ private slots:
 
         store.source->setInUse(true); // the cache refuses: the reload brings the same rows back
         action(*window, "mnuFileDeleteCache")->trigger(); // reloaded rows are unselected, the flag stays
-        QCOMPARE(store.source->deleted.size(), std::size_t{5});
+        QCOMPARE(store.source->deleted.size(), std::size_t { 5 });
         QCOMPARE(window->cacheList()->rowCount(), 5);
         QCOMPARE(selectedRowCount(*window), 0);
         QVERIFY(window->AllSelected());
@@ -422,7 +437,7 @@ private slots:
         window->GetCache();
         action(*window, "mnuEditSelectAll")->trigger();
         window->lvwCache()->clearSelection();
-        selectRows(*window, {2}); // picked by hand
+        selectRows(*window, { 2 }); // picked by hand
         QSignalSpy changes(window->lvwCache()->selectionModel(), &QItemSelectionModel::selectionChanged);
         action(*window, "mnuEditSelectAll")->trigger();
         QCOMPARE(selectedRowCount(*window), 0);
@@ -462,22 +477,23 @@ private slots:
         // the order (0 ascending, 1 descending) and the one arrow expected.
         QTest::addColumn<QList<int>>("clicks");
         QTest::addColumn<QStringList>("arrowsAfter");
-        QTest::newRow("Name three times") << QList<int>{0, 0, 0} << QStringList{"0:0", "0:1", "0:0"};
-        QTest::newRow("Size, Expires, Size") << QList<int>{2, 3, 2} << QStringList{"2:0", "3:0", "2:0"};
-        QTest::newRow("new column after descending") << QList<int>{2, 2, 3} << QStringList{"2:0", "2:1", "3:0"};
-        QTest::newRow("last column") << QList<int>{6, 6} << QStringList{"6:0", "6:1"};
+        QTest::newRow("Name three times") << QList<int> { 0, 0, 0 } << QStringList { "0:0", "0:1", "0:0" };
+        QTest::newRow("Size, Expires, Size") << QList<int> { 2, 3, 2 } << QStringList { "2:0", "3:0", "2:0" };
+        QTest::newRow("new column after descending") << QList<int> { 2, 2, 3 } << QStringList { "2:0", "2:1", "3:0" };
+        QTest::newRow("last column") << QList<int> { 6, 6 } << QStringList { "6:0", "6:1" };
     }
     void sortClicks()
     {
         QFETCH(QList<int>, clicks);
         QFETCH(QStringList, arrowsAfter);
-        FixtureStore store({quillet::test_support::cookieEntry("b", "http://h/2", 9), quillet::test_support::cookieEntry("C", "http://h/3", 100),
-                            quillet::test_support::cookieEntry("a", "http://h/1", 10)});
+        FixtureStore store({ quillet::test_support::cookieEntry("b", "http://h/2", 9),
+            quillet::test_support::cookieEntry("C", "http://h/3", 100),
+            quillet::test_support::cookieEntry("a", "http://h/1", 10) });
         const auto window = shownWindow();
         window->GetCache();
         for (int i = 0; i < clicks.size(); ++i) {
             clickHeader(*window, clicks[i]);
-            QCOMPARE(arrows(*window), QStringList{arrowsAfter[i]}); // exactly one arrow
+            QCOMPARE(arrows(*window), QStringList { arrowsAfter[i] }); // exactly one arrow
             const bool descending = arrowsAfter[i].endsWith(QLatin1String(":1"));
             QCOMPARE(window->cacheList()->sortColumn(), clicks[i]);
             QCOMPARE(window->cacheList()->sortOrder(), descending ? Qt::DescendingOrder : Qt::AscendingOrder);
@@ -498,13 +514,13 @@ private slots:
         january2004.lastModified = quillet::urlcache::fileTimeFromUnixSeconds(1073304000); // 2004-01-05 12:00 UTC
         auto none = quillet::test_support::cookieEntry("none", "http://h/none", 10);
         none.lastModified = 0;
-        FixtureStore store({december2003, january2004, none});
+        FixtureStore store({ december2003, january2004, none });
         const auto window = shownWindow();
         window->GetCache();
         clickHeader(*window, 2);
-        QCOMPARE(column(*window, 2), (QStringList{"10", "100", "9"}));
+        QCOMPARE(column(*window, 2), (QStringList { "10", "100", "9" }));
         clickHeader(*window, 4);
-        QCOMPARE(column(*window, 0), (QStringList{"jan", "dec", "none"}));
+        QCOMPARE(column(*window, 0), (QStringList { "jan", "dec", "none" }));
     }
 
     void sortedModeAndArrowSurviveReloads()
@@ -515,9 +531,9 @@ private slots:
         clickHeader(*window, 1);
         clickHeader(*window, 1);
         window->GetCache();
-        QCOMPARE(column(*window, 1), (QStringList{"http://host/e", "http://host/d", "http://host/c", "http://host/b",
-                                                  "http://host/a"}));
-        QCOMPARE(arrows(*window), QStringList{"1:1"});
+        QCOMPARE(column(*window, 1),
+            (QStringList { "http://host/e", "http://host/d", "http://host/c", "http://host/b", "http://host/a" }));
+        QCOMPARE(arrows(*window), QStringList { "1:1" });
         QCOMPARE(window->sortState().SortDirection, -1);
     }
 
@@ -559,15 +575,17 @@ private slots:
     {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("expectedOutput");
-        QTest::newRow("File menu Close: at once, no closing handler") << "menu" << "";
-        QTest::newRow("closing the frame") << "frame" << "ended\n";
+        QTest::newRow("File menu Close: at once, no closing handler") << "menu"
+                                                                      << "";
+        QTest::newRow("closing the frame") << "frame"
+                                           << "ended\n";
     }
     void closeEndsTheProgram()
     {
         QFETCH(QString, mode);
         QFETCH(QString, expectedOutput);
         QProcess helper;
-        helper.start(QStringLiteral(VIEWER_CLOSE_HELPER), {mode});
+        helper.start(QStringLiteral(VIEWER_CLOSE_HELPER), { mode });
         QVERIFY(helper.waitForFinished(30000));
         QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
         QCOMPARE(QString::fromUtf8(helper.readAllStandardOutput()), expectedOutput);

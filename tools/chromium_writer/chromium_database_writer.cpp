@@ -85,7 +85,8 @@ sqlite3_stmt *SqliteFileWriter::prepare(const char *sql)
     return statement;
 }
 
-CookiesWriter::CookiesWriter(const std::string &path) : SqliteFileWriter(path, kCookiesSchema)
+CookiesWriter::CookiesWriter(const std::string &path)
+    : SqliteFileWriter(path, kCookiesSchema)
 {
     m_insert = prepare("INSERT INTO cookies VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 0, 1, ?9, ?10, ?10, 1, -1, 1, ?11,"
                        " ?12, 1, 1)");
@@ -103,12 +104,12 @@ bool CookiesWriter::add(const CookieRow &row)
     sqlite3_reset(m_insert);
     sqlite3_bind_int64(m_insert, 1, row.creation);
     sqlite3_bind_text(m_insert, 2, row.host.data(), static_cast<int>(row.host.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(m_insert, 3, row.topFrameSiteKey.data(), static_cast<int>(row.topFrameSiteKey.size()),
-                      SQLITE_TRANSIENT);
+    sqlite3_bind_text(
+        m_insert, 3, row.topFrameSiteKey.data(), static_cast<int>(row.topFrameSiteKey.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(m_insert, 4, row.name.data(), static_cast<int>(row.name.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(m_insert, 5, row.value.data(), static_cast<int>(row.value.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_blob(m_insert, 6, row.encryptedValue.data(), static_cast<int>(row.encryptedValue.size()),
-                      SQLITE_TRANSIENT);
+    sqlite3_bind_blob(
+        m_insert, 6, row.encryptedValue.data(), static_cast<int>(row.encryptedValue.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(m_insert, 7, row.path.data(), static_cast<int>(row.path.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int64(m_insert, 8, row.expires);
     sqlite3_bind_int64(m_insert, 9, row.lastAccess);
@@ -118,7 +119,8 @@ bool CookiesWriter::add(const CookieRow &row)
     return sqlite3_step(m_insert) == SQLITE_DONE;
 }
 
-HistoryWriter::HistoryWriter(const std::string &path) : SqliteFileWriter(path, kHistorySchema)
+HistoryWriter::HistoryWriter(const std::string &path)
+    : SqliteFileWriter(path, kHistorySchema)
 {
     m_insertUrl = prepare("INSERT INTO urls(url, title, visit_count, typed_count, last_visit_time, hidden)"
                           " VALUES(?1, ?2, ?3, ?4, ?5, ?6)");

@@ -38,11 +38,11 @@ struct CookieRow {
     std::string host;
     std::string name;
     std::string path = "/";
-    std::string value;          // empty when the browser encrypts (it always does)
+    std::string value; // empty when the browser encrypts (it always does)
     std::string encryptedValue; // "v10" + ciphertext
     std::string topFrameSiteKey;
-    std::int64_t creation = 0;  // microseconds since 1601
-    std::int64_t expires = 0;   // 0 for a session cookie
+    std::int64_t creation = 0; // microseconds since 1601
+    std::int64_t expires = 0; // 0 for a session cookie
     std::int64_t lastAccess = 0;
     std::int64_t lastUpdate = 0;
     int sourcePort = 80;

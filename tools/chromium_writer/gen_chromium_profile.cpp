@@ -15,7 +15,7 @@ int main(int argc, char **argv)
     options.cookies = 20000;
     options.historyUrls = 300000;
     quillet::generator::GeneratorCommandLine commandLine("Writes a synthetic Chromium profile under a home folder.",
-                                                         options.cacheEntries, options.cookies, options.historyUrls);
+        options.cacheEntries, options.cookies, options.historyUrls);
     commandLine.addCount("sparse-every", "every n-th cache entry also has range data (0: none)", options.sparseEvery);
     commandLine.addText("browser", "NAME", "the user-data folder under ~/.config", options.browser);
     commandLine.addText("profile", "NAME", "the profile folder", options.profile);
@@ -25,9 +25,9 @@ int main(int argc, char **argv)
     return quillet::generator::runGenerator([&] {
         const auto profile = quillet::writer::generateChromiumProfile(options);
         std::printf("cache %s (%llu entries, %llu bytes)\ncookies %s (%llu)\nhistory %s (%llu)\n",
-                    profile.cacheDir.c_str(), static_cast<unsigned long long>(options.cacheEntries),
-                    static_cast<unsigned long long>(profile.cacheBytes), profile.cookiesPath.c_str(),
-                    static_cast<unsigned long long>(options.cookies), profile.historyPath.c_str(),
-                    static_cast<unsigned long long>(options.historyUrls));
+            profile.cacheDir.c_str(), static_cast<unsigned long long>(options.cacheEntries),
+            static_cast<unsigned long long>(profile.cacheBytes), profile.cookiesPath.c_str(),
+            static_cast<unsigned long long>(options.cookies), profile.historyPath.c_str(),
+            static_cast<unsigned long long>(options.historyUrls));
     });
 }

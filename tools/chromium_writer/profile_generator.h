@@ -9,7 +9,7 @@
 namespace quillet::writer {
 
 struct ProfileOptions {
-    std::string home;                // $HOME of the generated user
+    std::string home; // $HOME of the generated user
     std::string browser = "chromium"; // user-data folder under ~/.config
     std::string profile = "Default";
     std::uint64_t cacheEntries = 1000;

@@ -39,7 +39,8 @@ void putPickleString(std::string &out, std::string_view text)
 
 std::uint32_t crcOf(std::string_view bytes)
 {
-    return quillet::urlcache::chromium::simpleCrc32Of(std::span(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()));
+    return quillet::urlcache::chromium::simpleCrc32Of(
+        std::span(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()));
 }
 
 void putHeader(std::string &out, std::uint32_t version, std::string_view key)
@@ -74,12 +75,12 @@ std::string storedHeaders(const std::vector<std::string> &lines)
     return out;
 }
 
-std::string responseInfoPickle(std::int64_t requestTime1601, std::int64_t responseTime1601,
-                               std::string_view storedHeaderText)
+std::string responseInfoPickle(
+    std::int64_t requestTime1601, std::int64_t responseTime1601, std::string_view storedHeaderText)
 {
     std::string payload;
     put32(payload, 0x80040003u); // version 3, connection info, extra flags
-    put32(payload, 6);           // proxy chain, original response time
+    put32(payload, 6); // proxy chain, original response time
     put64(payload, static_cast<std::uint64_t>(requestTime1601));
     put64(payload, static_cast<std::uint64_t>(responseTime1601));
     put64(payload, static_cast<std::uint64_t>(responseTime1601));
@@ -97,8 +98,8 @@ std::string responseInfoPickle(std::int64_t requestTime1601, std::int64_t respon
     return pickle + payload;
 }
 
-std::string simpleEntryFile(std::string_view key, std::string_view body, std::string_view stream0,
-                            EntryFileOptions options)
+std::string simpleEntryFile(
+    std::string_view key, std::string_view body, std::string_view stream0, EntryFileOptions options)
 {
     std::string out;
     out.reserve(24 + key.size() + body.size() + 48 + stream0.size() + 32);

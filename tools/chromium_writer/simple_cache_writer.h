@@ -20,15 +20,15 @@ std::string storedHeaders(const std::vector<std::string> &lines);
 // A pickled HttpResponseInfo (version 3, plain HTTP, extra flags with an
 // original response time) followed by the fields the browser writes after
 // the headers (peer address and port, connection info, proxy chain).
-std::string responseInfoPickle(std::int64_t requestTime1601, std::int64_t responseTime1601,
-                               std::string_view storedHeaderText);
+std::string responseInfoPickle(
+    std::int64_t requestTime1601, std::int64_t responseTime1601, std::string_view storedHeaderText);
 
 struct EntryFileOptions {
     bool keySha256 = true; // the browser writes it; older files lack it
-    bool crc = true;       // CRC-32 of both streams present
+    bool crc = true; // CRC-32 of both streams present
 };
-std::string simpleEntryFile(std::string_view key, std::string_view body, std::string_view stream0,
-                            EntryFileOptions options = {});
+std::string simpleEntryFile(
+    std::string_view key, std::string_view body, std::string_view stream0, EntryFileOptions options = {});
 
 struct SparseRange {
     std::uint64_t offset = 0;
@@ -39,7 +39,7 @@ std::string simpleSparseFile(std::string_view key, const std::vector<SparseRange
 struct IndexRecord {
     std::uint64_t hash = 0;
     std::int64_t lastUsed1601 = 0; // whole seconds, as the browser keeps them
-    std::uint64_t entrySize = 0;   // rounded up to 256 when written
+    std::uint64_t entrySize = 0; // rounded up to 256 when written
 };
 std::string simpleIndexFile(const std::vector<IndexRecord> &records, std::int64_t cacheLastModified1601);
 std::string fakeIndexFile();

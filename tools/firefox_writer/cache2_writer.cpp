@@ -10,7 +10,7 @@ namespace quillet::firefoxwriter {
 
 namespace {
 
-constexpr std::size_t kChunkSize = std::size_t{256} * 1024;
+constexpr std::size_t kChunkSize = std::size_t { 256 } * 1024;
 
 void appendBigEndian32(std::string &out, std::uint32_t value)
 {
@@ -66,8 +66,8 @@ std::string cache2FileBytes(const Cache2EntryContent &content)
 
 std::string cache2FileName(const std::string &key)
 {
-    return QCryptographicHash::hash(QByteArrayView(key.data(), static_cast<qsizetype>(key.size())),
-                                    QCryptographicHash::Sha1)
+    return QCryptographicHash::hash(
+        QByteArrayView(key.data(), static_cast<qsizetype>(key.size())), QCryptographicHash::Sha1)
         .toHex()
         .toUpper()
         .toStdString();

@@ -10,7 +10,7 @@
 namespace quillet::firefoxwriter {
 
 struct Cache2EntryContent {
-    std::string key;  // e.g. "O^partitionKey=%28http%2C127.0.0.1%29,:http://127.0.0.1/x"
+    std::string key; // e.g. "O^partitionKey=%28http%2C127.0.0.1%29,:http://127.0.0.1/x"
     std::string data; // the body
     std::uint32_t version = 4;
     std::uint32_t fetchCount = 1;

@@ -11,8 +11,8 @@ int main(int argc, char **argv)
 {
     quillet::firefoxwriter::GeneratedCounts counts;
     std::string home;
-    quillet::generator::GeneratorCommandLine commandLine("Writes a synthetic Firefox profile under a home folder.",
-                                                         counts.cacheEntries, counts.cookies, counts.places);
+    quillet::generator::GeneratorCommandLine commandLine(
+        "Writes a synthetic Firefox profile under a home folder.", counts.cacheEntries, counts.cookies, counts.places);
     if (const std::optional<int> status = commandLine.parse(argc, argv, home))
         return *status;
     return quillet::generator::runGenerator([&] {

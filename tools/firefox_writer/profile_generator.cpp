@@ -44,12 +44,12 @@ void writeFile(const std::string &path, const std::string &bytes)
 
 void writeCache(const std::string &entriesDir, std::size_t count, Sequence &random)
 {
-    const char *types[] = {"text/html", "text/javascript", "image/png", "text/css", "application/json"};
+    const char *types[] = { "text/html", "text/javascript", "image/png", "text/css", "application/json" };
     for (std::size_t i = 0; i < count; ++i) {
         Cache2EntryContent content;
         const std::string origin = site(i);
-        content.key = "O^partitionKey=%28https%2C" + origin.substr(8) + "%29,:" + origin + "/assets/" + std::to_string(i)
-            + "/resource?v=" + std::to_string(random.below(100));
+        content.key = "O^partitionKey=%28https%2C" + origin.substr(8) + "%29,:" + origin + "/assets/"
+            + std::to_string(i) + "/resource?v=" + std::to_string(random.below(100));
         content.data.assign(100 + random.below(3000), static_cast<char>('a' + i % 26));
         content.lastModified = kBaseTime - random.below(86400 * 30);
         content.lastFetched = content.lastModified + random.below(86400);
@@ -58,17 +58,15 @@ void writeCache(const std::string &entriesDir, std::size_t count, Sequence &rand
         content.expirationTime = content.lastModified + 3600;
         content.flags = i % 1000 == 0 ? 1 : 0;
         const std::string length = std::to_string(content.data.size());
-        const std::string head = responseHead(
-            "HTTP/1.1 200 OK", {"content-type: " + std::string(types[i % 5]), "content-length: " + length,
-                            "date: Tue, 15 Dec 2026 03:36:40 GMT", "last-modified: Tue, 01 Dec 2026 10:00:00 GMT",
-                            "cache-control: public, max-age=3600", "etag: \"" + std::to_string(random.next()) + "\"",
-                            "X-Firefox-Spdy: h2"});
-        content.elements = {{"request-method", "GET"},
-                         {"response-head", head},
-                         {"original-response-headers", head.substr(head.find("\r\n") + 2)},
-                         {"ctid", std::to_string(1 + i % 5)},
-                         {"net-response-time-onstart", std::to_string(random.below(500))},
-                         {"net-response-time-onstop", std::to_string(random.below(900))}};
+        const std::string head = responseHead("HTTP/1.1 200 OK",
+            { "content-type: " + std::string(types[i % 5]), "content-length: " + length,
+                "date: Tue, 15 Dec 2026 03:36:40 GMT", "last-modified: Tue, 01 Dec 2026 10:00:00 GMT",
+                "cache-control: public, max-age=3600", "etag: \"" + std::to_string(random.next()) + "\"",
+                "X-Firefox-Spdy: h2" });
+        content.elements = { { "request-method", "GET" }, { "response-head", head },
+            { "original-response-headers", head.substr(head.find("\r\n") + 2) }, { "ctid", std::to_string(1 + i % 5) },
+            { "net-response-time-onstart", std::to_string(random.below(500)) },
+            { "net-response-time-onstop", std::to_string(random.below(900)) } };
         writeFile(entriesDir + "/" + cache2FileName(content.key), cache2FileBytes(content));
     }
 }
@@ -78,9 +76,9 @@ void writePlaces(const std::string &profileDir, std::size_t count, Sequence &ran
     PlacesWriter places(profileDir);
     const std::int64_t baseMicros = std::int64_t(kBaseTime) * 1000000;
     for (std::size_t i = 0; i < count; ++i) {
-        const std::int64_t id = places.addPlace(site(i) + "/article/" + std::to_string(i) + "?ref=" +
-                                                    std::to_string(random.below(1000)),
-                                                "Article " + std::to_string(i));
+        const std::int64_t id
+            = places.addPlace(site(i) + "/article/" + std::to_string(i) + "?ref=" + std::to_string(random.below(1000)),
+                "Article " + std::to_string(i));
         const int visits = 1 + static_cast<int>(random.below(2));
         for (int v = 0; v < visits; ++v)
             places.addVisit(id, baseMicros - std::int64_t(random.below(86400u * 90)) * 1000000, 1);
@@ -115,8 +113,8 @@ constexpr const char *kRelativePath = "qu1ll3t0.default-esr";
 
 GeneratedProfile generatedProfileIn(const std::string &home)
 {
-    return {home + "/.config/mozilla/firefox/" + kRelativePath,
-            home + "/.cache/mozilla/firefox/" + kRelativePath + "/cache2"};
+    return { home + "/.config/mozilla/firefox/" + kRelativePath,
+        home + "/.cache/mozilla/firefox/" + kRelativePath + "/cache2" };
 }
 
 GeneratedProfile generateFirefoxProfile(const std::string &home, const GeneratedCounts &counts)
@@ -125,7 +123,7 @@ GeneratedProfile generateFirefoxProfile(const std::string &home, const Generated
     if (!QDir().mkpath(QString::fromStdString(profile.profileDir))
         || !QDir().mkpath(QString::fromStdString(profile.cacheDir + "/entries")))
         throw std::runtime_error("cannot make the profile folders in " + home);
-    writeProfilesIni(home + "/.config/mozilla/firefox", {{"default-esr", kRelativePath, true}});
+    writeProfilesIni(home + "/.config/mozilla/firefox", { { "default-esr", kRelativePath, true } });
     writeFile(profile.profileDir + "/.parentlock", "");
     Sequence random;
     writeCache(profile.cacheDir + "/entries", counts.cacheEntries, random);

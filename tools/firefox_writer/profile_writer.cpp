@@ -106,8 +106,8 @@ std::int64_t CookiesWriter::add(const CookieRow &c)
     return m_db.run("INSERT INTO moz_cookies (originAttributes, name, value, host, path, expiry, lastAccessed,"
                     " creationTime, isSecure, isHttpOnly, sameSite, schemeMap, updateTime)"
                     " VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 256, 1, ?)",
-                    {c.originAttributes, c.name, c.value, c.host, c.path, c.expiry, c.lastAccessed, c.creationTime,
-                     c.updateTime});
+        { c.originAttributes, c.name, c.value, c.host, c.path, c.expiry, c.lastAccessed, c.creationTime,
+            c.updateTime });
 }
 
 namespace {
@@ -117,9 +117,9 @@ std::pair<std::string, std::string> originOf(const std::string &url)
 {
     const std::size_t scheme = url.find("://");
     if (scheme == std::string::npos)
-        return {url.substr(0, url.find(':') + 1), ""};
+        return { url.substr(0, url.find(':') + 1), "" };
     const std::size_t hostEnd = url.find_first_of("/?#", scheme + 3);
-    return {url.substr(0, scheme + 3), url.substr(scheme + 3, hostEnd - scheme - 3)};
+    return { url.substr(0, scheme + 3), url.substr(scheme + 3, hostEnd - scheme - 3) };
 }
 
 // Twelve characters, as Firefox's own guids.
@@ -138,35 +138,35 @@ std::string reversedHost(std::string host)
 } // namespace
 
 PlacesWriter::PlacesWriter(const std::string &profileDir)
-    : m_places(profileDir + "/places.sqlite", kPlacesSchema, kPlacesUserVersion),
-      m_favicons(profileDir + "/favicons.sqlite", kFaviconsSchema, 0)
+    : m_places(profileDir + "/places.sqlite", kPlacesSchema, kPlacesUserVersion)
+    , m_favicons(profileDir + "/favicons.sqlite", kFaviconsSchema, 0)
 {
 }
 
 std::int64_t PlacesWriter::addPlace(const std::string &url, const std::string &title)
 {
     const auto [prefix, host] = originOf(url);
-    m_places.run("INSERT INTO moz_origins (prefix, host, frecency) VALUES (?, ?, 0) ON CONFLICT DO NOTHING",
-                 {prefix, host});
-    const std::int64_t origin = m_places.run("SELECT id FROM moz_origins WHERE prefix = ? AND host = ?", {prefix, host});
+    m_places.run(
+        "INSERT INTO moz_origins (prefix, host, frecency) VALUES (?, ?, 0) ON CONFLICT DO NOTHING", { prefix, host });
+    const std::int64_t origin
+        = m_places.run("SELECT id FROM moz_origins WHERE prefix = ? AND host = ?", { prefix, host });
     const std::string guid = guidFor('g', ++m_nextGuid);
     // Firefox files every address under its hash, and finds it only there.
     return m_places.run("INSERT INTO moz_places (url, title, rev_host, guid, origin_id, frecency, url_hash)"
                         " VALUES (?, ?, ?, ?, ?, 100, ?)",
-                        {url, title, reversedHost(host), guid, origin,
-                         quillet::urlcache::firefox::placesUrlHash(url)});
+        { url, title, reversedHost(host), guid, origin, quillet::urlcache::firefox::placesUrlHash(url) });
 }
 
 std::int64_t PlacesWriter::addVisit(std::int64_t placeId, std::int64_t visitDate, int visitType)
 {
     const std::int64_t id = m_places.run("INSERT INTO moz_historyvisits (from_visit, place_id, visit_date, visit_type,"
                                          " session, source) VALUES (0, ?, ?, ?, 0, 0)",
-                                         {placeId, visitDate, visitType});
+        { placeId, visitDate, visitType });
     // Embedded, download, framed and reload visits do not count, as in Firefox.
     const bool counts = visitType != 4 && visitType != 7 && visitType != 8 && visitType != 9;
     m_places.run("UPDATE moz_places SET visit_count = visit_count + ?,"
                  " last_visit_date = MAX(COALESCE(last_visit_date, 0), ?) WHERE id = ?",
-                 {counts ? 1 : 0, visitDate, placeId});
+        { counts ? 1 : 0, visitDate, placeId });
     return id;
 }
 
@@ -175,15 +175,16 @@ std::int64_t PlacesWriter::addBookmark(std::int64_t placeId, const std::string &
     const std::string guid = guidFor('b', ++m_nextGuid);
     const std::int64_t id = m_places.run("INSERT INTO moz_bookmarks (type, fk, parent, position, title, dateAdded,"
                                          " lastModified, guid) VALUES (1, ?, 2, 0, ?, 1, 1, ?)",
-                                         {placeId, title, guid});
-    m_places.run("UPDATE moz_places SET foreign_count = foreign_count + 1 WHERE id = ?", {placeId});
+        { placeId, title, guid });
+    m_places.run("UPDATE moz_places SET foreign_count = foreign_count + 1 WHERE id = ?", { placeId });
     return id;
 }
 
 std::int64_t PlacesWriter::addKeyword(std::int64_t placeId, const std::string &keyword)
 {
-    const std::int64_t id = m_places.run("INSERT INTO moz_keywords (keyword, place_id) VALUES (?, ?)", {keyword, placeId});
-    m_places.run("UPDATE moz_places SET foreign_count = foreign_count + 1 WHERE id = ?", {placeId});
+    const std::int64_t id
+        = m_places.run("INSERT INTO moz_keywords (keyword, place_id) VALUES (?, ?)", { keyword, placeId });
+    m_places.run("UPDATE moz_places SET foreign_count = foreign_count + 1 WHERE id = ?", { placeId });
     return id;
 }
 
@@ -192,29 +193,28 @@ void PlacesWriter::addAnnotation(std::int64_t placeId, const std::string &conten
     m_places.run("INSERT INTO moz_anno_attributes (name) VALUES ('quillet/test') ON CONFLICT DO NOTHING");
     m_places.run("INSERT INTO moz_annos (place_id, anno_attribute_id, content)"
                  " SELECT ?, id, ? FROM moz_anno_attributes WHERE name = 'quillet/test'",
-                 {placeId, content});
+        { placeId, content });
 }
 
 void PlacesWriter::addInputHistory(std::int64_t placeId, const std::string &input)
 {
-    m_places.run("INSERT INTO moz_inputhistory (place_id, input, use_count) VALUES (?, ?, 1)", {placeId, input});
+    m_places.run("INSERT INTO moz_inputhistory (place_id, input, use_count) VALUES (?, ?, 1)", { placeId, input });
 }
 
 void PlacesWriter::addMetadata(std::int64_t placeId, std::int64_t referrerPlaceId)
 {
     m_places.run("INSERT INTO moz_places_metadata (place_id, referrer_place_id, created_at) VALUES (?, ?, ?)",
-                 {placeId, referrerPlaceId == 0 ? DatabaseWriter::Value() : DatabaseWriter::Value(referrerPlaceId),
-                  placeId * 1000 + referrerPlaceId});
+        { placeId, referrerPlaceId == 0 ? DatabaseWriter::Value() : DatabaseWriter::Value(referrerPlaceId),
+            placeId * 1000 + referrerPlaceId });
 }
 
 void PlacesWriter::addFavicon(const std::string &pageUrl, const std::string &iconUrl)
 {
-    const std::int64_t icon =
-        m_favicons.run("INSERT INTO moz_icons (icon_url, fixed_icon_url_hash, width) VALUES (?, 0, 16)", {iconUrl});
-    const std::int64_t page =
-        m_favicons.run("INSERT INTO moz_pages_w_icons (page_url, page_url_hash) VALUES (?, ?)",
-                       {pageUrl, quillet::urlcache::firefox::placesUrlHash(pageUrl)});
-    m_favicons.run("INSERT INTO moz_icons_to_pages (page_id, icon_id) VALUES (?, ?)", {page, icon});
+    const std::int64_t icon
+        = m_favicons.run("INSERT INTO moz_icons (icon_url, fixed_icon_url_hash, width) VALUES (?, 0, 16)", { iconUrl });
+    const std::int64_t page = m_favicons.run("INSERT INTO moz_pages_w_icons (page_url, page_url_hash) VALUES (?, ?)",
+        { pageUrl, quillet::urlcache::firefox::placesUrlHash(pageUrl) });
+    m_favicons.run("INSERT INTO moz_icons_to_pages (page_id, icon_id) VALUES (?, ?)", { page, icon });
 }
 
 void PlacesWriter::close()

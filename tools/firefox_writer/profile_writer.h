@@ -27,10 +27,26 @@ public:
         std::int64_t integer = 0;
         std::string text;
         Value() = default;
-        Value(std::int64_t i) : kind(Kind::Integer), integer(i) {}
-        Value(int i) : kind(Kind::Integer), integer(i) {}
-        Value(const char *t) : kind(Kind::Text), text(t) {}
-        Value(std::string t) : kind(Kind::Text), text(std::move(t)) {}
+        Value(std::int64_t i)
+            : kind(Kind::Integer)
+            , integer(i)
+        {
+        }
+        Value(int i)
+            : kind(Kind::Integer)
+            , integer(i)
+        {
+        }
+        Value(const char *t)
+            : kind(Kind::Text)
+            , text(t)
+        {
+        }
+        Value(std::string t)
+            : kind(Kind::Text)
+            , text(std::move(t))
+        {
+        }
     };
     std::int64_t run(const std::string &sql, const std::vector<Value> &values = {});
     // Commits what was written and closes the database.

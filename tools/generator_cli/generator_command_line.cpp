@@ -30,8 +30,8 @@ std::optional<std::uint64_t> wholeNumber(const std::string &text, std::uint64_t 
 
 } // namespace
 
-GeneratorCommandLine::GeneratorCommandLine(std::string summary, std::uint64_t &cacheEntries, std::uint64_t &cookies,
-                                           std::uint64_t &history)
+GeneratorCommandLine::GeneratorCommandLine(
+    std::string summary, std::uint64_t &cacheEntries, std::uint64_t &cookies, std::uint64_t &history)
     : m_summary(std::move(summary))
 {
     addCount("cache-entries", "cache entries", cacheEntries);
@@ -39,16 +39,14 @@ GeneratorCommandLine::GeneratorCommandLine(std::string summary, std::uint64_t &c
     addCount("history", "visited addresses", history);
 }
 
-void GeneratorCommandLine::addCount(std::string name, std::string description, std::uint64_t &value,
-                                    std::uint64_t most)
+void GeneratorCommandLine::addCount(std::string name, std::string description, std::uint64_t &value, std::uint64_t most)
 {
-    m_counts.push_back({std::move(name), std::move(description), &value, most});
+    m_counts.push_back({ std::move(name), std::move(description), &value, most });
 }
 
-void GeneratorCommandLine::addText(std::string name, std::string valueName, std::string description,
-                                   std::string &value)
+void GeneratorCommandLine::addText(std::string name, std::string valueName, std::string description, std::string &value)
 {
-    m_texts.push_back({std::move(name), std::move(valueName), std::move(description), &value});
+    m_texts.push_back({ std::move(name), std::move(valueName), std::move(description), &value });
 }
 
 void GeneratorCommandLine::addSeed(std::uint32_t &seed)
@@ -65,8 +63,8 @@ std::string GeneratorCommandLine::usage(const std::string &program) const
     for (const Count &count : m_counts)
         text += "  --" + count.name + " N  " + count.description + " (default " + std::to_string(*count.value) + ")\n";
     for (const Text &option : m_texts)
-        text += "  --" + option.name + ' ' + option.valueName + "  " + option.description + " (default "
-            + *option.value + ")\n";
+        text += "  --" + option.name + ' ' + option.valueName + "  " + option.description + " (default " + *option.value
+            + ")\n";
     text += "  --help  print this text\n";
     return text;
 }
@@ -81,7 +79,7 @@ std::optional<int> GeneratorCommandLine::parse(int argc, char **argv, std::strin
 
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}));
+    parser.addOption(QCommandLineOption(QStringList { QStringLiteral("h"), QStringLiteral("help") }));
     parser.addOption(QCommandLineOption(QStringLiteral("home"), QString(), QStringLiteral("DIR")));
     for (const Count &count : m_counts)
         parser.addOption(QCommandLineOption(fromStd(count.name), QString(), QStringLiteral("N")));
@@ -110,7 +108,7 @@ std::optional<int> GeneratorCommandLine::parse(int argc, char **argv, std::strin
         const std::optional<std::uint64_t> value = wholeNumber(text, count.most);
         if (!value)
             return fail("--" + count.name + " takes a whole number from 0 to " + std::to_string(count.most) + ", not '"
-                        + text + "'");
+                + text + "'");
         counts.emplace_back(count.value, *value);
     }
     const std::string homeText = parser.value(QStringLiteral("home")).toLocal8Bit().toStdString();

@@ -20,14 +20,14 @@ public:
     // cache entries, cookies and visited addresses, and takes their counts as
     // --cache-entries, --cookies and --history; each value holds its default
     // until the command line sets it.
-    GeneratorCommandLine(std::string summary, std::uint64_t &cacheEntries, std::uint64_t &cookies,
-                         std::uint64_t &history);
+    GeneratorCommandLine(
+        std::string summary, std::uint64_t &cacheEntries, std::uint64_t &cookies, std::uint64_t &history);
     GeneratorCommandLine(const GeneratorCommandLine &) = delete;
     GeneratorCommandLine &operator=(const GeneratorCommandLine &) = delete;
 
     // Another count, such as how often a kind of file is written.
     void addCount(std::string name, std::string description, std::uint64_t &value,
-                  std::uint64_t most = std::numeric_limits<std::uint64_t>::max());
+        std::uint64_t most = std::numeric_limits<std::uint64_t>::max());
     // A text value, such as a folder name; `value` holds the default.
     void addText(std::string name, std::string valueName, std::string description, std::string &value);
     // --seed N, the seed of the generated names.

@@ -25,8 +25,8 @@ int main(int argc, char **argv)
     return quillet::generator::runGenerator([&] {
         const auto profile = quillet::webkitwriter::generateWebKitProfile(options);
         std::printf("cache %s (%llu records)\ncookies %s (%llu)\nhistory %s (%llu)\n", profile.cacheDir.c_str(),
-                    static_cast<unsigned long long>(options.records), profile.cookiesPath.c_str(),
-                    static_cast<unsigned long long>(options.cookies), profile.historyPath.c_str(),
-                    static_cast<unsigned long long>(options.historyUrls));
+            static_cast<unsigned long long>(options.records), profile.cookiesPath.c_str(),
+            static_cast<unsigned long long>(options.cookies), profile.historyPath.c_str(),
+            static_cast<unsigned long long>(options.historyUrls));
     });
 }

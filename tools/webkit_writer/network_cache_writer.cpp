@@ -17,15 +17,65 @@ namespace {
 // (flags, source, network metrics, private-relay flag and so on); copied from
 // real records.
 constexpr std::uint8_t kResponseTail[] = {
-    0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x01,
+    0x00,
+    0x00,
+    0x00,
+    0x00,
+    0x00,
+    0x00,
+    0x00,
+    0x00,
+    0x01,
+    0x00,
+    0x00,
+    0x00,
+    0x00,
+    0x00,
+    0x00,
+    0x00,
+    0x02,
+    0x00,
+    0x00,
+    0x00,
+    0x00,
+    0x00,
+    0x00,
+    0x00,
+    0x00,
+    0x00,
+    0x00,
+    0x00,
+    0x00,
+    0x00,
+    0x00,
+    0x00,
+    0x00,
+    0x00,
+    0x00,
+    0x00,
+    0x00,
+    0x00,
+    0x00,
+    0x00,
+    0x00,
+    0x00,
+    0x00,
+    0x00,
+    0x00,
+    0x00,
+    0x00,
+    0x00,
+    0x00,
+    0x00,
+    0x00,
+    0x00,
+    0x00,
 };
 
 class Encoder {
 public:
-    template <typename T>
-    void number(T value)
+    template <typename T> void number(T value)
     {
         const auto *bytes = reinterpret_cast<const std::uint8_t *>(&value);
         m_bytes.insert(m_bytes.end(), bytes, bytes + sizeof(T));
@@ -33,10 +83,10 @@ public:
     void string(const std::string &text)
     {
         number(static_cast<std::uint32_t>(text.size()));
-        number(std::uint8_t{1}); // Latin-1
+        number(std::uint8_t { 1 }); // Latin-1
         bytes(text);
     }
-    void nullString() { number(std::uint32_t{0xFFFFFFFF}); }
+    void nullString() { number(std::uint32_t { 0xFFFFFFFF }); }
     void bytes(const std::string &data) { m_bytes.insert(m_bytes.end(), data.begin(), data.end()); }
     void bytes(const std::uint8_t *data, std::size_t size) { m_bytes.insert(m_bytes.end(), data, data + size); }
     void digest(const Digest &value) { bytes(value.data(), value.size()); }
@@ -46,9 +96,9 @@ public:
 
     static Digest sha1(const std::string &data)
     {
-        const QByteArray hash = QCryptographicHash::hash(QByteArrayView(data.data(), qsizetype(data.size())),
-                                                         QCryptographicHash::Sha1);
-        Digest out{};
+        const QByteArray hash
+            = QCryptographicHash::hash(QByteArrayView(data.data(), qsizetype(data.size())), QCryptographicHash::Sha1);
+        Digest out {};
         std::memcpy(out.data(), hash.constData(), out.size());
         return out;
     }
@@ -79,7 +129,9 @@ std::string hexOf(const Digest &digest)
 }
 
 NetworkCacheWriter::NetworkCacheWriter(const std::string &webKitCacheDir, Salt salt, std::uint32_t version)
-    : m_versionDir(webKitCacheDir + "/Version " + std::to_string(version)), m_salt(salt), m_version(version)
+    : m_versionDir(webKitCacheDir + "/Version " + std::to_string(version))
+    , m_salt(salt)
+    , m_version(version)
 {
     if (!QDir().mkpath(QString::fromStdString(m_versionDir + "/Blobs")))
         throw std::runtime_error("cannot make " + m_versionDir);
@@ -109,7 +161,7 @@ std::string NetworkCacheWriter::resourceDir(const std::string &partition) const
 std::vector<std::uint8_t> NetworkCacheWriter::encode(const CachedResponse &response, bool bodyInline) const
 {
     Encoder header;
-    header.number(std::uint8_t{0}); // not a null response
+    header.number(std::uint8_t { 0 }); // not a null response
     header.string(response.url.empty() ? response.identifier : response.url);
     header.string(response.mimeType);
     header.number(static_cast<std::int64_t>(response.body.size()));
@@ -152,8 +204,8 @@ std::vector<std::uint8_t> NetworkCacheWriter::encode(const CachedResponse &respo
 
 std::string NetworkCacheWriter::write(const CachedResponse &response) const
 {
-    const std::string folder = m_versionDir + "/Records/" + hexOf(partitionHash(response.partition)) + '/'
-        + response.type;
+    const std::string folder
+        = m_versionDir + "/Records/" + hexOf(partitionHash(response.partition)) + '/' + response.type;
     if (!QDir().mkpath(QString::fromStdString(folder)))
         throw std::runtime_error("cannot make " + folder);
     const bool bodyInline = response.body.size() <= kMaximumInlineBodySize;

@@ -21,8 +21,8 @@ struct CachedResponse {
     std::string partition; // empty: no partitioning
     std::string type = "Resource";
     std::string identifier; // the request URL without fragment
-    std::string range;      // empty: a whole resource
-    std::string url;        // the response URL; the identifier when empty
+    std::string range; // empty: a whole resource
+    std::string url; // the response URL; the identifier when empty
     std::string mimeType = "text/html";
     std::string statusText = "OK";
     std::string httpVersion = "HTTP/1.1";
@@ -38,8 +38,8 @@ inline constexpr std::size_t kMaximumInlineBodySize = 16 * 1024;
 class NetworkCacheWriter {
 public:
     // `webKitCacheDir` is the WebKitCache folder; writes `Version <version>/salt`.
-    explicit NetworkCacheWriter(const std::string &webKitCacheDir, Salt salt = {1, 2, 3, 4, 5, 6, 7, 8},
-                                std::uint32_t version = 17);
+    explicit NetworkCacheWriter(
+        const std::string &webKitCacheDir, Salt salt = { 1, 2, 3, 4, 5, 6, 7, 8 }, std::uint32_t version = 17);
 
     // The record's bytes, with the body inline or not.
     std::vector<std::uint8_t> encode(const CachedResponse &response, bool bodyInline) const;

@@ -11,16 +11,16 @@ namespace quillet::webkitwriter {
 struct ProfileOptions {
     std::string home;
     std::string program = "epiphany";
-    std::uint64_t records = 1000;  // cache records
-    std::uint64_t blobEvery = 3;   // every n-th record has its body in Blobs/ (0: none)
+    std::uint64_t records = 1000; // cache records
+    std::uint64_t blobEvery = 3; // every n-th record has its body in Blobs/ (0: none)
     std::uint64_t cookies = 100;
     std::uint64_t historyUrls = 1000;
     std::uint32_t seed = 1;
 };
 
 struct GeneratedProfile {
-    std::string cacheDir;      // the WebKitCache folder
-    std::string recordsDir;    // its Version 17/Records folder
+    std::string cacheDir; // the WebKitCache folder
+    std::string recordsDir; // its Version 17/Records folder
     std::string cookiesPath;
     std::string historyPath;
 };

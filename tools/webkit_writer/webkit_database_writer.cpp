@@ -83,13 +83,15 @@ std::string epiphanyHostOf(const std::string &url)
 void writeCookieDatabase(const std::string &path, const std::vector<Cookie> &cookies)
 {
     const Database db = openDatabase(path);
-    execute(db.get(), "CREATE TABLE IF NOT EXISTS moz_cookies (id INTEGER PRIMARY KEY, name TEXT, value TEXT,"
-                      " host TEXT, path TEXT, expiry INTEGER, lastAccessed INTEGER, isSecure INTEGER,"
-                      " isHttpOnly INTEGER, sameSite INTEGER)");
+    execute(db.get(),
+        "CREATE TABLE IF NOT EXISTS moz_cookies (id INTEGER PRIMARY KEY, name TEXT, value TEXT,"
+        " host TEXT, path TEXT, expiry INTEGER, lastAccessed INTEGER, isSecure INTEGER,"
+        " isHttpOnly INTEGER, sameSite INTEGER)");
     execute(db.get(), "BEGIN");
-    const Statement insert = prepare(db.get(), "INSERT INTO moz_cookies (name, value, host, path, expiry,"
-                                               " lastAccessed, isSecure, isHttpOnly, sameSite)"
-                                               " VALUES (?1, ?2, ?3, ?4, ?5, NULL, 0, ?6, 0)");
+    const Statement insert = prepare(db.get(),
+        "INSERT INTO moz_cookies (name, value, host, path, expiry,"
+        " lastAccessed, isSecure, isHttpOnly, sameSite)"
+        " VALUES (?1, ?2, ?3, ?4, ?5, NULL, 0, ?6, 0)");
     for (const Cookie &cookie : cookies) {
         bindText(insert.get(), 1, cookie.name);
         bindText(insert.get(), 2, cookie.value);
@@ -121,24 +123,24 @@ void writeEpiphanyHistory(const std::string &path, const std::vector<HistoryPage
 {
     const Database db = openDatabase(path);
     execute(db.get(),
-            "CREATE TABLE IF NOT EXISTS hosts (id INTEGER PRIMARY KEY, url LONGVARCAR, title LONGVARCAR,"
-            " visit_count INTEGER DEFAULT 0 NOT NULL, zoom_level REAL DEFAULT 0.0);"
-            "CREATE TABLE IF NOT EXISTS urls (id INTEGER PRIMARY KEY, host INTEGER NOT NULL REFERENCES hosts(id)"
-            " ON DELETE CASCADE, url LONGVARCAR, title LONGVARCAR, sync_id LONGVARCAR,"
-            " visit_count INTEGER DEFAULT 0 NOT NULL, typed_count INTEGER DEFAULT 0 NOT NULL,"
-            " last_visit_time INTEGER, thumbnail_update_time INTEGER DEFAULT 0,"
-            " hidden_from_overview INTEGER DEFAULT 0);"
-            "CREATE TABLE IF NOT EXISTS visits (id INTEGER PRIMARY KEY, url INTEGER NOT NULL REFERENCES urls(id)"
-            " ON DELETE CASCADE, visit_time INTEGER NOT NULL, visit_type INTEGER NOT NULL,"
-            " referring_visit INTEGER)");
+        "CREATE TABLE IF NOT EXISTS hosts (id INTEGER PRIMARY KEY, url LONGVARCAR, title LONGVARCAR,"
+        " visit_count INTEGER DEFAULT 0 NOT NULL, zoom_level REAL DEFAULT 0.0);"
+        "CREATE TABLE IF NOT EXISTS urls (id INTEGER PRIMARY KEY, host INTEGER NOT NULL REFERENCES hosts(id)"
+        " ON DELETE CASCADE, url LONGVARCAR, title LONGVARCAR, sync_id LONGVARCAR,"
+        " visit_count INTEGER DEFAULT 0 NOT NULL, typed_count INTEGER DEFAULT 0 NOT NULL,"
+        " last_visit_time INTEGER, thumbnail_update_time INTEGER DEFAULT 0,"
+        " hidden_from_overview INTEGER DEFAULT 0);"
+        "CREATE TABLE IF NOT EXISTS visits (id INTEGER PRIMARY KEY, url INTEGER NOT NULL REFERENCES urls(id)"
+        " ON DELETE CASCADE, visit_time INTEGER NOT NULL, visit_type INTEGER NOT NULL,"
+        " referring_visit INTEGER)");
     execute(db.get(), "BEGIN");
     const Statement findHost = prepare(db.get(), "SELECT id FROM hosts WHERE url = ?1");
     const Statement addHost = prepare(db.get(), "INSERT INTO hosts (url, title, visit_count) VALUES (?1, ?2, 0)");
     const Statement countHost = prepare(db.get(), "UPDATE hosts SET visit_count = visit_count + ?2 WHERE id = ?1");
-    const Statement addUrl = prepare(db.get(), "INSERT INTO urls (host, url, title, visit_count, typed_count,"
-                                               " last_visit_time) VALUES (?1, ?2, ?3, ?4, 0, ?5)");
-    const Statement addVisit =
-        prepare(db.get(), "INSERT INTO visits (url, visit_time, visit_type) VALUES (?1, ?2, 1)");
+    const Statement addUrl = prepare(db.get(),
+        "INSERT INTO urls (host, url, title, visit_count, typed_count,"
+        " last_visit_time) VALUES (?1, ?2, ?3, ?4, 0, ?5)");
+    const Statement addVisit = prepare(db.get(), "INSERT INTO visits (url, visit_time, visit_type) VALUES (?1, ?2, 1)");
     for (const HistoryPage &page : pages) {
         const std::string host = epiphanyHostOf(page.url);
         bindText(findHost.get(), 1, host);
@@ -175,17 +177,18 @@ void writeEpiphanyHistory(const std::string &path, const std::vector<HistoryPage
 void writeLuakitHistory(const std::string &path, const std::vector<HistoryPage> &pages)
 {
     const Database db = openDatabase(path);
-    execute(db.get(), "CREATE TABLE IF NOT EXISTS history (id INTEGER PRIMARY KEY, uri TEXT UNIQUE, title TEXT,"
-                      " visits INTEGER, last_visit INTEGER)");
+    execute(db.get(),
+        "CREATE TABLE IF NOT EXISTS history (id INTEGER PRIMARY KEY, uri TEXT UNIQUE, title TEXT,"
+        " visits INTEGER, last_visit INTEGER)");
     execute(db.get(), "BEGIN");
-    const Statement insert =
-        prepare(db.get(), "INSERT INTO history (uri, title, visits, last_visit) VALUES (?1, ?2, ?3, ?4)");
+    const Statement insert
+        = prepare(db.get(), "INSERT INTO history (uri, title, visits, last_visit) VALUES (?1, ?2, ?3, ?4)");
     for (const HistoryPage &page : pages) {
         bindText(insert.get(), 1, page.url);
         bindText(insert.get(), 2, page.title);
         sqlite3_bind_int64(insert.get(), 3, sqlite3_int64(page.visits.size()));
-        sqlite3_bind_int64(insert.get(), 4,
-                           page.visits.empty() ? 0 : *std::max_element(page.visits.begin(), page.visits.end()));
+        sqlite3_bind_int64(
+            insert.get(), 4, page.visits.empty() ? 0 : *std::max_element(page.visits.begin(), page.visits.end()));
         stepDone(db.get(), insert.get());
     }
     execute(db.get(), "COMMIT");

@@ -13,7 +13,7 @@ namespace {
 constexpr std::string_view kVisitedPrefix = "Visited: ";
 
 struct Layout {
-    const char *table;     // one row per visit
+    const char *table; // one row per visit
     const char *timeColumn;
     std::int64_t perSecond; // units of the time column in one second
     // Tables keyed by the address that only serve this history (completion lists).
@@ -22,17 +22,19 @@ struct Layout {
 
 const Layout &layoutOf(AppHistoryFormat format)
 {
-    static const Layout kQutebrowser{"History", "atime", 1, {"CompletionHistory"}};
-    static const Layout kFalkon{"history", "date", 1000, {}};
+    static const Layout kQutebrowser { "History", "atime", 1, { "CompletionHistory" } };
+    static const Layout kFalkon { "history", "date", 1000, {} };
     return format == AppHistoryFormat::Falkon ? kFalkon : kQutebrowser;
 }
 
 } // namespace
 
-AppHistorySource::AppHistorySource(std::string databasePath, AppHistoryFormat format, ChromiumStoreLock lock,
-                                   std::string description)
-    : m_databasePath(std::move(databasePath)), m_format(format), m_lock(std::move(lock)),
-      m_description(std::move(description))
+AppHistorySource::AppHistorySource(
+    std::string databasePath, AppHistoryFormat format, ChromiumStoreLock lock, std::string description)
+    : m_databasePath(std::move(databasePath))
+    , m_format(format)
+    , m_lock(std::move(lock))
+    , m_description(std::move(description))
 {
 }
 
@@ -42,8 +44,7 @@ std::unique_ptr<EntryCursor> AppHistorySource::openCursor()
     const std::string sql = std::string("SELECT url, max(") + layout.timeColumn + ") FROM " + layout.table
         + " WHERE url IS NOT NULL GROUP BY url";
     const std::int64_t perSecond = layout.perSecond;
-    return SqliteRowCursor::open(
-        SqliteSnapshot::take(m_databasePath, layout.table).valueOr(nullptr), sql,
+    return SqliteRowCursor::open(SqliteSnapshot::take(m_databasePath, layout.table).valueOr(nullptr), sql,
         [databasePath = m_databasePath, perSecond](const SqliteStatement &row, CacheEntry &entry) {
             entry.url = kVisitedPrefix;
             entry.url += row.columnTextView(0);

@@ -15,8 +15,8 @@ namespace quillet::urlcache::chromium {
 
 class AppHistorySource final : public CacheSource {
 public:
-    AppHistorySource(std::string databasePath, AppHistoryFormat format, ChromiumStoreLock lock,
-                     std::string description);
+    AppHistorySource(
+        std::string databasePath, AppHistoryFormat format, ChromiumStoreLock lock, std::string description);
 
     std::string description() const override { return m_description; }
     std::unique_ptr<EntryCursor> openCursor() override;

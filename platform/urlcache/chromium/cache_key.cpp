@@ -49,8 +49,8 @@ std::uint64_t entryHashOfKey(std::string_view key)
 
 EntryFileName::EntryFileName(std::uint64_t hash, char suffix)
 {
-    static constexpr std::array<char, 16> kHex = {'0', '1', '2', '3', '4', '5', '6', '7',
-                                                  '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
+    static constexpr std::array<char, 16> kHex
+        = { '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b', 'c', 'd', 'e', 'f' };
     for (int i = 15; i >= 0; --i) {
         m_text[static_cast<std::size_t>(i)] = kHex[hash & 0xf];
         hash >>= 4;

@@ -27,10 +27,10 @@ class EntryFileName {
 public:
     EntryFileName(std::uint64_t hash, char suffix);
     const char *c_str() const { return m_text.data(); }
-    std::string_view view() const { return {m_text.data(), m_text.size() - 1}; }
+    std::string_view view() const { return { m_text.data(), m_text.size() - 1 }; }
 
 private:
-    std::array<char, 19> m_text{}; // NUL-terminated
+    std::array<char, 19> m_text {}; // NUL-terminated
 };
 // Reads a file name of that form; false for anything else.
 bool parseEntryFileName(std::string_view name, std::uint64_t &hash, char &suffix);

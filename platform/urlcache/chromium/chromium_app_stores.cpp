@@ -37,7 +37,7 @@ ChromiumProfile storeOf(const AppBase &base, std::string application, std::strin
 // persistent session under Partitions/; a Chromium started with a user-data
 // folder of its own there keeps profile folders instead.
 void addElectronStores(const AppBase &base, const std::vector<std::string> &configFolders, StoreAdmission &admission,
-                       std::vector<ChromiumProfile> &profiles)
+    std::vector<ChromiumProfile> &profiles)
 {
     const std::string &config = base.paths.configHome;
     for (const std::string &application : configFolders) {
@@ -64,7 +64,7 @@ void addElectronStores(const AppBase &base, const std::vector<std::string> &conf
                 profile.cacheDir = simpleCacheUnder(profile.profileDir);
             if (profile.cacheDir.empty())
                 profile.cacheDir = chromiumCacheFolderOf(base.paths, profile.profileDir);
-            profile.heldFolders = {userDataDir};
+            profile.heldFolders = { userDataDir };
             addStore(std::move(profile), admission, profiles);
         }
     }
@@ -72,8 +72,8 @@ void addElectronStores(const AppBase &base, const std::vector<std::string> &conf
 
 // QtWebEngine's default places: the storage under the application's data
 // folder, its cache at the same relative path under the cache folder.
-void addQtWebEngineStorages(const AppBase &base, const std::string &relative, StoreAdmission &admission,
-                            std::vector<ChromiumProfile> &profiles)
+void addQtWebEngineStorages(
+    const AppBase &base, const std::string &relative, StoreAdmission &admission, std::vector<ChromiumProfile> &profiles)
 {
     const std::string engine = base.paths.dataHome + '/' + relative + "/QtWebEngine";
     if (!isFolderPath(engine))
@@ -84,7 +84,7 @@ void addQtWebEngineStorages(const AppBase &base, const std::string &relative, St
         profile.cacheDir = simpleCacheUnder(cacheFolder);
         if (profile.cacheDir.empty())
             profile.cacheDir = simpleCacheUnder(profile.profileDir);
-        profile.heldFolders = {profile.profileDir, cacheFolder};
+        profile.heldFolders = { profile.profileDir, cacheFolder };
         addStore(std::move(profile), admission, profiles);
     }
 }
@@ -106,7 +106,7 @@ void addQtWebEngineStores(const AppBase &base, StoreAdmission &admission, std::v
     if (isFolderPath(qutebrowserData + "/webengine")) {
         ChromiumProfile profile = storeOf(base, "qutebrowser", "webengine", qutebrowserData);
         profile.cacheDir = simpleCacheUnder(paths.cacheHome + "/qutebrowser/webengine");
-        profile.heldFolders = {qutebrowserData, paths.cacheHome + "/qutebrowser"};
+        profile.heldFolders = { qutebrowserData, paths.cacheHome + "/qutebrowser" };
         profile.appHistoryPath = qutebrowserData + "/history.sqlite";
         profile.appHistoryFormat = AppHistoryFormat::Qutebrowser;
         addStore(std::move(profile), admission, profiles);
@@ -120,7 +120,7 @@ void addQtWebEngineStores(const AppBase &base, StoreAdmission &admission, std::v
         ChromiumProfile profile = storeOf(base, "falkon", name, falkonProfiles);
         const std::string cacheFolder = paths.cacheHome + "/falkon/" + name;
         profile.cacheDir = simpleCacheUnder(cacheFolder);
-        profile.heldFolders = {profile.profileDir, cacheFolder};
+        profile.heldFolders = { profile.profileDir, cacheFolder };
         profile.appHistoryPath = profile.profileDir + "/browsedata.db";
         profile.appHistoryFormat = AppHistoryFormat::Falkon;
         addStore(std::move(profile), admission, profiles);
@@ -129,8 +129,8 @@ void addQtWebEngineStores(const AppBase &base, StoreAdmission &admission, std::v
 
 } // namespace
 
-void addChromiumAppStores(const AppBase &base, const std::vector<std::string> &configFolders,
-                          StoreAdmission &admission, std::vector<ChromiumProfile> &profiles)
+void addChromiumAppStores(const AppBase &base, const std::vector<std::string> &configFolders, StoreAdmission &admission,
+    std::vector<ChromiumProfile> &profiles)
 {
     addQtWebEngineStores(base, admission, profiles);
     addElectronStores(base, configFolders, admission, profiles);

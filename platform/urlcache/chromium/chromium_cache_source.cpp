@@ -50,7 +50,7 @@ std::vector<EntryFiles> scanEntryFiles(int folderFd)
         if (!parseEntryFileName(item->d_name, hash, suffix))
             continue;
         if (suffix == '0')
-            entries.push_back({hash, false, 0});
+            entries.push_back({ hash, false, 0 });
         else if (suffix == 's')
             sparse.push_back(hash);
     }
@@ -71,7 +71,7 @@ void attachLastUse(std::vector<EntryFiles> &entries, const SimpleIndex &index)
     for (std::size_t i = 0; i < byHash.size(); ++i)
         byHash[i] = static_cast<std::uint32_t>(i);
     std::sort(byHash.begin(), byHash.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return entries[a].hash < entries[b].hash; });
+        [&](std::uint32_t a, std::uint32_t b) { return entries[a].hash < entries[b].hash; });
     const std::vector<SimpleIndexEntry> &indexed = index.entries();
     std::size_t at = 0;
     for (const std::uint32_t i : byHash) {
@@ -90,9 +90,12 @@ std::uint64_t fileTimeFromUnixNanos(std::int64_t nanos)
 class CacheCursor final : public EntryCursor {
 public:
     CacheCursor(std::string folder, UniqueFd folderFd, std::shared_ptr<ChromiumEntryMap> map)
-        : m_folder(std::move(folder)), m_folderFd(std::move(folderFd)), m_map(std::move(map)),
-          m_readAtNs(wallClockNs()), m_folderMtimeNs(folderMtimeNs(m_folderFd.get())),
-          m_entries(scanEntryFiles(m_folderFd.get()))
+        : m_folder(std::move(folder))
+        , m_folderFd(std::move(folderFd))
+        , m_map(std::move(map))
+        , m_readAtNs(wallClockNs())
+        , m_folderMtimeNs(folderMtimeNs(m_folderFd.get()))
+        , m_entries(scanEntryFiles(m_folderFd.get()))
     {
         if (const std::optional<SimpleIndex> index = readSimpleIndexFile(m_folderFd.get(), kIndexPath))
             attachLastUse(m_entries, *index);
@@ -118,9 +121,9 @@ private:
         const FileByteSource file(m_folderFd.get(), name.c_str(), m_head, m_tail);
         if (!file.isOpen() || !parseSimpleEntry(file, m_parsed))
             return false;
-        if (!parseResponseInfo(std::span(reinterpret_cast<const std::uint8_t *>(m_parsed.stream0.data()),
-                                         m_parsed.stream0.size()),
-                               m_info))
+        if (!parseResponseInfo(
+                std::span(reinterpret_cast<const std::uint8_t *>(m_parsed.stream0.data()), m_parsed.stream0.size()),
+                m_info))
             return false;
 
         entry.url = urlFromCacheKey(m_parsed.key);
@@ -135,7 +138,8 @@ private:
                 entry.size += sparse.storedBytes; // a range entry keeps its body there
         }
 
-        const auto times = HttpResponseHead::timesOf(m_info.rawHeaders, unixMicrosFromChromiumTime(m_info.responseTime));
+        const auto times
+            = HttpResponseHead::timesOf(m_info.rawHeaders, unixMicrosFromChromiumTime(m_info.responseTime));
         entry.expires = times.expiry ? fileTimeFromUnixMicros(*times.expiry) : 0;
         entry.lastModified = times.lastModified ? fileTimeFromUnixSeconds(*times.lastModified) : 0;
         entry.lastSync = fileTimeFromChromiumTime(m_info.responseTime);
@@ -144,8 +148,8 @@ private:
         if (files.lastUsed > 0)
             entry.lastAccess = fileTimeFromChromiumTime(files.lastUsed);
         else
-            entry.lastAccess = fileTimeFromUnixNanos(file.accessTimeNs() > 0 ? file.accessTimeNs()
-                                                                              : file.modifyTimeNs());
+            entry.lastAccess
+                = fileTimeFromUnixNanos(file.accessTimeNs() > 0 ? file.accessTimeNs() : file.modifyTimeNs());
         return true;
     }
 
@@ -202,8 +206,8 @@ std::vector<std::uint64_t> findEntries(int folderFd, std::string_view url, Chrom
 {
     if (const auto hits = map.lookup(url, folderMtimeNs(folderFd))) {
         std::string key;
-        const bool allHold = std::all_of(hits->begin(), hits->end(),
-                                         [&](std::uint64_t hash) { return holdsAddress(folderFd, hash, url, key); });
+        const bool allHold = std::all_of(
+            hits->begin(), hits->end(), [&](std::uint64_t hash) { return holdsAddress(folderFd, hash, url, key); });
         if (allHold)
             return *hits;
     }
@@ -213,7 +217,9 @@ std::vector<std::uint64_t> findEntries(int folderFd, std::string_view url, Chrom
 } // namespace
 
 ChromiumCacheSource::ChromiumCacheSource(std::string cacheDir, ChromiumStoreLock lock, std::string description)
-    : m_cacheDir(std::move(cacheDir)), m_lock(std::move(lock)), m_description(std::move(description))
+    : m_cacheDir(std::move(cacheDir))
+    , m_lock(std::move(lock))
+    , m_description(std::move(description))
 {
 }
 
@@ -252,13 +258,12 @@ DeleteOutcome ChromiumCacheSource::deleteEntries(std::string_view url)
     for (const std::uint64_t hash : hashes) {
         // An entry goes whole or not at all: a file of it that is a link, a
         // FIFO or a folder would stay behind, so then none of them goes.
-        constexpr char kSuffixes[] = {'1', 's', '0'};
-        const bool removable = std::all_of(std::begin(kSuffixes), std::end(kSuffixes), [&](char suffix) {
-            return folder.isAbsentOrRegularFile(EntryFileName(hash, suffix).view());
-        });
+        constexpr char kSuffixes[] = { '1', 's', '0' };
+        const bool removable = std::all_of(std::begin(kSuffixes), std::end(kSuffixes),
+            [&](char suffix) { return folder.isAbsentOrRegularFile(EntryFileName(hash, suffix).view()); });
         if (!removable) {
             logSkipped(m_cacheDir + '/' + std::string(EntryFileName(hash, '0').view()),
-                       "a file of the entry is not a regular file; nothing deleted");
+                "a file of the entry is not a regular file; nothing deleted");
             failed = true;
             continue;
         }
@@ -293,8 +298,7 @@ void ChromiumCacheSource::updateIndex()
     // up to date; otherwise it stays stale and the browser rebuilds it from
     // the files at its next start, as it would after any change it did not see.
     const SafeFolder folder(m_cacheDir);
-    if (!folder.isOpen() || folderMtimeNs(folder.descriptor()) != m_mtimeAfterDeletions
-        || isChromiumStoreInUse(m_lock))
+    if (!folder.isOpen() || folderMtimeNs(folder.descriptor()) != m_mtimeAfterDeletions || isChromiumStoreInUse(m_lock))
         return;
     dropFromSimpleIndex(folder.descriptor(), deleted, m_mtimeBeforeDeletions);
 }

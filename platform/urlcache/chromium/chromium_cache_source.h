@@ -45,8 +45,8 @@ private:
 
     std::mutex m_indexLock;
     std::vector<std::uint64_t> m_notInIndexYet; // deleted entries the index still lists
-    std::int64_t m_mtimeBeforeDeletions = -1;  // the folder before the first of them
-    std::int64_t m_mtimeAfterDeletions = -1;   // and after the last
+    std::int64_t m_mtimeBeforeDeletions = -1; // the folder before the first of them
+    std::int64_t m_mtimeAfterDeletions = -1; // and after the last
 };
 
 } // namespace quillet::urlcache::chromium

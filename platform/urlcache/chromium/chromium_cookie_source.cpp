@@ -17,11 +17,12 @@ namespace {
 std::string listingSql(const SqliteDatabase &db)
 {
     const std::vector<std::string> columns = db.columnNames("cookies");
-    for (const char *required : {"name", "host_key", "path"}) {
+    for (const char *required : { "name", "host_key", "path" }) {
         if (!hasColumn(columns, required))
             return {};
     }
-    const auto column = [&](const char *name) { return hasColumn(columns, name) ? std::string(name) : std::string("0"); };
+    const auto column
+        = [&](const char *name) { return hasColumn(columns, name) ? std::string(name) : std::string("0"); };
     // The stored value: plain text, or the encrypted blob when the text is empty.
     std::string size = "length(CAST(value AS BLOB))";
     if (hasColumn(columns, "encrypted_value"))
@@ -31,16 +32,16 @@ std::string listingSql(const SqliteDatabase &db)
     const std::string expires = hasColumn(columns, "has_expires")
         ? "CASE WHEN has_expires = 0 THEN 0 ELSE " + column("expires_utc") + " END"
         : column("expires_utc");
-    return std::string("SELECT name, host_key, path, ") + size + ", " + column("creation_utc") + ", " + expires
-        + ", " + column("last_access_utc") + ", " + column("last_update_utc") + " FROM cookies";
+    return std::string("SELECT name, host_key, path, ") + size + ", " + column("creation_utc") + ", " + expires + ", "
+        + column("last_access_utc") + ", " + column("last_update_utc") + " FROM cookies";
 }
 
 } // namespace
 
-ChromiumCookieSource::ChromiumCookieSource(std::string databasePath, ChromiumStoreLock lock,
-                                           std::string description)
-    : m_databasePath(std::move(databasePath)), m_lock(std::move(lock)),
-      m_description(std::move(description))
+ChromiumCookieSource::ChromiumCookieSource(std::string databasePath, ChromiumStoreLock lock, std::string description)
+    : m_databasePath(std::move(databasePath))
+    , m_lock(std::move(lock))
+    , m_description(std::move(description))
 {
 }
 

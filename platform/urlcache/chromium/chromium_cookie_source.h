@@ -24,7 +24,7 @@ private:
     std::string m_databasePath;
     ChromiumStoreLock m_lock; // tells whether the application runs
     std::string m_description;
-    KeptDatabase m_database{m_databasePath}; // across a series of deletions
+    KeptDatabase m_database { m_databasePath }; // across a series of deletions
 };
 
 } // namespace quillet::urlcache::chromium

@@ -23,7 +23,7 @@ namespace {
 
 // A statement of the deletion and what it needs to exist.
 struct Step {
-    const char *table = nullptr;  // skipped when the table is missing (older or newer schema)
+    const char *table = nullptr; // skipped when the table is missing (older or newer schema)
     const char *column = nullptr; // and, if set, when this column of it is missing
     const char *sql = nullptr;
     // When set, a query that has a row exactly when the step has work: it
@@ -37,34 +37,33 @@ struct Step {
 // expiry: patch what points at the visits, delete per-visit data, the visits,
 // then per-URL data and the URL.
 constexpr Step kDeleteSteps[] = {
-    {"visits", "opener_visit",
-     "UPDATE visits SET opener_visit = 0 WHERE opener_visit IN (SELECT id FROM temp.quillet_dv)",
-     "SELECT 1 FROM visits WHERE opener_visit IN (SELECT id FROM temp.quillet_dv) LIMIT 1", true},
-    {"visit_source", nullptr, "DELETE FROM visit_source WHERE id IN (SELECT id FROM temp.quillet_dv)"},
-    {"content_annotations", nullptr,
-     "DELETE FROM content_annotations WHERE visit_id IN (SELECT id FROM temp.quillet_dv)"},
-    {"context_annotations", nullptr,
-     "DELETE FROM context_annotations WHERE visit_id IN (SELECT id FROM temp.quillet_dv)"},
-    {"clusters_and_visits", nullptr,
-     "DELETE FROM clusters_and_visits WHERE visit_id IN (SELECT id FROM temp.quillet_dv)"},
-    {"cluster_visit_duplicates", nullptr,
-     "DELETE FROM cluster_visit_duplicates WHERE visit_id IN (SELECT id FROM temp.quillet_dv)"
-     " OR duplicate_visit_id IN (SELECT id FROM temp.quillet_dv)"},
-    {"visits", "visited_link_id",
-     "UPDATE visits SET visited_link_id = 0 WHERE visited_link_id IN"
-     " (SELECT id FROM visited_links WHERE link_url_id IN (SELECT id FROM temp.quillet_du))"
-     " AND id NOT IN (SELECT id FROM temp.quillet_dv)",
-     "SELECT 1 FROM visited_links WHERE link_url_id IN (SELECT id FROM temp.quillet_du) LIMIT 1"},
-    {"visited_links", nullptr,
-     "DELETE FROM visited_links WHERE link_url_id IN (SELECT id FROM temp.quillet_du)"},
-    {"visits", nullptr, "DELETE FROM visits WHERE id IN (SELECT id FROM temp.quillet_dv)"},
-    {"segment_usage", nullptr,
-     "DELETE FROM segment_usage WHERE segment_id IN"
-     " (SELECT id FROM segments WHERE url_id IN (SELECT id FROM temp.quillet_du))"},
-    {"segments", nullptr, "DELETE FROM segments WHERE url_id IN (SELECT id FROM temp.quillet_du)"},
-    {"keyword_search_terms", nullptr,
-     "DELETE FROM keyword_search_terms WHERE url_id IN (SELECT id FROM temp.quillet_du)"},
-    {"urls", nullptr, "DELETE FROM urls WHERE id IN (SELECT id FROM temp.quillet_du)"},
+    { "visits", "opener_visit",
+        "UPDATE visits SET opener_visit = 0 WHERE opener_visit IN (SELECT id FROM temp.quillet_dv)",
+        "SELECT 1 FROM visits WHERE opener_visit IN (SELECT id FROM temp.quillet_dv) LIMIT 1", true },
+    { "visit_source", nullptr, "DELETE FROM visit_source WHERE id IN (SELECT id FROM temp.quillet_dv)" },
+    { "content_annotations", nullptr,
+        "DELETE FROM content_annotations WHERE visit_id IN (SELECT id FROM temp.quillet_dv)" },
+    { "context_annotations", nullptr,
+        "DELETE FROM context_annotations WHERE visit_id IN (SELECT id FROM temp.quillet_dv)" },
+    { "clusters_and_visits", nullptr,
+        "DELETE FROM clusters_and_visits WHERE visit_id IN (SELECT id FROM temp.quillet_dv)" },
+    { "cluster_visit_duplicates", nullptr,
+        "DELETE FROM cluster_visit_duplicates WHERE visit_id IN (SELECT id FROM temp.quillet_dv)"
+        " OR duplicate_visit_id IN (SELECT id FROM temp.quillet_dv)" },
+    { "visits", "visited_link_id",
+        "UPDATE visits SET visited_link_id = 0 WHERE visited_link_id IN"
+        " (SELECT id FROM visited_links WHERE link_url_id IN (SELECT id FROM temp.quillet_du))"
+        " AND id NOT IN (SELECT id FROM temp.quillet_dv)",
+        "SELECT 1 FROM visited_links WHERE link_url_id IN (SELECT id FROM temp.quillet_du) LIMIT 1" },
+    { "visited_links", nullptr, "DELETE FROM visited_links WHERE link_url_id IN (SELECT id FROM temp.quillet_du)" },
+    { "visits", nullptr, "DELETE FROM visits WHERE id IN (SELECT id FROM temp.quillet_dv)" },
+    { "segment_usage", nullptr,
+        "DELETE FROM segment_usage WHERE segment_id IN"
+        " (SELECT id FROM segments WHERE url_id IN (SELECT id FROM temp.quillet_du))" },
+    { "segments", nullptr, "DELETE FROM segments WHERE url_id IN (SELECT id FROM temp.quillet_du)" },
+    { "keyword_search_terms", nullptr,
+        "DELETE FROM keyword_search_terms WHERE url_id IN (SELECT id FROM temp.quillet_du)" },
+    { "urls", nullptr, "DELETE FROM urls WHERE id IN (SELECT id FROM temp.quillet_du)" },
 };
 
 bool stepApplies(const SqliteDatabase &db, const Step &step)
@@ -82,7 +81,7 @@ bool stepApplies(const SqliteDatabase &db, const Step &step)
 // a deleted visit after that (only a cycle can) starts a chain of its own.
 bool patchReferrers(const SqliteDatabase &db)
 {
-    if (!stepApplies(db, {"visits", "from_visit", nullptr}))
+    if (!stepApplies(db, { "visits", "from_visit", nullptr }))
         return true;
     const auto deleted = db.queryText("SELECT count(*) FROM temp.quillet_dv");
     if (!deleted)
@@ -111,12 +110,12 @@ bool patchReferrers(const SqliteDatabase &db)
 std::string fileStateOf(const std::string &databasePath)
 {
     std::string state;
-    std::array<std::uint8_t, 4> counter{};
+    std::array<std::uint8_t, 4> counter {};
     const UniqueFd file(::open(databasePath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (file.isValid() && readFullyAt(file.get(), 24, counter))
         state.assign(counter.begin(), counter.end());
-    for (const char *suffix : {"", "-journal", "-wal"}) {
-        struct stat st {};
+    for (const char *suffix : { "", "-journal", "-wal" }) {
+        struct stat st { };
         if (::stat((databasePath + suffix).c_str(), &st) == 0)
             state += std::to_string(st.st_ino) + ':' + std::to_string(st.st_size) + ':'
                 + std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec);
@@ -129,8 +128,8 @@ std::string fileStateOf(const std::string &databasePath)
 std::vector<std::int64_t> readOpeners(const SqliteDatabase &db)
 {
     std::vector<std::int64_t> ids;
-    SqliteStatement query =
-        db.prepare("SELECT DISTINCT opener_visit FROM visits WHERE opener_visit <> 0 ORDER BY opener_visit");
+    SqliteStatement query
+        = db.prepare("SELECT DISTINCT opener_visit FROM visits WHERE opener_visit <> 0 ORDER BY opener_visit");
     while (query.step() == SqliteStatement::Step::Row)
         ids.push_back(query.columnInt64(0));
     return ids;
@@ -149,7 +148,7 @@ std::vector<std::int64_t> deletedVisits(const SqliteDatabase &db)
 // `openers` known, the opener patch runs only for visits among them; the
 // deleted visits are left in `visits`.
 DeleteOutcome deleteUrl(const SqliteDatabase &db, std::string_view url, const std::vector<std::int64_t> *openers,
-                        std::vector<std::int64_t> &visits)
+    std::vector<std::int64_t> &visits)
 {
     db.execute("DROP TABLE IF EXISTS temp.quillet_du");
     db.execute("DROP TABLE IF EXISTS temp.quillet_dv");
@@ -162,10 +161,9 @@ DeleteOutcome deleteUrl(const SqliteDatabase &db, std::string_view url, const st
     if (*count == "0")
         return DeleteOutcome::NotFound;
     const bool hasVisits = db.hasTable("visits");
-    const bool visitsOk = hasVisits
-        ? db.execute("CREATE TEMP TABLE quillet_dv AS SELECT id, from_visit FROM visits"
-                     " WHERE url IN (SELECT id FROM temp.quillet_du)")
-        : db.execute("CREATE TEMP TABLE quillet_dv (id INTEGER, from_visit INTEGER)");
+    const bool visitsOk = hasVisits ? db.execute("CREATE TEMP TABLE quillet_dv AS SELECT id, from_visit FROM visits"
+                                                 " WHERE url IN (SELECT id FROM temp.quillet_du)")
+                                    : db.execute("CREATE TEMP TABLE quillet_dv (id INTEGER, from_visit INTEGER)");
     if (!visitsOk || !patchReferrers(db))
         return DeleteOutcome::Failed;
     visits = deletedVisits(db);
@@ -188,10 +186,10 @@ DeleteOutcome deleteUrl(const SqliteDatabase &db, std::string_view url, const st
 
 } // namespace
 
-ChromiumHistorySource::ChromiumHistorySource(std::string databasePath, ChromiumStoreLock lock,
-                                             std::string description)
-    : m_databasePath(std::move(databasePath)), m_lock(std::move(lock)),
-      m_description(std::move(description))
+ChromiumHistorySource::ChromiumHistorySource(std::string databasePath, ChromiumStoreLock lock, std::string description)
+    : m_databasePath(std::move(databasePath))
+    , m_lock(std::move(lock))
+    , m_description(std::move(description))
 {
 }
 
@@ -199,9 +197,8 @@ std::unique_ptr<EntryCursor> ChromiumHistorySource::openCursor()
 {
     m_database.close(); // a walk ends the series of deletions before it
     const std::string databasePath = m_databasePath;
-    return SqliteRowCursor::open(
-        SqliteSnapshot::take(m_databasePath, "urls").valueOr(nullptr), "SELECT url, last_visit_time FROM urls",
-        [databasePath](const SqliteStatement &row, CacheEntry &entry) {
+    return SqliteRowCursor::open(SqliteSnapshot::take(m_databasePath, "urls").valueOr(nullptr),
+        "SELECT url, last_visit_time FROM urls", [databasePath](const SqliteStatement &row, CacheEntry &entry) {
             if (row.columnIsNull(0))
                 return false;
             formatVisitedAddress(entry.url, row.columnTextView(0));
@@ -239,8 +236,8 @@ DeleteOutcome ChromiumHistorySource::deleteEntries(std::string_view address)
         SqliteTransaction transaction(*db);
         if (!transaction.isActive())
             return DeleteOutcome::Failed;
-        if (!m_openers && stepApplies(*db, {"visits", "opener_visit", nullptr}))
-            m_openers = Openers{fileStateOf(m_databasePath), readOpeners(*db)};
+        if (!m_openers && stepApplies(*db, { "visits", "opener_visit", nullptr }))
+            m_openers = Openers { fileStateOf(m_databasePath), readOpeners(*db) };
         const DeleteOutcome outcome = deleteUrl(*db, url, m_openers ? &m_openers->ids : nullptr, visits);
         if (outcome != DeleteOutcome::Deleted)
             return outcome; // rolled back: the database is as it was
@@ -252,7 +249,7 @@ DeleteOutcome ChromiumHistorySource::deleteEntries(std::string_view address)
     }
     if (m_openers) {
         std::erase_if(m_openers->ids,
-                      [&](std::int64_t id) { return std::find(visits.begin(), visits.end(), id) != visits.end(); });
+            [&](std::int64_t id) { return std::find(visits.begin(), visits.end(), id) != visits.end(); });
         m_openers->fileState = fileStateOf(m_databasePath);
     }
     return DeleteOutcome::Deleted;

@@ -30,7 +30,7 @@ private:
     std::string m_databasePath;
     ChromiumStoreLock m_lock; // tells whether the application runs
     std::string m_description;
-    KeptDatabase m_database{m_databasePath}; // across a series of deletions
+    KeptDatabase m_database { m_databasePath }; // across a series of deletions
 
     // The visits that other visits name as their opener. The column has no
     // index, so they are learnt with one read of the visits table and kept

@@ -9,8 +9,8 @@
 #include "local_state.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -38,7 +38,7 @@ bool isStandardProfileName(const std::string &name)
     if (name.size() <= kNumbered.size() || name.compare(0, kNumbered.size(), kNumbered) != 0)
         return false;
     return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(kNumbered.size()), name.end(),
-                       [](char c) { return c >= '0' && c <= '9'; });
+        [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::vector<std::string> namesFromScan(const std::string &userDataDir)
@@ -110,11 +110,10 @@ std::vector<std::string> chromiumProfileNames(const std::string &userDataDir)
     const std::vector<std::string> scanned = namesFromScan(userDataDir);
     names.insert(names.end(), scanned.begin(), scanned.end());
     // A name from a file must stay one folder inside the user-data folder.
-    names.erase(std::remove_if(names.begin(), names.end(),
-                               [&](const std::string &name) {
-                                   return !isPlainFileName(name) || !isFolderPath(userDataDir + '/' + name);
-                               }),
-                names.end());
+    names.erase(
+        std::remove_if(names.begin(), names.end(),
+            [&](const std::string &name) { return !isPlainFileName(name) || !isFolderPath(userDataDir + '/' + name); }),
+        names.end());
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
     return names;
@@ -129,7 +128,7 @@ bool isSqliteFile(const std::string &path)
 {
     static constexpr char kMagic[] = "SQLite format 3"; // and its NUL: 16 bytes
     const UniqueFd fd = openRegularFile(AT_FDCWD, path.c_str(), FinalLink::Follow);
-    std::array<std::uint8_t, sizeof kMagic> header{};
+    std::array<std::uint8_t, sizeof kMagic> header {};
     return fd.isValid() && readFullyAt(fd.get(), 0, header) && std::memcmp(header.data(), kMagic, sizeof kMagic) == 0;
 }
 
@@ -153,14 +152,12 @@ std::string chromiumCacheFolderOf(const HomePaths &paths, const std::string &pro
     return simpleCacheUnder(profileDir);
 }
 
-std::string chromiumCacheFolder(const HomePaths &paths, const std::string &userDataDir,
-                                const std::string &profileName)
+std::string chromiumCacheFolder(const HomePaths &paths, const std::string &userDataDir, const std::string &profileName)
 {
     return chromiumCacheFolderOf(paths, userDataDir + '/' + profileName);
 }
 
-bool completeChromiumProfile(const StoreAdmission &admission, const std::string &realProfile,
-                             ChromiumProfile &profile)
+bool completeChromiumProfile(const StoreAdmission &admission, const std::string &realProfile, ChromiumProfile &profile)
 {
     profile.cacheDir = admission.allowed(profile.cacheDir);
     // Some builds move the cookie store into Network/.
@@ -169,8 +166,8 @@ bool completeChromiumProfile(const StoreAdmission &admission, const std::string 
         profile.cookiesPath = admission.allowedFileIn(realProfile, "Cookies");
     profile.historyPath = admission.allowedFileIn(realProfile, "History");
     if (!profile.appHistoryPath.empty())
-        profile.appHistoryPath = isRegularFilePath(profile.appHistoryPath) ? admission.allowed(profile.appHistoryPath)
-                                                                          : std::string();
+        profile.appHistoryPath
+            = isRegularFilePath(profile.appHistoryPath) ? admission.allowed(profile.appHistoryPath) : std::string();
     return !profile.cacheDir.empty() || !profile.cookiesPath.empty() || !profile.historyPath.empty()
         || !profile.appHistoryPath.empty();
 }
@@ -178,7 +175,7 @@ bool completeChromiumProfile(const StoreAdmission &admission, const std::string 
 namespace {
 
 void addBrowserProfiles(const AppBase &base, const std::vector<std::string> &configFolders, StoreAdmission &admission,
-                        std::vector<ChromiumProfile> &profiles)
+    std::vector<ChromiumProfile> &profiles)
 {
     for (const std::string &browser : chromiumUserDataFolders()) {
         // The config folder's own listing tells which browsers are there.
@@ -219,8 +216,8 @@ std::vector<ChromiumProfile> findChromiumProfiles(const HomePaths &paths)
     std::vector<std::vector<std::string>> configFolders;
     configFolders.reserve(bases.size());
     for (const AppBase &base : bases)
-        configFolders.push_back(base.paths.configHome.empty() ? std::vector<std::string>()
-                                                              : subfolderNames(base.paths.configHome));
+        configFolders.push_back(
+            base.paths.configHome.empty() ? std::vector<std::string>() : subfolderNames(base.paths.configHome));
     // The browsers first, so that their folders are theirs before the look
     // for applications' stores reaches them.
     for (std::size_t i = 0; i < bases.size(); ++i)

@@ -23,19 +23,19 @@ namespace quillet::urlcache::chromium {
 enum class AppHistoryFormat {
     None,
     Qutebrowser, // history.sqlite: History(url, title, atime in Unix seconds, redirect)
-    Falkon,      // browsedata.db: history(id, url, title, date in Unix milliseconds, count)
+    Falkon, // browsedata.db: history(id, url, title, date in Unix milliseconds, count)
 };
 
 struct ChromiumProfile {
     std::string installation; // empty for a native install, else e.g. "snap chromium", "flatpak com.brave.Browser"
-    std::string browser;      // the user-data folder relative to its base folder, e.g. "chromium", "Code"
-    std::string name;         // the profile folder's name, e.g. "Default", "Profile 1"; empty when the
-                              // user-data folder is itself the profile
-    std::string userDataDir;  // holds SingletonLock
+    std::string browser; // the user-data folder relative to its base folder, e.g. "chromium", "Code"
+    std::string name; // the profile folder's name, e.g. "Default", "Profile 1"; empty when the
+                      // user-data folder is itself the profile
+    std::string userDataDir; // holds SingletonLock
     std::string profileDir;
-    std::string cacheDir;     // the simple-cache folder; empty when there is none
-    std::string cookiesPath;  // empty when there is none
-    std::string historyPath;  // empty when there is none
+    std::string cacheDir; // the simple-cache folder; empty when there is none
+    std::string cookiesPath; // empty when there is none
+    std::string historyPath; // empty when there is none
     // An application with no lock file of its own is in use while another
     // process holds a file under one of these folders open; empty for browsers.
     std::vector<std::string> heldFolders;
@@ -60,8 +60,7 @@ std::vector<std::string> chromiumProfileNames(const std::string &userDataDir);
 std::vector<ChromiumProfile> findChromiumProfiles(const HomePaths &paths);
 
 // The profile's cache folder that exists, or empty.
-std::string chromiumCacheFolder(const HomePaths &paths, const std::string &userDataDir,
-                                const std::string &profileName);
+std::string chromiumCacheFolder(const HomePaths &paths, const std::string &userDataDir, const std::string &profileName);
 // The same for a profile folder: the cache mirrored under the cache folder,
 // else the one inside the profile.
 std::string chromiumCacheFolderOf(const HomePaths &paths, const std::string &profileDir);
@@ -78,7 +77,6 @@ bool isSqliteFile(const std::string &path);
 // whose real path `realProfile` the admission allowed, and resolves every
 // store path of it (its cacheDir included); a path that leads outside the
 // allowed roots is dropped. False when no store is left.
-bool completeChromiumProfile(const StoreAdmission &admission, const std::string &realProfile,
-                             ChromiumProfile &profile);
+bool completeChromiumProfile(const StoreAdmission &admission, const std::string &realProfile, ChromiumProfile &profile);
 
 } // namespace quillet::urlcache::chromium

@@ -18,8 +18,8 @@ void appendChromiumSources(const HomePaths &paths, SourceList &sources)
     const auto openFiles = std::make_shared<OpenFileTable>(::geteuid(), std::chrono::milliseconds(0));
     for (const ChromiumProfile &profile : findChromiumProfiles(paths)) {
         const std::string label = profile.label();
-        const ChromiumStoreLock lock{profile.userDataDir, profile.heldFolders,
-                                    profile.heldFolders.empty() ? nullptr : openFiles};
+        const ChromiumStoreLock lock { profile.userDataDir, profile.heldFolders,
+            profile.heldFolders.empty() ? nullptr : openFiles };
         if (!profile.cacheDir.empty())
             sources.push_back(std::make_shared<ChromiumCacheSource>(profile.cacheDir, lock, label + " cache"));
         if (!profile.cookiesPath.empty())
@@ -27,8 +27,8 @@ void appendChromiumSources(const HomePaths &paths, SourceList &sources)
         if (!profile.historyPath.empty())
             sources.push_back(std::make_shared<ChromiumHistorySource>(profile.historyPath, lock, label + " history"));
         if (!profile.appHistoryPath.empty())
-            sources.push_back(std::make_shared<AppHistorySource>(profile.appHistoryPath, profile.appHistoryFormat,
-                                                                 lock, label + " history"));
+            sources.push_back(std::make_shared<AppHistorySource>(
+                profile.appHistoryPath, profile.appHistoryFormat, lock, label + " history"));
     }
 }
 

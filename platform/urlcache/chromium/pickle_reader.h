@@ -11,7 +11,10 @@ namespace quillet::urlcache::chromium {
 
 class PickleReader {
 public:
-    explicit PickleReader(std::span<const std::uint8_t> payload) : m_payload(payload) {}
+    explicit PickleReader(std::span<const std::uint8_t> payload)
+        : m_payload(payload)
+    {
+    }
 
     bool readUInt32(std::uint32_t &value);
     bool readInt32(std::int32_t &value);

@@ -14,9 +14,9 @@ namespace quillet::urlcache::chromium {
 struct ResponseInfo {
     std::uint32_t flags = 0;
     std::uint32_t extraFlags = 0;
-    std::int64_t requestTime = 0;  // microseconds since 1601
+    std::int64_t requestTime = 0; // microseconds since 1601
     std::int64_t responseTime = 0; // microseconds since 1601; when last received or validated
-    std::string rawHeaders;        // status line and headers, each ended by NUL
+    std::string rawHeaders; // status line and headers, each ended by NUL
 
     bool isTruncated() const { return (flags & kTruncated) != 0; }
 

@@ -14,9 +14,9 @@ namespace {
 // Reads the record of type `Record` at `offset` through its decode function.
 template <typename Record>
 bool readRecord(const ByteSource &file, std::uint64_t offset, Record &record,
-                Record (*decode)(std::span<const std::uint8_t, sizeof(Record)>))
+    Record (*decode)(std::span<const std::uint8_t, sizeof(Record)>))
 {
-    std::array<std::uint8_t, sizeof(Record)> raw{};
+    std::array<std::uint8_t, sizeof(Record)> raw {};
     if (!file.read(offset, raw))
         return false;
     record = decode(raw);
@@ -47,7 +47,7 @@ SimpleFileEof decodeSimpleFileEof(std::span<const std::uint8_t, sizeof(SimpleFil
 
 bool simpleCrc32OfRange(const ByteSource &file, std::uint64_t offset, std::uint64_t size, std::uint32_t &crc)
 {
-    std::array<std::uint8_t, std::size_t{64} * 1024> buffer{};
+    std::array<std::uint8_t, std::size_t { 64 } * 1024> buffer {};
     SimpleCrc32 sum;
     while (size > 0) {
         const std::size_t piece = size < buffer.size() ? static_cast<std::size_t>(size) : buffer.size();
@@ -89,8 +89,8 @@ const char *simpleEntryErrorText(SimpleEntryError error)
     return "?";
 }
 
-SimpleFileResult readSimpleFileHeader(const ByteSource &file, std::uint32_t version, std::uint64_t minTail,
-                                      std::string &key)
+SimpleFileResult readSimpleFileHeader(
+    const ByteSource &file, std::uint32_t version, std::uint64_t minTail, std::string &key)
 {
     const std::uint64_t size = file.size();
     if (size < kSimpleHeaderSize + minTail)

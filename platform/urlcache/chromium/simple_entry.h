@@ -30,7 +30,7 @@ inline constexpr std::uint32_t kSimpleEofHasCrc32 = 1;
 inline constexpr std::uint32_t kSimpleEofHasKeySha256 = 2;
 // Response info takes a few kilobytes; a far larger stream 0 is taken as
 // damage, which also bounds what one entry makes us read.
-inline constexpr std::uint64_t kSimpleMaxStream0Size = std::uint64_t{64} * 1024 * 1024;
+inline constexpr std::uint64_t kSimpleMaxStream0Size = std::uint64_t { 64 } * 1024 * 1024;
 
 // The fixed records of the simple cache's files, field for field as the
 // browser writes them (all little-endian); each is read through its one
@@ -46,8 +46,8 @@ static_assert(sizeof(SimpleFileHeader) == kSimpleHeaderSize);
 
 struct SimpleFileEof {
     std::uint64_t finalMagic = 0;
-    std::uint32_t flags = 0;      // kSimpleEofHasCrc32 | kSimpleEofHasKeySha256
-    std::uint32_t dataCrc32 = 0;  // of the stream before it
+    std::uint32_t flags = 0; // kSimpleEofHasCrc32 | kSimpleEofHasKeySha256
+    std::uint32_t dataCrc32 = 0; // of the stream before it
     std::uint32_t streamSize = 0; // stream 0 only
     std::uint32_t unused = 0;
 };
@@ -57,16 +57,16 @@ SimpleFileHeader decodeSimpleFileHeader(std::span<const std::uint8_t, sizeof(Sim
 SimpleFileEof decodeSimpleFileEof(std::span<const std::uint8_t, sizeof(SimpleFileEof)> raw);
 
 enum class SimpleEntryError {
-    Unreadable,     // the bytes could not be read
-    TooShort,       // smaller than a header and two EOF records
-    BadMagic,       // header magic
-    BadVersion,     // header version
-    BadKeyLength,   // key longer than the file allows
-    BadKeyHash,     // header hash does not match the key
-    BadEof,         // an EOF record's magic
-    BadStreamSize,  // stream 0 does not fit between the key and the end
-    BadStream0Crc,  // response info damaged
-    BadBodyCrc,     // body damaged (checked only when asked)
+    Unreadable, // the bytes could not be read
+    TooShort, // smaller than a header and two EOF records
+    BadMagic, // header magic
+    BadVersion, // header version
+    BadKeyLength, // key longer than the file allows
+    BadKeyHash, // header hash does not match the key
+    BadEof, // an EOF record's magic
+    BadStreamSize, // stream 0 does not fit between the key and the end
+    BadStream0Crc, // response info damaged
+    BadBodyCrc, // body damaged (checked only when asked)
 };
 
 const char *simpleEntryErrorText(SimpleEntryError error);
@@ -78,10 +78,10 @@ struct SimpleEntryFile {
     std::string key;
     std::uint64_t bodyOffset = 0;
     std::uint64_t bodySize = 0;
-    std::uint32_t bodyFlags = 0;    // flags of the body's EOF record
+    std::uint32_t bodyFlags = 0; // flags of the body's EOF record
     std::uint32_t bodyCrc32 = 0;
     std::uint32_t stream0Flags = 0; // flags of the last EOF record
-    std::string stream0;            // the pickled response info
+    std::string stream0; // the pickled response info
 };
 
 // Reads the key, the body's place and stream 0 of an entry file. The body's
@@ -93,8 +93,8 @@ SimpleFileResult readSimpleEntryKey(const ByteSource &file, std::string &key);
 
 // Reads and checks the header of any simple-cache file (`_0`, `_1`, `_s`) of
 // the given version; fills the key on success.
-SimpleFileResult readSimpleFileHeader(const ByteSource &file, std::uint32_t version, std::uint64_t minTail,
-                                      std::string &key);
+SimpleFileResult readSimpleFileHeader(
+    const ByteSource &file, std::uint32_t version, std::uint64_t minTail, std::string &key);
 
 // The CRC-32 of `size` bytes of the file from `offset`, read in pieces;
 // false when they cannot all be read.

@@ -52,8 +52,8 @@ const SimpleIndexEntry *SimpleIndex::find(std::uint64_t hash) const
     // A binary search within the bucket keeps an uneven (damaged) index cheap too.
     const auto begin = m_entries.begin() + m_bucketStart[bucket];
     const auto end = m_entries.begin() + m_bucketStart[bucket + 1];
-    const auto it = std::lower_bound(begin, end, hash,
-                                     [](const SimpleIndexEntry &e, std::uint64_t h) { return e.hash < h; });
+    const auto it
+        = std::lower_bound(begin, end, hash, [](const SimpleIndexEntry &e, std::uint64_t h) { return e.hash < h; });
     return it != end && it->hash == hash ? &*it : nullptr;
 }
 
@@ -138,7 +138,7 @@ std::vector<std::uint8_t> serializeSimpleIndex(const SimpleIndex &index)
 
 std::optional<SimpleIndex> readSimpleIndexFile(int folderFd, const char *name)
 {
-    const FileByteSource file(folderFd, name, std::size_t{0});
+    const FileByteSource file(folderFd, name, std::size_t { 0 });
     if (!file.isOpen() || file.size() > kSimpleIndexMaxFileSize)
         return std::nullopt;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.size()));

@@ -25,7 +25,7 @@ inline constexpr std::uint64_t kSimpleIndexMaxFileSize = 64 + 24 * kSimpleIndexM
 
 struct SimpleIndexEntry {
     std::uint64_t hash = 0;
-    std::int64_t lastUsed = 0;   // microseconds since 1601, whole seconds
+    std::int64_t lastUsed = 0; // microseconds since 1601, whole seconds
     std::uint64_t entrySize = 0; // bytes on disk, rounded up to 256
 };
 

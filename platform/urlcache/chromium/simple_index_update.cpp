@@ -27,8 +27,8 @@ std::int64_t micros1601FromNanos(std::int64_t nanos)
 
 } // namespace
 
-IndexUpdate dropFromSimpleIndex(int cacheFolderFd, const std::vector<std::uint64_t> &deletedHashes,
-                                std::int64_t folderMtimeBeforeNs)
+IndexUpdate dropFromSimpleIndex(
+    int cacheFolderFd, const std::vector<std::uint64_t> &deletedHashes, std::int64_t folderMtimeBeforeNs)
 {
     const UniqueFd indexDir(::openat(cacheFolderFd, "index-dir", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (indexDir.get() < 0 || folderMtimeBeforeNs < 0)
@@ -47,7 +47,8 @@ IndexUpdate dropFromSimpleIndex(int cacheFolderFd, const std::vector<std::uint64
 
     // O_EXCL with O_NOFOLLOW: never write through a link or into a file
     // someone else put there (the browser leaves none behind when it closes).
-    const UniqueFd temp(::openat(indexDir.get(), kTempName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    const UniqueFd temp(
+        ::openat(indexDir.get(), kTempName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (temp.get() < 0)
         return IndexUpdate::LeftStale;
     const std::vector<std::uint8_t> bytes = serializeSimpleIndex(*index);

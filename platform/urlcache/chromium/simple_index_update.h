@@ -19,7 +19,7 @@ enum class IndexUpdate {
 
 // `cacheFolderFd` is the open cache folder; `folderMtimeBeforeNs` its
 // modification time before the deletions, in nanoseconds since 1970.
-IndexUpdate dropFromSimpleIndex(int cacheFolderFd, const std::vector<std::uint64_t> &deletedHashes,
-                                std::int64_t folderMtimeBeforeNs);
+IndexUpdate dropFromSimpleIndex(
+    int cacheFolderFd, const std::vector<std::uint64_t> &deletedHashes, std::int64_t folderMtimeBeforeNs);
 
 } // namespace quillet::urlcache::chromium

@@ -7,7 +7,8 @@
 
 namespace quillet::urlcache::chromium {
 
-SimpleSparseRangeHeader decodeSimpleSparseRangeHeader(std::span<const std::uint8_t, sizeof(SimpleSparseRangeHeader)> raw)
+SimpleSparseRangeHeader decodeSimpleSparseRangeHeader(
+    std::span<const std::uint8_t, sizeof(SimpleSparseRangeHeader)> raw)
 {
     SimpleSparseRangeHeader header;
     header.sparseRangeMagic = loadLe64(raw.data() + offsetof(SimpleSparseRangeHeader, sparseRangeMagic));
@@ -26,7 +27,7 @@ SimpleFileResult parseSimpleSparse(const ByteSource &file, SimpleSparseFile &spa
     sparse.rangeCount = 0;
     sparse.storedBytes = 0;
     while (offset < size) {
-        std::array<std::uint8_t, sizeof(SimpleSparseRangeHeader)> raw{};
+        std::array<std::uint8_t, sizeof(SimpleSparseRangeHeader)> raw {};
         if (size - offset < raw.size())
             return SimpleEntryError::BadStreamSize;
         if (!file.read(offset, raw))

@@ -30,7 +30,8 @@ struct SimpleSparseRangeHeader {
 };
 static_assert(sizeof(SimpleSparseRangeHeader) == kSimpleSparseRangeHeaderSize);
 
-SimpleSparseRangeHeader decodeSimpleSparseRangeHeader(std::span<const std::uint8_t, sizeof(SimpleSparseRangeHeader)> raw);
+SimpleSparseRangeHeader decodeSimpleSparseRangeHeader(
+    std::span<const std::uint8_t, sizeof(SimpleSparseRangeHeader)> raw);
 
 struct SimpleSparseFile {
     std::string key;

@@ -14,7 +14,7 @@ namespace quillet::urlcache::chromium {
 
 bool isChromiumUserDataInUse(const std::string &userDataDir)
 {
-    std::array<char, 512> target{};
+    std::array<char, 512> target {};
     const std::string lockPath = userDataDir + "/SingletonLock";
     const ssize_t length = ::readlink(lockPath.c_str(), target.data(), target.size() - 1);
     if (length < 0)

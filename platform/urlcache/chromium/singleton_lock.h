@@ -18,7 +18,7 @@ bool isChromiumUserDataInUse(const std::string &userDataDir);
 
 // What tells that a store of the engine is in use.
 struct ChromiumStoreLock {
-    std::string userDataDir;              // where a SingletonLock would be
+    std::string userDataDir; // where a SingletonLock would be
     std::vector<std::string> heldFolders; // for applications with no lock file of their own
     // Shared by the stores of one discovery so that /proc is read once for
     // all of them; without it each question reads /proc itself.

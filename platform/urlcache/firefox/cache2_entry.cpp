@@ -99,11 +99,10 @@ Result<Cache2Layout, Cache2Error> locateCache2Metadata(std::span<const std::uint
     return layout;
 }
 
-Result<void, Cache2Error> parseCache2MetadataInto(std::span<const std::uint8_t> metadata, const Cache2Layout &layout,
-                                                  Cache2Entry &entry)
+Result<void, Cache2Error> parseCache2MetadataInto(
+    std::span<const std::uint8_t> metadata, const Cache2Layout &layout, Cache2Entry &entry)
 {
-    if (layout.metadataEnd < layout.metadataOffset
-        || metadata.size() != layout.metadataEnd - layout.metadataOffset)
+    if (layout.metadataEnd < layout.metadataOffset || metadata.size() != layout.metadataEnd - layout.metadataOffset)
         return Cache2Error::Truncated;
     const std::uint64_t size = metadata.size();
     const std::uint64_t chunks = (layout.dataSize + kCache2ChunkSize - 1) / kCache2ChunkSize;
@@ -152,8 +151,7 @@ Result<void, Cache2Error> parseCache2MetadataInto(std::span<const std::uint8_t> 
     return {};
 }
 
-Result<Cache2Entry, Cache2Error> parseCache2Metadata(std::span<const std::uint8_t> metadata,
-                                                     const Cache2Layout &layout)
+Result<Cache2Entry, Cache2Error> parseCache2Metadata(std::span<const std::uint8_t> metadata, const Cache2Layout &layout)
 {
     Cache2Entry entry;
     if (Result<void, Cache2Error> parsed = parseCache2MetadataInto(metadata, layout, entry); !parsed)

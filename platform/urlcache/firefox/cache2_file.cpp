@@ -15,7 +15,7 @@ namespace {
 constexpr std::size_t kTailRead = 4096;
 // Far above anything Firefox writes (its elements are capped well below
 // this); a larger claim means a damaged file, not one worth reading.
-constexpr std::uint64_t kMaxMetadataSize = std::uint64_t{16} * 1024 * 1024;
+constexpr std::uint64_t kMaxMetadataSize = std::uint64_t { 16 } * 1024 * 1024;
 
 } // namespace
 
@@ -55,9 +55,9 @@ Result<const Cache2Entry *, Cache2Error> Cache2FileReader::read(int folderFd, co
     if (!file.isOpen())
         return Cache2Error::Unreadable;
     const std::uint64_t fileSize = file.size();
-    std::array<std::uint8_t, 8> trailer{};
-    const std::span<std::uint8_t> lastBytes =
-        std::span(trailer).last(static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, trailer.size())));
+    std::array<std::uint8_t, 8> trailer {};
+    const std::span<std::uint8_t> lastBytes
+        = std::span(trailer).last(static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, trailer.size())));
     if (!file.read(fileSize - lastBytes.size(), lastBytes))
         return Cache2Error::Unreadable;
     const Result<Cache2Layout, Cache2Error> layout = locateCache2Metadata(lastBytes, fileSize);

@@ -26,7 +26,7 @@ private:
     std::vector<std::uint8_t> m_tail;
     std::vector<std::uint8_t> m_metadata;
     Cache2Entry m_entry;
-    QCryptographicHash m_sha1{QCryptographicHash::Sha1};
+    QCryptographicHash m_sha1 { QCryptographicHash::Sha1 };
 };
 
 // Whether `name` has the form of an entry file name: 40 uppercase hex digits.

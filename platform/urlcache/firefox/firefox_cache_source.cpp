@@ -38,8 +38,8 @@ std::vector<std::string> entryFileNames(const SafeFolder &entries)
 // The entry in `name`, when it parses and really is the entry of its key:
 // Firefox finds an entry only under the SHA-1 of its key, so a file under
 // another name is one it would never serve. Valid until the reader's next read.
-const Cache2Entry *readEntry(Cache2FileReader &reader, const SafeFolder &entries, const std::string &name,
-                             std::string_view &url)
+const Cache2Entry *readEntry(
+    Cache2FileReader &reader, const SafeFolder &entries, const std::string &name, std::string_view &url)
 {
     const Result<const Cache2Entry *, Cache2Error> read = reader.read(entries.descriptor(), name);
     if (!read)
@@ -71,8 +71,8 @@ bool isPartial(const HttpResponseHead &head, std::uint64_t bodySize)
 }
 
 // Fills `entry` in place, so its texts keep their buffers from one entry to the next.
-void fillCacheEntry(const Cache2Entry &e, std::string_view url, const std::string &folder, const std::string &name,
-                    CacheEntry &entry)
+void fillCacheEntry(
+    const Cache2Entry &e, std::string_view url, const std::string &folder, const std::string &name, CacheEntry &entry)
 {
     entry.url.assign(url);
     entry.localFileName.assign(folder).append(1, '/').append(name);
@@ -100,7 +100,7 @@ void fillCacheEntry(const Cache2Entry &e, std::string_view url, const std::strin
 
 Cache2FileId fileIdOf(std::string_view name)
 {
-    Cache2FileId id{};
+    Cache2FileId id {};
     std::copy_n(name.begin(), std::min(name.size(), id.size()), id.begin());
     return id;
 }
@@ -113,9 +113,12 @@ std::string fileNameOf(const Cache2FileId &id)
 class CacheCursor final : public EntryCursor {
 public:
     CacheCursor(const std::string &cacheDir, std::shared_ptr<Cache2EntryMap> map)
-        : m_entriesPath(cacheDir + "/entries"), m_entries(m_entriesPath), m_map(std::move(map)),
-          m_readAtNs(wallClockNs()), m_folderMtimeNs(m_entries.isOpen() ? folderMtimeNs(m_entries.descriptor()) : -1),
-          m_names(entryFileNames(m_entries))
+        : m_entriesPath(cacheDir + "/entries")
+        , m_entries(m_entriesPath)
+        , m_map(std::move(map))
+        , m_readAtNs(wallClockNs())
+        , m_folderMtimeNs(m_entries.isOpen() ? folderMtimeNs(m_entries.descriptor()) : -1)
+        , m_names(entryFileNames(m_entries))
     {
     }
 
@@ -187,7 +190,9 @@ std::vector<Cache2FileId> findEntries(const SafeFolder &entries, std::string_vie
 } // namespace
 
 FirefoxCacheSource::FirefoxCacheSource(std::string profileDir, std::string cacheDir, std::string description)
-    : m_profileDir(std::move(profileDir)), m_cacheDir(std::move(cacheDir)), m_description(std::move(description))
+    : m_profileDir(std::move(profileDir))
+    , m_cacheDir(std::move(cacheDir))
+    , m_description(std::move(description))
 {
 }
 
@@ -220,7 +225,7 @@ DeleteOutcome FirefoxCacheSource::deleteEntries(std::string_view url)
     // rebuilds it from entries/ after its start-up delay; until then the cache
     // works and only eviction waits.
     const SafeFolder cache(m_cacheDir);
-    for (const char *indexFile : {"index", "index.log", "index.tmp"})
+    for (const char *indexFile : { "index", "index.log", "index.tmp" })
         cache.removeFile(indexFile);
     return failed ? DeleteOutcome::Failed : DeleteOutcome::Deleted;
 }

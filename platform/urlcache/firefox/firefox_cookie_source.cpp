@@ -43,16 +43,15 @@ std::unique_ptr<EntryCursor> FirefoxCookieSource::openCursor()
     if (!snapshot)
         return nullptr;
     const std::vector<std::string> columns = snapshot->database().columnNames("moz_cookies");
-    for (const char *needed : {"name", "host", "path", "value", "expiry", "lastAccessed", "creationTime"}) {
+    for (const char *needed : { "name", "host", "path", "value", "expiry", "lastAccessed", "creationTime" }) {
         if (!hasColumn(columns, needed))
             return nullptr;
     }
     const std::string updateTime = hasColumn(columns, "updateTime") ? "updateTime" : "NULL";
-    return SqliteRowCursor::open(
-        std::move(snapshot),
-        "SELECT name, host, path, value, expiry, lastAccessed, creationTime, " + updateTime
-            + " FROM moz_cookies",
-        [path = databasePath()](const SqliteStatement &row, CacheEntry &entry) { return readCookie(row, path, entry); });
+    return SqliteRowCursor::open(std::move(snapshot),
+        "SELECT name, host, path, value, expiry, lastAccessed, creationTime, " + updateTime + " FROM moz_cookies",
+        [path = databasePath()](
+            const SqliteStatement &row, CacheEntry &entry) { return readCookie(row, path, entry); });
 }
 
 DeleteOutcome FirefoxCookieSource::deleteEntries(std::string_view address)

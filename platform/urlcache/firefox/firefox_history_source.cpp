@@ -49,8 +49,7 @@ std::unique_ptr<EntryCursor> FirefoxHistorySource::openCursor()
     // read straight from the mapping instead of each being copied by a read call.
     if (snapshot)
         snapshot->database().execute("PRAGMA mmap_size = 1073741824");
-    return SqliteRowCursor::open(
-        std::move(snapshot), listSql(),
+    return SqliteRowCursor::open(std::move(snapshot), listSql(),
         [path = databasePath()](const SqliteStatement &row, CacheEntry &entry) { return readVisit(row, path, entry); });
 }
 

@@ -33,8 +33,7 @@ struct ProfileRoot {
 // A profile under its root keeps its cache under the cache root at the same
 // relative path; one registered by absolute path keeps it inside itself, as
 // does a relative one whose cache folder was never made elsewhere.
-std::string cacheFolderOf(const std::string &profileDir, const std::string &relativePath,
-                          const std::string &cacheRoot)
+std::string cacheFolderOf(const std::string &profileDir, const std::string &relativePath, const std::string &cacheRoot)
 {
     std::string inside = profileDir + "/cache2";
     if (relativePath.empty())
@@ -60,7 +59,7 @@ void addProfile(FirefoxProfile profile, StoreAdmission &admission, std::vector<F
 }
 
 void addProfilesOf(const ProfileRoot &root, const std::string &installation, StoreAdmission &admission,
-                   std::vector<FirefoxProfile> &profiles)
+    std::vector<FirefoxProfile> &profiles)
 {
     const std::optional<std::string> text = readSmallFile(root.folder + "/profiles.ini");
     if (!text)
@@ -74,10 +73,10 @@ void addProfilesOf(const ProfileRoot &root, const std::string &installation, Sto
         // Without IsRelative, the path itself tells.
         const bool relative = section.has("IsRelative") ? section.value("IsRelative") == "1" : path.front() != '/';
         const std::string profileDir = relative ? joined(root.folder, path) : QDir::cleanPath(qs(path)).toStdString();
-        addProfile({section.value("Name"), profileDir,
-                    cacheFolderOf(profileDir, relative ? path : std::string(), root.cacheRoot), root.application,
-                    installation},
-                   admission, profiles);
+        addProfile({ section.value("Name"), profileDir,
+                       cacheFolderOf(profileDir, relative ? path : std::string(), root.cacheRoot), root.application,
+                       installation },
+            admission, profiles);
     }
 }
 
@@ -100,20 +99,20 @@ bool listed(const std::vector<std::string> &folders, const std::string &relative
 std::vector<ProfileRoot> profileRootsOf(const HomePaths &paths)
 {
     std::vector<ProfileRoot> roots;
-    const std::vector<std::string> inHomeFolder = paths.home.empty() ? std::vector<std::string>()
-                                                                     : subfolderNames(paths.home);
-    const std::vector<std::string> inConfigFolder = paths.configHome.empty()
-        ? std::vector<std::string>()
-        : subfolderNames(paths.configHome);
+    const std::vector<std::string> inHomeFolder
+        = paths.home.empty() ? std::vector<std::string>() : subfolderNames(paths.home);
+    const std::vector<std::string> inConfigFolder
+        = paths.configHome.empty() ? std::vector<std::string>() : subfolderNames(paths.configHome);
     const auto inConfig = [&](const std::string &relative) {
         if (listed(inConfigFolder, relative))
-            roots.push_back({paths.configHome + '/' + relative, paths.cacheHome + '/' + relative, lastName(relative)});
+            roots.push_back(
+                { paths.configHome + '/' + relative, paths.cacheHome + '/' + relative, lastName(relative) });
     };
     // Home dot folders: the cache goes to the same path without the dot.
     const auto inHome = [&](const std::string &relative) {
         if (listed(inHomeFolder, relative))
             roots.push_back(
-                {paths.home + '/' + relative, paths.cacheHome + '/' + relative.substr(1), lastName(relative)});
+                { paths.home + '/' + relative, paths.cacheHome + '/' + relative.substr(1), lastName(relative) });
     };
     inConfig("mozilla/firefox");
     inHome(".mozilla/firefox");
@@ -141,7 +140,7 @@ void addWebAppProfiles(const AppBase &base, StoreAdmission &admission, std::vect
     for (const std::string &name : subfolderNames(folder)) {
         const std::string profileDir = folder + '/' + name;
         if (isRegularFilePath(profileDir + "/cookies.sqlite") || isRegularFilePath(profileDir + "/places.sqlite"))
-            addProfile({name, profileDir, profileDir + "/cache2", "firefoxpwa", base.label}, admission, profiles);
+            addProfile({ name, profileDir, profileDir + "/cache2", "firefoxpwa", base.label }, admission, profiles);
     }
 }
 

@@ -21,10 +21,10 @@
 namespace quillet::urlcache::firefox {
 
 struct FirefoxProfile {
-    std::string name;         // Name= in profiles.ini
-    std::string profileDir;   // holds cookies.sqlite, places.sqlite, .parentlock
-    std::string cacheDir;     // the profile's cache2 folder; may not exist; empty when it may not be used
-    std::string application;  // e.g. "firefox", "thunderbird", "librewolf"
+    std::string name; // Name= in profiles.ini
+    std::string profileDir; // holds cookies.sqlite, places.sqlite, .parentlock
+    std::string cacheDir; // the profile's cache2 folder; may not exist; empty when it may not be used
+    std::string application; // e.g. "firefox", "thunderbird", "librewolf"
     std::string installation; // empty for a native install, else e.g. "snap firefox"
 };
 

@@ -46,15 +46,15 @@ std::vector<IniSection> parseIni(std::string_view text)
         if (line.front() == '[') {
             const std::size_t close = line.find(']');
             if (close != std::string_view::npos)
-                sections.push_back({std::string(line.substr(1, close - 1)), {}});
+                sections.push_back({ std::string(line.substr(1, close - 1)), {} });
             continue;
         }
         const std::size_t equals = line.find('=');
         // Lines before the first section, and lines without '=', carry nothing.
         if (equals == std::string_view::npos || sections.empty())
             continue;
-        sections.back().values.emplace_back(std::string(trimmed(line.substr(0, equals))),
-                                            std::string(line.substr(equals + 1)));
+        sections.back().values.emplace_back(
+            std::string(trimmed(line.substr(0, equals))), std::string(line.substr(equals + 1)));
     }
     return sections;
 }

@@ -3,17 +3,17 @@
 #include "../process_liveness.h"
 #include "../unique_fd.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <arpa/inet.h>
 
 #include <cerrno>
-#include <cstring>
 #include <charconv>
+#include <cstring>
 #include <string_view>
 
 namespace quillet::urlcache::firefox {
@@ -22,7 +22,7 @@ namespace {
 
 bool isLocalAddress(const std::string &address)
 {
-    in_addr wanted{};
+    in_addr wanted {};
     if (::inet_pton(AF_INET, address.c_str(), &wanted) != 1)
         return false;
     if ((ntohl(wanted.s_addr) >> 24) == 127)
@@ -33,7 +33,7 @@ bool isLocalAddress(const std::string &address)
     bool found = false;
     for (const ifaddrs *a = list; a != nullptr && !found; a = a->ifa_next) {
         if (a->ifa_addr != nullptr && a->ifa_addr->sa_family == AF_INET) {
-            sockaddr_in address4{};
+            sockaddr_in address4 {};
             std::memcpy(&address4, a->ifa_addr, sizeof address4);
             found = address4.sin_addr.s_addr == wanted.s_addr;
         }
@@ -76,10 +76,10 @@ ProfileLock profileLockState(const std::string &profileDir)
         return errno == ENOENT ? ProfileLock::Free : ProfileLock::Held;
     // Firefox's lock is a plain file; anything else there proves nothing, and
     // a profile we cannot judge is left alone.
-    struct stat st {};
+    struct stat st { };
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return ProfileLock::Held;
-    struct flock query {};
+    struct flock query { };
     query.l_type = F_WRLCK;
     query.l_whence = SEEK_SET;
     query.l_start = 0;

@@ -17,15 +17,16 @@ bool runOne(const SqliteDatabase &db, const std::string &sql)
 
 bool schemaHasTable(const SqliteDatabase &db, const std::string &schema, std::string_view table)
 {
-    SqliteStatement statement =
-        db.prepare("SELECT 1 FROM " + schema + ".sqlite_master WHERE type = 'table' AND name = ?1");
+    SqliteStatement statement
+        = db.prepare("SELECT 1 FROM " + schema + ".sqlite_master WHERE type = 'table' AND name = ?1");
     return statement.isValid() && statement.bindText(1, table) && statement.step() == SqliteStatement::Step::Row;
 }
 
 // Attaches favicons.sqlite for the length of one removal.
 class AttachedFavicons {
 public:
-    AttachedFavicons(const SqliteDatabase &db, const std::string &path) : m_db(db)
+    AttachedFavicons(const SqliteDatabase &db, const std::string &path)
+        : m_db(db)
     {
         if (path.empty())
             return;
@@ -55,26 +56,28 @@ std::vector<std::string> cleanupStatements(const SqliteDatabase &db, bool favico
     std::vector<std::string> sql;
     if (db.hasTable("moz_historyvisits_extra"))
         sql.push_back("DELETE FROM moz_historyvisits_extra WHERE visit_id IN"
-                      " (SELECT id FROM moz_historyvisits WHERE place_id IN (" + pages + "))");
+                      " (SELECT id FROM moz_historyvisits WHERE place_id IN ("
+            + pages + "))");
     sql.push_back("DELETE FROM moz_historyvisits WHERE place_id IN (" + pages + ")");
 
     const std::vector<std::string> placeColumns = db.columnNames("moz_places");
     std::string clear = "UPDATE moz_places SET visit_count = 0, last_visit_date = NULL";
-    for (const char *recalc : {"recalc_frecency", "recalc_alt_frecency"}) {
+    for (const char *recalc : { "recalc_frecency", "recalc_alt_frecency" }) {
         if (hasColumn(placeColumns, recalc))
             clear += std::string(", ") + recalc + " = 1";
     }
     sql.push_back(clear + " WHERE id IN (SELECT id FROM temp.quillet_pages WHERE kept)");
 
-    for (const char *table : {"moz_annos", "moz_inputhistory", "moz_places_extra", "moz_newtab_shortcuts_interaction"}) {
+    for (const char *table :
+        { "moz_annos", "moz_inputhistory", "moz_places_extra", "moz_newtab_shortcuts_interaction" }) {
         if (db.hasTable(table))
             sql.push_back(std::string("DELETE FROM ") + table + " WHERE place_id IN (" + removed + ")");
     }
     if (db.hasTable("moz_places_metadata")) {
         sql.push_back("DELETE FROM moz_places_metadata WHERE place_id IN (" + removed + ")");
         // Other pages' metadata stays; it only forgets where it came from.
-        sql.push_back("UPDATE moz_places_metadata SET referrer_place_id = NULL WHERE referrer_place_id IN (" + removed
-                      + ")");
+        sql.push_back(
+            "UPDATE moz_places_metadata SET referrer_place_id = NULL WHERE referrer_place_id IN (" + removed + ")");
     }
     sql.push_back("DELETE FROM moz_places WHERE id IN (" + removed + ")");
 
@@ -83,13 +86,13 @@ std::vector<std::string> cleanupStatements(const SqliteDatabase &db, bool favico
                       " AND NOT EXISTS (SELECT 1 FROM moz_places p WHERE p.origin_id = moz_origins.id)");
         const std::vector<std::string> originColumns = db.columnNames("moz_origins");
         std::string recalc;
-        for (const char *column : {"recalc_frecency", "recalc_alt_frecency"}) {
+        for (const char *column : { "recalc_frecency", "recalc_alt_frecency" }) {
             if (hasColumn(originColumns, column))
                 recalc += std::string(recalc.empty() ? "" : ", ") + column + " = 1";
         }
         if (!recalc.empty())
-            sql.push_back("UPDATE moz_origins SET " + recalc
-                          + " WHERE id IN (SELECT origin_id FROM temp.quillet_pages)");
+            sql.push_back(
+                "UPDATE moz_origins SET " + recalc + " WHERE id IN (SELECT origin_id FROM temp.quillet_pages)");
     }
 
     if (favicons && schemaHasTable(db, "quillet_favicons", "moz_pages_w_icons")) {
@@ -97,11 +100,12 @@ std::vector<std::string> cleanupStatements(const SqliteDatabase &db, bool favico
         // then by the address itself.
         std::string removedPages = "page_url IN (SELECT url FROM temp.quillet_pages WHERE NOT kept)";
         if (hasColumn(placeColumns, "url_hash"))
-            removedPages = "page_url_hash IN (SELECT url_hash FROM temp.quillet_pages WHERE NOT kept) AND "
-                + removedPages;
+            removedPages
+                = "page_url_hash IN (SELECT url_hash FROM temp.quillet_pages WHERE NOT kept) AND " + removedPages;
         if (schemaHasTable(db, "quillet_favicons", "moz_icons_to_pages"))
             sql.push_back("DELETE FROM quillet_favicons.moz_icons_to_pages WHERE page_id IN"
-                          " (SELECT id FROM quillet_favicons.moz_pages_w_icons WHERE " + removedPages + ")");
+                          " (SELECT id FROM quillet_favicons.moz_pages_w_icons WHERE "
+                + removedPages + ")");
         sql.push_back("DELETE FROM quillet_favicons.moz_pages_w_icons WHERE " + removedPages);
     }
     return sql;
@@ -143,8 +147,8 @@ std::string pageOfAddressSql(std::size_t hashCount)
 }
 
 // Prepares `sql`, in which ?1 is the address and ?2... its hashes, and binds them.
-SqliteStatement prepareForAddress(const SqliteDatabase &db, const std::string &sql, std::string_view url,
-                                  const std::vector<std::int64_t> &hashes)
+SqliteStatement prepareForAddress(
+    const SqliteDatabase &db, const std::string &sql, std::string_view url, const std::vector<std::int64_t> &hashes)
 {
     SqliteStatement statement = db.prepare(sql);
     bool bound = statement.isValid() && statement.bindText(1, url);
@@ -158,10 +162,8 @@ SqliteStatement prepareForAddress(const SqliteDatabase &db, const std::string &s
 bool hasVisitedPage(const SqliteDatabase &places, std::string_view url)
 {
     const std::vector<std::int64_t> hashes = lookupHashes(places, url);
-    SqliteStatement query = prepareForAddress(
-        places,
-        "SELECT 1 FROM moz_places p WHERE " + pageOfAddressSql(hashes.size()) + " AND " + kVisitedPageSql
-            + " LIMIT 1",
+    SqliteStatement query = prepareForAddress(places,
+        "SELECT 1 FROM moz_places p WHERE " + pageOfAddressSql(hashes.size()) + " AND " + kVisitedPageSql + " LIMIT 1",
         url, hashes);
     return query.isValid() && query.step() == SqliteStatement::Step::Row;
 }
@@ -185,12 +187,11 @@ PlacesCleanup removePageVisits(const SqliteDatabase &places, std::string_view ur
     if (!transaction.isActive())
         return PlacesCleanup::Failed;
     const std::vector<std::int64_t> hashes = lookupHashes(places, url);
-    SqliteStatement collect = prepareForAddress(
-        places,
+    SqliteStatement collect = prepareForAddress(places,
         "INSERT INTO temp.quillet_pages (id, url, url_hash, origin_id, kept) SELECT p.id, p.url, "
             + std::string(hasHashes ? "p.url_hash" : "NULL") + ", " + std::string(hasOrigins ? "p.origin_id" : "NULL")
-            + ", (" + keptCondition(places) + ") FROM moz_places p WHERE " + pageOfAddressSql(hashes.size())
-            + " AND " + kVisitedPageSql,
+            + ", (" + keptCondition(places) + ") FROM moz_places p WHERE " + pageOfAddressSql(hashes.size()) + " AND "
+            + kVisitedPageSql,
         url, hashes);
     if (collect.step() != SqliteStatement::Step::Done)
         return PlacesCleanup::Failed;

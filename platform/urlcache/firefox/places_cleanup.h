@@ -14,13 +14,13 @@ namespace quillet::urlcache::firefox {
 // SQL true for a page `p` of moz_places that is history: one with visits.
 // Firefox keeps last_visit_date set exactly while a page has visits; the
 // visits themselves are asked only where it is missing.
-inline constexpr const char *kVisitedPageSql =
-    "(p.last_visit_date IS NOT NULL OR EXISTS (SELECT 1 FROM moz_historyvisits v WHERE v.place_id = p.id))";
+inline constexpr const char *kVisitedPageSql
+    = "(p.last_visit_date IS NOT NULL OR EXISTS (SELECT 1 FROM moz_historyvisits v WHERE v.place_id = p.id))";
 
 enum class PlacesCleanup {
-    Removed,         // the address's visits are gone
+    Removed, // the address's visits are gone
     NothingToRemove, // no page with that address has visits
-    Failed,          // nothing was changed
+    Failed, // nothing was changed
 };
 
 // Whether a page with that address is history.

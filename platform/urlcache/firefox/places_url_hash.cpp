@@ -11,8 +11,7 @@ constexpr std::size_t kMaxBytesHashed = 1500;
 constexpr std::size_t kMaxSchemeBytes = 50;
 constexpr std::uint32_t kGoldenRatio = 0x9E3779B9u;
 
-template <typename Byte>
-std::uint32_t hashText(std::string_view text)
+template <typename Byte> std::uint32_t hashText(std::string_view text)
 {
     std::uint32_t hash = 0;
     for (const char c : text)
@@ -20,8 +19,7 @@ std::uint32_t hashText(std::string_view text)
     return hash;
 }
 
-template <typename Byte>
-std::int64_t urlHash(std::string_view url)
+template <typename Byte> std::int64_t urlHash(std::string_view url)
 {
     const std::uint64_t hash = hashText<Byte>(url.substr(0, kMaxBytesHashed));
     const std::size_t colon = url.substr(0, kMaxSchemeBytes).find(':');
@@ -40,7 +38,7 @@ std::int64_t placesUrlHash(std::string_view url)
 
 std::vector<std::int64_t> placesUrlHashes(std::string_view url)
 {
-    std::vector<std::int64_t> hashes{urlHash<unsigned char>(url)};
+    std::vector<std::int64_t> hashes { urlHash<unsigned char>(url) };
     if (std::any_of(url.begin(), url.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
         hashes.push_back(urlHash<signed char>(url));
     return hashes;

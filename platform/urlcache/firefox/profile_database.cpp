@@ -6,9 +6,10 @@
 
 namespace quillet::urlcache::firefox {
 
-ProfileDatabaseSource::ProfileDatabaseSource(const std::string &profileDir, std::string_view databaseName,
-                                             std::string description)
-    : DatabaseSource(profileDir + '/' + std::string(databaseName), std::move(description)), m_profileDir(profileDir)
+ProfileDatabaseSource::ProfileDatabaseSource(
+    const std::string &profileDir, std::string_view databaseName, std::string description)
+    : DatabaseSource(profileDir + '/' + std::string(databaseName), std::move(description))
+    , m_profileDir(profileDir)
 {
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 std::optional<struct stat> statOf(const std::string &path)
 {
-    struct stat st {};
+    struct stat st { };
     if (::stat(path.c_str(), &st) != 0)
         return std::nullopt;
     return st;
@@ -28,7 +28,8 @@ std::string realPathOrSame(const std::string &path)
 } // namespace
 
 KeptDatabase::KeptDatabase(std::string path, std::chrono::milliseconds idleClose)
-    : m_path(std::move(path)), m_idleClose(idleClose)
+    : m_path(std::move(path))
+    , m_idleClose(idleClose)
 {
 }
 
@@ -44,7 +45,9 @@ KeptDatabase::~KeptDatabase()
 }
 
 KeptDatabase::Use::Use(KeptDatabase &owner, std::unique_lock<std::mutex> guard)
-    : m_owner(&owner), m_guard(std::move(guard)), m_database(owner.m_database ? &*owner.m_database : nullptr)
+    : m_owner(&owner)
+    , m_guard(std::move(guard))
+    , m_database(owner.m_database ? &*owner.m_database : nullptr)
 {
 }
 
@@ -66,7 +69,7 @@ KeptDatabase::Use KeptDatabase::use()
         m_database = openStoreDatabaseForChange(m_path);
         const auto st = statOf(m_path);
         if (m_database && st) {
-            m_file = {st->st_dev, st->st_ino};
+            m_file = { st->st_dev, st->st_ino };
             m_realPath = realPathOrSame(m_path);
             if (!m_closer.joinable())
                 m_closer = std::thread([this] { closeWhenIdle(); });
@@ -92,7 +95,7 @@ bool KeptDatabase::isOpen() const
 bool KeptDatabase::stillValid() const
 {
     const auto st = statOf(m_path);
-    return st && FileId{st->st_dev, st->st_ino} == m_file && S_ISREG(st->st_mode) && journalFilesAreSafe(m_realPath);
+    return st && FileId { st->st_dev, st->st_ino } == m_file && S_ISREG(st->st_mode) && journalFilesAreSafe(m_realPath);
 }
 
 void KeptDatabase::closeWhenIdle()

@@ -26,7 +26,7 @@ namespace quillet::urlcache {
 
 class KeptDatabase {
 public:
-    static constexpr std::chrono::milliseconds kIdleClose{500};
+    static constexpr std::chrono::milliseconds kIdleClose { 500 };
 
     explicit KeptDatabase(std::string path, std::chrono::milliseconds idleClose = kIdleClose);
     KeptDatabase(const KeptDatabase &) = delete;
@@ -74,9 +74,9 @@ private:
     mutable std::mutex m_lock;
     std::condition_variable m_wake;
     std::optional<SqliteDatabase> m_database;
-    FileId m_file;          // what the path led to when it was opened
+    FileId m_file; // what the path led to when it was opened
     std::string m_realPath; // where its journal files are
-    std::chrono::steady_clock::time_point m_lastUse{};
+    std::chrono::steady_clock::time_point m_lastUse {};
     bool m_stopping = false;
     std::thread m_closer; // started with the first connection
 };

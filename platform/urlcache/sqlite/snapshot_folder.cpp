@@ -27,22 +27,22 @@ namespace {
 constexpr int kSlots = 256;
 constexpr std::string_view kProcessFolderPrefix = "snapshot-";
 // Every file SQLite may leave beside a snapshot's database.
-constexpr std::array<const char *, 4> kSnapshotFiles = {"database", "database-wal", "database-journal",
-                                                        "database-shm"};
-constexpr std::array<int, 3> kCleanedSignals = {SIGINT, SIGTERM, SIGHUP};
+constexpr std::array<const char *, 4> kSnapshotFiles
+    = { "database", "database-wal", "database-journal", "database-shm" };
+constexpr std::array<int, 3> kCleanedSignals = { SIGINT, SIGTERM, SIGHUP };
 
 // What the signal handler needs, kept in plain memory that is set up before
 // the handler is installed and is never destroyed (a handler or an exit
 // function may run after every other object is gone). This is the one piece
 // of process-wide state here: a signal handler cannot be handed anything.
 struct ProcessFolder {
-    char path[PATH_MAX];       // "<base>/snapshot-<pid>", empty until the first snapshot
-    std::atomic<pid_t> pid;    // the process that made it; a forked child makes its own
+    char path[PATH_MAX]; // "<base>/snapshot-<pid>", empty until the first snapshot
+    std::atomic<pid_t> pid; // the process that made it; a forked child makes its own
     std::atomic<bool> used[kSlots];
     struct sigaction previous[kCleanedSignals.size()];
     bool handlersInstalled;
 };
-ProcessFolder g_folder{};
+ProcessFolder g_folder {};
 
 std::mutex &setupLock()
 {
@@ -119,7 +119,7 @@ void onExit()
     if (!g_folder.handlersInstalled)
         return;
     for (std::size_t i = 0; i < kCleanedSignals.size(); ++i) {
-        struct sigaction current {};
+        struct sigaction current { };
         if (::sigaction(kCleanedSignals[i], nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) != 0
             && current.sa_sigaction == onSignal)
             ::sigaction(kCleanedSignals[i], &g_folder.previous[i], nullptr);
@@ -132,14 +132,14 @@ void installCleanup()
         return; // a forked child keeps its parent's handlers, which check the pid
     g_folder.handlersInstalled = true;
     for (std::size_t i = 0; i < kCleanedSignals.size(); ++i) {
-        struct sigaction previous {};
+        struct sigaction previous { };
         if (::sigaction(kCleanedSignals[i], nullptr, &previous) != 0)
             continue;
         // A signal the process ignores ends nothing.
         if ((previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_IGN)
             continue;
         g_folder.previous[i] = previous;
-        struct sigaction ours {};
+        struct sigaction ours { };
         ours.sa_sigaction = onSignal;
         ours.sa_flags = SA_SIGINFO | SA_RESTART;
         sigemptyset(&ours.sa_mask);
@@ -169,7 +169,7 @@ bool ensurePrivateFolder(const std::string &path)
 {
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
         return false;
-    struct stat st {};
+    struct stat st { };
     if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
         return false;
     if ((st.st_mode & 077) != 0 && ::chmod(path.c_str(), 0700) != 0)
@@ -179,7 +179,7 @@ bool ensurePrivateFolder(const std::string &path)
 
 bool isPrivateRuntimeFolder(const char *path)
 {
-    struct stat st {};
+    struct stat st { };
     return path != nullptr && path[0] == '/' && ::stat(path, &st) == 0 && S_ISDIR(st.st_mode)
         && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
 }

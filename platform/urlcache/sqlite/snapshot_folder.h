@@ -32,7 +32,12 @@ public:
     const std::string &path() const { return m_path; }
 
 private:
-    SnapshotFolder(int slot, std::string path, pid_t pid) : m_slot(slot), m_path(std::move(path)), m_pid(pid) {}
+    SnapshotFolder(int slot, std::string path, pid_t pid)
+        : m_slot(slot)
+        , m_path(std::move(path))
+        , m_pid(pid)
+    {
+    }
 
     int m_slot;
     std::string m_path;

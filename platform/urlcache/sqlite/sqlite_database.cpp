@@ -142,7 +142,7 @@ std::string_view SqliteStatement::columnTextView(int column) const
     if (text == nullptr)
         return {};
     const int size = sqlite3_column_bytes(m_statement, column);
-    return {reinterpret_cast<const char *>(text), static_cast<std::size_t>(size > 0 ? size : 0)};
+    return { reinterpret_cast<const char *>(text), static_cast<std::size_t>(size > 0 ? size : 0) };
 }
 
 std::size_t SqliteStatement::columnBytes(int column) const
@@ -155,12 +155,12 @@ std::size_t SqliteStatement::columnBytes(int column) const
 
 Result<SqliteDatabase, int> SqliteDatabase::open(const std::string &path, Mode mode)
 {
-    const int flags = (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE)
-        | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE;
+    const int flags = (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX
+        | SQLITE_OPEN_PRIVATECACHE;
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        Failure<int> failure{rc, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc)};
+        Failure<int> failure { rc, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc) };
         sqlite3_close(db);
         return failure;
     }
@@ -169,7 +169,8 @@ Result<SqliteDatabase, int> SqliteDatabase::open(const std::string &path, Mode m
 }
 
 SqliteDatabase::SqliteDatabase(SqliteDatabase &&other) noexcept
-    : m_db(std::exchange(other.m_db, nullptr)), m_path(std::move(other.m_path))
+    : m_db(std::exchange(other.m_db, nullptr))
+    , m_path(std::move(other.m_path))
 {
 }
 
@@ -262,7 +263,8 @@ std::string SqliteDatabase::lastError() const
 // ---- SqliteTransaction ---------------------------------------------------
 
 SqliteTransaction::SqliteTransaction(const SqliteDatabase &database)
-    : m_database(database), m_active(database.execute("BEGIN IMMEDIATE"))
+    : m_database(database)
+    , m_active(database.execute("BEGIN IMMEDIATE"))
 {
 }
 

@@ -59,7 +59,10 @@ public:
 
 private:
     friend class SqliteDatabase;
-    explicit SqliteStatement(sqlite3_stmt *statement) : m_statement(statement) {}
+    explicit SqliteStatement(sqlite3_stmt *statement)
+        : m_statement(statement)
+    {
+    }
 
     sqlite3_stmt *m_statement = nullptr;
 };
@@ -67,7 +70,7 @@ private:
 class SqliteDatabase {
 public:
     enum class Mode {
-        ReadOnly,  // never writes, never creates
+        ReadOnly, // never writes, never creates
         ReadWrite, // writes an existing file, never creates
     };
 
@@ -107,7 +110,11 @@ public:
     sqlite3 *handle() const { return m_db; }
 
 private:
-    SqliteDatabase(sqlite3 *db, std::string path) : m_db(db), m_path(std::move(path)) {}
+    SqliteDatabase(sqlite3 *db, std::string path)
+        : m_db(db)
+        , m_path(std::move(path))
+    {
+    }
 
     sqlite3 *m_db = nullptr;
     std::string m_path;

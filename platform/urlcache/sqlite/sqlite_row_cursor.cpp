@@ -2,8 +2,8 @@
 
 namespace quillet::urlcache {
 
-std::unique_ptr<SqliteRowCursor> SqliteRowCursor::open(std::unique_ptr<SqliteSnapshot> snapshot,
-                                                       std::string_view sql, RowMapper mapper)
+std::unique_ptr<SqliteRowCursor> SqliteRowCursor::open(
+    std::unique_ptr<SqliteSnapshot> snapshot, std::string_view sql, RowMapper mapper)
 {
     if (!snapshot)
         return nullptr;
@@ -14,9 +14,10 @@ std::unique_ptr<SqliteRowCursor> SqliteRowCursor::open(std::unique_ptr<SqliteSna
         new SqliteRowCursor(std::move(snapshot), std::move(statement), std::move(mapper)));
 }
 
-SqliteRowCursor::SqliteRowCursor(std::unique_ptr<SqliteSnapshot> snapshot, SqliteStatement statement,
-                                 RowMapper mapper)
-    : m_snapshot(std::move(snapshot)), m_statement(std::move(statement)), m_mapper(std::move(mapper))
+SqliteRowCursor::SqliteRowCursor(std::unique_ptr<SqliteSnapshot> snapshot, SqliteStatement statement, RowMapper mapper)
+    : m_snapshot(std::move(snapshot))
+    , m_statement(std::move(statement))
+    , m_mapper(std::move(mapper))
 {
 }
 

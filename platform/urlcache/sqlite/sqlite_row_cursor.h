@@ -17,8 +17,8 @@ public:
     using RowMapper = std::function<bool(const SqliteStatement &row, CacheEntry &entry)>;
 
     // Null when the query does not compile on this snapshot.
-    static std::unique_ptr<SqliteRowCursor> open(std::unique_ptr<SqliteSnapshot> snapshot, std::string_view sql,
-                                                 RowMapper mapper);
+    static std::unique_ptr<SqliteRowCursor> open(
+        std::unique_ptr<SqliteSnapshot> snapshot, std::string_view sql, RowMapper mapper);
 
     bool next(CacheEntry &entry) override;
 

@@ -11,10 +11,10 @@
 #include <unistd.h>
 
 #include <array>
-#include <ctime>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <thread>
 
 namespace quillet::urlcache {
@@ -39,7 +39,7 @@ std::int64_t nowNs()
 
 // SQLite keeps at most one of these beside a database; copying whichever exist
 // shows the copy exactly what SQLite would find beside the original.
-constexpr std::array<const char *, 2> kCompanionSuffixes = {"-wal", "-journal"};
+constexpr std::array<const char *, 2> kCompanionSuffixes = { "-wal", "-journal" };
 
 struct FileState {
     bool exists = false;
@@ -52,11 +52,11 @@ struct FileState {
 
 FileState stateOf(const std::string &path)
 {
-    struct stat st {};
+    struct stat st { };
     if (::stat(path.c_str(), &st) != 0)
         return {};
-    return {true, st.st_size, std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, st.st_ino,
-            S_ISREG(st.st_mode)};
+    return { true, st.st_size, std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, st.st_ino,
+        S_ISREG(st.st_mode) };
 }
 
 // Copies one regular file byte for byte, at most kMaxCopiedSize bytes.
@@ -89,7 +89,7 @@ bool copyFile(const std::string &from, const std::string &to)
     total = 0;
     if (::lseek(in.get(), 0, SEEK_SET) != 0 || ::ftruncate(out.get(), 0) != 0 || ::lseek(out.get(), 0, SEEK_SET) != 0)
         return false;
-    std::array<char, 1 << 16> buffer{};
+    std::array<char, 1 << 16> buffer {};
     for (;;) {
         const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
         if (got == 0)
@@ -110,7 +110,8 @@ bool copyFile(const std::string &from, const std::string &to)
 } // namespace
 
 SqliteSnapshot::SqliteSnapshot(std::unique_ptr<SnapshotFolder> folder, std::string originalPath)
-    : m_folder(std::move(folder)), m_originalPath(std::move(originalPath))
+    : m_folder(std::move(folder))
+    , m_originalPath(std::move(originalPath))
 {
 }
 
@@ -119,8 +120,8 @@ SqliteSnapshot::~SqliteSnapshot()
     m_database.reset(); // close before the folder goes
 }
 
-Result<std::unique_ptr<SqliteSnapshot>, SnapshotError> SqliteSnapshot::take(const std::string &databasePath,
-                                                                            std::string_view checkedTable)
+Result<std::unique_ptr<SqliteSnapshot>, SnapshotError> SqliteSnapshot::take(
+    const std::string &databasePath, std::string_view checkedTable)
 {
     // SQLite keeps the journal files beside the file that a link to the
     // database leads to, so that is where they are copied from.
@@ -129,7 +130,7 @@ Result<std::unique_ptr<SqliteSnapshot>, SnapshotError> SqliteSnapshot::take(cons
         companionBase = real;
         std::free(real);
     }
-    std::array<std::string, 1 + kCompanionSuffixes.size()> sources{databasePath};
+    std::array<std::string, 1 + kCompanionSuffixes.size()> sources { databasePath };
     for (std::size_t i = 0; i < kCompanionSuffixes.size(); ++i)
         sources[i + 1] = companionBase + kCompanionSuffixes[i];
 
@@ -138,28 +139,28 @@ Result<std::unique_ptr<SqliteSnapshot>, SnapshotError> SqliteSnapshot::take(cons
             std::this_thread::sleep_for(std::chrono::milliseconds(20 * attempt));
 
         const std::int64_t copyStartNs = nowNs();
-        std::array<FileState, sources.size()> before{};
+        std::array<FileState, sources.size()> before {};
         for (std::size_t i = 0; i < sources.size(); ++i)
             before[i] = stateOf(sources[i]);
         if (!before[0].exists)
-            return SnapshotFailure{SnapshotError::Missing, "no such database: " + databasePath};
+            return SnapshotFailure { SnapshotError::Missing, "no such database: " + databasePath };
         for (std::size_t i = 0; i < sources.size(); ++i) {
             if (before[i].exists && !before[i].regular) {
                 logSkipped(sources[i], "not a regular file; the database is not copied");
-                return SnapshotFailure{SnapshotError::Refused, sources[i] + " is not a regular file"};
+                return SnapshotFailure { SnapshotError::Refused, sources[i] + " is not a regular file" };
             }
             if (before[i].exists && !followsLinkRule(sources[i]))
-                return SnapshotFailure{SnapshotError::Refused,
-                                       sources[i] + " is reached through a link to another user's file"};
+                return SnapshotFailure { SnapshotError::Refused,
+                    sources[i] + " is reached through a link to another user's file" };
             if (static_cast<std::uint64_t>(before[i].size) > kMaxCopiedSize) {
                 logSkipped(sources[i], "too large to copy");
-                return SnapshotFailure{SnapshotError::TooLarge, sources[i] + " is too large to copy"};
+                return SnapshotFailure { SnapshotError::TooLarge, sources[i] + " is too large to copy" };
             }
         }
 
         auto folder = SnapshotFolder::create();
         if (!folder)
-            return SnapshotFailure{SnapshotError::NoPrivateFolder, "cannot make a private folder for the copy"};
+            return SnapshotFailure { SnapshotError::NoPrivateFolder, "cannot make a private folder for the copy" };
         const std::string copyPath = folder->path() + '/' + SnapshotFolder::kDatabaseName;
         bool copied = true;
         for (std::size_t i = 0; i < sources.size() && copied; ++i) {
@@ -173,12 +174,12 @@ Result<std::unique_ptr<SqliteSnapshot>, SnapshotError> SqliteSnapshot::take(cons
             continue; // a writer was busy; copy again
         if (!copied) {
             // Nothing moved, so another attempt would fail the same way (no room, no permission).
-            return SnapshotFailure{SnapshotError::CopyFailed, databasePath + " could not be copied"};
+            return SnapshotFailure { SnapshotError::CopyFailed, databasePath + " could not be copied" };
         }
 
         auto database = SqliteDatabase::open(copyPath, SqliteDatabase::Mode::ReadWrite);
         if (!database)
-            return SnapshotFailure{SnapshotError::Damaged, databasePath + ": " + database.failure().message};
+            return SnapshotFailure { SnapshotError::Damaged, databasePath + ": " + database.failure().message };
         // The copy is ours alone: it needs no locking between processes, and
         // reading it through a memory map spares a copy of every page.
         database->execute("PRAGMA locking_mode = EXCLUSIVE");
@@ -203,13 +204,13 @@ Result<std::unique_ptr<SqliteSnapshot>, SnapshotError> SqliteSnapshot::take(cons
                 check = statement.columnText(0);
         }
         if (!check || *check != "ok")
-            return SnapshotFailure{SnapshotError::Damaged,
-                                   databasePath + ": " + (check ? *check : database->lastError())};
+            return SnapshotFailure { SnapshotError::Damaged,
+                databasePath + ": " + (check ? *check : database->lastError()) };
         std::unique_ptr<SqliteSnapshot> snapshot(new SqliteSnapshot(std::move(folder), databasePath));
         snapshot->m_database = std::move(database).value();
         return snapshot;
     }
-    return SnapshotFailure{SnapshotError::KeptChanging, databasePath + " kept changing while it was copied"};
+    return SnapshotFailure { SnapshotError::KeptChanging, databasePath + " kept changing while it was copied" };
 }
 
 } // namespace quillet::urlcache

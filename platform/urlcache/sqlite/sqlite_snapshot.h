@@ -18,13 +18,13 @@ namespace quillet::urlcache {
 class SnapshotFolder;
 
 enum class SnapshotError {
-    Missing,         // no such database file
-    Refused,         // a file of it is not a regular file, or behind a link to someone else's file
-    TooLarge,        // a file of it is larger than we copy
+    Missing, // no such database file
+    Refused, // a file of it is not a regular file, or behind a link to someone else's file
+    TooLarge, // a file of it is larger than we copy
     NoPrivateFolder, // no folder of our own to copy into
-    CopyFailed,      // a read or write of the copy failed
-    KeptChanging,    // a writer changed it during every attempt to copy it
-    Damaged,         // the copy does not open as a database or fails its check
+    CopyFailed, // a read or write of the copy failed
+    KeptChanging, // a writer changed it during every attempt to copy it
+    Damaged, // the copy does not open as a database or fails its check
 };
 
 class SqliteSnapshot {
@@ -35,8 +35,8 @@ public:
     // quick check; the failure's message names the file. With `checkedTable`
     // only that table and its indexes are checked: a reader of one table need
     // not pay for checking a database many times its size.
-    static Result<std::unique_ptr<SqliteSnapshot>, SnapshotError> take(const std::string &databasePath,
-                                                                       std::string_view checkedTable = {});
+    static Result<std::unique_ptr<SqliteSnapshot>, SnapshotError> take(
+        const std::string &databasePath, std::string_view checkedTable = {});
 
     SqliteSnapshot(const SqliteSnapshot &) = delete;
     SqliteSnapshot &operator=(const SqliteSnapshot &) = delete;

@@ -18,9 +18,9 @@ bool isReachableRegularFile(const std::string &path)
 
 bool journalFilesAreSafe(const std::string &realPath)
 {
-    for (const char *suffix : {"-wal", "-journal", "-shm"}) {
+    for (const char *suffix : { "-wal", "-journal", "-shm" }) {
         const std::string companion = realPath + suffix;
-        struct stat st {};
+        struct stat st { };
         if (::lstat(companion.c_str(), &st) == 0 && !isReachableRegularFile(companion)) {
             logSkipped(companion, "not a regular file; the database is left as it is");
             return false;

@@ -6,11 +6,10 @@
 
 namespace quillet::urlcache::webkit {
 
-ApplicationDatabaseSource::ApplicationDatabaseSource(std::string databasePath,
-                                                     std::vector<std::string> applicationFolders,
-                                                     std::string description)
-    : DatabaseSource(std::move(databasePath), std::move(description)),
-      m_applicationFolders(std::move(applicationFolders))
+ApplicationDatabaseSource::ApplicationDatabaseSource(
+    std::string databasePath, std::vector<std::string> applicationFolders, std::string description)
+    : DatabaseSource(std::move(databasePath), std::move(description))
+    , m_applicationFolders(std::move(applicationFolders))
 {
 }
 

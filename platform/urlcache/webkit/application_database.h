@@ -12,8 +12,8 @@ namespace quillet::urlcache::webkit {
 
 class ApplicationDatabaseSource : public DatabaseSource {
 protected:
-    ApplicationDatabaseSource(std::string databasePath, std::vector<std::string> applicationFolders,
-                              std::string description);
+    ApplicationDatabaseSource(
+        std::string databasePath, std::vector<std::string> applicationFolders, std::string description);
 
     bool applicationRuns() const override;
 

@@ -12,7 +12,7 @@ bool applicationRuns(const std::vector<std::string> &folders)
     // The processes to look at are those of the user who owns the folders.
     uid_t owner = ::getuid();
     for (const std::string &folder : folders) {
-        struct stat st {};
+        struct stat st { };
         if (::stat(folder.c_str(), &st) == 0) {
             owner = st.st_uid;
             break;

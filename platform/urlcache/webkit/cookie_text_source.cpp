@@ -37,7 +37,7 @@ std::optional<std::string> readJar(const SafeFolder &folder, const std::string &
 {
     if (!folder.isOpen())
         return std::nullopt;
-    const FileByteSource file(folder.descriptor(), name.c_str(), std::size_t{0});
+    const FileByteSource file(folder.descriptor(), name.c_str(), std::size_t { 0 });
     if (!file.isOpen() || file.size() > kMaxFileSize)
         return std::nullopt;
     std::string bytes(static_cast<std::size_t>(file.size()), '\0');
@@ -49,8 +49,7 @@ std::optional<std::string> readJar(const SafeFolder &folder, const std::string &
 }
 
 // Calls `visit(line, next)` for every line; `next` is where the following line starts.
-template <typename Visit>
-void forEachLine(std::string_view text, Visit visit)
+template <typename Visit> void forEachLine(std::string_view text, Visit visit)
 {
     std::size_t start = 0;
     while (start < text.size()) {
@@ -68,7 +67,11 @@ void forEachLine(std::string_view text, Visit visit)
 
 class TextCookieCursor final : public EntryCursor {
 public:
-    TextCookieCursor(std::string text, std::string path) : m_text(std::move(text)), m_path(std::move(path)) {}
+    TextCookieCursor(std::string text, std::string path)
+        : m_text(std::move(text))
+        , m_path(std::move(path))
+    {
+    }
 
     bool next(CacheEntry &entry) override
     {
@@ -110,13 +113,13 @@ std::string temporaryName(const std::string &name)
 bool replaceFile(const SafeFolder &folder, const std::string &name, std::string_view text, mode_t mode)
 {
     const std::string temporary = temporaryName(name);
-    const int fd = ::openat(folder.descriptor(), temporary.c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd
+        = ::openat(folder.descriptor(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     UniqueFd file(fd);
-    const bool written =
-        ::fchmod(fd, mode & 07777) == 0 && writeFully(fd, std::as_bytes(std::span(text))) && ::fsync(fd) == 0;
+    const bool written
+        = ::fchmod(fd, mode & 07777) == 0 && writeFully(fd, std::as_bytes(std::span(text))) && ::fsync(fd) == 0;
     file.reset();
     if (!written || ::renameat(folder.descriptor(), temporary.c_str(), folder.descriptor(), name.c_str()) != 0) {
         ::unlinkat(folder.descriptor(), temporary.c_str(), 0);
@@ -158,9 +161,10 @@ std::optional<TextCookie> parseCookieLine(std::string_view line)
     return cookie;
 }
 
-CookieTextSource::CookieTextSource(const std::string &filePath, std::vector<std::string> applicationFolders,
-                                   std::string description)
-    : m_applicationFolders(std::move(applicationFolders)), m_description(std::move(description))
+CookieTextSource::CookieTextSource(
+    const std::string &filePath, std::vector<std::string> applicationFolders, std::string description)
+    : m_applicationFolders(std::move(applicationFolders))
+    , m_description(std::move(description))
 {
     const std::size_t slash = filePath.find_last_of('/');
     m_folder = slash == std::string::npos ? std::string(".") : filePath.substr(0, slash);
@@ -178,7 +182,7 @@ std::unique_ptr<EntryCursor> CookieTextSource::openCursor()
 DeleteOutcome CookieTextSource::deleteEntries(std::string_view url)
 {
     const SafeFolder folder(m_folder);
-    struct stat info {};
+    struct stat info { };
     const std::optional<std::string> text = readJar(folder, m_fileName, &info);
     if (!text)
         return DeleteOutcome::NotFound;

@@ -20,9 +20,9 @@ constexpr std::uint32_t kNullStringLength = 0xFFFFFFFFu;
 constexpr std::size_t kFirstRead = 4096;
 // A header larger than this is not read (the record is still listed): real
 // headers are a few hundred bytes, and a damaged size must not cost memory.
-constexpr std::uint64_t kMaxHeaderRead = std::uint64_t{256} * 1024;
+constexpr std::uint64_t kMaxHeaderRead = std::uint64_t { 256 } * 1024;
 // The smallest encoding of one header: two empty strings.
-constexpr std::size_t kMinHeaderPairBytes = std::size_t{2} * (4 + 1);
+constexpr std::size_t kMinHeaderPairBytes = std::size_t { 2 } * (4 + 1);
 
 void appendUtf8(std::string &out, std::uint32_t codePoint)
 {
@@ -79,13 +79,15 @@ void appendUtf16(std::string &out, std::span<const std::uint8_t> bytes)
 // against what is left.
 class PersistentReader {
 public:
-    explicit PersistentReader(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
+    explicit PersistentReader(std::span<const std::uint8_t> bytes)
+        : m_bytes(bytes)
+    {
+    }
 
     std::size_t position() const { return m_position; }
     std::size_t remaining() const { return m_bytes.size() - m_position; }
 
-    template <typename T>
-    bool number(T &out)
+    template <typename T> bool number(T &out)
     {
         if (remaining() < sizeof(T))
             return false;
@@ -234,7 +236,7 @@ RecordResult readMetadata(std::span<const std::uint8_t> bytes, NetworkCacheRecor
         || !in.string(nullptr, &rangeIsNull))
         return RecordError::BadString;
     record.hasRange = !rangeIsNull;
-    Sha1Digest headerHash{}, checksum{};
+    Sha1Digest headerHash {}, checksum {};
     if (!in.digest(record.keyHash) || !in.digest(record.partitionHash) || !in.number(record.timeStamp)
         || !in.digest(headerHash) || !in.number(record.headerSize) || !in.digest(record.bodyHash)
         || !in.number(record.bodySize) || !in.boolean(record.isBodyInline) || !in.digest(checksum))
@@ -245,8 +247,8 @@ RecordResult readMetadata(std::span<const std::uint8_t> bytes, NetworkCacheRecor
 
 } // namespace
 
-RecordResult readNetworkCacheRecord(const ByteSource &file, NetworkCacheRecord &record,
-                                    std::vector<std::uint8_t> &scratch)
+RecordResult readNetworkCacheRecord(
+    const ByteSource &file, NetworkCacheRecord &record, std::vector<std::uint8_t> &scratch)
 {
     record.responseHead.clear();
     const std::uint64_t fileSize = file.size();
@@ -281,8 +283,8 @@ RecordResult readNetworkCacheRecord(const ByteSource &file, NetworkCacheRecord &
         if (!file.read(had, std::span(scratch).subspan(had)))
             return RecordError::Truncated;
     }
-    const auto header = std::span<const std::uint8_t>(scratch).subspan(static_cast<std::size_t>(headerOffset),
-                                                                       static_cast<std::size_t>(record.headerSize));
+    const auto header = std::span<const std::uint8_t>(scratch).subspan(
+        static_cast<std::size_t>(headerOffset), static_cast<std::size_t>(record.headerSize));
     if (!readResponseHead(header, record.responseHead))
         record.responseHead.clear();
     return {};

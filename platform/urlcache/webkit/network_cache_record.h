@@ -42,14 +42,14 @@ using Sha1Digest = std::array<std::uint8_t, 20>;
 
 struct NetworkCacheRecord {
     std::uint32_t version = 0;
-    std::string partition;  // the top-level site the entry is kept for; empty without partitioning
-    std::string type;       // "Resource" for a response
+    std::string partition; // the top-level site the entry is kept for; empty without partitioning
+    std::string type; // "Resource" for a response
     std::string identifier; // the request URL without its fragment
-    bool hasRange = false;  // the entry holds one byte range of the resource
-    Sha1Digest keyHash{};       // the record's file name
-    Sha1Digest partitionHash{}; // the name of its partition folder
-    Sha1Digest bodyHash{};      // the name of the shared body under Blobs/
-    double timeStamp = 0;   // when the response was stored, seconds since 1970
+    bool hasRange = false; // the entry holds one byte range of the resource
+    Sha1Digest keyHash {}; // the record's file name
+    Sha1Digest partitionHash {}; // the name of its partition folder
+    Sha1Digest bodyHash {}; // the name of the shared body under Blobs/
+    double timeStamp = 0; // when the response was stored, seconds since 1970
     std::uint64_t headerSize = 0;
     std::uint64_t bodySize = 0;
     bool isBodyInline = false;
@@ -62,10 +62,10 @@ struct NetworkCacheRecord {
 };
 
 enum class RecordError {
-    Truncated,    // a field runs past the end of the file
-    BadVersion,   // not a storage version this reader knows
-    BadString,    // a string with an impossible length or flag
-    BadSize,      // header and body sizes do not add up to the file's size
+    Truncated, // a field runs past the end of the file
+    BadVersion, // not a storage version this reader knows
+    BadString, // a string with an impossible length or flag
+    BadSize, // header and body sizes do not add up to the file's size
 };
 
 // Whether a record was read, and if not, why.
@@ -74,8 +74,8 @@ using RecordResult = Result<void, RecordError>;
 // Reads the record in `file`. `scratch` keeps its buffer from one record to
 // the next. Strings come out as UTF-8. Fails when the record's metadata is
 // not valid; a header that cannot be read only leaves `responseHead` empty.
-RecordResult readNetworkCacheRecord(const ByteSource &file, NetworkCacheRecord &record,
-                                    std::vector<std::uint8_t> &scratch);
+RecordResult readNetworkCacheRecord(
+    const ByteSource &file, NetworkCacheRecord &record, std::vector<std::uint8_t> &scratch);
 
 // The 40 upper-case hex digits WebKit names files by.
 std::string hexName(const Sha1Digest &digest);

@@ -16,13 +16,13 @@ constexpr const char *kCacheFolder = "WebKitCache";
 
 bool isFolder(const std::string &path)
 {
-    struct stat st {};
+    struct stat st { };
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool isFile(const std::string &path)
 {
-    struct stat st {};
+    struct stat st { };
     return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -41,12 +41,12 @@ std::vector<std::string> subFolders(const std::string &folder)
 }
 
 // The stores of one program with base folders `cacheBase` and `dataBase`.
-WebKitApplication applicationIn(const std::string &name, const std::string &program, const std::string &cacheBase,
-                                const std::string &dataBase)
+WebKitApplication applicationIn(
+    const std::string &name, const std::string &program, const std::string &cacheBase, const std::string &dataBase)
 {
     WebKitApplication application;
     application.name = name;
-    for (const std::string &base : {cacheBase, dataBase}) {
+    for (const std::string &base : { cacheBase, dataBase }) {
         // Some programs (Tauri's among them) put the cache in their data folder.
         if (isFolder(base + '/' + kCacheFolder)
             && std::find(application.caches.begin(), application.caches.end(), base + '/' + kCacheFolder)
@@ -73,10 +73,10 @@ bool holdsAnything(const WebKitApplication &application)
 
 // Programs under one pair of XDG cache and data folders, named by `prefix`.
 void scanBases(const std::string &cacheRoot, const std::string &dataRoot, const std::string &prefix,
-               std::set<std::string> &seen, std::vector<WebKitApplication> &applications)
+    std::set<std::string> &seen, std::vector<WebKitApplication> &applications)
 {
     std::set<std::string> programs;
-    for (const std::string &root : {cacheRoot, dataRoot}) {
+    for (const std::string &root : { cacheRoot, dataRoot }) {
         for (const std::string &program : subFolders(root))
             programs.insert(program);
     }
@@ -109,7 +109,7 @@ std::vector<WebKitApplication> findWebKitApplications(const HomePaths &paths)
         WebKitApplication application = applicationIn("surf", "surf", surf + "/cache", surf + "/cache");
         if (isFile(surf + "/cookies.txt"))
             application.cookieText = surf + "/cookies.txt";
-        application.folders = {surf};
+        application.folders = { surf };
         if (holdsAnything(application))
             applications.push_back(std::move(application));
     }

@@ -19,12 +19,12 @@
 namespace quillet::urlcache::webkit {
 
 struct WebKitApplication {
-    std::string name;                 // for messages: the program's folder name, with the Flatpak ID
-    std::vector<std::string> caches;  // WebKitCache folders
-    std::string cookieDatabase;       // libsoup SQLite cookies; empty when none
-    std::string cookieText;           // libsoup Netscape cookies.txt; empty when none
-    std::string epiphanyHistory;      // ephy-history.db; empty when none
-    std::string luakitHistory;        // luakit's history.db; empty when none
+    std::string name; // for messages: the program's folder name, with the Flatpak ID
+    std::vector<std::string> caches; // WebKitCache folders
+    std::string cookieDatabase; // libsoup SQLite cookies; empty when none
+    std::string cookieText; // libsoup Netscape cookies.txt; empty when none
+    std::string epiphanyHistory; // ephy-history.db; empty when none
+    std::string luakitHistory; // luakit's history.db; empty when none
     // The application's own folders: a file open under one of them shows that it runs.
     std::vector<std::string> folders;
 };

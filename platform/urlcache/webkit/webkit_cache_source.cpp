@@ -63,7 +63,7 @@ struct ResourceFolder {
 // Kept in place rather than on the heap: a cache holds tens of thousands.
 struct RecordFile {
     std::uint32_t folder = 0; // index into the resource folders
-    std::array<char, kNameLength + 1> name{};
+    std::array<char, kNameLength + 1> name {};
 
     std::string_view nameView() const { return std::string_view(name.data(), kNameLength); }
 };
@@ -100,7 +100,7 @@ private:
         });
         for (const std::string &partition : partitions) {
             const std::string path = recordsDir + '/' + partition + '/' + std::string(kResourceType);
-            ResourceFolder resource{path, versionDir, partition, version, SafeFolder(path)};
+            ResourceFolder resource { path, versionDir, partition, version, SafeFolder(path) };
             if (!resource.folder.isOpen())
                 continue;
             const auto index = static_cast<std::uint32_t>(m_folders.size());
@@ -122,7 +122,7 @@ private:
 // Reads one record file; false when it is not a response record WebKit
 // would serve from where it lies. `buffer` takes the file's first bytes.
 bool readRecord(const ResourceFolder &folder, const RecordFile &recordFile, std::span<std::uint8_t> buffer,
-                NetworkCacheRecord &record, std::vector<std::uint8_t> &scratch, std::int64_t *modifyTimeNs)
+    NetworkCacheRecord &record, std::vector<std::uint8_t> &scratch, std::int64_t *modifyTimeNs)
 {
     const FileByteSource file(folder.folder.descriptor(), recordFile.name.data(), buffer);
     if (!file.isOpen())
@@ -132,7 +132,8 @@ bool readRecord(const ResourceFolder &folder, const RecordFile &recordFile, std:
     // WebKit finds a record only under the hashes of its key, in the folder of
     // its own version: a file anywhere else is one it never serves.
     if (record.version != folder.version || record.type != kResourceType || record.identifier.empty()
-        || !isHexNameOf(recordFile.nameView(), record.keyHash) || !isHexNameOf(folder.partitionName, record.partitionHash))
+        || !isHexNameOf(recordFile.nameView(), record.keyHash)
+        || !isHexNameOf(folder.partitionName, record.partitionHash))
         return false;
     if (modifyTimeNs != nullptr)
         *modifyTimeNs = file.modifyTimeNs();
@@ -140,7 +141,7 @@ bool readRecord(const ResourceFolder &folder, const RecordFile &recordFile, std:
 }
 
 void fillCacheEntry(const NetworkCacheRecord &record, const ResourceFolder &folder, std::string_view name,
-                    std::int64_t modifyTimeNs, CacheEntry &entry)
+    std::int64_t modifyTimeNs, CacheEntry &entry)
 {
     entry.url.assign(record.identifier);
     entry.localFileName.assign(folder.path).append(1, '/').append(name);
@@ -167,7 +168,10 @@ void fillCacheEntry(const NetworkCacheRecord &record, const ResourceFolder &fold
 
 class CacheCursor final : public EntryCursor {
 public:
-    explicit CacheCursor(const std::string &cacheDir) : m_records(cacheDir) {}
+    explicit CacheCursor(const std::string &cacheDir)
+        : m_records(cacheDir)
+    {
+    }
 
     bool next(CacheEntry &entry) override
     {
@@ -187,7 +191,7 @@ public:
 private:
     RecordFiles m_records;
     std::size_t m_next = 0;
-    std::array<std::uint8_t, kReadAhead> m_buffer{};
+    std::array<std::uint8_t, kReadAhead> m_buffer {};
     std::vector<std::uint8_t> m_scratch;
     NetworkCacheRecord m_record;
 };
@@ -209,7 +213,7 @@ bool removeRecord(const ResourceFolder &folder, std::string_view name, const Net
     if (record.isBodyInline)
         return true;
     const std::string link = std::string(name) + std::string(kBlobSuffix);
-    struct stat linked {};
+    struct stat linked { };
     // WebKit makes the body link a hard link; anything else there is not its
     // body and stays.
     if (::fstatat(folder.folder.descriptor(), link.c_str(), &linked, AT_SYMLINK_NOFOLLOW) != 0
@@ -219,7 +223,7 @@ bool removeRecord(const ResourceFolder &folder, std::string_view name, const Net
         return false;
     const SafeFolder blobs(folder.versionDir + "/Blobs");
     const std::string body = hexName(record.bodyHash);
-    struct stat shared {};
+    struct stat shared { };
     if (!blobs.isOpen() || ::fstatat(blobs.descriptor(), body.c_str(), &shared, AT_SYMLINK_NOFOLLOW) != 0)
         return true;
     // Each record using the body holds one more link to it.
@@ -230,10 +234,11 @@ bool removeRecord(const ResourceFolder &folder, std::string_view name, const Net
 
 } // namespace
 
-WebKitCacheSource::WebKitCacheSource(std::string cacheDir, std::vector<std::string> applicationFolders,
-                                     std::string description)
-    : m_cacheDir(std::move(cacheDir)), m_applicationFolders(std::move(applicationFolders)),
-      m_description(std::move(description))
+WebKitCacheSource::WebKitCacheSource(
+    std::string cacheDir, std::vector<std::string> applicationFolders, std::string description)
+    : m_cacheDir(std::move(cacheDir))
+    , m_applicationFolders(std::move(applicationFolders))
+    , m_description(std::move(description))
 {
 }
 
@@ -250,13 +255,13 @@ DeleteOutcome WebKitCacheSource::deleteEntries(std::string_view url)
         NetworkCacheRecord record;
     };
     std::vector<Match> matches;
-    std::array<std::uint8_t, kReadAhead> buffer{};
+    std::array<std::uint8_t, kReadAhead> buffer {};
     std::vector<std::uint8_t> scratch;
     NetworkCacheRecord record;
     for (const RecordFile &file : records.files()) {
         if (readRecord(records.folders()[file.folder], file, buffer, record, scratch, nullptr)
             && record.identifier == url)
-            matches.push_back({&file, record});
+            matches.push_back({ &file, record });
     }
     if (matches.empty())
         return DeleteOutcome::NotFound;

@@ -19,11 +19,10 @@ constexpr const char *kAddressSql = "'Cookie:' || name || '@' || host || path";
 
 bool hasCookieColumns(const SqliteDatabase &database)
 {
-    static constexpr std::array<std::string_view, 5> kNeeded{"name", "value", "host", "path", "expiry"};
+    static constexpr std::array<std::string_view, 5> kNeeded { "name", "value", "host", "path", "expiry" };
     const std::vector<std::string> columns = database.columnNames(kTable);
-    return std::all_of(kNeeded.begin(), kNeeded.end(), [&](std::string_view needed) {
-        return std::find(columns.begin(), columns.end(), needed) != columns.end();
-    });
+    return std::all_of(kNeeded.begin(), kNeeded.end(),
+        [&](std::string_view needed) { return std::find(columns.begin(), columns.end(), needed) != columns.end(); });
 }
 
 bool readCookie(const SqliteStatement &row, const std::string &databasePath, CacheEntry &entry)
@@ -44,15 +43,15 @@ bool snapshotHolds(const std::string &databasePath, std::string_view url)
     const std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(databasePath, kTable).valueOr(nullptr);
     if (!snapshot || !snapshot->database().hasTable(kTable))
         return false;
-    SqliteStatement query = snapshot->database().prepare(std::string("SELECT 1 FROM moz_cookies WHERE ")
-                                                         + kAddressSql + " = ?1 LIMIT 1");
+    SqliteStatement query
+        = snapshot->database().prepare(std::string("SELECT 1 FROM moz_cookies WHERE ") + kAddressSql + " = ?1 LIMIT 1");
     return query.isValid() && query.bindText(1, url) && query.step() == SqliteStatement::Step::Row;
 }
 
 } // namespace
 
-WebKitCookieSource::WebKitCookieSource(std::string databasePath, std::vector<std::string> applicationFolders,
-                                       std::string description)
+WebKitCookieSource::WebKitCookieSource(
+    std::string databasePath, std::vector<std::string> applicationFolders, std::string description)
     : ApplicationDatabaseSource(std::move(databasePath), std::move(applicationFolders), std::move(description))
 {
 }
@@ -63,9 +62,10 @@ std::unique_ptr<EntryCursor> WebKitCookieSource::openCursor()
     std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(databasePath(), kTable).valueOr(nullptr);
     if (!snapshot || !hasCookieColumns(snapshot->database()))
         return nullptr;
-    return SqliteRowCursor::open(
-        std::move(snapshot), std::string("SELECT ") + kAddressSql + ", value, expiry FROM moz_cookies",
-        [path = databasePath()](const SqliteStatement &row, CacheEntry &entry) { return readCookie(row, path, entry); });
+    return SqliteRowCursor::open(std::move(snapshot),
+        std::string("SELECT ") + kAddressSql + ", value, expiry FROM moz_cookies",
+        [path = databasePath()](
+            const SqliteStatement &row, CacheEntry &entry) { return readCookie(row, path, entry); });
 }
 
 DeleteOutcome WebKitCookieSource::deleteEntries(std::string_view url)
@@ -77,8 +77,7 @@ DeleteOutcome WebKitCookieSource::deleteEntries(std::string_view url)
         return opened.failure().kind;
     SqliteDatabase &database = **opened;
     SqliteTransaction transaction(database);
-    SqliteStatement remove =
-        database.prepare(std::string("DELETE FROM moz_cookies WHERE ") + kAddressSql + " = ?1");
+    SqliteStatement remove = database.prepare(std::string("DELETE FROM moz_cookies WHERE ") + kAddressSql + " = ?1");
     if (!transaction.isActive() || !remove.isValid() || !remove.bindText(1, url)
         || remove.step() != SqliteStatement::Step::Done)
         return DeleteOutcome::Failed;

@@ -34,20 +34,21 @@ bool readVisit(const SqliteStatement &row, HistoryFormat format, const std::stri
     entry.localFileName = databasePath;
     entry.type = plat::URLHISTORY_CACHE_ENTRY | plat::NORMAL_CACHE_ENTRY;
     const std::int64_t visited = row.columnInt64(1);
-    entry.lastModified =
-        format == HistoryFormat::Epiphany ? fileTimeFromEpiphanyTime(visited) : fileTimeFromUnixSeconds(visited);
+    entry.lastModified
+        = format == HistoryFormat::Epiphany ? fileTimeFromEpiphanyTime(visited) : fileTimeFromUnixSeconds(visited);
     entry.lastAccess = entry.lastModified;
     return true;
 }
 
 bool snapshotHolds(const std::string &databasePath, HistoryFormat format, std::string_view page)
 {
-    const std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(databasePath, tableOf(format)).valueOr(nullptr);
+    const std::unique_ptr<SqliteSnapshot> snapshot
+        = SqliteSnapshot::take(databasePath, tableOf(format)).valueOr(nullptr);
     if (!snapshot)
         return false;
     SqliteStatement query = snapshot->database().prepare(format == HistoryFormat::Epiphany
-                                                             ? "SELECT 1 FROM urls WHERE url = ?1 LIMIT 1"
-                                                             : "SELECT 1 FROM history WHERE uri = ?1 LIMIT 1");
+            ? "SELECT 1 FROM urls WHERE url = ?1 LIMIT 1"
+            : "SELECT 1 FROM history WHERE uri = ?1 LIMIT 1");
     return query.isValid() && query.bindText(1, page) && query.step() == SqliteStatement::Step::Row;
 }
 
@@ -76,15 +77,15 @@ bool removeEpiphanyPage(const SqliteDatabase &database, std::string_view page)
             return false;
     }
     if (!run(database,
-             "UPDATE hosts SET visit_count = MAX(0, visit_count - (SELECT COALESCE(SUM(u.visit_count), 0)"
-             " FROM urls u WHERE u.host = hosts.id AND u.url = ?1))"
-             " WHERE id IN (SELECT host FROM urls WHERE url = ?1)",
-             page)
+            "UPDATE hosts SET visit_count = MAX(0, visit_count - (SELECT COALESCE(SUM(u.visit_count), 0)"
+            " FROM urls u WHERE u.host = hosts.id AND u.url = ?1))"
+            " WHERE id IN (SELECT host FROM urls WHERE url = ?1)",
+            page)
         || !run(database, "DELETE FROM visits WHERE url IN (SELECT id FROM urls WHERE url = ?1)", page)
         || !run(database, "DELETE FROM urls WHERE url = ?1", page))
         return false;
-    SqliteStatement orphan =
-        database.prepare("DELETE FROM hosts WHERE id = ?1 AND NOT EXISTS (SELECT 1 FROM urls WHERE host = ?1)");
+    SqliteStatement orphan
+        = database.prepare("DELETE FROM hosts WHERE id = ?1 AND NOT EXISTS (SELECT 1 FROM urls WHERE host = ?1)");
     if (!orphan.isValid())
         return false;
     for (const std::int64_t host : hosts) {
@@ -102,9 +103,9 @@ std::uint64_t fileTimeFromEpiphanyTime(std::int64_t value)
 }
 
 WebKitHistorySource::WebKitHistorySource(std::string databasePath, HistoryFormat format,
-                                         std::vector<std::string> applicationFolders, std::string description)
-    : ApplicationDatabaseSource(std::move(databasePath), std::move(applicationFolders), std::move(description)),
-      m_format(format)
+    std::vector<std::string> applicationFolders, std::string description)
+    : ApplicationDatabaseSource(std::move(databasePath), std::move(applicationFolders), std::move(description))
+    , m_format(format)
 {
 }
 
@@ -113,10 +114,8 @@ std::unique_ptr<EntryCursor> WebKitHistorySource::openCursor()
     endDeletionSeries();
     std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(databasePath(), tableOf(m_format)).valueOr(nullptr);
     return SqliteRowCursor::open(std::move(snapshot), listSql(m_format),
-                                 [path = databasePath(), format = m_format](const SqliteStatement &row,
-                                                                            CacheEntry &entry) {
-                                     return readVisit(row, format, path, entry);
-                                 });
+        [path = databasePath(), format = m_format](
+            const SqliteStatement &row, CacheEntry &entry) { return readVisit(row, format, path, entry); });
 }
 
 DeleteOutcome WebKitHistorySource::deleteEntries(std::string_view url)

@@ -19,7 +19,7 @@ enum class HistoryFormat { Epiphany, Luakit };
 class WebKitHistorySource final : public ApplicationDatabaseSource {
 public:
     WebKitHistorySource(std::string databasePath, HistoryFormat format, std::vector<std::string> applicationFolders,
-                        std::string description);
+        std::string description);
 
     // Reads a private snapshot of the database.
     std::unique_ptr<EntryCursor> openCursor() override;

@@ -19,11 +19,11 @@ void appendWebKitSources(const HomePaths &paths, SourceList &sources)
         if (!app.cookieText.empty())
             sources.push_back(std::make_shared<CookieTextSource>(app.cookieText, app.folders, name + " cookies"));
         if (!app.epiphanyHistory.empty())
-            sources.push_back(std::make_shared<WebKitHistorySource>(app.epiphanyHistory, HistoryFormat::Epiphany,
-                                                                    app.folders, name + " history"));
+            sources.push_back(std::make_shared<WebKitHistorySource>(
+                app.epiphanyHistory, HistoryFormat::Epiphany, app.folders, name + " history"));
         if (!app.luakitHistory.empty())
-            sources.push_back(std::make_shared<WebKitHistorySource>(app.luakitHistory, HistoryFormat::Luakit,
-                                                                    app.folders, name + " history"));
+            sources.push_back(std::make_shared<WebKitHistorySource>(
+                app.luakitHistory, HistoryFormat::Luakit, app.folders, name + " history"));
     }
 }
 

@@ -32,8 +32,7 @@ const QString kProfileName = QStringLiteral("quillet");
 std::int64_t visitsOf(const std::string &places, const std::string &url)
 {
     return queryInt(places,
-                    "SELECT count(*) FROM moz_historyvisits v JOIN moz_places p ON p.id = v.place_id WHERE p.url = ?1",
-                    url);
+        "SELECT count(*) FROM moz_historyvisits v JOIN moz_places p ON p.id = v.place_id WHERE p.url = ?1", url);
 }
 
 void writeUserPrefs(const std::string &profileDir)
@@ -67,7 +66,7 @@ TEST(FirefoxBrowser, BrowseListDeleteAndBrowseAgain)
         // While Firefox runs: the listing reads everything, including rows still
         // in the WAL, and changes no byte. Firefox may write on its own in the
         // meantime, so a pass that saw a change is repeated.
-        const bool untouched = unchangedAcross({profileDir, cacheDir}, [&] {
+        const bool untouched = unchangedAcross({ profileDir, cacheDir }, [&] {
             const std::vector<ListedEntry> listed = listUrlCache();
             EXPECT_NE(findListed(listed, "Cookie:persist@127.0.0.1/"), nullptr);
             EXPECT_NE(findListed(listed, origin + "/img/a.png"), nullptr);
@@ -102,7 +101,8 @@ TEST(FirefoxBrowser, BrowseListDeleteAndBrowseAgain)
 
     const ListedEntry *a = findListed(listed, origin + "/img/a.png");
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->localFileName, cacheDir + "/entries/" + quillet::firefoxwriter::cache2FileName(partition + origin + "/img/a.png"));
+    EXPECT_EQ(a->localFileName,
+        cacheDir + "/entries/" + quillet::firefoxwriter::cache2FileName(partition + origin + "/img/a.png"));
     EXPECT_EQ(a->expires - a->lastSync, 3600 * kFileTimeSecond);
     // The site's Last-Modified is three days before it started.
     EXPECT_NEAR(double(a->lastModified), double(now - 3 * 86400 * kFileTimeSecond), 600.0 * kFileTimeSecond);
@@ -118,8 +118,9 @@ TEST(FirefoxBrowser, BrowseListDeleteAndBrowseAgain)
 
     // Cookies Firefox stored (it keeps session cookies in memory only).
     const std::set<std::string> cookies = urlsOf(listed, 0x100001);
-    EXPECT_EQ(cookies, (std::set<std::string>{"Cookie:persist@127.0.0.1/", "Cookie:fromjs@127.0.0.1/",
-                                              "Cookie:second@127.0.0.1/page2"}));
+    EXPECT_EQ(cookies,
+        (std::set<std::string> {
+            "Cookie:persist@127.0.0.1/", "Cookie:fromjs@127.0.0.1/", "Cookie:second@127.0.0.1/page2" }));
     const ListedEntry *persist = findListed(listed, "Cookie:persist@127.0.0.1/");
     ASSERT_NE(persist, nullptr);
     EXPECT_EQ(persist->localFileName, profileDir + "/cookies.sqlite");
@@ -127,11 +128,12 @@ TEST(FirefoxBrowser, BrowseListDeleteAndBrowseAgain)
     EXPECT_NEAR(double(persist->expires), double(now + 86400 * kFileTimeSecond), 600.0 * kFileTimeSecond);
 
     const std::set<std::string> visited = urlsOf(listed, 0x200001);
-    EXPECT_EQ(visited, (std::set<std::string>{"Visited: " + origin + "/", "Visited: " + origin + "/page2"}));
+    EXPECT_EQ(visited, (std::set<std::string> { "Visited: " + origin + "/", "Visited: " + origin + "/page2" }));
     EXPECT_EQ(findListed(listed, "Visited: " + origin + "/page2")->localFileName, profileDir + "/places.sqlite");
 
     // Delete one cache entry and one visited page.
-    const std::string cFile = cacheDir + "/entries/" + quillet::firefoxwriter::cache2FileName(partition + origin + "/img/c.png");
+    const std::string cFile
+        = cacheDir + "/entries/" + quillet::firefoxwriter::cache2FileName(partition + origin + "/img/c.png");
     ASSERT_TRUE(QFile::exists(QString::fromStdString(cFile)));
     const auto otherFiles = files.size() - 1;
     EXPECT_TRUE(deleteUrlCacheEntry(origin + "/img/c.png").ok);

@@ -51,14 +51,13 @@ bool webKitAvailable()
 class WebView {
 public:
     WebView(const std::string &home, const std::string &url)
-        : m_pidFile(home + "/view.pid"),
-          m_process({kXvfbRun, "-a", kPython, QUILLET_WEBKIT_BROWSE, "--data",
-                     home + "/.local/share/" + kProgram, "--cache", home + "/.cache/" + kProgram, "--pid-file",
-                     m_pidFile, url},
-                    {{"HOME", home}, {"XDG_CACHE_HOME", ""}, {"XDG_DATA_HOME", ""}, {"XDG_CONFIG_HOME", ""},
-                     {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"http_proxy", ""}, {"HTTP_PROXY", ""},
-                     {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}},
-                    home + "/view.log")
+        : m_pidFile(home + "/view.pid")
+        , m_process({ kXvfbRun, "-a", kPython, QUILLET_WEBKIT_BROWSE, "--data", home + "/.local/share/" + kProgram,
+                        "--cache", home + "/.cache/" + kProgram, "--pid-file", m_pidFile, url },
+              { { "HOME", home }, { "XDG_CACHE_HOME", "" }, { "XDG_DATA_HOME", "" }, { "XDG_CONFIG_HOME", "" },
+                  { "DISPLAY", "" }, { "WAYLAND_DISPLAY", "" }, { "http_proxy", "" }, { "HTTP_PROXY", "" },
+                  { "WEBKIT_DISABLE_COMPOSITING_MODE", "1" } },
+              home + "/view.log")
     {
         QFile::remove(QString::fromStdString(m_pidFile));
     }
@@ -116,7 +115,7 @@ TEST(WebKitBrowser, BrowseListDeleteAndBrowseAgain)
         // While it runs: the listing changes no byte and a deletion is
         // refused. WebKit may write on its own meanwhile, so a pass that saw a
         // change is repeated.
-        const bool untouched = unchangedAcross({cacheBase, dataBase}, [&] {
+        const bool untouched = unchangedAcross({ cacheBase, dataBase }, [&] {
             const std::vector<ListedEntry> listed = listUrlCache();
             EXPECT_NE(findListed(listed, origin + "/img/a.png"), nullptr);
             EXPECT_NE(findListed(listed, "Cookie:persist@127.0.0.1/"), nullptr);
@@ -146,7 +145,7 @@ TEST(WebKitBrowser, BrowseListDeleteAndBrowseAgain)
         EXPECT_TRUE(cached.contains(url)) << url;
     EXPECT_FALSE(cached.contains(origin + "/done")) << "no-store response listed";
     // Each range fetched is a record of its own under the resource's URL.
-    EXPECT_EQ(urlsOf(listed, 0x10001), (std::set<std::string>{origin + "/media/big.bin"}));
+    EXPECT_EQ(urlsOf(listed, 0x10001), (std::set<std::string> { origin + "/media/big.bin" }));
 
     const ListedEntry *a = findListed(listed, origin + "/img/a.png");
     ASSERT_NE(a, nullptr);
@@ -164,8 +163,9 @@ TEST(WebKitBrowser, BrowseListDeleteAndBrowseAgain)
     EXPECT_NEAR(double(script->expires - script->lastSync), 7200.0 * kFileTimeSecond, 2.0 * kFileTimeSecond);
 
     // libsoup keeps the cookies that outlive the session.
-    EXPECT_EQ(urlsOf(listed, 0x100001), (std::set<std::string>{"Cookie:persist@127.0.0.1/", "Cookie:fromjs@127.0.0.1/",
-                                                               "Cookie:second@127.0.0.1/page2"}));
+    EXPECT_EQ(urlsOf(listed, 0x100001),
+        (std::set<std::string> {
+            "Cookie:persist@127.0.0.1/", "Cookie:fromjs@127.0.0.1/", "Cookie:second@127.0.0.1/page2" }));
     const ListedEntry *persist = findListed(listed, "Cookie:persist@127.0.0.1/");
     ASSERT_NE(persist, nullptr);
     EXPECT_EQ(persist->localFileName, dataBase + "/cookies.sqlite");
@@ -217,12 +217,11 @@ TEST(WebKitBrowser, EpiphanyHistoryListedAndDeleted)
     {
         // The web process sandbox needs user namespaces, which test machines
         // and containers often lack; the site is our own, on the loopback.
-        ChildProcess epiphany({kXvfbRun, "-a", kDbusRunSession, "--", kEpiphany, "--new-window", origin + "/"},
-                              {{"HOME", home.root()}, {"XDG_CACHE_HOME", ""}, {"XDG_DATA_HOME", ""},
-                               {"XDG_CONFIG_HOME", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""},
-                               {"DBUS_SESSION_BUS_ADDRESS", ""}, {"http_proxy", ""}, {"HTTP_PROXY", ""},
-                               {"WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1"}},
-                              home.path("epiphany.log"));
+        ChildProcess epiphany({ kXvfbRun, "-a", kDbusRunSession, "--", kEpiphany, "--new-window", origin + "/" },
+            { { "HOME", home.root() }, { "XDG_CACHE_HOME", "" }, { "XDG_DATA_HOME", "" }, { "XDG_CONFIG_HOME", "" },
+                { "DISPLAY", "" }, { "WAYLAND_DISPLAY", "" }, { "DBUS_SESSION_BUS_ADDRESS", "" }, { "http_proxy", "" },
+                { "HTTP_PROXY", "" }, { "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1" } },
+            home.path("epiphany.log"));
         ASSERT_TRUE(site.waitForRequests("/done", 1, 60s)) << "Epiphany did not finish browsing";
         QThread::sleep(3);
 
@@ -242,7 +241,7 @@ TEST(WebKitBrowser, EpiphanyHistoryListedAndDeleted)
     const std::uint64_t now = fileTimeNow();
     const std::vector<ListedEntry> listed = listUrlCache();
     EXPECT_EQ(urlsOf(listed, 0x200001),
-              (std::set<std::string>{"Visited: " + origin + "/", "Visited: " + origin + "/page2"}));
+        (std::set<std::string> { "Visited: " + origin + "/", "Visited: " + origin + "/page2" }));
     const ListedEntry *page2 = findListed(listed, "Visited: " + origin + "/page2");
     ASSERT_NE(page2, nullptr);
     EXPECT_EQ(page2->localFileName, history);
@@ -251,15 +250,16 @@ TEST(WebKitBrowser, EpiphanyHistoryListedAndDeleted)
     EXPECT_NE(findListed(listed, "Cookie:persist@127.0.0.1/"), nullptr);
 
     // Deleted with its visits; its host keeps the other page's visit.
-    const std::int64_t hostVisits =
-        queryInt(history, "SELECT visit_count FROM hosts WHERE id = (SELECT host FROM urls WHERE url = ?1)", origin + "/");
+    const std::int64_t hostVisits = queryInt(
+        history, "SELECT visit_count FROM hosts WHERE id = (SELECT host FROM urls WHERE url = ?1)", origin + "/");
     EXPECT_TRUE(deleteUrlCacheEntry("Visited: " + origin + "/page2").ok);
     EXPECT_EQ(queryInt(history, "SELECT count(*) FROM urls WHERE url = ?1", origin + "/page2"), 0);
-    EXPECT_EQ(queryInt(history, "SELECT count(*) FROM visits WHERE url NOT IN (SELECT id FROM urls) AND ?1 = ''", ""), 0)
+    EXPECT_EQ(
+        queryInt(history, "SELECT count(*) FROM visits WHERE url NOT IN (SELECT id FROM urls) AND ?1 = ''", ""), 0)
         << "no visit left without its address";
     EXPECT_EQ(queryInt(history, "SELECT visit_count FROM hosts WHERE id = (SELECT host FROM urls WHERE url = ?1)",
-                       origin + "/"),
-              hostVisits - 1);
+                  origin + "/"),
+        hostVisits - 1);
 }
 
 } // namespace

@@ -33,7 +33,10 @@ using quillet::urlcache::CacheEntry;
 
 class RecordingSource final : public quillet::urlcache::CacheSource {
 public:
-    explicit RecordingSource(std::vector<CacheEntry> entries) : m_memory(std::move(entries)) {}
+    explicit RecordingSource(std::vector<CacheEntry> entries)
+        : m_memory(std::move(entries))
+    {
+    }
 
     std::string description() const override { return "recording"; }
     std::unique_ptr<quillet::urlcache::EntryCursor> openCursor() override
@@ -62,9 +65,9 @@ private:
 class Store {
 public:
     explicit Store(std::vector<CacheEntry> entries)
-        : source(std::make_shared<RecordingSource>(std::move(entries))),
-          m_previous(quillet::urlcache::installUrlCacheStore(
-              std::make_shared<quillet::urlcache::FixedStore>(quillet::urlcache::SourceList{source})))
+        : source(std::make_shared<RecordingSource>(std::move(entries)))
+        , m_previous(quillet::urlcache::installUrlCacheStore(
+              std::make_shared<quillet::urlcache::FixedStore>(quillet::urlcache::SourceList { source })))
     {
     }
     ~Store() { quillet::urlcache::installUrlCacheStore(m_previous); }
@@ -95,7 +98,8 @@ inline CacheEntry cookie(const std::string &name, const std::string &url, std::u
 // The main window listing `entries`, and a Find window over it shown
 // without a modal loop of its own, so a test drives it step by step.
 struct FindFixture {
-    explicit FindFixture(std::vector<CacheEntry> entries) : store(std::move(entries))
+    explicit FindFixture(std::vector<CacheEntry> entries)
+        : store(std::move(entries))
     {
         main.GetCache();
         main.show();
@@ -119,8 +123,8 @@ inline QStringList resultColumn(const quillet::viewer::frmFind &find, int column
 }
 
 // Types the search text, sets the boxes and clicks Find; returns when the search has ended.
-inline void search(quillet::viewer::frmFind &find, const QString &text, bool matchWholeString = false,
-                   bool caseSensitive = false)
+inline void search(
+    quillet::viewer::frmFind &find, const QString &text, bool matchWholeString = false, bool caseSensitive = false)
 {
     find.txtSearchString()->setText(text);
     find.chkMatchWholeString()->setChecked(matchWholeString);

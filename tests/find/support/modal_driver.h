@@ -12,8 +12,7 @@
 
 #include <functional>
 
-template<typename Window>
-class ModalDriver : public QObject {
+template <typename Window> class ModalDriver : public QObject {
 public:
     explicit ModalDriver(std::function<void(Window &)> action)
         : m_action(std::move(action))

@@ -35,7 +35,7 @@ std::string keyFor(const std::string &url)
 
 bool exists(const std::string &path)
 {
-    struct stat st {};
+    struct stat st { };
     return ::lstat(path.c_str(), &st) == 0;
 }
 
@@ -45,33 +45,33 @@ bool deleteEntry(const std::string &url)
 }
 
 // Addresses that a careless implementation would treat as SQL or as a pattern.
-const std::vector<std::string> kTrickyNames = {"a'b", "%", "_", "x' OR '1'='1", "\"; DROP TABLE cookies; --",
-                                               "name@with@ats", "a/b@c", "we/ird@na/me"};
-const std::vector<std::string> kTrickyUrls = {kSite + "/?q='; DROP TABLE urls; --", kSite + "/100%25",
-                                              kSite + "/%", kSite + "/a_c", kSite + "/it's"};
+const std::vector<std::string> kTrickyNames
+    = { "a'b", "%", "_", "x' OR '1'='1", "\"; DROP TABLE cookies; --", "name@with@ats", "a/b@c", "we/ird@na/me" };
+const std::vector<std::string> kTrickyUrls
+    = { kSite + "/?q='; DROP TABLE urls; --", kSite + "/100%25", kSite + "/%", kSite + "/a_c", kSite + "/it's" };
 
 class ChromiumDeletionTest : public testing::Test {
 protected:
     void SetUp() override
     {
         profile = std::make_unique<ChromiumProfileFixture>(home.path() + "/.config", home.path() + "/.cache");
-        for (const char *path : {"/a.png", "/b.png", "/big.bin", "/'quoted'%20.png"}) {
-            CachedResponse response{keyFor(kSite + path), "body", {"HTTP/1.1 200 OK"}, kFixtureTime1601, {}};
+        for (const char *path : { "/a.png", "/b.png", "/big.bin", "/'quoted'%20.png" }) {
+            CachedResponse response { keyFor(kSite + path), "body", { "HTTP/1.1 200 OK" }, kFixtureTime1601, {} };
             if (std::string(path) == "/big.bin")
-                response.sparse = {{0, "range"}};
+                response.sparse = { { 0, "range" } };
             profile->addCacheEntry(response);
         }
         writer::CookiesWriter cookies(profile->cookiesPath());
         for (const std::string &name : kTrickyNames)
-            cookies.add({"127.0.0.1", name, "/", "v", "", "", 1, 0, 1, 1});
-        cookies.add({"127.0.0.1", "abc", "/", "v", "", "", 1, 0, 1, 1});
-        cookies.add({"127.0.0.1", "abc", "/other", "v", "", "", 1, 0, 1, 1});
+            cookies.add({ "127.0.0.1", name, "/", "v", "", "", 1, 0, 1, 1 });
+        cookies.add({ "127.0.0.1", "abc", "/", "v", "", "", 1, 0, 1, 1 });
+        cookies.add({ "127.0.0.1", "abc", "/other", "v", "", "", 1, 0, 1, 1 });
         ASSERT_TRUE(cookies.finish());
 
         writer::HistoryWriter history(profile->historyPath());
         for (const std::string &url : kTrickyUrls)
-            history.addVisit({history.addUrl({url, "", 1, 0, 10}), 10});
-        history.addVisit({history.addUrl({kSite + "/abc", "", 1, 0, 10}), 10});
+            history.addVisit({ history.addUrl({ url, "", 1, 0, 10 }), 10 });
+        history.addVisit({ history.addUrl({ kSite + "/abc", "", 1, 0, 10 }), 10 });
         ASSERT_TRUE(history.finish());
     }
 
@@ -91,7 +91,7 @@ TEST_F(ChromiumDeletionTest, CacheEntryLosesAllItsFilesAndNothingElse)
     ASSERT_TRUE(exists(cacheFile("/big.bin", 's')));
     writer::writeFile(cacheFile("/big.bin", '1'), "stream 2");
     EXPECT_TRUE(deleteEntry(kSite + "/big.bin"));
-    for (const char suffix : {'0', '1', 's'})
+    for (const char suffix : { '0', '1', 's' })
         EXPECT_FALSE(exists(cacheFile("/big.bin", suffix))) << suffix;
     EXPECT_TRUE(exists(cacheFile("/a.png", '0')));
     EXPECT_TRUE(exists(cacheFile("/b.png", '0')));
@@ -107,7 +107,7 @@ TEST_F(ChromiumDeletionTest, CacheEntryLosesAllItsFilesAndNothingElse)
 
 std::int64_t mtimeMicros1601(const std::string &path)
 {
-    struct stat st {};
+    struct stat st { };
     ::stat(path.c_str(), &st);
     return (std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec) / 1000 + 11644473600000000;
 }
@@ -115,8 +115,8 @@ std::int64_t mtimeMicros1601(const std::string &path)
 TEST_F(ChromiumDeletionTest, FreshIndexLosesTheDeletedEntryAndStaysFresh)
 {
     std::vector<writer::IndexRecord> records;
-    for (const char *path : {"/a.png", "/b.png", "/big.bin"})
-        records.push_back({entryHashOfKey(keyFor(kSite + path)), 13441779704000000, 1000});
+    for (const char *path : { "/a.png", "/b.png", "/big.bin" })
+        records.push_back({ entryHashOfKey(keyFor(kSite + path)), 13441779704000000, 1000 });
     const std::string indexPath = profile->cacheDir() + "/index-dir/the-real-index";
     writer::writeFile(indexPath, writer::simpleIndexFile(records, mtimeMicros1601(profile->cacheDir())));
 
@@ -140,9 +140,8 @@ TEST_F(ChromiumDeletionTest, FreshIndexLosesTheDeletedEntryAndStaysFresh)
 TEST_F(ChromiumDeletionTest, StaleIndexIsLeftStale)
 {
     const std::string indexPath = profile->cacheDir() + "/index-dir/the-real-index";
-    const std::string stale =
-        writer::simpleIndexFile({{entryHashOfKey(keyFor(kSite + "/a.png")), 1, 1000}},
-                                mtimeMicros1601(profile->cacheDir()) - 1000000);
+    const std::string stale = writer::simpleIndexFile(
+        { { entryHashOfKey(keyFor(kSite + "/a.png")), 1, 1000 } }, mtimeMicros1601(profile->cacheDir()) - 1000000);
     writer::writeFile(indexPath, stale);
     ASSERT_TRUE(deleteEntry(kSite + "/a.png"));
     EXPECT_EQ(readFile(indexPath), stale);
@@ -160,7 +159,7 @@ TEST_F(ChromiumDeletionTest, AddressFullOfQuotesAndPercentDeletesOnlyItself)
         EXPECT_EQ(cookieCount(), --cookies) << name;
     }
     EXPECT_EQ(queryRows(profile->cookiesPath(), "SELECT path FROM cookies WHERE name = 'abc' ORDER BY path"),
-              (std::vector<std::string>{"/", "/other"}));
+        (std::vector<std::string> { "/", "/other" }));
     EXPECT_FALSE(deleteEntry("Cookie:%@127.0.0.1/"));
     EXPECT_FALSE(deleteEntry("Cookie:abc@127.0.0.1"));
     EXPECT_EQ(cookieCount(), 2u);
@@ -170,8 +169,8 @@ TEST_F(ChromiumDeletionTest, AddressFullOfQuotesAndPercentDeletesOnlyItself)
         EXPECT_TRUE(deleteEntry("Visited: " + url)) << url;
         EXPECT_EQ(urlCount(), --urls) << url;
     }
-    EXPECT_EQ(queryRows(profile->historyPath(), "SELECT url FROM urls"), std::vector<std::string>{kSite + "/abc"});
-    EXPECT_EQ(queryRows(profile->historyPath(), "SELECT count(*) FROM visits"), std::vector<std::string>{"1"});
+    EXPECT_EQ(queryRows(profile->historyPath(), "SELECT url FROM urls"), std::vector<std::string> { kSite + "/abc" });
+    EXPECT_EQ(queryRows(profile->historyPath(), "SELECT count(*) FROM visits"), std::vector<std::string> { "1" });
 }
 
 TEST_F(ChromiumDeletionTest, RunningBrowserKeepsEverythingAsItWas)
@@ -181,13 +180,13 @@ TEST_F(ChromiumDeletionTest, RunningBrowserKeepsEverythingAsItWas)
         std::string host;
         long pid;
     };
-    const Lock locks[] = {{"this_process", quillet::urlcache::localHostName(), ::getpid()},
-                          {"another_machine", "elsewhere.example", 1}};
+    const Lock locks[] = { { "this_process", quillet::urlcache::localHostName(), ::getpid() },
+        { "another_machine", "elsewhere.example", 1 } };
     for (const Lock &lock : locks) {
         profile->writeLock(lock.host, lock.pid);
         const auto before = treeDigest(home.path());
-        for (const std::string &url : {kSite + "/a.png", std::string("Cookie:abc@127.0.0.1/"),
-                                       "Visited: " + kSite + "/abc"}) {
+        for (const std::string &url :
+            { kSite + "/a.png", std::string("Cookie:abc@127.0.0.1/"), "Visited: " + kSite + "/abc" }) {
             EXPECT_FALSE(deleteEntry(url)) << lock.name << ' ' << url;
             EXPECT_EQ(plat::GetLastError(), plat::ERROR_SHARING_VIOLATION) << lock.name << ' ' << url;
         }
@@ -236,56 +235,72 @@ TEST(ChromiumHistoryDeletionTest, RedirectChainStaysWholeAndNothingPointsAtTheGo
     std::int64_t a = 0, b = 0, c = 0, va = 0, vb1 = 0, vb2 = 0, vc = 0;
     {
         writer::HistoryWriter history(profile.historyPath());
-        a = history.addUrl({kSite + "/a", "", 1, 0, 10});
-        b = history.addUrl({kSite + "/b", "", 2, 0, 30});
-        c = history.addUrl({kSite + "/c", "", 1, 0, 40});
-        va = history.addVisit({a, 10});
-        vb1 = history.addVisit({b, 20, va});
-        vb2 = history.addVisit({b, 30, vb1, 0x30000008}); // a reload of b
-        vc = history.addVisit({c, 40, vb2, 0x30000000, vb1});
+        a = history.addUrl({ kSite + "/a", "", 1, 0, 10 });
+        b = history.addUrl({ kSite + "/b", "", 2, 0, 30 });
+        c = history.addUrl({ kSite + "/c", "", 1, 0, 40 });
+        va = history.addVisit({ a, 10 });
+        vb1 = history.addVisit({ b, 20, va });
+        vb2 = history.addVisit({ b, 30, vb1, 0x30000008 }); // a reload of b
+        vc = history.addVisit({ c, 40, vb2, 0x30000000, vb1 });
         const std::string ids = std::to_string(vb1) + ", " + std::to_string(vb2);
-        const std::string sql =
-            "INSERT INTO visited_links(link_url_id, top_level_url, frame_url, visit_count) VALUES (" + std::to_string(b)
-            + ", 'x', 'x', 2), (" + std::to_string(c) + ", 'y', 'y', 1);"
-            "INSERT INTO segments(id, name, url_id) VALUES (7, 'http://127.0.0.1/b', " + std::to_string(b) + ");"
-            "INSERT INTO segment_usage(segment_id, time_slot, visit_count) VALUES (7, 0, 2);"
-            "INSERT INTO keyword_search_terms VALUES (1, " + std::to_string(b) + ", 't', 't');"
-            "INSERT INTO visit_source(id, source) VALUES (" + std::to_string(vb1) + ", 1);"
-            "INSERT INTO context_annotations(visit_id, context_annotation_flags) VALUES (" + std::to_string(vb2) + ", 0);"
-            "INSERT INTO content_annotations(visit_id, annotation_flags, has_url_keyed_image) VALUES (" + std::to_string(vb1) + ", 0, 0);"
-            "INSERT INTO clusters_and_visits(cluster_id, visit_id, url_for_deduping, normalized_url, url_for_display)"
-            " VALUES (1, " + std::to_string(vb1) + ", '', '', ''), (1, " + std::to_string(vc) + ", '', '', '');"
-            "INSERT INTO cluster_visit_duplicates VALUES (" + std::to_string(vc) + ", " + std::to_string(vb2) + ");"
-            "UPDATE visits SET visited_link_id = 1 WHERE id IN (" + ids + ");";
+        const std::string sql = "INSERT INTO visited_links(link_url_id, top_level_url, frame_url, visit_count) VALUES ("
+            + std::to_string(b) + ", 'x', 'x', 2), (" + std::to_string(c)
+            + ", 'y', 'y', 1);"
+              "INSERT INTO segments(id, name, url_id) VALUES (7, 'http://127.0.0.1/b', "
+            + std::to_string(b)
+            + ");"
+              "INSERT INTO segment_usage(segment_id, time_slot, visit_count) VALUES (7, 0, 2);"
+              "INSERT INTO keyword_search_terms VALUES (1, "
+            + std::to_string(b)
+            + ", 't', 't');"
+              "INSERT INTO visit_source(id, source) VALUES ("
+            + std::to_string(vb1)
+            + ", 1);"
+              "INSERT INTO context_annotations(visit_id, context_annotation_flags) VALUES ("
+            + std::to_string(vb2)
+            + ", 0);"
+              "INSERT INTO content_annotations(visit_id, annotation_flags, has_url_keyed_image) VALUES ("
+            + std::to_string(vb1)
+            + ", 0, 0);"
+              "INSERT INTO clusters_and_visits(cluster_id, visit_id, url_for_deduping, normalized_url, url_for_display)"
+              " VALUES (1, "
+            + std::to_string(vb1) + ", '', '', ''), (1, " + std::to_string(vc)
+            + ", '', '', '');"
+              "INSERT INTO cluster_visit_duplicates VALUES ("
+            + std::to_string(vc) + ", " + std::to_string(vb2)
+            + ");"
+              "UPDATE visits SET visited_link_id = 1 WHERE id IN ("
+            + ids + ");";
         ASSERT_TRUE(history.execute(sql.c_str()));
         ASSERT_TRUE(history.finish());
     }
     ASSERT_TRUE(deleteEntry("Visited: " + kSite + "/b"));
 
     const std::string path = profile.historyPath();
-    EXPECT_EQ(queryRows(path, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
-    EXPECT_EQ(queryRows(path, "SELECT url FROM urls ORDER BY id"),
-              (std::vector<std::string>{kSite + "/a", kSite + "/c"}));
+    EXPECT_EQ(queryRows(path, "PRAGMA integrity_check"), std::vector<std::string> { "ok" });
+    EXPECT_EQ(
+        queryRows(path, "SELECT url FROM urls ORDER BY id"), (std::vector<std::string> { kSite + "/a", kSite + "/c" }));
     EXPECT_EQ(queryRows(path, "SELECT from_visit FROM visits WHERE id = " + std::to_string(vc)),
-              std::vector<std::string>{std::to_string(va)}) << "c now follows a";
+        std::vector<std::string> { std::to_string(va) })
+        << "c now follows a";
     EXPECT_EQ(queryRows(path, "SELECT opener_visit FROM visits WHERE id = " + std::to_string(vc)),
-              std::vector<std::string>{"0"});
+        std::vector<std::string> { "0" });
     const std::string gone = "(" + std::to_string(vb1) + ", " + std::to_string(vb2) + ")";
-    for (const std::string &orphans : std::vector<std::string>{
-             "SELECT count(*) FROM visits WHERE url = " + std::to_string(b) + " OR id IN " + gone,
-          "SELECT count(*) FROM visit_source WHERE id IN " + gone,
-          "SELECT count(*) FROM context_annotations WHERE visit_id IN " + gone,
-          "SELECT count(*) FROM content_annotations WHERE visit_id IN " + gone,
-          "SELECT count(*) FROM clusters_and_visits WHERE visit_id IN " + gone,
-          "SELECT count(*) FROM cluster_visit_duplicates WHERE duplicate_visit_id IN " + gone,
-          "SELECT count(*) FROM visited_links WHERE link_url_id = " + std::to_string(b),
-          "SELECT count(*) FROM segments WHERE url_id = " + std::to_string(b),
-          "SELECT count(*) FROM segment_usage WHERE segment_id = 7",
-          "SELECT count(*) FROM keyword_search_terms WHERE url_id = " + std::to_string(b),
-          "SELECT count(*) FROM visits WHERE from_visit IN " + gone})
-        EXPECT_EQ(queryRows(path, orphans), std::vector<std::string>{"0"}) << orphans;
-    EXPECT_EQ(queryRows(path, "SELECT count(*) FROM visited_links"), std::vector<std::string>{"1"});
-    EXPECT_EQ(queryRows(path, "SELECT count(*) FROM clusters_and_visits"), std::vector<std::string>{"1"});
+    for (const std::string &orphans :
+        std::vector<std::string> { "SELECT count(*) FROM visits WHERE url = " + std::to_string(b) + " OR id IN " + gone,
+            "SELECT count(*) FROM visit_source WHERE id IN " + gone,
+            "SELECT count(*) FROM context_annotations WHERE visit_id IN " + gone,
+            "SELECT count(*) FROM content_annotations WHERE visit_id IN " + gone,
+            "SELECT count(*) FROM clusters_and_visits WHERE visit_id IN " + gone,
+            "SELECT count(*) FROM cluster_visit_duplicates WHERE duplicate_visit_id IN " + gone,
+            "SELECT count(*) FROM visited_links WHERE link_url_id = " + std::to_string(b),
+            "SELECT count(*) FROM segments WHERE url_id = " + std::to_string(b),
+            "SELECT count(*) FROM segment_usage WHERE segment_id = 7",
+            "SELECT count(*) FROM keyword_search_terms WHERE url_id = " + std::to_string(b),
+            "SELECT count(*) FROM visits WHERE from_visit IN " + gone })
+        EXPECT_EQ(queryRows(path, orphans), std::vector<std::string> { "0" }) << orphans;
+    EXPECT_EQ(queryRows(path, "SELECT count(*) FROM visited_links"), std::vector<std::string> { "1" });
+    EXPECT_EQ(queryRows(path, "SELECT count(*) FROM clusters_and_visits"), std::vector<std::string> { "1" });
 }
 
 } // namespace
@@ -307,19 +322,19 @@ TEST(ChromiumHistoryDeletionTest, OpenerNamedAfterAnEarlierDeletionIsStillPatche
     std::int64_t vb = 0, vc = 0;
     {
         writer::HistoryWriter history(profile.historyPath());
-        history.addVisit({history.addUrl({kSite + "/a", "", 1, 0, 10}), 10});
-        vb = history.addVisit({history.addUrl({kSite + "/b", "", 1, 0, 20}), 20});
-        vc = history.addVisit({history.addUrl({kSite + "/c", "", 1, 0, 30}), 30});
+        history.addVisit({ history.addUrl({ kSite + "/a", "", 1, 0, 10 }), 10 });
+        vb = history.addVisit({ history.addUrl({ kSite + "/b", "", 1, 0, 20 }), 20 });
+        vc = history.addVisit({ history.addUrl({ kSite + "/c", "", 1, 0, 30 }), 30 });
         ASSERT_TRUE(history.finish());
     }
     // The first deletion learns which visits are openers: none yet.
     ASSERT_TRUE(deleteEntry("Visited: " + kSite + "/a"));
     // The browser runs in between and records that b's visit opened c's.
-    runSql(profile.historyPath(), "UPDATE visits SET opener_visit = " + std::to_string(vb) + " WHERE id = "
-                                      + std::to_string(vc));
+    runSql(profile.historyPath(),
+        "UPDATE visits SET opener_visit = " + std::to_string(vb) + " WHERE id = " + std::to_string(vc));
     ASSERT_TRUE(deleteEntry("Visited: " + kSite + "/b"));
     EXPECT_EQ(queryRows(profile.historyPath(), "SELECT opener_visit FROM visits WHERE id = " + std::to_string(vc)),
-              std::vector<std::string>{"0"});
+        std::vector<std::string> { "0" });
 }
 
 } // namespace

@@ -42,13 +42,13 @@ TEST(ChromiumDiscoveryTest, LocalStateAndProfileFoldersNameTheProfiles)
     makeFolders(home.path() + "/.config/chromium/Profile 7");
     makeFolders(home.path() + "/.config/chromium/Profile x");
     // Names that would leave the user-data folder, or folders that are not there, are dropped.
-    chromium.writeLocalState({"Default", "Profile 1", "../../elsewhere", "Profile 9"});
+    chromium.writeLocalState({ "Default", "Profile 1", "../../elsewhere", "Profile 9" });
     ChromiumProfileFixture brave(home.path() + "/.config", home.path() + "/.cache", "BraveSoftware/Brave-Browser");
 
     const auto profiles = findChromiumProfiles(HomePaths::fromEnvironment());
-    EXPECT_EQ(namesOf(profiles), (std::vector<std::string>{"chromium|Default", "chromium|Profile 1",
-                                                          "chromium|Profile 7",
-                                                          "BraveSoftware/Brave-Browser|Default"}));
+    EXPECT_EQ(namesOf(profiles),
+        (std::vector<std::string> {
+            "chromium|Default", "chromium|Profile 1", "chromium|Profile 7", "BraveSoftware/Brave-Browser|Default" }));
     EXPECT_EQ(profiles[0].cacheDir, home.path() + "/.cache/chromium/Default/Cache/Cache_Data");
     EXPECT_EQ(profiles[3].cacheDir, home.path() + "/.cache/BraveSoftware/Brave-Browser/Default/Cache/Cache_Data");
 }
@@ -63,7 +63,7 @@ TEST(ChromiumDiscoveryTest, WithoutLocalStateFoldersWithPreferencesAreProfiles)
     writer::writeFile(chromium.userDataDir() + "/Local State", "{ not json");
 
     EXPECT_EQ(namesOf(findChromiumProfiles(HomePaths::fromEnvironment())),
-              (std::vector<std::string>{"google-chrome|Default", "google-chrome|Profile 2"}));
+        (std::vector<std::string> { "google-chrome|Default", "google-chrome|Profile 2" }));
 }
 
 TEST(ChromiumDiscoveryTest, XdgFoldersAreHonoured)
@@ -80,7 +80,7 @@ TEST(ChromiumDiscoveryTest, XdgFoldersAreHonoured)
     writer::writeFile(chromium.profileDir() + "/Network/Cookies", "");
 
     const auto profiles = findChromiumProfiles(HomePaths::fromEnvironment());
-    ASSERT_EQ(namesOf(profiles), std::vector<std::string>{"chromium|Default"});
+    ASSERT_EQ(namesOf(profiles), std::vector<std::string> { "chromium|Default" });
     EXPECT_EQ(profiles[0].cacheDir, cache + "/chromium/Default/Cache/Cache_Data");
     EXPECT_EQ(profiles[0].cookiesPath, chromium.profileDir() + "/Network/Cookies");
     EXPECT_EQ(profiles[0].historyPath, "");
@@ -106,7 +106,7 @@ TEST(ChromiumDiscoveryTest, EachStoreThatExistsBecomesASource)
     std::vector<std::string> descriptions;
     for (const auto &source : discoverSources(HomePaths::fromEnvironment()))
         descriptions.push_back(source->description());
-    EXPECT_EQ(descriptions, (std::vector<std::string>{"chromium Default cache", "chromium Default history"}));
+    EXPECT_EQ(descriptions, (std::vector<std::string> { "chromium Default cache", "chromium Default history" }));
 }
 
 TEST(SingletonLockTest, CountsOnlyWhileItsProcessLivesHere)
@@ -123,12 +123,12 @@ TEST(SingletonLockTest, CountsOnlyWhileItsProcessLivesHere)
     };
     const std::string host = localHostName();
     const Case cases[] = {
-        {"own_live_pid", host + "-" + std::to_string(::getpid()), true},
-        {"dead_pid", host + "-" + std::to_string(deadPid()), false},
-        {"other_host", "some-other-machine-1", true},
-        {"host_with_dashes_is_not_ours", host + "-x-" + std::to_string(::getpid()), true},
-        {"no_pid", host + "-", true},
-        {"garbage", "garbage", true},
+        { "own_live_pid", host + "-" + std::to_string(::getpid()), true },
+        { "dead_pid", host + "-" + std::to_string(deadPid()), false },
+        { "other_host", "some-other-machine-1", true },
+        { "host_with_dashes_is_not_ours", host + "-x-" + std::to_string(::getpid()), true },
+        { "no_pid", host + "-", true },
+        { "garbage", "garbage", true },
     };
     for (const Case &c : cases) {
         const std::string lock = dir + "/SingletonLock";

@@ -43,56 +43,48 @@ protected:
         profile = std::make_unique<ChromiumProfileFixture>(home.path() + "/.config", home.path() + "/.cache");
         const std::string cache = profile->cacheDir();
 
-        imagePath = profile->addCacheEntry(
-            {keyFor(kSite + "/a.png"), std::string(209, 'i'),
-             {"HTTP/1.1 200 OK", "Date: Tue, 15 Dec 2026 03:41:43 GMT", "Cache-Control: max-age=3600",
-              "Last-Modified: Sat, 12 Dec 2026 03:41:40 GMT"},
-             kFixtureTime1601,
-             {}});
-        scriptPath = profile->addCacheEntry(
-            {keyFor(kSite + "/app.js"), "window.x = 1;",
-             {"HTTP/1.1 200 OK", "date: Tue, 15 Dec 2026 03:41:43 GMT", "EXPIRES: Tue, 15 Dec 2026 05:41:43 GMT"},
-             kFixtureTime1601 + 5 * kSecond,
-             {}});
-        profile->addCacheEntry({keyFor(kSite + "/big.bin"), "",
-                                {"HTTP/1.1 206 Partial Content", "Content-Range: bytes 0-65535/1048576",
-                                 "ETag: \"big-1\""},
-                                kFixtureTime1601,
-                                {{0, std::string(65536, 'a')}, {65536, std::string(100, 'b')}}});
+        imagePath = profile->addCacheEntry({ keyFor(kSite + "/a.png"), std::string(209, 'i'),
+            { "HTTP/1.1 200 OK", "Date: Tue, 15 Dec 2026 03:41:43 GMT", "Cache-Control: max-age=3600",
+                "Last-Modified: Sat, 12 Dec 2026 03:41:40 GMT" },
+            kFixtureTime1601, {} });
+        scriptPath = profile->addCacheEntry({ keyFor(kSite + "/app.js"), "window.x = 1;",
+            { "HTTP/1.1 200 OK", "date: Tue, 15 Dec 2026 03:41:43 GMT", "EXPIRES: Tue, 15 Dec 2026 05:41:43 GMT" },
+            kFixtureTime1601 + 5 * kSecond, {} });
+        profile->addCacheEntry({ keyFor(kSite + "/big.bin"), "",
+            { "HTTP/1.1 206 Partial Content", "Content-Range: bytes 0-65535/1048576", "ETag: \"big-1\"" },
+            kFixtureTime1601, { { 0, std::string(65536, 'a') }, { 65536, std::string(100, 'b') } } });
         // Larger than one read-ahead: the file is read from both ends.
-        profile->addCacheEntry({keyFor(kSite + "/large.js"), std::string(20000, 'j'), {"HTTP/1.1 200 OK"},
-                                kFixtureTime1601, {}});
+        profile->addCacheEntry(
+            { keyFor(kSite + "/large.js"), std::string(20000, 'j'), { "HTTP/1.1 200 OK" }, kFixtureTime1601, {} });
         // The entry Chromium itself wrote, under its own name.
         writer::writeFile(cache + "/a01bb67c504f4a30_0",
-                          std::string(std::begin(quillet::fixtures::kRealImageEntry),
-                                      std::end(quillet::fixtures::kRealImageEntry)));
-        profile->writeIndex({{entryHashOfKey(keyFor(kSite + "/a.png")), kFixtureTime1601 + 60 * kSecond, 512}});
+            std::string(std::begin(quillet::fixtures::kRealImageEntry), std::end(quillet::fixtures::kRealImageEntry)));
+        profile->writeIndex({ { entryHashOfKey(keyFor(kSite + "/a.png")), kFixtureTime1601 + 60 * kSecond, 512 } });
         // Not in the index: the script's last use comes from the file's access time.
-        const timeval times[2] = {{kFixtureUnixSeconds + 120, 0}, {kFixtureUnixSeconds + 30, 0}};
+        const timeval times[2] = { { kFixtureUnixSeconds + 120, 0 }, { kFixtureUnixSeconds + 30, 0 } };
         ::utimes(scriptPath.c_str(), times);
 
         writeDamagedCacheFiles(cache);
 
         writer::CookiesWriter cookies(profile->cookiesPath());
-        cookies.add({"127.0.0.1", "persist", "/", "", std::string(51, 'e'), "", kFixtureTime1601,
-                     kFixtureTime1601 + 86400 * kSecond, kFixtureTime1601 + 7 * kSecond, kFixtureTime1601 + 3});
-        cookies.add({".example.test", "session", "/shop", "plain", "", "", kFixtureTime1601 + kSecond, 0,
-                     kFixtureTime1601 + 2 * kSecond, 0});
+        cookies.add({ "127.0.0.1", "persist", "/", "", std::string(51, 'e'), "", kFixtureTime1601,
+            kFixtureTime1601 + 86400 * kSecond, kFixtureTime1601 + 7 * kSecond, kFixtureTime1601 + 3 });
+        cookies.add({ ".example.test", "session", "/shop", "plain", "", "", kFixtureTime1601 + kSecond, 0,
+            kFixtureTime1601 + 2 * kSecond, 0 });
         ASSERT_TRUE(cookies.finish());
 
         writer::HistoryWriter history(profile->historyPath());
-        const auto homeId = history.addUrl({kSite + "/", "home", 1, 1, kFixtureTime1601});
-        history.addVisit({homeId, kFixtureTime1601});
-        history.addUrl({kSite + "/page2", "two", 1, 0, kFixtureTime1601 + kSecond});
+        const auto homeId = history.addUrl({ kSite + "/", "home", 1, 1, kFixtureTime1601 });
+        history.addVisit({ homeId, kFixtureTime1601 });
+        history.addUrl({ kSite + "/page2", "two", 1, 0, kFixtureTime1601 + kSecond });
         ASSERT_TRUE(history.finish());
     }
 
     // Files a listing must step around without stopping, hanging or crashing.
     static void writeDamagedCacheFiles(const std::string &cache)
     {
-        const std::string good = writer::simpleEntryFile(
-            keyFor("http://bad.test/x"), "body",
-            writer::responseInfoPickle(1, 2, writer::storedHeaders({"HTTP/1.1 200 OK"})));
+        const std::string good = writer::simpleEntryFile(keyFor("http://bad.test/x"), "body",
+            writer::responseInfoPickle(1, 2, writer::storedHeaders({ "HTTP/1.1 200 OK" })));
         std::string truncated = good.substr(0, good.size() - 10);
         std::string wrongMagic = good;
         wrongMagic[3] ^= 0x55;
@@ -105,7 +97,7 @@ protected:
         writer::writeFile(cache + "/1000000000000003_0", hugeKey);
         writer::writeFile(cache + "/1000000000000004_0", badStream0);
         writer::writeFile(cache + "/1000000000000005_0", "");
-        writer::writeFile(cache + "/1000000000000006_s", writer::simpleSparseFile("k", {{0, "x"}}));
+        writer::writeFile(cache + "/1000000000000006_s", writer::simpleSparseFile("k", { { 0, "x" } }));
         ::mkfifo((cache + "/1000000000000007_0").c_str(), 0600);
         writer::writeFile(cache + "/../outside_0", good);
         ::symlink((cache + "/../outside_0").c_str(), (cache + "/1000000000000008_0").c_str());

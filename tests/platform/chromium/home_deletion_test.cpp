@@ -28,8 +28,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -70,7 +70,7 @@ std::multiset<std::string> listing()
 
 struct DeletionCase {
     const char *name;
-    std::size_t cached;  // addresses of each kind to delete
+    std::size_t cached; // addresses of each kind to delete
     std::size_t cookies;
     std::size_t visited;
 };
@@ -80,7 +80,7 @@ void PrintTo(const DeletionCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class HomeDeletion : public ::testing::TestWithParam<DeletionCase> {};
+class HomeDeletion : public ::testing::TestWithParam<DeletionCase> { };
 
 TEST_P(HomeDeletion, ExactlyTheAddressesAskedForGo)
 {
@@ -90,8 +90,8 @@ TEST_P(HomeDeletion, ExactlyTheAddressesAskedForGo)
     const std::vector<ListedEntry> before = listUrlCache();
 
     // Every third address of each kind, up to the number asked for.
-    std::map<AddressKind, std::size_t> wanted{
-        {AddressKind::CachedUrl, c.cached}, {AddressKind::Cookie, c.cookies}, {AddressKind::Visited, c.visited}};
+    std::map<AddressKind, std::size_t> wanted { { AddressKind::CachedUrl, c.cached },
+        { AddressKind::Cookie, c.cookies }, { AddressKind::Visited, c.visited } };
     std::set<std::string> chosen;
     std::size_t seen = 0;
     for (const ListedEntry &e : before) {
@@ -118,9 +118,9 @@ TEST_P(HomeDeletion, ExactlyTheAddressesAskedForGo)
 }
 
 INSTANTIATE_TEST_SUITE_P(Generated, HomeDeletion,
-                         ::testing::Values(DeletionCase{"cached_urls", 12, 0, 0}, DeletionCase{"cookies", 0, 8, 0},
-                                           DeletionCase{"visited", 0, 0, 12}, DeletionCase{"every_kind", 10, 6, 10}),
-                         [](const auto &param) { return std::string(param.param.name); });
+    ::testing::Values(DeletionCase { "cached_urls", 12, 0, 0 }, DeletionCase { "cookies", 0, 8, 0 },
+        DeletionCase { "visited", 0, 0, 12 }, DeletionCase { "every_kind", 10, 6, 10 }),
+    [](const auto &param) { return std::string(param.param.name); });
 
 std::string readAll(const std::string &path)
 {
@@ -139,7 +139,7 @@ void overwrite(const std::string &path, const std::string &bytes)
 
 bool exists(const std::string &path)
 {
-    struct stat st {};
+    struct stat st { };
     return ::lstat(path.c_str(), &st) == 0;
 }
 
@@ -152,12 +152,12 @@ std::pair<ListedEntry, ListedEntry> twoCachedEntries(const std::vector<ListedEnt
             && (e.type & plat::SPARSE_CACHE_ENTRY) == 0)
             found.push_back(e);
     }
-    return {found.at(0), found.at(1)};
+    return { found.at(0), found.at(1) };
 }
 
 TEST(StaleEntryMap, FileReplacedByAnotherEntryIsNotDeletedForTheOldAddress)
 {
-    for (const char *folder : {"/.cache/chromium/", "/.cache/mozilla/"}) {
+    for (const char *folder : { "/.cache/chromium/", "/.cache/mozilla/" }) {
         TempHome home;
         generateHome(home.path());
         const auto [a, b] = twoCachedEntries(listUrlCache(), home.path() + folder); // the walk leaves its map
@@ -197,9 +197,11 @@ TEST(StaleEntryMap, FolderChangedSinceTheWalkIsReadAgain)
 // where nothing was installed lately: the series then keeps its sources.
 void settleHomeFolders(const std::string &home)
 {
-    const struct timespec hourAgo {::time(nullptr) - 3600, 0};
-    const struct timespec times[2] = {hourAgo, hourAgo};
-    for (const char *folder : {"", "/.config", "/.cache", "/.local/share"})
+    const struct timespec hourAgo {
+        ::time(nullptr) - 3600, 0
+    };
+    const struct timespec times[2] = { hourAgo, hourAgo };
+    for (const char *folder : { "", "/.config", "/.cache", "/.local/share" })
         ::utimensat(AT_FDCWD, (home + folder).c_str(), times, 0);
 }
 
@@ -251,8 +253,8 @@ TEST(DeletionSeries, StoreThatAppearsBetweenTwoDeletionsIsSeen)
     TempHome home;
     generateHome(home.path());
     settleHomeFolders(home.path());
-    const std::vector<std::string> cookies =
-        addressesIn(listUrlCache(), AddressKind::Cookie, home.path() + "/.config/chromium/");
+    const std::vector<std::string> cookies
+        = addressesIn(listUrlCache(), AddressKind::Cookie, home.path() + "/.config/chromium/");
     ASSERT_GE(cookies.size(), 2u);
     EXPECT_TRUE(plat::DeleteUrlCacheEntry(cookies[0].c_str()));
 
@@ -300,26 +302,26 @@ TEST(DeletionSeries, BrowserStartedBetweenTwoDeletionsBlocksTheNext)
     const std::string firefoxProfile = quillet::firefoxwriter::generatedProfileIn(home.path()).profileDir;
     struct Browser {
         const char *name;
-        std::string storeFolder;                        // what it lists from, under the home
+        std::string storeFolder; // what it lists from, under the home
         std::function<std::function<void()>()> start; // returns how to stop it
     };
     const Browser browsers[] = {
-        {"chromium", home.path() + "/.config/chromium/",
-         [&] {
-             const std::string lock = home.path() + "/.config/chromium/SingletonLock";
-             const std::string target = quillet::urlcache::localHostName() + '-' + std::to_string(::getpid());
-             EXPECT_EQ(::symlink(target.c_str(), lock.c_str()), 0);
-             return std::function<void()>([lock] { ::unlink(lock.c_str()); });
-         }},
-        {"firefox", firefoxProfile + '/',
-         [&] {
-             auto firefox = std::make_shared<LockHolder>(firefoxProfile + "/.parentlock");
-             return std::function<void()>([firefox]() mutable { firefox.reset(); });
-         }},
+        { "chromium", home.path() + "/.config/chromium/",
+            [&] {
+                const std::string lock = home.path() + "/.config/chromium/SingletonLock";
+                const std::string target = quillet::urlcache::localHostName() + '-' + std::to_string(::getpid());
+                EXPECT_EQ(::symlink(target.c_str(), lock.c_str()), 0);
+                return std::function<void()>([lock] { ::unlink(lock.c_str()); });
+            } },
+        { "firefox", firefoxProfile + '/',
+            [&] {
+                auto firefox = std::make_shared<LockHolder>(firefoxProfile + "/.parentlock");
+                return std::function<void()>([firefox]() mutable { firefox.reset(); });
+            } },
     };
     for (const Browser &browser : browsers) {
         const std::vector<ListedEntry> listed = listUrlCache();
-        for (AddressKind kind : {AddressKind::Cookie, AddressKind::Visited}) {
+        for (AddressKind kind : { AddressKind::Cookie, AddressKind::Visited }) {
             const std::vector<std::string> urls = addressesIn(listed, kind, browser.storeFolder);
             ASSERT_GE(urls.size(), 2u) << browser.name;
             EXPECT_TRUE(plat::DeleteUrlCacheEntry(urls[0].c_str())) << browser.name << ' ' << urls[0];

@@ -34,8 +34,7 @@ Bytes bytesOf(std::string_view text)
     return Bytes(text.begin(), text.end());
 }
 
-template <std::size_t N>
-Bytes bytesOf(const std::uint8_t (&array)[N])
+template <std::size_t N> Bytes bytesOf(const std::uint8_t (&array)[N])
 {
     return Bytes(array, array + N);
 }
@@ -56,9 +55,9 @@ const std::string kKey = "1/0/_dk_http://127.0.0.1 http://localhost http://local
 
 Bytes writerEntry(bool keySha256 = true)
 {
-    const std::string stream0 = writer::responseInfoPickle(
-        100, 200, writer::storedHeaders({"HTTP/1.1 200 OK", "Content-Type: image/png"}));
-    return bytesOf(writer::simpleEntryFile(kKey, "body bytes", stream0, {keySha256, true}));
+    const std::string stream0
+        = writer::responseInfoPickle(100, 200, writer::storedHeaders({ "HTTP/1.1 200 OK", "Content-Type: image/png" }));
+    return bytesOf(writer::simpleEntryFile(kKey, "body bytes", stream0, { keySha256, true }));
 }
 
 TEST(SimpleEntryTest, RealEntryGivesKeyBodyAndResponseHead)
@@ -98,7 +97,7 @@ struct DamageCase {
     bool checkBody = false;
 };
 
-class SimpleEntryDamageTest : public testing::TestWithParam<DamageCase> {};
+class SimpleEntryDamageTest : public testing::TestWithParam<DamageCase> { };
 
 TEST_P(SimpleEntryDamageTest, IsReportedNotRead)
 {
@@ -110,34 +109,32 @@ TEST_P(SimpleEntryDamageTest, IsReportedNotRead)
 
 // Offsets in the real entry: key of 74 bytes at 24, body of 209 bytes at 98,
 // stream 0 of 284 bytes at 331, key digest at 615, final EOF at 647.
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SimpleEntryDamageTest,
-    testing::Values(
-        DamageCase{"empty", [](Bytes &b) { b.clear(); }, SimpleEntryError::TooShort},
-        DamageCase{"header_only", [](Bytes &b) { b.resize(40); }, SimpleEntryError::TooShort},
-        DamageCase{"truncated_by_one", [](Bytes &b) { b.pop_back(); }, SimpleEntryError::BadEof},
-        DamageCase{"truncated_half", [](Bytes &b) { b.resize(b.size() / 2); }, SimpleEntryError::BadEof},
-        DamageCase{"wrong_magic", [](Bytes &b) { b[0] ^= 0xff; }, SimpleEntryError::BadMagic},
-        DamageCase{"wrong_version", [](Bytes &b) { put32(b, 8, 4); }, SimpleEntryError::BadVersion},
-        DamageCase{"huge_key_length", [](Bytes &b) { put32(b, 12, 0xffffffffu); }, SimpleEntryError::BadKeyLength},
-        DamageCase{"key_longer_than_room", [](Bytes &b) { put32(b, 12, static_cast<std::uint32_t>(b.size() - 60)); },
-                   SimpleEntryError::BadKeyLength},
-        DamageCase{"key_changed", [](Bytes &b) { b[30] ^= 0x01; }, SimpleEntryError::BadKeyHash},
-        DamageCase{"huge_stream0_size", [](Bytes &b) { put32(b, b.size() - 8, 0xfffffff0u); },
-                   SimpleEntryError::BadStreamSize},
-        DamageCase{"stream0_size_off_by_four", [](Bytes &b) { put32(b, b.size() - 8, 288); },
-                   SimpleEntryError::BadEof},
-        DamageCase{"stream0_byte_flipped", [](Bytes &b) { b[400] ^= 0x20; }, SimpleEntryError::BadStream0Crc},
-        DamageCase{"body_byte_flipped_unchecked", [](Bytes &b) { b[150] ^= 0x20; }, std::nullopt},
-        DamageCase{"body_byte_flipped_checked", [](Bytes &b) { b[150] ^= 0x20; }, SimpleEntryError::BadBodyCrc,
-                   true},
-        DamageCase{"digest_flag_cleared_keeping_digest",
-                   [](Bytes &b) { put32(b, b.size() - 16, 1); }, SimpleEntryError::BadEof}),
+INSTANTIATE_TEST_SUITE_P(Cases, SimpleEntryDamageTest,
+    testing::Values(DamageCase { "empty", [](Bytes &b) { b.clear(); }, SimpleEntryError::TooShort },
+        DamageCase { "header_only", [](Bytes &b) { b.resize(40); }, SimpleEntryError::TooShort },
+        DamageCase { "truncated_by_one", [](Bytes &b) { b.pop_back(); }, SimpleEntryError::BadEof },
+        DamageCase { "truncated_half", [](Bytes &b) { b.resize(b.size() / 2); }, SimpleEntryError::BadEof },
+        DamageCase { "wrong_magic", [](Bytes &b) { b[0] ^= 0xff; }, SimpleEntryError::BadMagic },
+        DamageCase { "wrong_version", [](Bytes &b) { put32(b, 8, 4); }, SimpleEntryError::BadVersion },
+        DamageCase { "huge_key_length", [](Bytes &b) { put32(b, 12, 0xffffffffu); }, SimpleEntryError::BadKeyLength },
+        DamageCase { "key_longer_than_room", [](Bytes &b) { put32(b, 12, static_cast<std::uint32_t>(b.size() - 60)); },
+            SimpleEntryError::BadKeyLength },
+        DamageCase { "key_changed", [](Bytes &b) { b[30] ^= 0x01; }, SimpleEntryError::BadKeyHash },
+        DamageCase { "huge_stream0_size", [](Bytes &b) { put32(b, b.size() - 8, 0xfffffff0u); },
+            SimpleEntryError::BadStreamSize },
+        DamageCase {
+            "stream0_size_off_by_four", [](Bytes &b) { put32(b, b.size() - 8, 288); }, SimpleEntryError::BadEof },
+        DamageCase { "stream0_byte_flipped", [](Bytes &b) { b[400] ^= 0x20; }, SimpleEntryError::BadStream0Crc },
+        DamageCase { "body_byte_flipped_unchecked", [](Bytes &b) { b[150] ^= 0x20; }, std::nullopt },
+        DamageCase {
+            "body_byte_flipped_checked", [](Bytes &b) { b[150] ^= 0x20; }, SimpleEntryError::BadBodyCrc, true },
+        DamageCase { "digest_flag_cleared_keeping_digest", [](Bytes &b) { put32(b, b.size() - 16, 1); },
+            SimpleEntryError::BadEof }),
     [](const auto &param) { return std::string(param.param.name); });
 
 TEST(ResponseInfoTest, RejectsWhatChromiumWouldNotWrite)
 {
-    const std::string headers = writer::storedHeaders({"HTTP/1.1 200 OK"});
+    const std::string headers = writer::storedHeaders({ "HTTP/1.1 200 OK" });
     Bytes good = bytesOf(writer::responseInfoPickle(1, 2, headers));
     ASSERT_TRUE(parseResponseInfo(good).has_value());
     EXPECT_EQ(parseResponseInfo(good)->rawHeaders, headers);
@@ -159,17 +156,17 @@ TEST(ResponseInfoTest, RejectsWhatChromiumWouldNotWrite)
     put32(negativeLength, 4 + 4 + 4 + 24, 0xfffffff0u);
     EXPECT_FALSE(parseResponseInfo(negativeLength).has_value());
 
-    EXPECT_FALSE(parseResponseInfo(Bytes{1, 0}).has_value());
+    EXPECT_FALSE(parseResponseInfo(Bytes { 1, 0 }).has_value());
 }
 
 TEST(ResponseInfoTest, WithoutExtraFlagsTheHeadersFollowTheTwoTimes)
 {
     // flags: version 3 only; request and response time; headers.
-    Bytes pickle = {0, 0, 0, 0, 3, 0, 0, 0};
+    Bytes pickle = { 0, 0, 0, 0, 3, 0, 0, 0 };
     for (int i = 0; i < 16; ++i)
         pickle.push_back(static_cast<std::uint8_t>(i == 0 ? 7 : 0));
     const std::string headers = "HTTP/1.1 204 No Content";
-    pickle.insert(pickle.end(), {static_cast<std::uint8_t>(headers.size()), 0, 0, 0});
+    pickle.insert(pickle.end(), { static_cast<std::uint8_t>(headers.size()), 0, 0, 0 });
     pickle.insert(pickle.end(), headers.begin(), headers.end());
     pickle.push_back(0);
     put32(pickle, 0, static_cast<std::uint32_t>(pickle.size() - 4));
@@ -183,7 +180,7 @@ TEST(SimpleSparseTest, RealSparseFileGivesItsRanges)
 {
     SimpleSparseFile sparse;
     ASSERT_EQ(parseSimpleSparse(MemoryByteSource(bytesOf(fixtures::kRealSparseFile)), sparse, true).failureKind(),
-              std::nullopt);
+        std::nullopt);
     EXPECT_EQ(sparse.key, "1/0/_dk_http://127.0.0.1 http://127.0.0.1 http://127.0.0.1:35359/media/big.bin");
     EXPECT_EQ(sparse.rangeCount, 3u);
     EXPECT_EQ(sparse.storedBytes, 1536u);
@@ -191,7 +188,7 @@ TEST(SimpleSparseTest, RealSparseFileGivesItsRanges)
 
 TEST(SimpleSparseTest, SumsRangesAndChecksTheirCrcsWhenAsked)
 {
-    const std::vector<writer::SparseRange> ranges = {{0, std::string(1000, 'a')}, {65536, std::string(24, 'b')}};
+    const std::vector<writer::SparseRange> ranges = { { 0, std::string(1000, 'a') }, { 65536, std::string(24, 'b') } };
     const Bytes good = bytesOf(writer::simpleSparseFile(kKey, ranges));
     SimpleSparseFile sparse;
     ASSERT_EQ(parseSimpleSparse(MemoryByteSource(good), sparse, true).failureKind(), std::nullopt);
@@ -238,21 +235,23 @@ TEST(SimpleIndexTest, DamagedIndexIsIgnored)
 {
     const Bytes real = bytesOf(fixtures::kRealIndex);
     const std::vector<std::pair<const char *, std::function<void(Bytes &)>>> damages = {
-        {"payload_byte_flipped", [](Bytes &b) { b[60] ^= 1; }},
-        {"truncated", [](Bytes &b) { b.resize(b.size() - 4); }},
-        {"empty", [](Bytes &b) { b.clear(); }},
-        {"count_beyond_data_crc_fixed",
-         [](Bytes &b) {
-             put32(b, 20, 11);
-             const Bytes payload(b.begin() + 8, b.end());
-             put32(b, 4, static_cast<std::uint32_t>(crc32(0, payload.data(), static_cast<unsigned>(payload.size()))));
-         }},
-        {"huge_count_crc_fixed",
-         [](Bytes &b) {
-             put32(b, 24, 0xffffffffu);
-             const Bytes payload(b.begin() + 8, b.end());
-             put32(b, 4, static_cast<std::uint32_t>(crc32(0, payload.data(), static_cast<unsigned>(payload.size()))));
-         }},
+        { "payload_byte_flipped", [](Bytes &b) { b[60] ^= 1; } },
+        { "truncated", [](Bytes &b) { b.resize(b.size() - 4); } },
+        { "empty", [](Bytes &b) { b.clear(); } },
+        { "count_beyond_data_crc_fixed",
+            [](Bytes &b) {
+                put32(b, 20, 11);
+                const Bytes payload(b.begin() + 8, b.end());
+                put32(
+                    b, 4, static_cast<std::uint32_t>(crc32(0, payload.data(), static_cast<unsigned>(payload.size()))));
+            } },
+        { "huge_count_crc_fixed",
+            [](Bytes &b) {
+                put32(b, 24, 0xffffffffu);
+                const Bytes payload(b.begin() + 8, b.end());
+                put32(
+                    b, 4, static_cast<std::uint32_t>(crc32(0, payload.data(), static_cast<unsigned>(payload.size()))));
+            } },
     };
     for (const auto &[name, damage] : damages) {
         Bytes bytes = real;
@@ -265,14 +264,14 @@ TEST(SimpleIndexTest, FindsEveryEntryAndNothingElseHoweverHashesSpread)
 {
     std::mt19937_64 random(7);
     const std::vector<std::pair<const char *, std::function<std::uint64_t(std::uint64_t)>>> spreads = {
-        {"even", [&](std::uint64_t) { return random(); }},
-        {"clustered", [&](std::uint64_t i) { return (i < 900 ? 0 : ~0ULL - 5000) + i * 3; }},
-        {"one_outlier", [&](std::uint64_t i) { return i == 0 ? ~0ULL : i * 2; }},
+        { "even", [&](std::uint64_t) { return random(); } },
+        { "clustered", [&](std::uint64_t i) { return (i < 900 ? 0 : ~0ULL - 5000) + i * 3; } },
+        { "one_outlier", [&](std::uint64_t i) { return i == 0 ? ~0ULL : i * 2; } },
     };
     for (const auto &[name, hashOf] : spreads) {
         std::vector<writer::IndexRecord> records;
         for (std::uint64_t i = 0; i < 1000; ++i)
-            records.push_back({hashOf(i), 1, 256});
+            records.push_back({ hashOf(i), 1, 256 });
         const auto index = parseSimpleIndex(bytesOf(writer::simpleIndexFile(records, 1)));
         ASSERT_TRUE(index.has_value()) << name;
         for (const writer::IndexRecord &record : records) {
@@ -281,9 +280,9 @@ TEST(SimpleIndexTest, FindsEveryEntryAndNothingElseHoweverHashesSpread)
             EXPECT_EQ(found->hash, record.hash) << name;
             // A neighbour that is not in the index is not found.
             if (index->find(record.hash + 1) != nullptr) {
-                EXPECT_NE(std::find_if(records.begin(), records.end(),
-                                       [&](const auto &r) { return r.hash == record.hash + 1; }),
-                          records.end())
+                EXPECT_NE(std::find_if(
+                              records.begin(), records.end(), [&](const auto &r) { return r.hash == record.hash + 1; }),
+                    records.end())
                     << name;
             }
         }
@@ -292,7 +291,7 @@ TEST(SimpleIndexTest, FindsEveryEntryAndNothingElseHoweverHashesSpread)
 
 TEST(SimpleIndexTest, WriterOutputReadsBack)
 {
-    const Bytes bytes = bytesOf(writer::simpleIndexFile({{5, 13441779704000000, 300}, {2, 0, 10}}, 42));
+    const Bytes bytes = bytesOf(writer::simpleIndexFile({ { 5, 13441779704000000, 300 }, { 2, 0, 10 } }, 42));
     const auto index = parseSimpleIndex(bytes);
     ASSERT_TRUE(index.has_value());
     ASSERT_EQ(index->entries().size(), 2u);
@@ -308,29 +307,28 @@ struct KeyCase {
     const char *url;
 };
 
-class CacheKeyTest : public testing::TestWithParam<KeyCase> {};
+class CacheKeyTest : public testing::TestWithParam<KeyCase> { };
 
 TEST_P(CacheKeyTest, GivesTheUrl)
 {
     EXPECT_EQ(urlFromCacheKey(GetParam().key), GetParam().url);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Forms, CacheKeyTest,
-    testing::Values(
-        KeyCase{"double_keyed", "1/0/_dk_http://127.0.0.1 http://127.0.0.1 http://127.0.0.1:41079/page2",
-                "http://127.0.0.1:41079/page2"},
-        KeyCase{"cross_site_frame", "1/0/_dk_http://127.0.0.1 http://localhost http://localhost:41079/img/framed.png",
-                "http://localhost:41079/img/framed.png"},
-        KeyCase{"subframe_document", "1/0/_dk_s_http://127.0.0.1 http://localhost http://localhost:41079/frame",
-                "http://localhost:41079/frame"},
-        KeyCase{"cross_site_navigation", "1/0/_dk_cn_http://a.test http://a.test http://b.test/x", "http://b.test/x"},
-        KeyCase{"no_credentials_post", "0/17/_dk_http://a.test http://a.test http://a.test/form",
-                "http://a.test/form"},
-        KeyCase{"legacy", "0/http://x.test/", "http://x.test/"},
-        KeyCase{"bare_url", "http://x.test/a?b=1/2", "http://x.test/a?b=1/2"},
-        KeyCase{"isolation_without_url", "1/0/_dk_nothing", "1/0/_dk_nothing"},
-        KeyCase{"isolation_ending_in_blank", "1/0/_dk_a b ", "1/0/_dk_a b "}),
+INSTANTIATE_TEST_SUITE_P(Forms, CacheKeyTest,
+    testing::Values(KeyCase { "double_keyed", "1/0/_dk_http://127.0.0.1 http://127.0.0.1 http://127.0.0.1:41079/page2",
+                        "http://127.0.0.1:41079/page2" },
+        KeyCase { "cross_site_frame", "1/0/_dk_http://127.0.0.1 http://localhost http://localhost:41079/img/framed.png",
+            "http://localhost:41079/img/framed.png" },
+        KeyCase { "subframe_document", "1/0/_dk_s_http://127.0.0.1 http://localhost http://localhost:41079/frame",
+            "http://localhost:41079/frame" },
+        KeyCase {
+            "cross_site_navigation", "1/0/_dk_cn_http://a.test http://a.test http://b.test/x", "http://b.test/x" },
+        KeyCase {
+            "no_credentials_post", "0/17/_dk_http://a.test http://a.test http://a.test/form", "http://a.test/form" },
+        KeyCase { "legacy", "0/http://x.test/", "http://x.test/" },
+        KeyCase { "bare_url", "http://x.test/a?b=1/2", "http://x.test/a?b=1/2" },
+        KeyCase { "isolation_without_url", "1/0/_dk_nothing", "1/0/_dk_nothing" },
+        KeyCase { "isolation_ending_in_blank", "1/0/_dk_a b ", "1/0/_dk_a b " }),
     [](const auto &param) { return std::string(param.param.name); });
 
 TEST(CacheKeyTest, EachFileNameKeepsItsOwnText)
@@ -355,8 +353,8 @@ TEST(CacheKeyTest, FileNameIsTheLittleEndianSha1Prefix)
     ASSERT_TRUE(parseEntryFileName("00000000000000ff_s", hash, suffix));
     EXPECT_EQ(hash, 0xffu);
     EXPECT_EQ(suffix, 's');
-    for (const char *bad : {"00000000000000FF_0", "0000000000000ff_0", "00000000000000ff-0", "index",
-                            "todelete_00000000000000ff_0", "00000000000000ff_0x"})
+    for (const char *bad : { "00000000000000FF_0", "0000000000000ff_0", "00000000000000ff-0", "index",
+             "todelete_00000000000000ff_0", "00000000000000ff_0x" })
         EXPECT_FALSE(parseEntryFileName(bad, hash, suffix)) << bad;
 }
 

@@ -46,7 +46,8 @@ void make(const std::string &root, const Item &item)
     const std::string path = root + '/' + item.path;
     makeFolders(path.substr(0, path.rfind('/')));
     if (item.what == "db") {
-        writer::SqliteFileWriter file(path, "CREATE TABLE meta(key LONGVARCHAR NOT NULL UNIQUE PRIMARY KEY, value LONGVARCHAR)");
+        writer::SqliteFileWriter file(
+            path, "CREATE TABLE meta(key LONGVARCHAR NOT NULL UNIQUE PRIMARY KEY, value LONGVARCHAR)");
     } else if (item.what == "cache") {
         makeFolders(path + "/index-dir");
         writer::writeFile(path + "/index", writer::fakeIndexFile());
@@ -73,12 +74,12 @@ std::vector<std::string> storesUnder(const HomePaths &paths)
     std::vector<std::string> lines;
     for (const ChromiumProfile &p : findChromiumProfiles(paths)) {
         lines.push_back("C " + p.label() + '|' + relativeTo(p.cacheDir, home) + '|' + relativeTo(p.cookiesPath, home)
-                        + '|' + relativeTo(p.historyPath, home) + '|' + relativeTo(p.appHistoryPath, home)
-                        + (p.heldFolders.empty() ? "" : "|held"));
+            + '|' + relativeTo(p.historyPath, home) + '|' + relativeTo(p.appHistoryPath, home)
+            + (p.heldFolders.empty() ? "" : "|held"));
     }
     for (const firefox::FirefoxProfile &p : firefox::findFirefoxProfiles(paths)) {
-        lines.push_back("F " + (p.installation.empty() ? "" : p.installation + ' ') + p.application + ' ' + p.name
-                        + '|' + relativeTo(p.profileDir, home) + '|' + relativeTo(p.cacheDir, home));
+        lines.push_back("F " + (p.installation.empty() ? "" : p.installation + ' ') + p.application + ' ' + p.name + '|'
+            + relativeTo(p.profileDir, home) + '|' + relativeTo(p.cacheDir, home));
     }
     std::sort(lines.begin(), lines.end());
     return lines;
@@ -100,7 +101,7 @@ void PrintTo(const LayoutCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class Layouts : public ::testing::TestWithParam<LayoutCase> {};
+class Layouts : public ::testing::TestWithParam<LayoutCase> { };
 
 TEST_P(Layouts, GiveTheirStores)
 {
@@ -114,164 +115,163 @@ TEST_P(Layouts, GiveTheirStores)
     EXPECT_EQ(storesUnder(HomePaths::forHome(home)), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Discovery, Layouts,
+INSTANTIATE_TEST_SUITE_P(Discovery, Layouts,
     ::testing::Values(
-        LayoutCase{"snap_and_flatpak_browsers",
-                   {
-                       {"snap/firefox/common/.mozilla/firefox/profiles.ini", ini("default", "ab.default")},
-                       {"snap/firefox/common/.mozilla/firefox/ab.default", "dir"},
-                       {"snap/firefox/123", "dir"},
-                       {"snap/firefox/current", "link:123"},
-                       {"snap/chromium/common/chromium/Default/Cookies", "db"},
-                       {"snap/chromium/common/.cache/chromium/Default/Cache/Cache_Data", "cache"},
-                       {"snap/chromium/2345", "dir"},
-                       {"snap/chromium/current", "link:2345"},
-                       {"snap/brave/77/.config/BraveSoftware/Brave-Browser/Default/History", "db"},
-                       {"snap/brave/current", "link:77"},
-                       {"snap/brave/common/.cache/BraveSoftware/Brave-Browser/Default/Cache/Cache_Data", "cache"},
-                       {"snap/opera/9/.config/opera/Cookies", "db"},
-                       {"snap/opera/current", "link:9"},
-                       {"snap/opera/common/.cache/opera/Cache/Cache_Data", "cache"},
-                       {".var/app/org.chromium.Chromium/config/chromium/Default/Cookies", "db"},
-                       {".var/app/org.chromium.Chromium/cache/chromium/Default/Cache/Cache_Data", "cache"},
-                       {".var/app/com.google.Chrome/config/google-chrome-unstable/Profile 1/Cookies", "db"},
-                       {".var/app/org.mozilla.firefox/.mozilla/firefox/profiles.ini", ini("old", "x.old")},
-                       {".var/app/org.mozilla.firefox/.mozilla/firefox/x.old", "dir"},
-                       {".var/app/org.mozilla.firefox/config/mozilla/firefox/profiles.ini", ini("new", "y.new")},
-                       {".var/app/org.mozilla.firefox/config/mozilla/firefox/y.new", "dir"},
-                       {".var/app/org.mozilla.Thunderbird/.thunderbird/profiles.ini", ini("tb", "t.default")},
-                       {".var/app/org.mozilla.Thunderbird/.thunderbird/t.default", "dir"},
-                   },
-                   {
-                       "C snap chromium chromium Default|snap/chromium/common/.cache/chromium/Default/Cache/Cache_Data|"
-                       "snap/chromium/common/chromium/Default/Cookies||",
-                       "C snap brave BraveSoftware/Brave-Browser Default|"
-                       "snap/brave/common/.cache/BraveSoftware/Brave-Browser/Default/Cache/Cache_Data||"
-                       "snap/brave/77/.config/BraveSoftware/Brave-Browser/Default/History|",
-                       "C snap opera opera|snap/opera/common/.cache/opera/Cache/Cache_Data|"
-                       "snap/opera/9/.config/opera/Cookies||",
-                       "C flatpak org.chromium.Chromium chromium Default|"
-                       ".var/app/org.chromium.Chromium/cache/chromium/Default/Cache/Cache_Data|"
-                       ".var/app/org.chromium.Chromium/config/chromium/Default/Cookies||",
-                       "C flatpak com.google.Chrome google-chrome-unstable Profile 1||"
-                       ".var/app/com.google.Chrome/config/google-chrome-unstable/Profile 1/Cookies||",
-                       "F snap firefox firefox default|snap/firefox/common/.mozilla/firefox/ab.default|"
-                       "snap/firefox/common/.cache/mozilla/firefox/ab.default/cache2",
-                       "F flatpak org.mozilla.firefox firefox new|"
-                       ".var/app/org.mozilla.firefox/config/mozilla/firefox/y.new|"
-                       ".var/app/org.mozilla.firefox/cache/mozilla/firefox/y.new/cache2",
-                       "F flatpak org.mozilla.firefox firefox old|.var/app/org.mozilla.firefox/.mozilla/firefox/x.old|"
-                       ".var/app/org.mozilla.firefox/cache/mozilla/firefox/x.old/cache2",
-                       "F flatpak org.mozilla.Thunderbird thunderbird tb|"
-                       ".var/app/org.mozilla.Thunderbird/.thunderbird/t.default|"
-                       ".var/app/org.mozilla.Thunderbird/cache/thunderbird/t.default/cache2",
-                   }},
-        LayoutCase{"channels_forks_and_mail",
-                   {
-                       {".config/google-chrome-beta/Default/Cookies", "db"},
-                       {".config/opera/Cookies", "db"},
-                       {".cache/opera/Cache/Cache_Data", "cache"},
-                       {".config/opera-developer/Default/Cookies", "db"},
-                       {".config/yandex-browser/Default/History", "db"},
-                       {".config/thorium/Default/Cookies", "db"},
-                       {".config/naver-whale/Default/Cookies", "db"},
-                       {".thunderbird/profiles.ini", ini("tb", "t.default-default")},
-                       {".thunderbird/t.default-default", "dir"},
-                       {".librewolf/profiles.ini", ini("lw", "l.default")},
-                       {".librewolf/l.default", "dir"},
-                       {".config/librewolf/librewolf/profiles.ini", ini("lwx", "m.default")},
-                       {".config/librewolf/librewolf/m.default", "dir"},
-                       {".waterfox/profiles.ini", ini("wf", "w.default")},
-                       {".waterfox/w.default", "dir"},
-                       {".floorp/profiles.ini", ini("fl", "f.default")},
-                       {".floorp/f.default", "dir"},
-                       {".zen/profiles.ini", ini("zn", "z.default")},
-                       {".zen/z.default", "dir"},
-                       {".moonchild productions/pale moon/profiles.ini", ini("pm", "p.default")},
-                       {".moonchild productions/pale moon/p.default", "dir"},
-                       {".mozilla/seamonkey/profiles.ini", ini("sm", "s.default")},
-                       {".mozilla/seamonkey/s.default", "dir"},
-                       {".local/share/firefoxpwa/profiles/01HX/places.sqlite", "db"},
-                       {".local/share/firefoxpwa/profiles/02EMPTY", "dir"},
-                   },
-                   {
-                       "C google-chrome-beta Default||.config/google-chrome-beta/Default/Cookies||",
-                       "C opera|.cache/opera/Cache/Cache_Data|.config/opera/Cookies||",
-                       "C opera-developer Default||.config/opera-developer/Default/Cookies||",
-                       "C yandex-browser Default|||.config/yandex-browser/Default/History|",
-                       "C thorium Default||.config/thorium/Default/Cookies||",
-                       "C naver-whale Default||.config/naver-whale/Default/Cookies||",
-                       "F thunderbird tb|.thunderbird/t.default-default|.cache/thunderbird/t.default-default/cache2",
-                       "F librewolf lw|.librewolf/l.default|.cache/librewolf/l.default/cache2",
-                       "F librewolf lwx|.config/librewolf/librewolf/m.default|"
-                       ".cache/librewolf/librewolf/m.default/cache2",
-                       "F waterfox wf|.waterfox/w.default|.cache/waterfox/w.default/cache2",
-                       "F floorp fl|.floorp/f.default|.cache/floorp/f.default/cache2",
-                       "F zen zn|.zen/z.default|.cache/zen/z.default/cache2",
-                       "F pale moon pm|.moonchild productions/pale moon/p.default|"
-                       ".cache/moonchild productions/pale moon/p.default/cache2",
-                       "F seamonkey sm|.mozilla/seamonkey/s.default|.cache/mozilla/seamonkey/s.default/cache2",
-                       "F firefoxpwa 01HX|.local/share/firefoxpwa/profiles/01HX|"
-                       ".local/share/firefoxpwa/profiles/01HX/cache2",
-                   }},
-        LayoutCase{"applications_found_by_their_files",
-                   {
-                       {".config/Code/Cookies", "db"},
-                       {".config/Code/Cache/Cache_Data", "cache"},
-                       {".config/Code/Partitions/work/Cookies", "db"},
-                       {".config/Code/Partitions/empty", "dir"},
-                       {".config/NotAStore/Cookies", "file:name=value"},
-                       {".config/Other/settings.json", "file:{}"},
-                       {".config/MyBrowser/Local State", "file:{}"},
-                       {".config/MyBrowser/Default/Cookies", "db"},
-                       {".cache/MyBrowser/Default/Cache/Cache_Data", "cache"},
-                       {".local/share/konqueror/QtWebEngine/Default/Cookies", "db"},
-                       {".cache/konqueror/QtWebEngine/Default/Cache", "cache"},
-                       {".local/share/Org/App/QtWebEngine/Default/Cookies", "db"},
-                       {".cache/Org/App/QtWebEngine/Default/Cache/Cache_Data", "cache"},
-                       {".local/share/Org/Empty/QtWebEngine/Default", "dir"},
-                       {".local/share/qutebrowser/webengine/Cookies", "db"},
-                       {".local/share/qutebrowser/history.sqlite", "db"},
-                       {".cache/qutebrowser/webengine/Cache", "cache"},
-                       {".config/falkon/profiles/default/Cookies", "db"},
-                       {".config/falkon/profiles/default/browsedata.db", "db"},
-                       {".cache/falkon/default/Cache", "cache"},
-                       {"snap/discord/5/.config/discord/Cookies", "db"},
-                       {"snap/discord/current", "link:5"},
-                       {".var/app/com.slack.Slack/config/Slack/Cache/Cache_Data", "cache"},
-                   },
-                   {
-                       "C Code|.config/Code/Cache/Cache_Data|.config/Code/Cookies|||held",
-                       "C Code Partitions/work||.config/Code/Partitions/work/Cookies|||held",
-                       "C MyBrowser Default|.cache/MyBrowser/Default/Cache/Cache_Data|"
-                       ".config/MyBrowser/Default/Cookies|||held",
-                       "C konqueror/QtWebEngine Default|.cache/konqueror/QtWebEngine/Default/Cache|"
-                       ".local/share/konqueror/QtWebEngine/Default/Cookies|||held",
-                       "C Org/App/QtWebEngine Default|.cache/Org/App/QtWebEngine/Default/Cache/Cache_Data|"
-                       ".local/share/Org/App/QtWebEngine/Default/Cookies|||held",
-                       "C qutebrowser webengine|.cache/qutebrowser/webengine/Cache|"
-                       ".local/share/qutebrowser/webengine/Cookies||.local/share/qutebrowser/history.sqlite|held",
-                       "C falkon default|.cache/falkon/default/Cache|.config/falkon/profiles/default/Cookies||"
-                       ".config/falkon/profiles/default/browsedata.db|held",
-                       "C snap discord discord||snap/discord/5/.config/discord/Cookies|||held",
-                       "C flatpak com.slack.Slack Slack|.var/app/com.slack.Slack/config/Slack/Cache/Cache_Data||||held",
-                   }},
-        LayoutCase{"the_same_store_reached_twice_is_listed_once",
-                   {
-                       {".config/chromium/Default/Cookies", "db"},
-                       {".config/google-chrome", "link:chromium"},
-                       {".config/Code/Cookies", "db"},
-                       {".config/CodeAgain", "link:Code"},
-                       {".config/mozilla/firefox/profiles.ini", ini("a", "s.shared")},
-                       {".config/mozilla/firefox/s.shared", "dir"},
-                       {".mozilla/firefox/profiles.ini", ini("b", "../../.config/mozilla/firefox/s.shared")},
-                   },
-                   {
-                       "C chromium Default||.config/chromium/Default/Cookies||",
-                       "C Code||.config/Code/Cookies|||held",
-                       "F firefox a|.config/mozilla/firefox/s.shared|.cache/mozilla/firefox/s.shared/cache2",
-                   }}),
+        LayoutCase { "snap_and_flatpak_browsers",
+            {
+                { "snap/firefox/common/.mozilla/firefox/profiles.ini", ini("default", "ab.default") },
+                { "snap/firefox/common/.mozilla/firefox/ab.default", "dir" },
+                { "snap/firefox/123", "dir" },
+                { "snap/firefox/current", "link:123" },
+                { "snap/chromium/common/chromium/Default/Cookies", "db" },
+                { "snap/chromium/common/.cache/chromium/Default/Cache/Cache_Data", "cache" },
+                { "snap/chromium/2345", "dir" },
+                { "snap/chromium/current", "link:2345" },
+                { "snap/brave/77/.config/BraveSoftware/Brave-Browser/Default/History", "db" },
+                { "snap/brave/current", "link:77" },
+                { "snap/brave/common/.cache/BraveSoftware/Brave-Browser/Default/Cache/Cache_Data", "cache" },
+                { "snap/opera/9/.config/opera/Cookies", "db" },
+                { "snap/opera/current", "link:9" },
+                { "snap/opera/common/.cache/opera/Cache/Cache_Data", "cache" },
+                { ".var/app/org.chromium.Chromium/config/chromium/Default/Cookies", "db" },
+                { ".var/app/org.chromium.Chromium/cache/chromium/Default/Cache/Cache_Data", "cache" },
+                { ".var/app/com.google.Chrome/config/google-chrome-unstable/Profile 1/Cookies", "db" },
+                { ".var/app/org.mozilla.firefox/.mozilla/firefox/profiles.ini", ini("old", "x.old") },
+                { ".var/app/org.mozilla.firefox/.mozilla/firefox/x.old", "dir" },
+                { ".var/app/org.mozilla.firefox/config/mozilla/firefox/profiles.ini", ini("new", "y.new") },
+                { ".var/app/org.mozilla.firefox/config/mozilla/firefox/y.new", "dir" },
+                { ".var/app/org.mozilla.Thunderbird/.thunderbird/profiles.ini", ini("tb", "t.default") },
+                { ".var/app/org.mozilla.Thunderbird/.thunderbird/t.default", "dir" },
+            },
+            {
+                "C snap chromium chromium Default|snap/chromium/common/.cache/chromium/Default/Cache/Cache_Data|"
+                "snap/chromium/common/chromium/Default/Cookies||",
+                "C snap brave BraveSoftware/Brave-Browser Default|"
+                "snap/brave/common/.cache/BraveSoftware/Brave-Browser/Default/Cache/Cache_Data||"
+                "snap/brave/77/.config/BraveSoftware/Brave-Browser/Default/History|",
+                "C snap opera opera|snap/opera/common/.cache/opera/Cache/Cache_Data|"
+                "snap/opera/9/.config/opera/Cookies||",
+                "C flatpak org.chromium.Chromium chromium Default|"
+                ".var/app/org.chromium.Chromium/cache/chromium/Default/Cache/Cache_Data|"
+                ".var/app/org.chromium.Chromium/config/chromium/Default/Cookies||",
+                "C flatpak com.google.Chrome google-chrome-unstable Profile 1||"
+                ".var/app/com.google.Chrome/config/google-chrome-unstable/Profile 1/Cookies||",
+                "F snap firefox firefox default|snap/firefox/common/.mozilla/firefox/ab.default|"
+                "snap/firefox/common/.cache/mozilla/firefox/ab.default/cache2",
+                "F flatpak org.mozilla.firefox firefox new|"
+                ".var/app/org.mozilla.firefox/config/mozilla/firefox/y.new|"
+                ".var/app/org.mozilla.firefox/cache/mozilla/firefox/y.new/cache2",
+                "F flatpak org.mozilla.firefox firefox old|.var/app/org.mozilla.firefox/.mozilla/firefox/x.old|"
+                ".var/app/org.mozilla.firefox/cache/mozilla/firefox/x.old/cache2",
+                "F flatpak org.mozilla.Thunderbird thunderbird tb|"
+                ".var/app/org.mozilla.Thunderbird/.thunderbird/t.default|"
+                ".var/app/org.mozilla.Thunderbird/cache/thunderbird/t.default/cache2",
+            } },
+        LayoutCase { "channels_forks_and_mail",
+            {
+                { ".config/google-chrome-beta/Default/Cookies", "db" },
+                { ".config/opera/Cookies", "db" },
+                { ".cache/opera/Cache/Cache_Data", "cache" },
+                { ".config/opera-developer/Default/Cookies", "db" },
+                { ".config/yandex-browser/Default/History", "db" },
+                { ".config/thorium/Default/Cookies", "db" },
+                { ".config/naver-whale/Default/Cookies", "db" },
+                { ".thunderbird/profiles.ini", ini("tb", "t.default-default") },
+                { ".thunderbird/t.default-default", "dir" },
+                { ".librewolf/profiles.ini", ini("lw", "l.default") },
+                { ".librewolf/l.default", "dir" },
+                { ".config/librewolf/librewolf/profiles.ini", ini("lwx", "m.default") },
+                { ".config/librewolf/librewolf/m.default", "dir" },
+                { ".waterfox/profiles.ini", ini("wf", "w.default") },
+                { ".waterfox/w.default", "dir" },
+                { ".floorp/profiles.ini", ini("fl", "f.default") },
+                { ".floorp/f.default", "dir" },
+                { ".zen/profiles.ini", ini("zn", "z.default") },
+                { ".zen/z.default", "dir" },
+                { ".moonchild productions/pale moon/profiles.ini", ini("pm", "p.default") },
+                { ".moonchild productions/pale moon/p.default", "dir" },
+                { ".mozilla/seamonkey/profiles.ini", ini("sm", "s.default") },
+                { ".mozilla/seamonkey/s.default", "dir" },
+                { ".local/share/firefoxpwa/profiles/01HX/places.sqlite", "db" },
+                { ".local/share/firefoxpwa/profiles/02EMPTY", "dir" },
+            },
+            {
+                "C google-chrome-beta Default||.config/google-chrome-beta/Default/Cookies||",
+                "C opera|.cache/opera/Cache/Cache_Data|.config/opera/Cookies||",
+                "C opera-developer Default||.config/opera-developer/Default/Cookies||",
+                "C yandex-browser Default|||.config/yandex-browser/Default/History|",
+                "C thorium Default||.config/thorium/Default/Cookies||",
+                "C naver-whale Default||.config/naver-whale/Default/Cookies||",
+                "F thunderbird tb|.thunderbird/t.default-default|.cache/thunderbird/t.default-default/cache2",
+                "F librewolf lw|.librewolf/l.default|.cache/librewolf/l.default/cache2",
+                "F librewolf lwx|.config/librewolf/librewolf/m.default|"
+                ".cache/librewolf/librewolf/m.default/cache2",
+                "F waterfox wf|.waterfox/w.default|.cache/waterfox/w.default/cache2",
+                "F floorp fl|.floorp/f.default|.cache/floorp/f.default/cache2",
+                "F zen zn|.zen/z.default|.cache/zen/z.default/cache2",
+                "F pale moon pm|.moonchild productions/pale moon/p.default|"
+                ".cache/moonchild productions/pale moon/p.default/cache2",
+                "F seamonkey sm|.mozilla/seamonkey/s.default|.cache/mozilla/seamonkey/s.default/cache2",
+                "F firefoxpwa 01HX|.local/share/firefoxpwa/profiles/01HX|"
+                ".local/share/firefoxpwa/profiles/01HX/cache2",
+            } },
+        LayoutCase { "applications_found_by_their_files",
+            {
+                { ".config/Code/Cookies", "db" },
+                { ".config/Code/Cache/Cache_Data", "cache" },
+                { ".config/Code/Partitions/work/Cookies", "db" },
+                { ".config/Code/Partitions/empty", "dir" },
+                { ".config/NotAStore/Cookies", "file:name=value" },
+                { ".config/Other/settings.json", "file:{}" },
+                { ".config/MyBrowser/Local State", "file:{}" },
+                { ".config/MyBrowser/Default/Cookies", "db" },
+                { ".cache/MyBrowser/Default/Cache/Cache_Data", "cache" },
+                { ".local/share/konqueror/QtWebEngine/Default/Cookies", "db" },
+                { ".cache/konqueror/QtWebEngine/Default/Cache", "cache" },
+                { ".local/share/Org/App/QtWebEngine/Default/Cookies", "db" },
+                { ".cache/Org/App/QtWebEngine/Default/Cache/Cache_Data", "cache" },
+                { ".local/share/Org/Empty/QtWebEngine/Default", "dir" },
+                { ".local/share/qutebrowser/webengine/Cookies", "db" },
+                { ".local/share/qutebrowser/history.sqlite", "db" },
+                { ".cache/qutebrowser/webengine/Cache", "cache" },
+                { ".config/falkon/profiles/default/Cookies", "db" },
+                { ".config/falkon/profiles/default/browsedata.db", "db" },
+                { ".cache/falkon/default/Cache", "cache" },
+                { "snap/discord/5/.config/discord/Cookies", "db" },
+                { "snap/discord/current", "link:5" },
+                { ".var/app/com.slack.Slack/config/Slack/Cache/Cache_Data", "cache" },
+            },
+            {
+                "C Code|.config/Code/Cache/Cache_Data|.config/Code/Cookies|||held",
+                "C Code Partitions/work||.config/Code/Partitions/work/Cookies|||held",
+                "C MyBrowser Default|.cache/MyBrowser/Default/Cache/Cache_Data|"
+                ".config/MyBrowser/Default/Cookies|||held",
+                "C konqueror/QtWebEngine Default|.cache/konqueror/QtWebEngine/Default/Cache|"
+                ".local/share/konqueror/QtWebEngine/Default/Cookies|||held",
+                "C Org/App/QtWebEngine Default|.cache/Org/App/QtWebEngine/Default/Cache/Cache_Data|"
+                ".local/share/Org/App/QtWebEngine/Default/Cookies|||held",
+                "C qutebrowser webengine|.cache/qutebrowser/webengine/Cache|"
+                ".local/share/qutebrowser/webengine/Cookies||.local/share/qutebrowser/history.sqlite|held",
+                "C falkon default|.cache/falkon/default/Cache|.config/falkon/profiles/default/Cookies||"
+                ".config/falkon/profiles/default/browsedata.db|held",
+                "C snap discord discord||snap/discord/5/.config/discord/Cookies|||held",
+                "C flatpak com.slack.Slack Slack|.var/app/com.slack.Slack/config/Slack/Cache/Cache_Data||||held",
+            } },
+        LayoutCase { "the_same_store_reached_twice_is_listed_once",
+            {
+                { ".config/chromium/Default/Cookies", "db" },
+                { ".config/google-chrome", "link:chromium" },
+                { ".config/Code/Cookies", "db" },
+                { ".config/CodeAgain", "link:Code" },
+                { ".config/mozilla/firefox/profiles.ini", ini("a", "s.shared") },
+                { ".config/mozilla/firefox/s.shared", "dir" },
+                { ".mozilla/firefox/profiles.ini", ini("b", "../../.config/mozilla/firefox/s.shared") },
+            },
+            {
+                "C chromium Default||.config/chromium/Default/Cookies||",
+                "C Code||.config/Code/Cookies|||held",
+                "F firefox a|.config/mozilla/firefox/s.shared|.cache/mozilla/firefox/s.shared/cache2",
+            } }),
     [](const ::testing::TestParamInfo<LayoutCase> &param) { return std::string(param.param.name); });
 
 bool deleteEntry(const std::string &url)
@@ -319,31 +319,34 @@ TEST(BadHome, DiscoveryEndsListsWhatIsRealAndNeverLeavesTheHome)
     const auto outsideBefore = treeDigest(outside);
 
     const std::vector<Item> items = {
-        {".config/Real/Cookies", "db"},
-        {".config/loop", "link:loop"},
-        {".config/a", "link:b"},
-        {".config/b", "link:a"},
-        {".config/up", "link:.."},
-        {".config/Evil", "link:" + outside + "/store"},
-        {".config/chromium/Default/Preferences", "file:{}"},
-        {".config/chromium/Default/Cookies", "link:" + outside + "/store/Cookies"},
-        {".config/chromium/Profile 1", "link:/"},
-        {".local/share/deep/QtWebEngine", "link:.."},
-        {".local/share/far/QtWebEngine", "link:" + outside},
-        {"snap/loopy/current", "link:current"},
-        {"snap/loopy/common", "link:../loopy"},
-        {".var/app/x.y.Z/config", "link:../x.y.Z"},
-        {".var/app/x.y.Z/.mozilla", "link:/"},
-        {".mozilla/firefox/profiles.ini",
-         "file:[Profile0]\nName=abs\nIsRelative=0\nPath=" + outside + "/profile\n\n"
-         "[Profile1]\nName=up\nIsRelative=1\nPath=../../../../../../../.." + outside + "/profile\n\n"
-         "[Profile2]\nName=other\nIsRelative=1\nPath=../../.config/mozilla/firefox/p.real\n\n"
-         "[Profile3]\nName=root\nIsRelative=0\nPath=/\n"},
-        {".config/mozilla/firefox/profiles.ini",
-         "file:[Profile0]\nName=real\nIsRelative=1\nPath=p.real\n\n"
-         "[Profile1]\nName=back\nIsRelative=1\nPath=../../../.mozilla/firefox/p.real\n"},
-        {".config/mozilla/firefox/p.real", "dir"},
-        {".config/locked/Cookies", "db"},
+        { ".config/Real/Cookies", "db" },
+        { ".config/loop", "link:loop" },
+        { ".config/a", "link:b" },
+        { ".config/b", "link:a" },
+        { ".config/up", "link:.." },
+        { ".config/Evil", "link:" + outside + "/store" },
+        { ".config/chromium/Default/Preferences", "file:{}" },
+        { ".config/chromium/Default/Cookies", "link:" + outside + "/store/Cookies" },
+        { ".config/chromium/Profile 1", "link:/" },
+        { ".local/share/deep/QtWebEngine", "link:.." },
+        { ".local/share/far/QtWebEngine", "link:" + outside },
+        { "snap/loopy/current", "link:current" },
+        { "snap/loopy/common", "link:../loopy" },
+        { ".var/app/x.y.Z/config", "link:../x.y.Z" },
+        { ".var/app/x.y.Z/.mozilla", "link:/" },
+        { ".mozilla/firefox/profiles.ini",
+            "file:[Profile0]\nName=abs\nIsRelative=0\nPath=" + outside
+                + "/profile\n\n"
+                  "[Profile1]\nName=up\nIsRelative=1\nPath=../../../../../../../.."
+                + outside
+                + "/profile\n\n"
+                  "[Profile2]\nName=other\nIsRelative=1\nPath=../../.config/mozilla/firefox/p.real\n\n"
+                  "[Profile3]\nName=root\nIsRelative=0\nPath=/\n" },
+        { ".config/mozilla/firefox/profiles.ini",
+            "file:[Profile0]\nName=real\nIsRelative=1\nPath=p.real\n\n"
+            "[Profile1]\nName=back\nIsRelative=1\nPath=../../../.mozilla/firefox/p.real\n" },
+        { ".config/mozilla/firefox/p.real", "dir" },
+        { ".config/locked/Cookies", "db" },
     };
     for (const Item &item : items)
         make(home, item);
@@ -357,9 +360,9 @@ TEST(BadHome, DiscoveryEndsListsWhatIsRealAndNeverLeavesTheHome)
     ::chmod((home + "/.config/locked").c_str(), 0700);
 
     // The root user reads the unreadable folder all the same.
-    std::vector<std::string> expected = {"C Real||.config/Real/Cookies|||held", "C chromium Default||||",
-                                         "F firefox real|.config/mozilla/firefox/p.real|"
-                                         ".cache/mozilla/firefox/p.real/cache2"};
+    std::vector<std::string> expected = { "C Real||.config/Real/Cookies|||held", "C chromium Default||||",
+        "F firefox real|.config/mozilla/firefox/p.real|"
+        ".cache/mozilla/firefox/p.real/cache2" };
     if (::geteuid() == 0)
         expected.push_back("C locked||.config/locked/Cookies|||held");
     std::sort(expected.begin(), expected.end());
@@ -381,8 +384,8 @@ TEST(LocklessStore, IsNeverChangedWhileAnotherProcessHoldsItsFiles)
     ChromiumProfileFixture partition(home.path() + "/.config", home.path() + "/.cache", "SomeChat", "Partitions/main");
     writeCookie(partition.cookiesPath(), "127.0.0.1", "session");
     const std::string page = "http://127.0.0.1:8080/app.js";
-    partition.addCacheEntry({"1/0/_dk_http://127.0.0.1 http://127.0.0.1 " + page, "body", {"HTTP/1.1 200 OK"},
-                             kFixtureTime1601, {}});
+    partition.addCacheEntry(
+        { "1/0/_dk_http://127.0.0.1 http://127.0.0.1 " + page, "body", { "HTTP/1.1 200 OK" }, kFixtureTime1601, {} });
     ASSERT_NE(findListed(listUrlCache(), page), nullptr);
     ASSERT_NE(findListed(listUrlCache(), "Cookie:session@127.0.0.1/"), nullptr);
 
@@ -394,7 +397,7 @@ TEST(LocklessStore, IsNeverChangedWhileAnotherProcessHoldsItsFiles)
         FileHolder running(app + "/Local Storage/LOG");
         ASSERT_TRUE(running.opened());
         const auto held = treeDigest(home.path());
-        for (const std::string &address : {page, std::string("Cookie:session@127.0.0.1/")}) {
+        for (const std::string &address : { page, std::string("Cookie:session@127.0.0.1/") }) {
             EXPECT_FALSE(deleteEntry(address)) << address;
             EXPECT_EQ(plat::GetLastError(), plat::ERROR_SHARING_VIOLATION) << address;
         }

@@ -19,11 +19,10 @@ using quillet::firefoxwriter::cache2FileBytes;
 
 std::span<const std::uint8_t> bytesOf(const std::string &s)
 {
-    return {reinterpret_cast<const std::uint8_t *>(s.data()), s.size()};
+    return { reinterpret_cast<const std::uint8_t *>(s.data()), s.size() };
 }
 
-template <typename Case>
-std::string caseName(const ::testing::TestParamInfo<Case> &param)
+template <typename Case> std::string caseName(const ::testing::TestParamInfo<Case> &param)
 {
     return param.param.name;
 }
@@ -52,7 +51,7 @@ void PrintTo(const RealEntryCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class RealEntry : public ::testing::TestWithParam<RealEntryCase> {};
+class RealEntry : public ::testing::TestWithParam<RealEntryCase> { };
 
 TEST_P(RealEntry, ParsesWhatFirefoxWrote)
 {
@@ -81,16 +80,15 @@ TEST_P(RealEntry, ParsesWhatFirefoxWrote)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FirefoxEsr, RealEntry,
-    ::testing::Values(
-        RealEntryCase{"page", "CE2B0099403580F944B56AF92D5472E2C3B7A21A",
-                      "O^partitionKey=%28http%2C127.0.0.1%29,:http://127.0.0.1:18431/", 107, 1797305808, 3600,
-                      "HTTP/1.0 200 OK"},
-        RealEntryCase{"script", "2E662D7FFBC88B8AB0F167DED7E7FADABD1DD173",
-                      "O^partitionKey=%28http%2C127.0.0.1%29,:http://127.0.0.1:18431/app.js", 180, 1797305809,
-                      7200, "HTTP/1.0 200 OK"},
-        RealEntryCase{"about_home", "D0F48A0632B6C451791F4257697E861961F06A6F", ":about:home", 0, 1797305806, -1, ""}),
+INSTANTIATE_TEST_SUITE_P(FirefoxEsr, RealEntry,
+    ::testing::Values(RealEntryCase { "page", "CE2B0099403580F944B56AF92D5472E2C3B7A21A",
+                          "O^partitionKey=%28http%2C127.0.0.1%29,:http://127.0.0.1:18431/", 107, 1797305808, 3600,
+                          "HTTP/1.0 200 OK" },
+        RealEntryCase { "script", "2E662D7FFBC88B8AB0F167DED7E7FADABD1DD173",
+            "O^partitionKey=%28http%2C127.0.0.1%29,:http://127.0.0.1:18431/app.js", 180, 1797305809, 7200,
+            "HTTP/1.0 200 OK" },
+        RealEntryCase {
+            "about_home", "D0F48A0632B6C451791F4257697E861961F06A6F", ":about:home", 0, 1797305806, -1, "" }),
     caseName<RealEntryCase>);
 
 Cache2EntryContent sampleContent()
@@ -101,7 +99,8 @@ Cache2EntryContent sampleContent()
     content.lastFetched = 1797305900;
     content.lastModified = 1797305800;
     content.expirationTime = 1797309400;
-    content.elements = {{"request-method", "GET"}, {"response-head", "HTTP/1.1 200 OK\r\nContent-Type: text/css\r\n"}};
+    content.elements
+        = { { "request-method", "GET" }, { "response-head", "HTTP/1.1 200 OK\r\nContent-Type: text/css\r\n" } };
     return content;
 }
 
@@ -117,7 +116,7 @@ void PrintTo(const FormatCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class EntryFormat : public ::testing::TestWithParam<FormatCase> {};
+class EntryFormat : public ::testing::TestWithParam<FormatCase> { };
 
 // Every metadata version and chunk count reads back to the same fields.
 TEST_P(EntryFormat, ReadsBackWhatWasWritten)
@@ -141,16 +140,14 @@ TEST_P(EntryFormat, ReadsBackWhatWasWritten)
     EXPECT_FALSE(entry->element("ctid"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Versions, EntryFormat,
-    ::testing::Values(FormatCase{"v4_pinned", 4, 19, kCache2FlagPinned},
-                      FormatCase{"v3_one_word_trailer", 3, 19, 0},
-                      FormatCase{"v2_pinned_one_word_trailer", 2, 19, kCache2FlagPinned},
-                      FormatCase{"v1_without_flags_word", 1, 19, 0},
-                      FormatCase{"empty_body", 4, 0, 0},
-                      FormatCase{"exactly_one_chunk", 4, 256 * 1024, 0},
-                      FormatCase{"one_byte_into_second_chunk", 4, 256 * 1024 + 1, 0},
-                      FormatCase{"three_chunks_old_trailer", 3, 600000, 0}),
+INSTANTIATE_TEST_SUITE_P(Versions, EntryFormat,
+    ::testing::Values(FormatCase { "v4_pinned", 4, 19, kCache2FlagPinned },
+        FormatCase { "v3_one_word_trailer", 3, 19, 0 },
+        FormatCase { "v2_pinned_one_word_trailer", 2, 19, kCache2FlagPinned },
+        FormatCase { "v1_without_flags_word", 1, 19, 0 }, FormatCase { "empty_body", 4, 0, 0 },
+        FormatCase { "exactly_one_chunk", 4, 256 * 1024, 0 },
+        FormatCase { "one_byte_into_second_chunk", 4, 256 * 1024 + 1, 0 },
+        FormatCase { "three_chunks_old_trailer", 3, 600000, 0 }),
     caseName<FormatCase>);
 
 TEST(Cache2Entry, AlternativeDataIsNotPartOfTheBody)
@@ -160,10 +157,10 @@ TEST(Cache2Entry, AlternativeDataIsNotPartOfTheBody)
     struct {
         const char *altData;
         std::uint64_t body;
-    } const cases[] = {{"1;120,script", 120}, {"1;0,script", 0}, {"1;501,script", 500}, {"1;x,script", 500},
-                       {"garbage", 500}};
+    } const cases[] = { { "1;120,script", 120 }, { "1;0,script", 0 }, { "1;501,script", 500 }, { "1;x,script", 500 },
+        { "garbage", 500 } };
     for (const auto &c : cases) {
-        content.elements = {{"alt-data", c.altData}};
+        content.elements = { { "alt-data", c.altData } };
         std::optional<Cache2Error> error = std::nullopt;
         const std::optional<Cache2Entry> entry = parse(cache2FileBytes(content), error);
         ASSERT_TRUE(entry) << c.altData;
@@ -194,7 +191,7 @@ void PrintTo(const DamageCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class DamagedEntry : public ::testing::TestWithParam<DamageCase> {};
+class DamagedEntry : public ::testing::TestWithParam<DamageCase> { };
 
 TEST_P(DamagedEntry, IsRefusedWithItsReason)
 {
@@ -205,49 +202,41 @@ TEST_P(DamagedEntry, IsRefusedWithItsReason)
     EXPECT_EQ(error, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BadInput, DamagedEntry,
-    ::testing::Values(
-        DamageCase{"empty", [](std::string &f) { f.clear(); }, Cache2Error::TooSmall},
-        DamageCase{"three_bytes", [](std::string &f) { f.resize(3); }, Cache2Error::TooSmall},
-        DamageCase{"offset_past_the_end",
-                   [](std::string &f) { putBigEndian32(f, f.size() - 4, std::uint32_t(f.size())); },
-                   Cache2Error::BadOffset},
-        DamageCase{"offset_at_the_trailer",
-                   [](std::string &f) { putBigEndian32(f, f.size() - 4, std::uint32_t(f.size() - 7)); },
-                   Cache2Error::BadOffset},
-        DamageCase{"offset_too_small_for_the_chunk_hashes",
-                   [](std::string &f) { putBigEndian32(f, f.size() - 4, std::uint32_t(f.size() - 8)); },
-                   Cache2Error::Truncated},
-        DamageCase{"encrypted",
-                   [](std::string &f) { putBigEndian32(f, f.size() - 4, 0x80000000u | kDataSize); },
-                   Cache2Error::Encrypted},
-        DamageCase{"header_version_differs_from_trailer",
-                   [](std::string &f) { putBigEndian32(f, kHeader, 3); }, Cache2Error::BadVersion},
-        DamageCase{"unknown_version_with_old_trailer",
-                   [](std::string &f) {
-                       putBigEndian32(f, kHeader, 9);
-                       f.erase(f.size() - 8, 4);
-                   },
-                   Cache2Error::BadVersion},
-        DamageCase{"key_size_past_the_end",
-                   [](std::string &f) { putBigEndian32(f, kKeySizeField, 0xFFFFFFFFu); }, Cache2Error::Truncated},
-        DamageCase{"key_reaching_the_trailer",
-                   [](std::string &f) { putBigEndian32(f, kKeySizeField, std::uint32_t(f.size() - 8 - kKey)); },
-                   Cache2Error::Truncated},
-        DamageCase{"key_without_its_terminator",
-                   [](std::string &f) { f[kKey + sampleContent().key.size()] = 'x'; }, Cache2Error::BadKey},
-        DamageCase{"nul_inside_the_key", [](std::string &f) { f[kKey + 3] = '\0'; }, Cache2Error::BadKey},
-        DamageCase{"elements_without_final_nul", [](std::string &f) { f[f.size() - 9] = 'x'; },
-                   Cache2Error::BadElements},
-        DamageCase{"metadata_cut_short",
-                   [](std::string &f) {
-                       f.erase(f.size() - 20, 12);
-                   },
-                   Cache2Error::BadElements},
-        DamageCase{"flipped_byte_in_the_key", [](std::string &f) { f[kKey + 5] ^= 0x20; }, Cache2Error::BadHash},
-        DamageCase{"flipped_byte_in_the_header", [](std::string &f) { f[kHeader + 9] ^= 1; },
-                   Cache2Error::BadHash}),
+INSTANTIATE_TEST_SUITE_P(BadInput, DamagedEntry,
+    ::testing::Values(DamageCase { "empty", [](std::string &f) { f.clear(); }, Cache2Error::TooSmall },
+        DamageCase { "three_bytes", [](std::string &f) { f.resize(3); }, Cache2Error::TooSmall },
+        DamageCase { "offset_past_the_end",
+            [](std::string &f) { putBigEndian32(f, f.size() - 4, std::uint32_t(f.size())); }, Cache2Error::BadOffset },
+        DamageCase { "offset_at_the_trailer",
+            [](std::string &f) { putBigEndian32(f, f.size() - 4, std::uint32_t(f.size() - 7)); },
+            Cache2Error::BadOffset },
+        DamageCase { "offset_too_small_for_the_chunk_hashes",
+            [](std::string &f) { putBigEndian32(f, f.size() - 4, std::uint32_t(f.size() - 8)); },
+            Cache2Error::Truncated },
+        DamageCase { "encrypted", [](std::string &f) { putBigEndian32(f, f.size() - 4, 0x80000000u | kDataSize); },
+            Cache2Error::Encrypted },
+        DamageCase { "header_version_differs_from_trailer", [](std::string &f) { putBigEndian32(f, kHeader, 3); },
+            Cache2Error::BadVersion },
+        DamageCase { "unknown_version_with_old_trailer",
+            [](std::string &f) {
+                putBigEndian32(f, kHeader, 9);
+                f.erase(f.size() - 8, 4);
+            },
+            Cache2Error::BadVersion },
+        DamageCase { "key_size_past_the_end", [](std::string &f) { putBigEndian32(f, kKeySizeField, 0xFFFFFFFFu); },
+            Cache2Error::Truncated },
+        DamageCase { "key_reaching_the_trailer",
+            [](std::string &f) { putBigEndian32(f, kKeySizeField, std::uint32_t(f.size() - 8 - kKey)); },
+            Cache2Error::Truncated },
+        DamageCase { "key_without_its_terminator", [](std::string &f) { f[kKey + sampleContent().key.size()] = 'x'; },
+            Cache2Error::BadKey },
+        DamageCase { "nul_inside_the_key", [](std::string &f) { f[kKey + 3] = '\0'; }, Cache2Error::BadKey },
+        DamageCase {
+            "elements_without_final_nul", [](std::string &f) { f[f.size() - 9] = 'x'; }, Cache2Error::BadElements },
+        DamageCase {
+            "metadata_cut_short", [](std::string &f) { f.erase(f.size() - 20, 12); }, Cache2Error::BadElements },
+        DamageCase { "flipped_byte_in_the_key", [](std::string &f) { f[kKey + 5] ^= 0x20; }, Cache2Error::BadHash },
+        DamageCase { "flipped_byte_in_the_header", [](std::string &f) { f[kHeader + 9] ^= 1; }, Cache2Error::BadHash }),
     caseName<DamageCase>);
 
 // Every prefix of a real file is refused without reading outside it.

@@ -19,7 +19,7 @@ void PrintTo(const KeyCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class CacheKey : public ::testing::TestWithParam<KeyCase> {};
+class CacheKey : public ::testing::TestWithParam<KeyCase> { };
 
 TEST_P(CacheKey, GivesTheAddressAfterItsTags)
 {
@@ -31,24 +31,20 @@ TEST_P(CacheKey, GivesTheAddressAfterItsTags)
         EXPECT_EQ(address, c.url);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, CacheKey,
-    ::testing::Values(
-        KeyCase{"partitioned", "O^partitionKey=%28http%2C127.0.0.1%29,:http://127.0.0.1:18431/app.js",
-                "http://127.0.0.1:18431/app.js"},
-        KeyCase{"about_page", ":about:home", "about:home"},
+INSTANTIATE_TEST_SUITE_P(Keys, CacheKey,
+    ::testing::Values(KeyCase { "partitioned", "O^partitionKey=%28http%2C127.0.0.1%29,:http://127.0.0.1:18431/app.js",
+                          "http://127.0.0.1:18431/app.js" },
+        KeyCase { "about_page", ":about:home", "about:home" },
         // A ':' inside a tag value does not start the address.
-        KeyCase{"colon_inside_a_tag", "O^firstPartyDomain=a:b,a,~12,:http://x/p?q=1:2", "http://x/p?q=1:2"},
+        KeyCase { "colon_inside_a_tag", "O^firstPartyDomain=a:b,a,~12,:http://x/p?q=1:2", "http://x/p?q=1:2" },
         // ",," is a ',' inside a value; the address is taken verbatim, commas and all.
-        KeyCase{"doubled_commas", "~1,,2,,,:http://x/a,b", "http://x/a,b"},
-        KeyCase{"legacy_tags_and_escapes", "a,b,i7,:http://x/'%22%25", "http://x/'%22%25"},
-        KeyCase{"unknown_tag", "zunknown tag,:http://x/", "http://x/"},
-        KeyCase{"empty", "", nullptr},
-        KeyCase{"no_tags_no_colon", "http://x/", nullptr},
-        KeyCase{"tag_without_end", "O^userContextId=2", nullptr},
-        KeyCase{"tags_without_address", "a,", nullptr},
-        KeyCase{"empty_address", "a,:", nullptr},
-        KeyCase{"value_running_into_the_address", "O^x=1,,:http://x/", nullptr}),
+        KeyCase { "doubled_commas", "~1,,2,,,:http://x/a,b", "http://x/a,b" },
+        KeyCase { "legacy_tags_and_escapes", "a,b,i7,:http://x/'%22%25", "http://x/'%22%25" },
+        KeyCase { "unknown_tag", "zunknown tag,:http://x/", "http://x/" }, KeyCase { "empty", "", nullptr },
+        KeyCase { "no_tags_no_colon", "http://x/", nullptr },
+        KeyCase { "tag_without_end", "O^userContextId=2", nullptr }, KeyCase { "tags_without_address", "a,", nullptr },
+        KeyCase { "empty_address", "a,:", nullptr },
+        KeyCase { "value_running_into_the_address", "O^x=1,,:http://x/", nullptr }),
     [](const ::testing::TestParamInfo<KeyCase> &param) { return std::string(param.param.name); });
 
 } // namespace

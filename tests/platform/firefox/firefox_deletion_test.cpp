@@ -2,12 +2,12 @@
 // entry asked for goes, bookmarks keep their pages, a running Firefox's
 // profile is left as it was.
 
+#include "api_walk.h"
 #include "firefox_home.h"
 #include "lock_holder.h"
 #include "sqlite_query.h"
-#include "tree_digest.h"
-#include "api_walk.h"
 #include "temp_home.h"
+#include "tree_digest.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ Cache2EntryContent entry(const std::string &partition, const std::string &url)
     Cache2EntryContent content;
     content.key = partition + ":" + url;
     content.data = "body of " + url;
-    content.elements = {{"response-head", "HTTP/1.1 200 OK\r\n"}};
+    content.elements = { { "response-head", "HTTP/1.1 200 OK\r\n" } };
     return content;
 }
 
@@ -46,7 +46,7 @@ TEST(FirefoxDeletion, CacheEntryFilesOfTheAddressGoAndTheIndexIsRebuilt)
     const std::string first = home.addCacheEntry(entry("O^partitionKey=%28http%2C127.0.0.1%29,", url));
     const std::string second = home.addCacheEntry(entry("a,", url)); // same address, anonymous load
     const std::string other = home.addCacheEntry(entry("", std::string(kSite) + "/app.js?v=2"));
-    for (const char *file : {"/index", "/index.log", "/doomed/1"})
+    for (const char *file : { "/index", "/index.log", "/doomed/1" })
         home.tree().write(home.cacheRelative() + file, "x");
 
     const ScopedHome scoped(home.home());
@@ -71,11 +71,11 @@ TEST(FirefoxDeletion, CookieRowsOfTheAddressGoAndNoOthers)
     FirefoxHome home;
     {
         CookiesWriter cookies(home.profileDir());
-        cookies.add({"sid", "1", "127.0.0.1", "/", 0, 1, 1, 1, ""});
-        cookies.add({"sid", "2", "127.0.0.1", "/", 0, 1, 1, 1, "^partitionKey=%28http%2Clocalhost%29"});
-        cookies.add({"sid", "3", "localhost", "/", 0, 1, 1, 1, ""});
-        cookies.add({"sid", "4", "127.0.0.1", "/app", 0, 1, 1, 1, ""});
-        cookies.add({"it's", "5", "127.0.0.1", "/%25'\"", 0, 1, 1, 1, ""});
+        cookies.add({ "sid", "1", "127.0.0.1", "/", 0, 1, 1, 1, "" });
+        cookies.add({ "sid", "2", "127.0.0.1", "/", 0, 1, 1, 1, "^partitionKey=%28http%2Clocalhost%29" });
+        cookies.add({ "sid", "3", "localhost", "/", 0, 1, 1, 1, "" });
+        cookies.add({ "sid", "4", "127.0.0.1", "/app", 0, 1, 1, 1, "" });
+        cookies.add({ "it's", "5", "127.0.0.1", "/%25'\"", 0, 1, 1, 1, "" });
     }
     const std::string db = home.profileDir() + "/cookies.sqlite";
     const ScopedHome scoped(home.home());
@@ -88,7 +88,7 @@ TEST(FirefoxDeletion, CookieRowsOfTheAddressGoAndNoOthers)
     EXPECT_EQ(queryText(db, "PRAGMA integrity_check"), "ok");
 
     // A pattern or a prefix is not an address.
-    for (const char *url : {"Cookie:sid@127.0.0.1%", "Cookie:sid@localhost", "Cookie:%", "cookie:sid@localhost/"})
+    for (const char *url : { "Cookie:sid@127.0.0.1%", "Cookie:sid@localhost", "Cookie:%", "cookie:sid@localhost/" })
         EXPECT_EQ(deleteUrlCacheEntry(url).error, plat::ERROR_FILE_NOT_FOUND) << url;
     EXPECT_EQ(queryInt(db, "SELECT count(*) FROM moz_cookies"), 2);
 }
@@ -122,7 +122,7 @@ struct HistoryFixture {
         const auto miscounted = w.addPlace(std::string(kSite) + "/miscounted");
         w.addVisit(miscounted, 7000);
         w.addBookmark(miscounted, "count lost");
-        w.places().run("UPDATE moz_places SET foreign_count = 0 WHERE id = ?", {miscounted});
+        w.places().run("UPDATE moz_places SET foreign_count = 0 WHERE id = ?", { miscounted });
         w.addVisit(w.addPlace(std::string(kSite) + "/q'uote%20\"x?y=1;--"), 8000);
         w.addBookmark(w.addPlace(std::string(kSite) + "/unvisited"), "never visited");
     }
@@ -141,7 +141,7 @@ void PrintTo(const HistoryCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class HistoryDeletion : public ::testing::TestWithParam<HistoryCase> {};
+class HistoryDeletion : public ::testing::TestWithParam<HistoryCase> { };
 
 TEST_P(HistoryDeletion, VisitsGoAndReferencedPagesStay)
 {
@@ -150,8 +150,8 @@ TEST_P(HistoryDeletion, VisitsGoAndReferencedPagesStay)
     const std::string url = std::string(c.path).starts_with("http") ? c.path : std::string(kSite) + c.path;
     const std::int64_t bookmarks = f.count("SELECT count(*) FROM moz_bookmarks");
     const std::int64_t foreignCount = f.count("SELECT foreign_count FROM moz_places WHERE url = ?", url);
-    const std::int64_t otherVisits =
-        f.count("SELECT count(*) FROM moz_historyvisits v JOIN moz_places p ON p.id = v.place_id WHERE p.url <> ?", url);
+    const std::int64_t otherVisits = f.count(
+        "SELECT count(*) FROM moz_historyvisits v JOIN moz_places p ON p.id = v.place_id WHERE p.url <> ?", url);
     const std::int64_t origin = f.count("SELECT origin_id FROM moz_places WHERE url = ?", url);
 
     const ScopedHome scoped(f.home.home());
@@ -161,9 +161,13 @@ TEST_P(HistoryDeletion, VisitsGoAndReferencedPagesStay)
     EXPECT_FALSE(isListed("Visited: " + url));
 
     EXPECT_EQ(f.count("SELECT count(*) FROM moz_historyvisits v JOIN moz_places p ON p.id = v.place_id"
-                      " WHERE p.url = ?", url), 0);
+                      " WHERE p.url = ?",
+                  url),
+        0);
     EXPECT_EQ(f.count("SELECT count(*) FROM moz_historyvisits v JOIN moz_places p ON p.id = v.place_id"
-                      " WHERE p.url <> ?", url), otherVisits);
+                      " WHERE p.url <> ?",
+                  url),
+        otherVisits);
     EXPECT_EQ(f.count("SELECT count(*) FROM moz_historyvisits WHERE place_id NOT IN (SELECT id FROM moz_places)"), 0);
     EXPECT_EQ(f.count("SELECT count(*) FROM moz_bookmarks"), bookmarks);
     EXPECT_EQ(f.count("SELECT count(*) FROM moz_bookmarks WHERE fk NOT IN (SELECT id FROM moz_places)"), 0);
@@ -174,25 +178,27 @@ TEST_P(HistoryDeletion, VisitsGoAndReferencedPagesStay)
         EXPECT_EQ(f.count("SELECT recalc_frecency FROM moz_places WHERE url = ?", url), 1);
         EXPECT_EQ(f.count("SELECT foreign_count FROM moz_places WHERE url = ?", url), foreignCount);
     }
-    for (const char *table : {"moz_annos", "moz_inputhistory", "moz_places_metadata"})
+    for (const char *table : { "moz_annos", "moz_inputhistory", "moz_places_metadata" })
         EXPECT_EQ(f.count(std::string("SELECT count(*) FROM ") + table
-                          + " WHERE place_id NOT IN (SELECT id FROM moz_places)"), 0) << table;
+                      + " WHERE place_id NOT IN (SELECT id FROM moz_places)"),
+            0)
+            << table;
     EXPECT_EQ(f.count("SELECT count(*) FROM moz_places_metadata WHERE referrer_place_id IS NOT NULL"
-                      " AND referrer_place_id NOT IN (SELECT id FROM moz_places)"), 0);
+                      " AND referrer_place_id NOT IN (SELECT id FROM moz_places)"),
+        0);
     EXPECT_EQ(f.count("SELECT count(*) FROM moz_origins WHERE id = ?", std::to_string(origin)), c.originGone ? 0 : 1);
     EXPECT_EQ(f.count("SELECT count(*) FROM moz_places WHERE origin_id NOT IN (SELECT id FROM moz_origins)"), 0);
     EXPECT_EQ(queryText(f.places, "PRAGMA integrity_check"), "ok");
     EXPECT_EQ(f.count("SELECT count(*) FROM pragma_foreign_key_check"), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Firefox, HistoryDeletion,
-    ::testing::Values(HistoryCase{"page_with_annotations_metadata_and_favicon", "/a", false, false},
-                      HistoryCase{"last_page_of_its_origin", "http://solo.test/c", false, true},
-                      HistoryCase{"bookmarked_page_stays", "/bookmarked", true, false},
-                      HistoryCase{"page_with_a_keyword_stays", "/keyword", true, false},
-                      HistoryCase{"bookmark_with_a_wrong_foreign_count_stays", "/miscounted", true, false},
-                      HistoryCase{"quotes_and_percent_in_the_address", "/q'uote%20\"x?y=1;--", false, false}),
+INSTANTIATE_TEST_SUITE_P(Firefox, HistoryDeletion,
+    ::testing::Values(HistoryCase { "page_with_annotations_metadata_and_favicon", "/a", false, false },
+        HistoryCase { "last_page_of_its_origin", "http://solo.test/c", false, true },
+        HistoryCase { "bookmarked_page_stays", "/bookmarked", true, false },
+        HistoryCase { "page_with_a_keyword_stays", "/keyword", true, false },
+        HistoryCase { "bookmark_with_a_wrong_foreign_count_stays", "/miscounted", true, false },
+        HistoryCase { "quotes_and_percent_in_the_address", "/q'uote%20\"x?y=1;--", false, false }),
     [](const ::testing::TestParamInfo<HistoryCase> &param) { return std::string(param.param.name); });
 
 TEST(FirefoxDeletion, RemovedPageTakesItsFaviconMappingAndLeavesOthersMetadata)
@@ -204,20 +210,23 @@ TEST(FirefoxDeletion, RemovedPageTakesItsFaviconMappingAndLeavesOthersMetadata)
     EXPECT_EQ(queryInt(f.favicons, "SELECT count(*) FROM moz_icons_to_pages"), 0);
     // b's own metadata stays; it only forgets that it was reached from a.
     EXPECT_EQ(f.count("SELECT count(*) FROM moz_places_metadata m JOIN moz_places p ON p.id = m.place_id"
-                      " WHERE p.url = ? AND m.referrer_place_id IS NULL", std::string(kSite) + "/b"), 1);
+                      " WHERE p.url = ? AND m.referrer_place_id IS NULL",
+                  std::string(kSite) + "/b"),
+        1);
 }
 
 TEST(FirefoxDeletion, AddressesThatAreNotListedChangeNothing)
 {
     HistoryFixture f;
-    { CookiesWriter(f.home.profileDir()).add({"sid", "1", "127.0.0.1", "/", 0, 1, 1, 1, ""}); }
+    {
+        CookiesWriter(f.home.profileDir()).add({ "sid", "1", "127.0.0.1", "/", 0, 1, 1, 1, "" });
+    }
     f.home.addCacheEntry(entry("", std::string(kSite) + "/cached"));
     const auto before = treeDigest(f.home.home());
     const ScopedHome scoped(f.home.home());
-    for (const std::string &url : {std::string("Visited: ") + kSite + "/unvisited", std::string("Visited: "),
-                                  std::string("Cookie:"), std::string(), std::string(kSite) + "/cached/",
-                                  std::string("Visited: ") + kSite + "/%", std::string("\xFF\xFE"),
-                                  std::string(kSite) + "/a"}) {
+    for (const std::string &url : { std::string("Visited: ") + kSite + "/unvisited", std::string("Visited: "),
+             std::string("Cookie:"), std::string(), std::string(kSite) + "/cached/",
+             std::string("Visited: ") + kSite + "/%", std::string("\xFF\xFE"), std::string(kSite) + "/a" }) {
         const DeleteResult result = deleteUrlCacheEntry(url);
         EXPECT_FALSE(result.ok) << url;
         EXPECT_EQ(result.error, plat::ERROR_FILE_NOT_FOUND) << url;
@@ -228,7 +237,9 @@ TEST(FirefoxDeletion, AddressesThatAreNotListedChangeNothing)
 TEST(FirefoxDeletion, NothingChangesWhileFirefoxHoldsTheProfile)
 {
     HistoryFixture f;
-    { CookiesWriter(f.home.profileDir()).add({"sid", "1", "127.0.0.1", "/", 0, 1, 1, 1, ""}); }
+    {
+        CookiesWriter(f.home.profileDir()).add({ "sid", "1", "127.0.0.1", "/", 0, 1, 1, 1, "" });
+    }
     const std::string cached = std::string(kSite) + "/cached";
     f.home.addCacheEntry(entry("", cached));
     f.home.tree().write(f.home.cacheRelative() + "/index", "index");
@@ -237,7 +248,8 @@ TEST(FirefoxDeletion, NothingChangesWhileFirefoxHoldsTheProfile)
     const ScopedHome scoped(f.home.home());
     {
         LockHolder firefox(f.home.profileDir() + "/.parentlock");
-        for (const std::string &url : {cached, std::string("Cookie:sid@127.0.0.1/"), "Visited: " + std::string(kSite) + "/a"}) {
+        for (const std::string &url :
+            { cached, std::string("Cookie:sid@127.0.0.1/"), "Visited: " + std::string(kSite) + "/a" }) {
             const DeleteResult result = deleteUrlCacheEntry(url);
             EXPECT_FALSE(result.ok) << url;
             EXPECT_EQ(result.error, plat::ERROR_SHARING_VIOLATION) << url;
@@ -259,20 +271,20 @@ TEST(FirefoxDeletion, NeverThroughASymbolicLinkToAnEntryOrToSomeoneElsesFile)
     const Cache2EntryContent linked = entry("", std::string(kSite) + "/linked");
     home.tree().write("outside/entry", cache2FileBytes(linked));
     ASSERT_EQ(::symlink(home.tree().path("outside/entry").c_str(),
-                        (home.cacheDir() + "/entries/" + cache2FileName(linked.key)).c_str()),
-              0);
+                  (home.cacheDir() + "/entries/" + cache2FileName(linked.key)).c_str()),
+        0);
     // A cookie database that is a link to another database.
     {
         CookiesWriter elsewhere(home.tree().path("outside"));
-        elsewhere.add({"sid", "1", "127.0.0.1", "/", 0, 1, 1, 1, ""});
+        elsewhere.add({ "sid", "1", "127.0.0.1", "/", 0, 1, 1, 1, "" });
     }
-    ASSERT_EQ(::symlink(home.tree().path("outside/cookies.sqlite").c_str(),
-                        (home.profileDir() + "/cookies.sqlite").c_str()),
-              0);
+    ASSERT_EQ(
+        ::symlink(home.tree().path("outside/cookies.sqlite").c_str(), (home.profileDir() + "/cookies.sqlite").c_str()),
+        0);
     // The linked database belongs to someone else (a link to the user's own file would be followed).
     const passwd *nobody = ::getpwnam("nobody");
     ASSERT_NE(nobody, nullptr);
-    for (const char *file : {"outside", "outside/entry", "outside/cookies.sqlite"})
+    for (const char *file : { "outside", "outside/entry", "outside/cookies.sqlite" })
         ASSERT_EQ(::lchown(home.tree().path(file).c_str(), nobody->pw_uid, nobody->pw_gid), 0) << file;
     const auto before = treeDigest(home.tree().path("outside"));
 

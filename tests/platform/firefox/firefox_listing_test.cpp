@@ -1,10 +1,10 @@
 // Listing a Firefox profile through the URL cache API, with HOME pointed at a
 // fixture profile: what each entry holds, and what is left out.
 
-#include "firefox_home.h"
-#include "tree_digest.h"
 #include "api_walk.h"
+#include "firefox_home.h"
 #include "temp_home.h"
+#include "tree_digest.h"
 #include "urlcache/cache_entry.h"
 
 #include <gtest/gtest.h>
@@ -21,9 +21,9 @@ using namespace quillet::firefoxwriter;
 using quillet::urlcache::fileTimeFromUnixMicros;
 using quillet::urlcache::fileTimeFromUnixSeconds;
 
-constexpr std::int64_t kT0 = 1797305800;               // Tue, 15 Dec 2026 03:36:40 GMT
+constexpr std::int64_t kT0 = 1797305800; // Tue, 15 Dec 2026 03:36:40 GMT
 constexpr const char *kT0Date = "Tue, 15 Dec 2026 03:36:40 GMT";
-constexpr std::int64_t kLastModified = 1796119200;     // Tue, 01 Dec 2026 10:00:00 GMT
+constexpr std::int64_t kLastModified = 1796119200; // Tue, 01 Dec 2026 10:00:00 GMT
 constexpr const char *kSite = "http://127.0.0.1:8080";
 
 const ListedEntry *find(const std::vector<ListedEntry> &listed, const std::string &url)
@@ -39,7 +39,7 @@ Cache2EntryContent entry(const std::string &path, std::string head, std::size_t 
     content.data.assign(bodySize, 'b');
     content.lastFetched = kT0 + 50;
     content.lastModified = kT0;
-    content.elements = {{"request-method", "GET"}};
+    content.elements = { { "request-method", "GET" } };
     if (!head.empty())
         content.elements.emplace_back("response-head", std::move(head));
     return content;
@@ -59,7 +59,7 @@ void PrintTo(const CacheCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class CacheListing : public ::testing::TestWithParam<CacheCase> {};
+class CacheListing : public ::testing::TestWithParam<CacheCase> { };
 
 TEST_P(CacheListing, EntryHoldsAddressTypeSizeAndTimes)
 {
@@ -82,7 +82,7 @@ TEST_P(CacheListing, EntryHoldsAddressTypeSizeAndTimes)
 
 Cache2EntryContent pinned()
 {
-    Cache2EntryContent content = entry("/pinned.js", responseHead("HTTP/1.1 200 OK", {"Content-Length: 100"}));
+    Cache2EntryContent content = entry("/pinned.js", responseHead("HTTP/1.1 200 OK", { "Content-Length: 100" }));
     content.flags = 1;
     return content;
 }
@@ -94,31 +94,32 @@ Cache2EntryContent withAltData()
     return content;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Firefox, CacheListing,
-    ::testing::Values(
-        CacheCase{"max_age_and_last_modified",
-                  entry("/", responseHead("HTTP/1.1 200 OK", {std::string("Date: ") + kT0Date,
-                                                              "Last-Modified: Tue, 01 Dec 2026 10:00:00 GMT",
-                                                              "Cache-Control: max-age=3600", "Content-Length: 100"})),
-                  0x1, 100, fileTimeFromUnixSeconds(kLastModified), fileTimeFromUnixSeconds(kT0 + 3600)},
-        CacheCase{"expires_header",
-                  entry("/e.css", responseHead("HTTP/1.1 200 OK", {std::string("Date: ") + kT0Date,
-                                                                   "Expires: Tue, 15 Dec 2026 03:46:40 GMT"})),
-                  0x1, 100, 0, fileTimeFromUnixSeconds(kT0 + 600)},
-        CacheCase{"no_freshness_headers", entry("/plain", responseHead("HTTP/1.1 200 OK", {})), 0x1, 100, 0, 0},
-        CacheCase{"no_response_head", entry("/headless", ""), 0x1, 100, 0, 0},
-        CacheCase{"pinned_is_sticky", pinned(), 0x5, 100, 0, 0},
-        CacheCase{"partial_206_is_sparse",
-                  entry("/video.webm", responseHead("HTTP/1.1 206 Partial Content",
-                                                    {"Content-Range: bytes 0-99/5000", "Content-Length: 100"})),
-                  0x10001, 100, 0, 0},
-        CacheCase{"interrupted_download_is_sparse",
-                  entry("/big.bin", responseHead("HTTP/1.1 200 OK", {"Content-Length: 5000", "Accept-Ranges: bytes"})),
-                  0x10001, 100, 0, 0},
-        CacheCase{"alternative_data_not_counted", withAltData(), 0x1, 120, 0, 0},
-        CacheCase{"quote_percent_and_non_ascii_address",
-                  entry("/a'b%20\"c?q=%27;--&x=\xC3\xA9", responseHead("HTTP/1.1 200 OK", {})), 0x1, 100, 0, 0}),
+INSTANTIATE_TEST_SUITE_P(Firefox, CacheListing,
+    ::testing::Values(CacheCase { "max_age_and_last_modified",
+                          entry("/",
+                              responseHead("HTTP/1.1 200 OK",
+                                  { std::string("Date: ") + kT0Date, "Last-Modified: Tue, 01 Dec 2026 10:00:00 GMT",
+                                      "Cache-Control: max-age=3600", "Content-Length: 100" })),
+                          0x1, 100, fileTimeFromUnixSeconds(kLastModified), fileTimeFromUnixSeconds(kT0 + 3600) },
+        CacheCase { "expires_header",
+            entry("/e.css",
+                responseHead(
+                    "HTTP/1.1 200 OK", { std::string("Date: ") + kT0Date, "Expires: Tue, 15 Dec 2026 03:46:40 GMT" })),
+            0x1, 100, 0, fileTimeFromUnixSeconds(kT0 + 600) },
+        CacheCase { "no_freshness_headers", entry("/plain", responseHead("HTTP/1.1 200 OK", {})), 0x1, 100, 0, 0 },
+        CacheCase { "no_response_head", entry("/headless", ""), 0x1, 100, 0, 0 },
+        CacheCase { "pinned_is_sticky", pinned(), 0x5, 100, 0, 0 },
+        CacheCase { "partial_206_is_sparse",
+            entry("/video.webm",
+                responseHead(
+                    "HTTP/1.1 206 Partial Content", { "Content-Range: bytes 0-99/5000", "Content-Length: 100" })),
+            0x10001, 100, 0, 0 },
+        CacheCase { "interrupted_download_is_sparse",
+            entry("/big.bin", responseHead("HTTP/1.1 200 OK", { "Content-Length: 5000", "Accept-Ranges: bytes" })),
+            0x10001, 100, 0, 0 },
+        CacheCase { "alternative_data_not_counted", withAltData(), 0x1, 120, 0, 0 },
+        CacheCase { "quote_percent_and_non_ascii_address",
+            entry("/a'b%20\"c?q=%27;--&x=\xC3\xA9", responseHead("HTTP/1.1 200 OK", {})), 0x1, 100, 0, 0 }),
     [](const ::testing::TestParamInfo<CacheCase> &param) { return std::string(param.param.name); });
 
 TEST(FirefoxListing, UnreadableCacheFilesAreLeftOutAndTheListingGoesOn)
@@ -139,9 +140,9 @@ TEST(FirefoxListing, UnreadableCacheFilesAreLeftOutAndTheListingGoesOn)
     // A link named like an entry, pointing at a valid entry outside the cache.
     const std::string outside = home.tree().path("outside-entry");
     home.tree().write("outside-entry", cache2FileBytes(entry("/linked", "")));
-    ASSERT_EQ(::symlink(outside.c_str(),
-                        (home.cacheDir() + "/entries/" + cache2FileName(entry("/linked", "").key)).c_str()),
-              0);
+    ASSERT_EQ(
+        ::symlink(outside.c_str(), (home.cacheDir() + "/entries/" + cache2FileName(entry("/linked", "").key)).c_str()),
+        0);
 
     const ScopedHome scoped(home.home());
     const std::vector<ListedEntry> listed = listUrlCache();
@@ -154,12 +155,12 @@ TEST(FirefoxListing, CookiesAndVisitedPagesCarryTheirFields)
     FirefoxHome home;
     {
         CookiesWriter cookies(home.profileDir());
-        cookies.add({"sid", "abc123", "127.0.0.1", "/", 1797306408411, 1797305808411476, 1797305808000000,
-                     1797305809000000, ""});
+        cookies.add({ "sid", "abc123", "127.0.0.1", "/", 1797306408411, 1797305808411476, 1797305808000000,
+            1797305809000000, "" });
         // An old database's expiry in seconds, no update time, a domain cookie.
-        cookies.add({"old", "v", ".example.test", "/app", 1797306408, 1797305808000000, 1797305700000000, 0, ""});
+        cookies.add({ "old", "v", ".example.test", "/app", 1797306408, 1797305808000000, 1797305700000000, 0, "" });
         // Same name, host and path in a partition: listed under the same address.
-        cookies.add({"sid", "x", "127.0.0.1", "/", 1797306408411, 1, 2, 3, "^partitionKey=%28http%2Clocalhost%29"});
+        cookies.add({ "sid", "x", "127.0.0.1", "/", 1797306408411, 1, 2, 3, "^partitionKey=%28http%2Clocalhost%29" });
         PlacesWriter places(home.profileDir());
         const auto visited = places.addPlace(std::string(kSite) + "/page?a=1");
         places.addVisit(visited, 1797305808447773);
@@ -180,7 +181,9 @@ TEST(FirefoxListing, CookiesAndVisitedPagesCarryTheirFields)
     EXPECT_EQ(sid->lastAccess, fileTimeFromUnixMicros(1797305808411476));
     EXPECT_EQ(sid->lastSync, fileTimeFromUnixMicros(1797305808000000));
     EXPECT_EQ(sid->lastModified, fileTimeFromUnixMicros(1797305809000000));
-    EXPECT_EQ(std::count_if(listed.begin(), listed.end(), [](const ListedEntry &e) { return e.url == "Cookie:sid@127.0.0.1/"; }), 2);
+    EXPECT_EQ(std::count_if(
+                  listed.begin(), listed.end(), [](const ListedEntry &e) { return e.url == "Cookie:sid@127.0.0.1/"; }),
+        2);
 
     const ListedEntry *old = find(listed, "Cookie:old@.example.test/app");
     ASSERT_NE(old, nullptr);
@@ -207,9 +210,9 @@ TEST(FirefoxListing, PagesWithVisitsAreListedEvenWhereTheirLastVisitIsMissing)
         PlacesWriter places(home.profileDir());
         const auto noDate = places.addPlace(std::string(kSite) + "/no-date");
         places.addVisit(noDate, 1797305900000000);
-        places.places().run("UPDATE moz_places SET last_visit_date = NULL WHERE id = ?", {noDate});
+        places.places().run("UPDATE moz_places SET last_visit_date = NULL WHERE id = ?", { noDate });
         const auto noVisits = places.addPlace(std::string(kSite) + "/date-only");
-        places.places().run("UPDATE moz_places SET last_visit_date = 1797305000000000 WHERE id = ?", {noVisits});
+        places.places().run("UPDATE moz_places SET last_visit_date = 1797305000000000 WHERE id = ?", { noVisits });
         places.addPlace(std::string(kSite) + "/neither");
     }
     const ScopedHome scoped(home.home());
@@ -230,19 +233,21 @@ TEST(FirefoxListing, PagesWithVisitsAreListedEvenWhereTheirLastVisitIsMissing)
 TEST(FirefoxListing, RowsStillInTheWalAreListedWithoutTouchingTheProfile)
 {
     FirefoxHome home;
-    { CookiesWriter(home.profileDir()).add({"early", "1", "127.0.0.1", "/", 0, 1, 1, 1, ""}); }
+    {
+        CookiesWriter(home.profileDir()).add({ "early", "1", "127.0.0.1", "/", 0, 1, 1, 1, "" });
+    }
     sqlite3 *live = nullptr;
     ASSERT_EQ(sqlite3_open((home.profileDir() + "/cookies.sqlite").c_str(), &live), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(live,
-                           "PRAGMA wal_autocheckpoint = 0;"
-                           "INSERT INTO moz_cookies (name, value, host, path, expiry, lastAccessed, creationTime)"
-                           " VALUES ('late', '2', '127.0.0.1', '/', 0, 1, 1)",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
+                  "PRAGMA wal_autocheckpoint = 0;"
+                  "INSERT INTO moz_cookies (name, value, host, path, expiry, lastAccessed, creationTime)"
+                  " VALUES ('late', '2', '127.0.0.1', '/', 0, 1, 1)",
+                  nullptr, nullptr, nullptr),
+        SQLITE_OK);
     // Like Firefox, hold the database exclusively.
     ASSERT_EQ(sqlite3_exec(live, "PRAGMA locking_mode = EXCLUSIVE; BEGIN IMMEDIATE; SELECT 1 FROM moz_cookies;",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
+                  nullptr, nullptr, nullptr),
+        SQLITE_OK);
     const auto before = treeDigest(home.profileDir());
     {
         const ScopedHome scoped(home.home());

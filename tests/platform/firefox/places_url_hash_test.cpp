@@ -21,12 +21,12 @@ TEST(PlacesUrlHash, MatchesFirefox)
         std::string url;
         std::int64_t hash;
     } cases[] = {
-        {"http://www.example.com", 0x72262c1a3496},
-        {"http://user:pass@foo:21/bar;par?b#c", 0x722661d218a7},
-        {"https://github.com/mozilla/application-services/", 0x2b12e7bd7fcd},
-        {"place:transition=7&sort=4", 0xf434ac2b2daf},
-        {"www.example.com", 0x8b149337}, // no scheme: 32 bits only
-        {dataUrl, 0x9736d65d86d9},
+        { "http://www.example.com", 0x72262c1a3496 },
+        { "http://user:pass@foo:21/bar;par?b#c", 0x722661d218a7 },
+        { "https://github.com/mozilla/application-services/", 0x2b12e7bd7fcd },
+        { "place:transition=7&sort=4", 0xf434ac2b2daf },
+        { "www.example.com", 0x8b149337 }, // no scheme: 32 bits only
+        { dataUrl, 0x9736d65d86d9 },
     };
     for (const auto &c : cases)
         EXPECT_EQ(placesUrlHash(c.url), c.hash) << c.url.substr(0, 60);

@@ -36,61 +36,62 @@ void check(bool ok, const std::string &what)
 
 } // namespace
 
-const std::vector<std::string> HostileAddresses::chromiumCache = {kSite + "/a.png", kSite + "/b.png"};
-const std::vector<std::string> HostileAddresses::chromiumCookies = {"Cookie:abc@127.0.0.1/", "Cookie:def@127.0.0.1/"};
-const std::vector<std::string> HostileAddresses::chromiumHistory = {"Visited: " + kSite + "/abc",
-                                                                     "Visited: " + kSite + "/def"};
-const std::vector<std::string> HostileAddresses::firefoxCache = {kSite + "/app.js", kSite + "/app2.js"};
-const std::vector<std::string> HostileAddresses::firefoxCookies = {"Cookie:fsid@127.0.0.1/",
-                                                                    "Cookie:fsid2@127.0.0.1/"};
-const std::vector<std::string> HostileAddresses::firefoxHistory = {"Visited: " + kSite + "/ff1",
-                                                                    "Visited: " + kSite + "/ff2"};
+const std::vector<std::string> HostileAddresses::chromiumCache = { kSite + "/a.png", kSite + "/b.png" };
+const std::vector<std::string> HostileAddresses::chromiumCookies = { "Cookie:abc@127.0.0.1/", "Cookie:def@127.0.0.1/" };
+const std::vector<std::string> HostileAddresses::chromiumHistory
+    = { "Visited: " + kSite + "/abc", "Visited: " + kSite + "/def" };
+const std::vector<std::string> HostileAddresses::firefoxCache = { kSite + "/app.js", kSite + "/app2.js" };
+const std::vector<std::string> HostileAddresses::firefoxCookies
+    = { "Cookie:fsid@127.0.0.1/", "Cookie:fsid2@127.0.0.1/" };
+const std::vector<std::string> HostileAddresses::firefoxHistory
+    = { "Visited: " + kSite + "/ff1", "Visited: " + kSite + "/ff2" };
 
 std::set<std::string> HostileAddresses::all()
 {
     std::set<std::string> all;
-    for (const auto *store : {&chromiumCache, &chromiumCookies, &chromiumHistory, &firefoxCache, &firefoxCookies,
-                              &firefoxHistory})
+    for (const auto *store :
+        { &chromiumCache, &chromiumCookies, &chromiumHistory, &firefoxCache, &firefoxCookies, &firefoxHistory })
         all.insert(store->begin(), store->end());
     return all;
 }
 
 HostileHome::HostileHome()
-    : m_disk(m_outside.path().toStdString() + "/disk"), m_foreign(m_outside.path().toStdString() + "/foreign"),
-      m_chromium(m_home.path() + "/.config", m_home.path() + "/.cache")
+    : m_disk(m_outside.path().toStdString() + "/disk")
+    , m_foreign(m_outside.path().toStdString() + "/foreign")
+    , m_chromium(m_home.path() + "/.config", m_home.path() + "/.cache")
 {
     makeFolders(m_disk);
     makeFolders(m_foreign);
 
     // Chromium: two cached responses (one with sparse data), two cookies, two pages.
     for (const std::string &url : HostileAddresses::chromiumCache) {
-        CachedResponse response{chromiumKey(url), "body", {"HTTP/1.1 200 OK"}, kFixtureTime1601, {}};
+        CachedResponse response { chromiumKey(url), "body", { "HTTP/1.1 200 OK" }, kFixtureTime1601, {} };
         if (url.ends_with("/b.png"))
-            response.sparse = {{0, "range"}};
+            response.sparse = { { 0, "range" } };
         m_chromium.addCacheEntry(response);
     }
     m_chromium.writeIndex({});
-    m_chromium.writeLocalState({"Default"});
+    m_chromium.writeLocalState({ "Default" });
     {
         writer::CookiesWriter cookies(m_chromium.cookiesPath());
-        for (const char *name : {"abc", "def"})
-            check(cookies.add({"127.0.0.1", name, "/", "v", "", "", 1, 0, 1, 1}), "chromium cookie");
+        for (const char *name : { "abc", "def" })
+            check(cookies.add({ "127.0.0.1", name, "/", "v", "", "", 1, 0, 1, 1 }), "chromium cookie");
         check(cookies.finish(), "chromium cookies");
         writer::HistoryWriter history(m_chromium.historyPath());
-        for (const char *page : {"/abc", "/def"})
-            history.addVisit({history.addUrl({kSite + page, "", 1, 0, 10}), 10});
+        for (const char *page : { "/abc", "/def" })
+            history.addVisit({ history.addUrl({ kSite + page, "", 1, 0, 10 }), 10 });
         check(history.finish(), "chromium history");
     }
 
     // Firefox, laid out as a new profile of Firefox ESR.
-    ff::writeProfilesIni(firefoxRoot(), {{"default-esr", "t3st0001.default-esr", true}});
+    ff::writeProfilesIni(firefoxRoot(), { { "default-esr", "t3st0001.default-esr", true } });
     makeFolders(firefoxProfile());
     makeFolders(firefoxCache() + "/entries");
     writer::writeFile(firefoxProfile() + "/.parentlock", "");
     {
         ff::CookiesWriter cookies(firefoxProfile());
-        cookies.add({"fsid", "1", "127.0.0.1", "/", 0, 1, 1, 1, ""});
-        cookies.add({"fsid2", "1", "127.0.0.1", "/", 0, 1, 1, 1, ""});
+        cookies.add({ "fsid", "1", "127.0.0.1", "/", 0, 1, 1, 1, "" });
+        cookies.add({ "fsid2", "1", "127.0.0.1", "/", 0, 1, 1, 1, "" });
         cookies.close();
         ff::PlacesWriter places(firefoxProfile());
         places.addVisit(places.addPlace(kSite + "/ff1"), 1000000);
@@ -101,7 +102,7 @@ HostileHome::HostileHome()
         ff::Cache2EntryContent content;
         content.key = firefoxKey(url);
         content.data = "body of " + url;
-        content.elements = {{"response-head", "HTTP/1.1 200 OK\r\n"}};
+        content.elements = { { "response-head", "HTTP/1.1 200 OK\r\n" } };
         writer::writeFile(firefoxCache() + "/entries/" + ff::cache2FileName(content.key), ff::cache2FileBytes(content));
     }
 }
@@ -130,7 +131,7 @@ void HostileHome::moveFirefoxProfileTo(const std::string &folder) const
 {
     const std::string target = folder + "/t3st0001.default-esr";
     fs::rename(firefoxProfile(), target);
-    ff::writeProfilesIni(firefoxRoot(), {{"default-esr", target, false}});
+    ff::writeProfilesIni(firefoxRoot(), { { "default-esr", target, false } });
     if (folder == m_foreign)
         giveToNobody(target);
 }

@@ -33,7 +33,7 @@ public:
     HostileHome();
 
     const std::string &home() const { return m_home.path(); }
-    const std::string &disk() const { return m_disk; }       // the user's other disk
+    const std::string &disk() const { return m_disk; } // the user's other disk
     const std::string &foreign() const { return m_foreign; } // someone else's files
 
     const ChromiumProfileFixture &chromium() const { return m_chromium; }

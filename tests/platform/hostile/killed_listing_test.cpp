@@ -106,7 +106,8 @@ TEST_F(KilledListingTest, CleanEndsLeaveNoCopy)
         const char *name;
         int signal; // 0: a normal exit with the walk still open
     };
-    for (const Case &c : {Case{"SIGTERM", SIGTERM}, Case{"SIGINT", SIGINT}, Case{"SIGHUP", SIGHUP}, Case{"exit", 0}}) {
+    for (const Case &c :
+        { Case { "SIGTERM", SIGTERM }, Case { "SIGINT", SIGINT }, Case { "SIGHUP", SIGHUP }, Case { "exit", 0 } }) {
         ListingChild child(runtime());
         ASSERT_EQ(child.line(), "ready") << c.name;
         // The walk holds copies of Cookies, History, cookies.sqlite and places.sqlite.
@@ -148,7 +149,7 @@ TEST_F(KilledListingTest, NextStartSweepsWhatAKilledListingLeft)
     EXPECT_TRUE(WIFEXITED(next.wait()));
     EXPECT_FALSE(fs::exists(folderOf(killed)));
     EXPECT_TRUE(fs::exists(live + "/0"));
-    EXPECT_EQ(namesIn(snapshots()), std::vector<std::string>{"snapshot-1"});
+    EXPECT_EQ(namesIn(snapshots()), std::vector<std::string> { "snapshot-1" });
 }
 
 } // namespace

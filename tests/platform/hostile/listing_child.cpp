@@ -40,7 +40,6 @@ int main(int argc, char **argv)
     std::printf("ready\n");
     std::fflush(stdout);
     char byte = 0;
-    while (::read(STDIN_FILENO, &byte, 1) > 0) {
-    }
+    while (::read(STDIN_FILENO, &byte, 1) > 0) { }
     return 0; // the walk stays open: the exit itself must remove the copies
 }

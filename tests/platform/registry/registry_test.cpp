@@ -25,9 +25,9 @@ protected:
         HKEY key = 0;
         ASSERT_EQ(m_registry.RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Vendor\\Tool", &key), 0);
         const char text[] = "hello";
-        ASSERT_EQ(m_registry.RegSetValueExA(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE *>(text), sizeof text),
-                  0);
-        const BYTE number[] = {5, 1, 0, 0};
+        ASSERT_EQ(
+            m_registry.RegSetValueExA(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE *>(text), sizeof text), 0);
+        const BYTE number[] = { 5, 1, 0, 0 };
         ASSERT_EQ(m_registry.RegSetValueExA(key, "Count", 0, REG_DWORD, number, sizeof number), 0);
         ASSERT_EQ(m_registry.RegCloseKey(key), 0);
     }
@@ -35,7 +35,7 @@ protected:
     QString hiveFile() const { return m_folder.filePath(QStringLiteral("HKEY_LOCAL_MACHINE.reg")); }
 
     QTemporaryDir m_folder;
-    Registry m_registry{m_folder.path()};
+    Registry m_registry { m_folder.path() };
 };
 
 TEST_F(RegistryTest, OpenFollowsKeysRootsAndRights)
@@ -48,17 +48,17 @@ TEST_F(RegistryTest, OpenFollowsKeysRootsAndRights)
         REGSAM rights;
         LONG expected;
     } cases[] = {
-        {"existing key", HKEY_LOCAL_MACHINE, "SOFTWARE\\Vendor\\Tool", 0, KEY_READ, 0},
-        {"other letter case", HKEY_LOCAL_MACHINE, "software\\VENDOR\\tool", 0, KEY_READ, 0},
-        {"a key above one with values", HKEY_LOCAL_MACHINE, "SOFTWARE\\Vendor", 0, KEY_READ, 0},
-        {"trailing backslash", HKEY_LOCAL_MACHINE, "SOFTWARE\\Vendor\\", 0, KEY_READ, 0},
-        {"missing key", HKEY_LOCAL_MACHINE, "SOFTWARE\\Other", 0, KEY_READ, 2},
-        {"a name that only begins alike", HKEY_LOCAL_MACHINE, "SOFTWARE\\Vend", 0, KEY_READ, 2},
-        {"another root", HKEY_CURRENT_USER, "SOFTWARE\\Vendor\\Tool", 0, KEY_READ, 2},
-        {"leading backslash", HKEY_LOCAL_MACHINE, "\\SOFTWARE", 0, KEY_READ, ERROR_BAD_PATHNAME},
-        {"unknown handle", 0x1234, "SOFTWARE", 0, KEY_READ, 6},
-        {"options other than 0", HKEY_LOCAL_MACHINE, "SOFTWARE", 8, KEY_READ, 87},
-        {"write rights on a writable key", HKEY_LOCAL_MACHINE, "SOFTWARE\\Vendor\\Tool", 0, 0x2003F, 0},
+        { "existing key", HKEY_LOCAL_MACHINE, "SOFTWARE\\Vendor\\Tool", 0, KEY_READ, 0 },
+        { "other letter case", HKEY_LOCAL_MACHINE, "software\\VENDOR\\tool", 0, KEY_READ, 0 },
+        { "a key above one with values", HKEY_LOCAL_MACHINE, "SOFTWARE\\Vendor", 0, KEY_READ, 0 },
+        { "trailing backslash", HKEY_LOCAL_MACHINE, "SOFTWARE\\Vendor\\", 0, KEY_READ, 0 },
+        { "missing key", HKEY_LOCAL_MACHINE, "SOFTWARE\\Other", 0, KEY_READ, 2 },
+        { "a name that only begins alike", HKEY_LOCAL_MACHINE, "SOFTWARE\\Vend", 0, KEY_READ, 2 },
+        { "another root", HKEY_CURRENT_USER, "SOFTWARE\\Vendor\\Tool", 0, KEY_READ, 2 },
+        { "leading backslash", HKEY_LOCAL_MACHINE, "\\SOFTWARE", 0, KEY_READ, ERROR_BAD_PATHNAME },
+        { "unknown handle", 0x1234, "SOFTWARE", 0, KEY_READ, 6 },
+        { "options other than 0", HKEY_LOCAL_MACHINE, "SOFTWARE", 8, KEY_READ, 87 },
+        { "write rights on a writable key", HKEY_LOCAL_MACHINE, "SOFTWARE\\Vendor\\Tool", 0, 0x2003F, 0 },
     };
     for (const auto &c : cases) {
         HKEY key = 0;
@@ -79,8 +79,8 @@ TEST_F(RegistryTest, RecordedRightsLimitWhatMayBeAsked)
     EXPECT_EQ(m_registry.RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Vendor\\Tool", 0, KEY_SET_VALUE, &key), 5);
     EXPECT_EQ(m_registry.RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Vendor\\Tool", 0, 0x2003F, &key), 5);
     // A handle opened for one right does not give another.
-    ASSERT_EQ(m_registry.RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Vendor\\Tool", 0, KEY_ENUMERATE_SUB_KEYS, &key),
-              0);
+    ASSERT_EQ(
+        m_registry.RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Vendor\\Tool", 0, KEY_ENUMERATE_SUB_KEYS, &key), 0);
     DWORD size = 0;
     EXPECT_EQ(m_registry.RegQueryValueExA(key, "Path", nullptr, nullptr, nullptr, &size), 5);
     m_registry.RegCloseKey(key);

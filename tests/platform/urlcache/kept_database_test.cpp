@@ -90,7 +90,7 @@ TEST_F(KeptDatabaseTest, JournalThatIsNoRegularFileStopsTheNextUse)
 {
     KeptDatabase kept(path, 1h);
     EXPECT_EQ(rowsOf(kept), "a,b");
-    for (const char *suffix : {"-journal", "-wal"}) {
+    for (const char *suffix : { "-journal", "-wal" }) {
         const std::string planted = path + suffix;
         ASSERT_EQ(::mkfifo(planted.c_str(), 0600), 0) << suffix;
         EXPECT_EQ(rowsOf(kept), "(not opened)") << suffix;
@@ -105,7 +105,7 @@ TEST_F(KeptDatabaseTest, MissingFileIsNotCreated)
     ASSERT_EQ(::unlink(path.c_str()), 0);
     KeptDatabase kept(path, 1h);
     EXPECT_EQ(rowsOf(kept), "(not opened)");
-    struct stat st {};
+    struct stat st { };
     EXPECT_NE(::stat(path.c_str(), &st), 0);
 }
 

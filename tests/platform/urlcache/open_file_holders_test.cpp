@@ -38,7 +38,7 @@ protected:
 TEST_F(OpenFileHoldersTest, AnswersWhetherAnotherProcessHoldsAFileOfTheStore)
 {
     const uid_t me = ::geteuid();
-    EXPECT_FALSE(heldOpenByOtherProcess({root + "/store"}, me)) << "nobody holds it yet";
+    EXPECT_FALSE(heldOpenByOtherProcess({ root + "/store" }, me)) << "nobody holds it yet";
 
     FileHolder holder(root + "/store/Cookies");
     ASSERT_TRUE(holder.opened());
@@ -49,26 +49,26 @@ TEST_F(OpenFileHoldersTest, AnswersWhetherAnotherProcessHoldsAFileOfTheStore)
         bool held;
     };
     const Case cases[] = {
-        {"the folder", {root + "/store"}, me, true},
-        {"the file itself", {root + "/store/Cookies"}, me, true},
-        {"the folder through a link", {root + "/link"}, me, true},
-        {"one of several paths", {root + "/missing", root + "/store"}, me, true},
-        {"a folder whose name only starts alike", {root + "/store-other"}, me, false},
-        {"a path that does not exist", {root + "/missing"}, me, false},
-        {"another user's processes", {root + "/store"}, me + 1, false},
+        { "the folder", { root + "/store" }, me, true },
+        { "the file itself", { root + "/store/Cookies" }, me, true },
+        { "the folder through a link", { root + "/link" }, me, true },
+        { "one of several paths", { root + "/missing", root + "/store" }, me, true },
+        { "a folder whose name only starts alike", { root + "/store-other" }, me, false },
+        { "a path that does not exist", { root + "/missing" }, me, false },
+        { "another user's processes", { root + "/store" }, me + 1, false },
     };
     for (const Case &c : cases)
         EXPECT_EQ(heldOpenByOtherProcess(c.paths, c.owner), c.held) << c.name;
 
     holder.stop();
-    EXPECT_FALSE(heldOpenByOtherProcess({root + "/store"}, me)) << "the holder has gone";
+    EXPECT_FALSE(heldOpenByOtherProcess({ root + "/store" }, me)) << "the holder has gone";
 }
 
 TEST_F(OpenFileHoldersTest, OwnOpenFilesDoNotCount)
 {
     std::ifstream own(root + "/store/Cookies");
     ASSERT_TRUE(own.is_open());
-    EXPECT_FALSE(heldOpenByOtherProcess({root + "/store"}, ::geteuid()));
+    EXPECT_FALSE(heldOpenByOtherProcess({ root + "/store" }, ::geteuid()));
 }
 
 } // namespace
@@ -83,20 +83,20 @@ TEST_F(OpenFileHoldersTest, TableAnswersFromOneReadingUntilItIsTooOld)
     const uid_t me = ::geteuid();
     OpenFileTable lasting(me, std::chrono::hours(1));
     OpenFileTable fresh(me, std::chrono::milliseconds(0));
-    EXPECT_FALSE(lasting.heldOpenByOtherProcess({root + "/store"}));
-    EXPECT_FALSE(fresh.heldOpenByOtherProcess({root + "/store"}));
+    EXPECT_FALSE(lasting.heldOpenByOtherProcess({ root + "/store" }));
+    EXPECT_FALSE(fresh.heldOpenByOtherProcess({ root + "/store" }));
 
     FileHolder holder(root + "/store/Cookies");
     ASSERT_TRUE(holder.opened());
-    EXPECT_FALSE(lasting.heldOpenByOtherProcess({root + "/store"})) << "answered from the first reading";
-    EXPECT_TRUE(fresh.heldOpenByOtherProcess({root + "/store"}));
-    EXPECT_TRUE(fresh.heldOpenByOtherProcess({root + "/link"}));
-    EXPECT_TRUE(fresh.heldOpenByOtherProcess({root + "/missing", root + "/store/Cookies"}));
-    EXPECT_FALSE(fresh.heldOpenByOtherProcess({root + "/store-other"}));
-    EXPECT_FALSE(fresh.heldOpenByOtherProcess({root + "/missing"}));
+    EXPECT_FALSE(lasting.heldOpenByOtherProcess({ root + "/store" })) << "answered from the first reading";
+    EXPECT_TRUE(fresh.heldOpenByOtherProcess({ root + "/store" }));
+    EXPECT_TRUE(fresh.heldOpenByOtherProcess({ root + "/link" }));
+    EXPECT_TRUE(fresh.heldOpenByOtherProcess({ root + "/missing", root + "/store/Cookies" }));
+    EXPECT_FALSE(fresh.heldOpenByOtherProcess({ root + "/store-other" }));
+    EXPECT_FALSE(fresh.heldOpenByOtherProcess({ root + "/missing" }));
     OpenFileTable later(me);
-    EXPECT_TRUE(later.heldOpenByOtherProcess({root + "/store"}));
-    EXPECT_FALSE(OpenFileTable(me + 1).heldOpenByOtherProcess({root + "/store"})) << "another user's processes";
+    EXPECT_TRUE(later.heldOpenByOtherProcess({ root + "/store" }));
+    EXPECT_FALSE(OpenFileTable(me + 1).heldOpenByOtherProcess({ root + "/store" })) << "another user's processes";
 }
 
 } // namespace

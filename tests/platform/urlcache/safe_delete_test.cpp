@@ -31,7 +31,7 @@ protected:
     }
     bool exists(const std::string &path) const
     {
-        struct stat st {};
+        struct stat st { };
         return ::lstat(path.c_str(), &st) == 0;
     }
 
@@ -46,14 +46,14 @@ TEST_F(SafeDeleteTest, DeletesOnlyRegularFilesNamedInsideTheFolder)
         SafeDeleteResult expected;
     };
     const Case cases[] = {
-        {"link_0", SafeDeleteResult::Refused},      // a link is neither followed nor removed
-        {"sub", SafeDeleteResult::Refused},         // a folder
-        {"../precious", SafeDeleteResult::Refused}, // leaves the folder
-        {"sub/x", SafeDeleteResult::Refused},
-        {"..", SafeDeleteResult::Refused},
-        {"", SafeDeleteResult::Refused},
-        {"missing_0", SafeDeleteResult::NotFound},
-        {"entry_0", SafeDeleteResult::Deleted},
+        { "link_0", SafeDeleteResult::Refused }, // a link is neither followed nor removed
+        { "sub", SafeDeleteResult::Refused }, // a folder
+        { "../precious", SafeDeleteResult::Refused }, // leaves the folder
+        { "sub/x", SafeDeleteResult::Refused },
+        { "..", SafeDeleteResult::Refused },
+        { "", SafeDeleteResult::Refused },
+        { "missing_0", SafeDeleteResult::NotFound },
+        { "entry_0", SafeDeleteResult::Deleted },
     };
     for (const Case &c : cases)
         EXPECT_EQ(deleteFileInFolder(folder, c.name), c.expected) << c.name;

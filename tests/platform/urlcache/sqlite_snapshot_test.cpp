@@ -114,7 +114,7 @@ TEST_F(SqliteSnapshotTest, MissingOrDamagedFilesGiveNoSnapshot)
 
 void makeOld(const std::string &path)
 {
-    const timeval old[2] = {{1000000000, 0}, {1000000000, 0}};
+    const timeval old[2] = { { 1000000000, 0 }, { 1000000000, 0 } };
     ::utimes(path.c_str(), old);
 }
 

@@ -23,7 +23,7 @@ namespace writer = quillet::webkitwriter;
 std::vector<std::uint8_t> fixture(const char *name)
 {
     const std::string bytes = quillet::test_support::readFixture(std::string("webkit/") + name);
-    return {bytes.begin(), bytes.end()};
+    return { bytes.begin(), bytes.end() };
 }
 
 struct Read {
@@ -50,8 +50,7 @@ constexpr std::size_t kBodySizeAt = 0x96;
 constexpr std::size_t kInlineFlagAt = 0x9E;
 constexpr std::size_t kHeaderAt = 0xB3;
 
-template <typename T>
-void put(std::vector<std::uint8_t> &bytes, std::size_t at, T value)
+template <typename T> void put(std::vector<std::uint8_t> &bytes, std::size_t at, T value)
 {
     std::memcpy(bytes.data() + at, &value, sizeof value);
 }
@@ -105,7 +104,7 @@ TEST(NetworkCacheRecord, WriterMatchesARealRecord)
     const std::vector<std::uint8_t> real = fixture("inline-page");
     const std::vector<std::uint8_t> saltBytes = fixture("salt");
     const NetworkCacheRecord r = readRecord(real).record;
-    writer::Salt salt{};
+    writer::Salt salt {};
     std::memcpy(salt.data(), saltBytes.data(), salt.size());
 
     writer::CachedResponse response;
@@ -129,7 +128,7 @@ TEST(NetworkCacheRecord, WriterMatchesARealRecord)
 
     const auto same = [&](std::size_t from, std::size_t to) {
         return std::equal(real.begin() + std::ptrdiff_t(from), real.begin() + std::ptrdiff_t(to),
-                          written.begin() + std::ptrdiff_t(from));
+            written.begin() + std::ptrdiff_t(from));
     };
     const std::size_t headerEnd = kHeaderAt + r.headerSize;
     EXPECT_TRUE(same(0, kTimeStampAt + 8)) << "key, its hashes and the time stamp";
@@ -144,7 +143,7 @@ TEST(NetworkCacheRecord, ReadsLatin1TextAsUtf8)
     const writer::NetworkCacheWriter cache(folder.path().toStdString());
     writer::CachedResponse response;
     response.identifier = "http://127.0.0.1/caf\xE9";
-    response.headers = {{"X-Name", "d\xE9j\xE0"}};
+    response.headers = { { "X-Name", "d\xE9j\xE0" } };
     const Read read = readRecord(cache.encode(response, true));
     ASSERT_TRUE(read.ok);
     EXPECT_EQ(read.record.identifier, "http://127.0.0.1/caf\xC3\xA9");
@@ -162,7 +161,7 @@ TEST(NetworkCacheRecord, ReadsUtf16TextAsUtf8)
     std::vector<std::uint8_t> utf16;
     const auto units = static_cast<std::uint32_t>(text.size());
     utf16.insert(utf16.end(), reinterpret_cast<const std::uint8_t *>(&units),
-                 reinterpret_cast<const std::uint8_t *>(&units) + 4);
+        reinterpret_cast<const std::uint8_t *>(&units) + 4);
     utf16.push_back(0); // not 8-bit
     for (const char16_t unit : text) {
         utf16.push_back(static_cast<std::uint8_t>(unit & 0xFF));
@@ -178,10 +177,11 @@ TEST(NetworkCacheRecord, ReadsUtf16TextAsUtf8)
 
 TEST(NetworkCacheRecord, EveryCutShortRecordIsRefused)
 {
-    for (const char *name : {"inline-page", "range-blob"}) {
+    for (const char *name : { "inline-page", "range-blob" }) {
         const std::vector<std::uint8_t> bytes = fixture(name);
         for (std::size_t size = 0; size < bytes.size(); ++size) {
-            const Read read = readRecord(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(size)));
+            const Read read
+                = readRecord(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(size)));
             EXPECT_FALSE(read.ok) << name << " cut to " << size;
         }
     }
@@ -195,15 +195,17 @@ TEST(NetworkCacheRecord, DamagedFieldsAreRefused)
         void (*damage)(std::vector<std::uint8_t> &);
         RecordError error;
     } cases[] = {
-        {"version 15", [](auto &b) { put<std::uint32_t>(b, 0, 15); }, RecordError::BadVersion},
-        {"version 18", [](auto &b) { put<std::uint32_t>(b, 0, 18); }, RecordError::BadVersion},
-        {"partition longer than the file", [](auto &b) { put<std::uint32_t>(b, 4, 0x7FFFFFF0); }, RecordError::BadString},
-        {"8-bit flag not a bool", [](auto &b) { b[8] = 2; }, RecordError::BadString},
-        {"header larger than the file", [](auto &b) { put<std::uint64_t>(b, kHeaderSizeAt, ~0ull); }, RecordError::BadSize},
-        {"body one byte longer", [](auto &b) { put<std::uint64_t>(b, kBodySizeAt, 583); }, RecordError::BadSize},
-        {"body huge", [](auto &b) { put<std::uint64_t>(b, kBodySizeAt, ~0ull - 10); }, RecordError::BadSize},
-        {"inline flag off", [](auto &b) { b[kInlineFlagAt] = 0; }, RecordError::BadSize},
-        {"inline flag not a bool", [](auto &b) { b[kInlineFlagAt] = 7; }, RecordError::Truncated},
+        { "version 15", [](auto &b) { put<std::uint32_t>(b, 0, 15); }, RecordError::BadVersion },
+        { "version 18", [](auto &b) { put<std::uint32_t>(b, 0, 18); }, RecordError::BadVersion },
+        { "partition longer than the file", [](auto &b) { put<std::uint32_t>(b, 4, 0x7FFFFFF0); },
+            RecordError::BadString },
+        { "8-bit flag not a bool", [](auto &b) { b[8] = 2; }, RecordError::BadString },
+        { "header larger than the file", [](auto &b) { put<std::uint64_t>(b, kHeaderSizeAt, ~0ull); },
+            RecordError::BadSize },
+        { "body one byte longer", [](auto &b) { put<std::uint64_t>(b, kBodySizeAt, 583); }, RecordError::BadSize },
+        { "body huge", [](auto &b) { put<std::uint64_t>(b, kBodySizeAt, ~0ull - 10); }, RecordError::BadSize },
+        { "inline flag off", [](auto &b) { b[kInlineFlagAt] = 0; }, RecordError::BadSize },
+        { "inline flag not a bool", [](auto &b) { b[kInlineFlagAt] = 7; }, RecordError::Truncated },
     };
     for (const auto &c : cases) {
         std::vector<std::uint8_t> bytes = real;
@@ -236,7 +238,7 @@ TEST(NetworkCacheRecord, UnreadableResponseLeavesTheRecord)
 TEST(NetworkCacheRecord, TimeStampsOutsideTheCalendarCountAsUnknown)
 {
     NetworkCacheRecord r;
-    for (const double bad : {0.0, -1.0, 1e300, std::nan(""), std::numeric_limits<double>::infinity()}) {
+    for (const double bad : { 0.0, -1.0, 1e300, std::nan(""), std::numeric_limits<double>::infinity() }) {
         r.timeStamp = bad;
         EXPECT_EQ(r.timeStampMicros(), 0) << bad;
     }

@@ -2,11 +2,11 @@
 // entries of an address, the shared bodies no record uses any more, history
 // kept consistent, and nothing while the application runs.
 
+#include "api_walk.h"
 #include "file_holder.h"
 #include "sqlite_query.h"
-#include "tree_digest.h"
-#include "api_walk.h"
 #include "temp_home.h"
+#include "tree_digest.h"
 #include "webkit_home.h"
 
 #include <QFile>
@@ -23,13 +23,13 @@ namespace {
 
 bool exists(const std::string &path)
 {
-    struct stat st {};
+    struct stat st { };
     return ::lstat(path.c_str(), &st) == 0;
 }
 
 nlink_t links(const std::string &path)
 {
-    struct stat st {};
+    struct stat st { };
     return ::lstat(path.c_str(), &st) == 0 ? st.st_nlink : 0;
 }
 
@@ -40,7 +40,8 @@ TEST(WebKitDeletion, RecordBodyLinkAndUnsharedBody)
     const std::string a = home.cache().write(response("http://127.0.0.1/a.js", 30000));
     const std::string b = home.cache().write(response("http://127.0.0.1/b.js", 30000));
     const std::string kept = home.cache().write(response("http://127.0.0.1/kept"));
-    const std::string blob = home.cache().versionDir() + "/Blobs/" + writer::hexOf(home.cache().saltedHash(std::string(30000, 'b')));
+    const std::string blob
+        = home.cache().versionDir() + "/Blobs/" + writer::hexOf(home.cache().saltedHash(std::string(30000, 'b')));
     ASSERT_EQ(links(blob), 3u);
 
     const ScopedHome scoped(home.root());
@@ -85,15 +86,15 @@ TEST(WebKitDeletion, NothingChangesWhileTheApplicationRuns)
 {
     WebKitHome home;
     home.cache().write(response("http://127.0.0.1/a"));
-    writer::writeCookieDatabase(home.cookies(), {{"c", "v", "127.0.0.1", "/", kStored}});
-    writer::writeEpiphanyHistory(home.history(), {{"http://127.0.0.1/a", "a", {kStored * 1000000}}});
+    writer::writeCookieDatabase(home.cookies(), { { "c", "v", "127.0.0.1", "/", kStored } });
+    writer::writeEpiphanyHistory(home.history(), { { "http://127.0.0.1/a", "a", { kStored * 1000000 } } });
     const ScopedHome scoped(home.root());
     {
         // The running application's network process holds its cookie database open.
         FileHolder application(home.cookies());
         ASSERT_TRUE(application.opened());
         const auto before = treeDigest(home.root());
-        for (const char *url : {"http://127.0.0.1/a", "Cookie:c@127.0.0.1/", "Visited: http://127.0.0.1/a"}) {
+        for (const char *url : { "http://127.0.0.1/a", "Cookie:c@127.0.0.1/", "Visited: http://127.0.0.1/a" }) {
             const DeleteResult refused = deleteUrlCacheEntry(url);
             EXPECT_FALSE(refused.ok) << url;
             EXPECT_EQ(refused.error, plat::ERROR_SHARING_VIOLATION) << url;
@@ -101,7 +102,7 @@ TEST(WebKitDeletion, NothingChangesWhileTheApplicationRuns)
         EXPECT_EQ(treeDigest(home.root()), before);
     }
     // Once it has quit, nothing it left behind blocks.
-    for (const char *url : {"http://127.0.0.1/a", "Cookie:c@127.0.0.1/", "Visited: http://127.0.0.1/a"})
+    for (const char *url : { "http://127.0.0.1/a", "Cookie:c@127.0.0.1/", "Visited: http://127.0.0.1/a" })
         EXPECT_TRUE(deleteUrlCacheEntry(url).ok) << url;
     EXPECT_TRUE(listUrlCache().empty());
 }
@@ -109,9 +110,9 @@ TEST(WebKitDeletion, NothingChangesWhileTheApplicationRuns)
 TEST(WebKitDeletion, CookieRowsOfTheAddress)
 {
     WebKitHome home;
-    writer::writeCookieDatabase(home.cookies(), {{"sessid", "1", "127.0.0.1", "/", kStored},
-                                                 {"sessid", "2", "127.0.0.1", "/app", kStored},
-                                                 {"other", "3", "127.0.0.1", "/", kStored}});
+    writer::writeCookieDatabase(home.cookies(),
+        { { "sessid", "1", "127.0.0.1", "/", kStored }, { "sessid", "2", "127.0.0.1", "/app", kStored },
+            { "other", "3", "127.0.0.1", "/", kStored } });
     const ScopedHome scoped(home.root());
     EXPECT_TRUE(deleteUrlCacheEntry("Cookie:sessid@127.0.0.1/").ok);
     EXPECT_EQ(queryInt(home.cookies(), "SELECT count(*) FROM moz_cookies"), 2);
@@ -127,18 +128,18 @@ TEST(WebKitDeletion, CookieTextLineRewrittenInPlace)
     const std::string jar = home.path(".surf/cookies.txt");
     const std::string header = "# Netscape HTTP Cookie File\n";
     home.tree().write(".surf/cookies.txt", header);
-    writer::writeCookieText(jar, {{"a", "1", "127.0.0.1", "/", kStored},
-                                  {"gone", "2", "127.0.0.1", "/", kStored, true},
-                                  {"b", "3", ".example.org", "/", kStored}});
+    writer::writeCookieText(jar,
+        { { "a", "1", "127.0.0.1", "/", kStored }, { "gone", "2", "127.0.0.1", "/", kStored, true },
+            { "b", "3", ".example.org", "/", kStored } });
     ASSERT_EQ(::chmod(jar.c_str(), 0600), 0);
     const ScopedHome scoped(home.root());
     EXPECT_TRUE(deleteUrlCacheEntry("Cookie:gone@127.0.0.1/").ok);
     QFile file(QString::fromStdString(jar));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll().toStdString(), header + "127.0.0.1\tFALSE\t/\tFALSE\t" + std::to_string(kStored)
-                                                + "\ta\t1\n.example.org\tTRUE\t/\tFALSE\t" + std::to_string(kStored)
-                                                + "\tb\t3\n");
-    struct stat st {};
+    EXPECT_EQ(file.readAll().toStdString(),
+        header + "127.0.0.1\tFALSE\t/\tFALSE\t" + std::to_string(kStored) + "\ta\t1\n.example.org\tTRUE\t/\tFALSE\t"
+            + std::to_string(kStored) + "\tb\t3\n");
+    struct stat st { };
     ASSERT_EQ(::stat(jar.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(treeDigest(home.path(".surf")).size(), 1u) << "no temporary file left";
@@ -171,9 +172,8 @@ TEST(WebKitDeletion, EpiphanyPageWithItsVisitsAndHost)
 {
     WebKitHome home;
     writer::writeEpiphanyHistory(home.history(),
-                                 {{"http://127.0.0.1/a", "a", {1, 2, 3}},
-                                  {"http://127.0.0.1/b", "b", {4}},
-                                  {"http://example.org/only", "only", {5, 6}}});
+        { { "http://127.0.0.1/a", "a", { 1, 2, 3 } }, { "http://127.0.0.1/b", "b", { 4 } },
+            { "http://example.org/only", "only", { 5, 6 } } });
     const std::string db = home.history();
     const ScopedHome scoped(home.root());
 
@@ -193,7 +193,8 @@ TEST(WebKitDeletion, LuakitPage)
 {
     WebKitHome home;
     const std::string db = home.path(".local/share/luakit/history.db");
-    writer::writeLuakitHistory(db, {{"http://127.0.0.1/a", "a", {kStored}}, {"http://127.0.0.1/b", "b", {kStored}}});
+    writer::writeLuakitHistory(
+        db, { { "http://127.0.0.1/a", "a", { kStored } }, { "http://127.0.0.1/b", "b", { kStored } } });
     const ScopedHome scoped(home.root());
     EXPECT_TRUE(deleteUrlCacheEntry("Visited: http://127.0.0.1/a").ok);
     EXPECT_EQ(queryInt(db, "SELECT count(*) FROM history"), 1);

@@ -33,8 +33,8 @@ void cacheFor(const TempTree &tree, const std::string &cacheBase)
 TEST(WebKitDiscovery, ApplicationsFoundByTheirFolders)
 {
     TempTree tree;
-    const std::vector<writer::Cookie> cookie{{"c", "v", "127.0.0.1", "/", kStored}};
-    const std::vector<writer::HistoryPage> page{{"http://127.0.0.1/", "t", {kStored}}};
+    const std::vector<writer::Cookie> cookie { { "c", "v", "127.0.0.1", "/", kStored } };
+    const std::vector<writer::HistoryPage> page { { "http://127.0.0.1/", "t", { kStored } } };
     // Epiphany and one of its web applications.
     cacheFor(tree, ".cache/epiphany");
     writer::writeCookieDatabase(tree.path(".local/share/epiphany/cookies.sqlite"), cookie);
@@ -57,24 +57,22 @@ TEST(WebKitDiscovery, ApplicationsFoundByTheirFolders)
     tree.makeFolder(".var/app/org.example.Other/cache/other");
 
     EXPECT_EQ(descriptions(HomePaths::forHome(tree.root())),
-              (std::set<std::string>{"webkit epiphany cache", "webkit epiphany cookies", "webkit epiphany history",
-                                     "webkit org.gnome.Epiphany.WebApp_abc cache",
-                                     "webkit org.gnome.Epiphany.WebApp_abc history",
-                                     "webkit org.gnome.Epiphany epiphany cache",
-                                     "webkit org.gnome.Epiphany epiphany cookies", "webkit luakit cookies",
-                                     "webkit luakit history", "webkit surf cache", "webkit surf cookies",
-                                     "webkit liferea cache", "webkit com.example.tauri cache"}));
+        (std::set<std::string> { "webkit epiphany cache", "webkit epiphany cookies", "webkit epiphany history",
+            "webkit org.gnome.Epiphany.WebApp_abc cache", "webkit org.gnome.Epiphany.WebApp_abc history",
+            "webkit org.gnome.Epiphany epiphany cache", "webkit org.gnome.Epiphany epiphany cookies",
+            "webkit luakit cookies", "webkit luakit history", "webkit surf cache", "webkit surf cookies",
+            "webkit liferea cache", "webkit com.example.tauri cache" }));
 }
 
 TEST(WebKitDiscovery, XdgFoldersAreHonoured)
 {
     TempTree tree;
     cacheFor(tree, "xdg-cache/epiphany");
-    writer::writeCookieDatabase(tree.path("xdg-data/epiphany/cookies.sqlite"), {{"c", "v", "h", "/", kStored}});
+    writer::writeCookieDatabase(tree.path("xdg-data/epiphany/cookies.sqlite"), { { "c", "v", "h", "/", kStored } });
     HomePaths paths = HomePaths::forHome(tree.path("home"));
     paths.cacheHome = tree.path("xdg-cache");
     paths.dataHome = tree.path("xdg-data");
-    EXPECT_EQ(descriptions(paths), (std::set<std::string>{"webkit epiphany cache", "webkit epiphany cookies"}));
+    EXPECT_EQ(descriptions(paths), (std::set<std::string> { "webkit epiphany cache", "webkit epiphany cookies" }));
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 // Listing WebKitGTK stores through the URL cache API: what each entry holds,
 // and what is left out.
 
-#include "tree_digest.h"
 #include "api_walk.h"
 #include "temp_home.h"
+#include "tree_digest.h"
 #include "webkit_home.h"
 
 #include "urlcache/webkit/webkit_history_source.h"
@@ -51,18 +51,18 @@ TEST(WebKitListing, CacheRecordsWithTheirSizesAndTimes)
     range.status = 206;
     home.cache().write(range);
     // The last access shows in the record file's modification time.
-    const timespec times[2] = {{kStored + 100, 0}, {kStored + 100, 0}};
+    const timespec times[2] = { { kStored + 100, 0 }, { kStored + 100, 0 } };
     ASSERT_EQ(::utimensat(AT_FDCWD, page.c_str(), times, 0), 0);
 
     // Storage version 16 (WebKitGTK of about 2020) has the same layout.
-    const writer::NetworkCacheWriter older(home.cacheDir(), {8, 7, 6, 5, 4, 3, 2, 1}, 16);
+    const writer::NetworkCacheWriter older(home.cacheDir(), { 8, 7, 6, 5, 4, 3, 2, 1 }, 16);
     older.write(response("http://127.0.0.1/v16"));
 
     const ScopedHome scoped(home.root());
     const std::vector<ListedEntry> listed = listUrlCache();
-    EXPECT_EQ(urlsOf(listed), (std::multiset<std::string>{"http://127.0.0.1/page", "http://127.0.0.1/big.js",
-                                                          "http://127.0.0.1/framed.png", "http://127.0.0.1/media.bin",
-                                                          "http://127.0.0.1/v16"}));
+    EXPECT_EQ(urlsOf(listed),
+        (std::multiset<std::string> { "http://127.0.0.1/page", "http://127.0.0.1/big.js", "http://127.0.0.1/framed.png",
+            "http://127.0.0.1/media.bin", "http://127.0.0.1/v16" }));
     const ListedEntry *p = find(listed, "http://127.0.0.1/page");
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->localFileName, page);
@@ -90,23 +90,24 @@ TEST(WebKitListing, LeavesOutWhatWebKitWouldNotServe)
     // version, and files that are no records.
     const std::string stray = home.cache().write(response("http://127.0.0.1/renamed"));
     ASSERT_EQ(::rename(stray.c_str(), (stray.substr(0, stray.size() - 40) + std::string(40, 'A')).c_str()), 0);
-    const writer::NetworkCacheWriter old(home.cacheDir(), {1, 2, 3, 4, 5, 6, 7, 8}, 15);
+    const writer::NetworkCacheWriter old(home.cacheDir(), { 1, 2, 3, 4, 5, 6, 7, 8 }, 15);
     old.write(response("http://127.0.0.1/old"));
     const std::string resource = home.cache().resourceDir("");
     home.tree().write(resource.substr(home.root().size() + 1) + "/" + std::string(40, 'B'), "not a record");
     home.tree().write(resource.substr(home.root().size() + 1) + "/" + std::string(40, 'C'), "");
 
     const ScopedHome scoped(home.root());
-    EXPECT_EQ(urlsOf(listUrlCache()), (std::multiset<std::string>{"http://127.0.0.1/kept"}));
+    EXPECT_EQ(urlsOf(listUrlCache()), (std::multiset<std::string> { "http://127.0.0.1/kept" }));
 }
 
 TEST(WebKitListing, CookiesFromSqliteAndText)
 {
     WebKitHome home;
-    writer::writeCookieDatabase(home.cookies(), {{"sessid", "abc123", "127.0.0.1", "/", kStored + 86400},
-                                                 {"pref", "dark", ".example.org", "/app", kStored + 3600, true}});
-    writer::writeCookieText(home.path(".surf/cookies.txt"),
-                            {{"surfed", "yes", "127.0.0.1", "/", kStored + 60, true}});
+    writer::writeCookieDatabase(home.cookies(),
+        { { "sessid", "abc123", "127.0.0.1", "/", kStored + 86400 },
+            { "pref", "dark", ".example.org", "/app", kStored + 3600, true } });
+    writer::writeCookieText(
+        home.path(".surf/cookies.txt"), { { "surfed", "yes", "127.0.0.1", "/", kStored + 60, true } });
     home.tree().write(".surf/cookies-extra", "");
     // Comments and broken lines in cookies.txt are skipped.
     QFile text(QString::fromStdString(home.path(".surf/cookies.txt")));
@@ -116,8 +117,9 @@ TEST(WebKitListing, CookiesFromSqliteAndText)
 
     const ScopedHome scoped(home.root());
     const std::vector<ListedEntry> listed = listUrlCache();
-    EXPECT_EQ(urlsOf(listed), (std::multiset<std::string>{"Cookie:sessid@127.0.0.1/", "Cookie:pref@.example.org/app",
-                                                          "Cookie:surfed@127.0.0.1/"}));
+    EXPECT_EQ(urlsOf(listed),
+        (std::multiset<std::string> {
+            "Cookie:sessid@127.0.0.1/", "Cookie:pref@.example.org/app", "Cookie:surfed@127.0.0.1/" }));
     const ListedEntry *sessid = find(listed, "Cookie:sessid@127.0.0.1/");
     ASSERT_NE(sessid, nullptr);
     EXPECT_EQ(sessid->localFileName, home.cookies());
@@ -135,16 +137,17 @@ TEST(WebKitListing, EpiphanyAndLuakitHistory)
 {
     WebKitHome home;
     writer::writeEpiphanyHistory(home.history(),
-                                 {{"http://127.0.0.1/now", "now", {kStored * 1000000, (kStored - 60) * 1000000}},
-                                  // A profile from before 3.26 kept seconds.
-                                  {"http://127.0.0.1/old", "old", {kStored - 86400}}});
-    writer::writeLuakitHistory(home.path(".local/share/luakit/history.db"),
-                               {{"http://127.0.0.1/lua", "lua", {kStored - 5}}});
+        { { "http://127.0.0.1/now", "now", { kStored * 1000000, (kStored - 60) * 1000000 } },
+            // A profile from before 3.26 kept seconds.
+            { "http://127.0.0.1/old", "old", { kStored - 86400 } } });
+    writer::writeLuakitHistory(
+        home.path(".local/share/luakit/history.db"), { { "http://127.0.0.1/lua", "lua", { kStored - 5 } } });
 
     const ScopedHome scoped(home.root());
     const std::vector<ListedEntry> listed = listUrlCache();
-    EXPECT_EQ(urlsOf(listed), (std::multiset<std::string>{"Visited: http://127.0.0.1/now", "Visited: http://127.0.0.1/old",
-                                                          "Visited: http://127.0.0.1/lua"}));
+    EXPECT_EQ(urlsOf(listed),
+        (std::multiset<std::string> {
+            "Visited: http://127.0.0.1/now", "Visited: http://127.0.0.1/old", "Visited: http://127.0.0.1/lua" }));
     const ListedEntry *now = find(listed, "Visited: http://127.0.0.1/now");
     ASSERT_NE(now, nullptr);
     EXPECT_EQ(now->type, 0x200001u);
@@ -173,8 +176,8 @@ TEST(WebKitListing, ListingChangesNoByte)
     WebKitHome home;
     home.cache().write(response("http://127.0.0.1/a"));
     home.cache().write(response("http://127.0.0.1/b", 20000));
-    writer::writeCookieDatabase(home.cookies(), {{"c", "v", "127.0.0.1", "/", kStored}});
-    writer::writeEpiphanyHistory(home.history(), {{"http://127.0.0.1/a", "a", {kStored * 1000000}}});
+    writer::writeCookieDatabase(home.cookies(), { { "c", "v", "127.0.0.1", "/", kStored } });
+    writer::writeEpiphanyHistory(home.history(), { { "http://127.0.0.1/a", "a", { kStored * 1000000 } } });
     const auto before = treeDigest(home.root());
     const ScopedHome scoped(home.root());
     EXPECT_EQ(listUrlCache().size(), 4u);

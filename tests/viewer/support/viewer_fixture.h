@@ -22,7 +22,10 @@ using urlcache::CacheEntry;
 
 class RecordingSource final : public urlcache::CacheSource {
 public:
-    explicit RecordingSource(std::vector<CacheEntry> entries) : m_memory(std::move(entries)) {}
+    explicit RecordingSource(std::vector<CacheEntry> entries)
+        : m_memory(std::move(entries))
+    {
+    }
 
     std::string description() const override { return "recording"; }
     std::unique_ptr<urlcache::EntryCursor> openCursor() override
@@ -56,9 +59,9 @@ private:
 class FixtureStore {
 public:
     explicit FixtureStore(std::vector<CacheEntry> entries = {})
-        : source(std::make_shared<RecordingSource>(std::move(entries))),
-          m_previous(urlcache::installUrlCacheStore(
-              std::make_shared<urlcache::FixedStore>(urlcache::SourceList{source})))
+        : source(std::make_shared<RecordingSource>(std::move(entries)))
+        , m_previous(
+              urlcache::installUrlCacheStore(std::make_shared<urlcache::FixedStore>(urlcache::SourceList { source })))
     {
     }
     ~FixtureStore() { urlcache::installUrlCacheStore(m_previous); }
@@ -107,8 +110,8 @@ inline std::vector<CacheEntry> fiveCookies()
 {
     std::vector<CacheEntry> entries;
     for (char c = 'a'; c <= 'e'; ++c)
-        entries.push_back(cookieEntry(std::string("C:\\Users\\me\\Cookies\\") + c + ".txt",
-                                      std::string("http://host/") + c));
+        entries.push_back(
+            cookieEntry(std::string("C:\\Users\\me\\Cookies\\") + c + ".txt", std::string("http://host/") + c));
     return entries;
 }
 

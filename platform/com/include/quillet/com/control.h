@@ -9,7 +9,7 @@ namespace quillet::com {
 
 class IControl : public IUnknown {
 public:
-    static constexpr Guid iid{0x5B0E2F31, 0x7C6A, 0x4E51, {0x9B, 0x1E, 0x2A, 0x61, 0x0C, 0x4D, 0x7E, 0x04}};
+    static constexpr Guid iid { 0x5B0E2F31, 0x7C6A, 0x4E51, { 0x9B, 0x1E, 0x2A, 0x61, 0x0C, 0x4D, 0x7E, 0x04 } };
     // The host's handler of the control's event interface; null detaches it.
     virtual HResult SetEventSink(IDispatch *sink) = 0;
     virtual HResult ReadProperties(IPropertyBag *bag) = 0;

@@ -12,7 +12,7 @@ namespace quillet::com {
 
 class IDispatch : public IUnknown {
 public:
-    static constexpr Guid iid{0x5B0E2F31, 0x7C6A, 0x4E51, {0x9B, 0x1E, 0x2A, 0x61, 0x0C, 0x4D, 0x7E, 0x03}};
+    static constexpr Guid iid { 0x5B0E2F31, 0x7C6A, 0x4E51, { 0x9B, 0x1E, 0x2A, 0x61, 0x0C, 0x4D, 0x7E, 0x03 } };
     // Names are matched without regard to letter case.
     virtual HResult GetIDsOfNames(std::u16string_view name, DispId *id) = 0;
     // Arguments in declaration order. For PropertyPut the one argument is the

@@ -20,8 +20,7 @@ using DllUnregisterServerFn = HResult (*)();
 // registration and its library's DllGetClassObject, and asks it for `iid`.
 HResult createObject(std::string_view progIdOrClsid, const Guid &riid, void **object);
 
-template <typename T>
-ComPtr<T> createObject(std::string_view progIdOrClsid, HResult *result = nullptr)
+template <typename T> ComPtr<T> createObject(std::string_view progIdOrClsid, HResult *result = nullptr)
 {
     ComPtr<T> object;
     const HResult hr = createObject(progIdOrClsid, T::iid, object.receive());

@@ -1,8 +1,8 @@
 #pragma once
 // The property storage a host hands to a control to load and save its design.
 
-#include "variant.h"
 #include "types.h"
+#include "variant.h"
 
 #include <string_view>
 

@@ -18,7 +18,7 @@ struct InterfaceInfo {
 
 // What a library says about the one class it serves.
 struct RegistrationData {
-    std::string progId;    // component identifier, e.g. "library.Class"
+    std::string progId; // component identifier, e.g. "library.Class"
     Guid clsid;
     std::string className;
     bool isControl = false;
@@ -37,7 +37,7 @@ struct RegistrationData {
 struct Registration {
     RegistrationData data;
     std::string libraryPath; // absolute
-    std::string file;        // the registration file it came from
+    std::string file; // the registration file it came from
 };
 
 // $XDG_DATA_HOME/quillet/components, else ~/.local/share/quillet/components.

@@ -42,8 +42,14 @@ inline constexpr HResult DISP_E_TYPEMISMATCH = static_cast<HResult>(0x80020005u)
 inline constexpr HResult DISP_E_UNKNOWNNAME = static_cast<HResult>(0x80020006u);
 inline constexpr HResult DISP_E_BADPARAMCOUNT = static_cast<HResult>(0x8002000Eu);
 
-inline constexpr bool succeeded(HResult hr) { return hr >= 0; }
-inline constexpr bool failed(HResult hr) { return hr < 0; }
+inline constexpr bool succeeded(HResult hr)
+{
+    return hr >= 0;
+}
+inline constexpr bool failed(HResult hr)
+{
+    return hr < 0;
+}
 
 // How a member is called through Invoke.
 enum class InvokeKind : std::uint16_t {
