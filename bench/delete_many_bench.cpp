@@ -14,6 +14,7 @@
 // Usage: delete_many_bench [folder to generate in (kept afterwards)]
 
 #include "bench_clock.h"
+#include "listing_baseline.h"
 
 #include "chromium_writer/profile_generator.h"
 #include "firefox_writer/profile_generator.h"
@@ -58,27 +59,9 @@ struct Listed {
 std::vector<Listed> listAll()
 {
     std::vector<Listed> listed;
-    std::vector<std::uint64_t> block(512);
-    plat::DWORD size = 0;
-    if (plat::FindFirstUrlCacheEntryA(nullptr, nullptr, &size) != nullptr)
-        return listed;
-    block.resize(std::max<std::size_t>(block.size(), (size + 7) / 8));
-    auto *info = reinterpret_cast<plat::INTERNET_CACHE_ENTRY_INFOA *>(block.data());
-    info->dwStructSize = size;
-    plat::HANDLE handle = plat::FindFirstUrlCacheEntryA(nullptr, info, &size);
-    while (handle != nullptr) {
-        listed.push_back({ info->lpszSourceUrlName, info->lpszLocalFileName });
-        size = 0;
-        if (plat::FindNextUrlCacheEntryA(handle, nullptr, &size)
-            || plat::GetLastError() != plat::ERROR_INSUFFICIENT_BUFFER)
-            break;
-        block.resize(std::max<std::size_t>(block.size(), (size + 7) / 8));
-        info = reinterpret_cast<plat::INTERNET_CACHE_ENTRY_INFOA *>(block.data());
-        info->dwStructSize = size;
-        if (!plat::FindNextUrlCacheEntryA(handle, info, &size))
-            break;
-    }
-    plat::FindCloseUrlCache(handle);
+    quillet::bench::walkUrlCacheApi([&listed](const plat::INTERNET_CACHE_ENTRY_INFOA &record) {
+        listed.push_back({ record.lpszSourceUrlName, record.lpszLocalFileName });
+    });
     return listed;
 }
 

@@ -9,6 +9,7 @@
 // Usage: firefox_listing_bench [folder to generate in [--reuse]]
 
 #include "last_error.h"
+#include "listing_baseline.h"
 #include "profile_generator.h"
 #include "urlcache/home_paths.h"
 #include "urlcache/source_discovery.h"
@@ -108,30 +109,7 @@ std::size_t plainSelect(const std::string &database, const char *sql)
 // Walks the whole store as the control does: probe, then fetch.
 std::size_t listAll()
 {
-    std::size_t count = 0;
-    std::vector<std::uint64_t> block(256);
-    plat::DWORD size = 0;
-    if (plat::FindFirstUrlCacheEntryA(nullptr, nullptr, &size) != nullptr)
-        return 0;
-    block.resize(std::max<std::size_t>(block.size(), (size + 7) / 8));
-    auto *info = reinterpret_cast<plat::INTERNET_CACHE_ENTRY_INFOA *>(block.data());
-    info->dwStructSize = size;
-    plat::HANDLE handle = plat::FindFirstUrlCacheEntryA(nullptr, info, &size);
-    if (handle == nullptr)
-        return 0;
-    for (++count;; ++count) {
-        size = 0;
-        if (plat::FindNextUrlCacheEntryA(handle, nullptr, &size)
-            || plat::GetLastError() != plat::ERROR_INSUFFICIENT_BUFFER)
-            break;
-        block.resize(std::max<std::size_t>(block.size(), (size + 7) / 8));
-        info = reinterpret_cast<plat::INTERNET_CACHE_ENTRY_INFOA *>(block.data());
-        info->dwStructSize = size;
-        if (!plat::FindNextUrlCacheEntryA(handle, info, &size))
-            break;
-    }
-    plat::FindCloseUrlCache(handle);
-    return count;
+    return static_cast<std::size_t>(quillet::bench::walkUrlCacheApi());
 }
 
 // CPU time of walking each source on its own, without the API: where the

@@ -15,7 +15,8 @@
 namespace quillet::bench {
 
 // The control's loop: probe for the size, fetch into a block of that size.
-inline std::uint64_t walkUrlCacheApi()
+// `visit` sees each fetched record; the count of records is returned.
+template <typename Visit> std::uint64_t walkUrlCacheApi(Visit visit)
 {
     std::vector<std::uint64_t> block(64);
     std::uint64_t count = 0;
@@ -30,21 +31,30 @@ inline std::uint64_t walkUrlCacheApi()
         record->dwStructSize = needed;
         return record;
     };
-    handle = plat::FindFirstUrlCacheEntryA(nullptr, fetchInto(size), &size);
+    plat::INTERNET_CACHE_ENTRY_INFOA *record = fetchInto(size);
+    handle = plat::FindFirstUrlCacheEntryA(nullptr, record, &size);
     if (handle == nullptr)
         return 0;
+    visit(*record);
     ++count;
     for (;;) {
         size = 0;
         if (plat::FindNextUrlCacheEntryA(handle, nullptr, &size)
             || plat::GetLastError() != plat::ERROR_INSUFFICIENT_BUFFER)
             break;
-        if (!plat::FindNextUrlCacheEntryA(handle, fetchInto(size), &size))
+        record = fetchInto(size);
+        if (!plat::FindNextUrlCacheEntryA(handle, record, &size))
             break;
+        visit(*record);
         ++count;
     }
     plat::FindCloseUrlCache(handle);
     return count;
+}
+
+inline std::uint64_t walkUrlCacheApi()
+{
+    return walkUrlCacheApi([](const plat::INTERNET_CACHE_ENTRY_INFOA &) {});
 }
 
 // One plain SELECT over the rows, every column the listing uses read.
