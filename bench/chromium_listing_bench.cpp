@@ -11,8 +11,8 @@
 #include "profile_generator.h"
 
 #include "last_error.h"
-#include "urlcache/url_cache_api.h"
-#include "urlcache/url_cache_store.h"
+#include "urlcache/api/url_cache_api.h"
+#include "urlcache/store/url_cache_store.h"
 
 #include <QTemporaryDir>
 

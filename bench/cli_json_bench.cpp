@@ -13,7 +13,7 @@
 #include "row_writers.h"
 
 #include <ansi/ansi_code_page.h>
-#include <urlcache/memory_source.h>
+#include <urlcache/source/memory_source.h>
 
 #include <cstdio>
 #include <cstdlib>

@@ -14,8 +14,8 @@
 
 #include <quillet/com/event_sink.h>
 #include <quillet/com/memory_property_bag.h>
-#include <urlcache/memory_source.h>
-#include <urlcache/url_cache_store.h>
+#include <urlcache/source/memory_source.h>
+#include <urlcache/store/url_cache_store.h>
 
 #include <cstdio>
 #include <cstdlib>

@@ -19,10 +19,10 @@
 #include "chromium_writer/profile_generator.h"
 #include "firefox_writer/profile_generator.h"
 #include "last_error.h"
-#include "urlcache/entry_address.h"
+#include "urlcache/api/url_cache_api.h"
 #include "urlcache/firefox/places_url_hash.h"
-#include "urlcache/url_cache_api.h"
-#include "urlcache/url_cache_store.h"
+#include "urlcache/source/entry_address.h"
+#include "urlcache/store/url_cache_store.h"
 
 #include <QTemporaryDir>
 

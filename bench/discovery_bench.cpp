@@ -11,7 +11,7 @@
 
 #include "chromium_database_writer.h"
 #include "simple_cache_writer.h"
-#include "urlcache/source_discovery.h"
+#include "urlcache/store/source_discovery.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -207,12 +207,12 @@ int main()
         return 1;
     const std::string home = dir.path().toStdString();
     generateHome(home);
-    const uc::HomePaths paths = uc::HomePaths::forHome(home);
+    const uc::HomeContext context(uc::HomePaths::forHome(home), ::geteuid());
 
     std::size_t sources = 0;
     std::size_t entries = 0;
     const auto [discovery, pass] = quillet::bench::fastestInTurns(
-        40, [&] { sources = uc::discoverSources(paths).size(); }, [&] { entries = plainPass(home); });
+        40, [&] { sources = uc::discoverSources(context).size(); }, [&] { entries = plainPass(home); });
     std::printf("discovery: %zu sources in %.3f ms; plain pass: %zu entries in %.3f ms\n", sources, discovery * 1000,
         entries, pass * 1000);
     quillet::bench::printRatio("discovery_vs_readdir", discovery / pass, 2);

@@ -11,10 +11,10 @@
 #include "last_error.h"
 #include "listing_baseline.h"
 #include "profile_generator.h"
-#include "urlcache/home_paths.h"
-#include "urlcache/source_discovery.h"
-#include "urlcache/url_cache_api.h"
-#include "urlcache/url_cache_store.h"
+#include "urlcache/api/url_cache_api.h"
+#include "urlcache/kit/home_context.h"
+#include "urlcache/store/source_discovery.h"
+#include "urlcache/store/url_cache_store.h"
 
 #include <QTemporaryDir>
 
@@ -116,7 +116,7 @@ std::size_t listAll()
 // listing's time goes.
 void printSourceTimes()
 {
-    for (const auto &source : quillet::urlcache::discoverSources(quillet::urlcache::HomePaths::fromEnvironment())) {
+    for (const auto &source : quillet::urlcache::discoverSources(quillet::urlcache::HomeContext::ownHome())) {
         const double start = cpuSeconds();
         std::size_t count = 0;
         quillet::urlcache::CacheEntry entry;

@@ -14,9 +14,9 @@
 #include <quillet/com/event_sink.h>
 #include <quillet/com/memory_property_bag.h>
 #include <quillet/nimbrel.h>
-#include <urlcache/memory_source.h>
-#include <urlcache/url_cache_api.h>
-#include <urlcache/url_cache_store.h>
+#include <urlcache/api/url_cache_api.h>
+#include <urlcache/source/memory_source.h>
+#include <urlcache/store/url_cache_store.h>
 
 #include <QApplication>
 #include <QHeaderView>

@@ -13,7 +13,7 @@
 #include "listing_baseline.h"
 #include "profile_generator.h"
 
-#include "urlcache/url_cache_store.h"
+#include "urlcache/store/url_cache_store.h"
 
 #include <QTemporaryDir>
 

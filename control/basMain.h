@@ -6,7 +6,7 @@
 #include <ansi/ansi_string.h>
 #include <fixed_block.h>
 #include <last_error.h>
-#include <urlcache/url_cache_api.h>
+#include <urlcache/api/url_cache_api.h>
 #include <wintime/file_time.h>
 #include <wintime/time_format.h>
 

@@ -13,9 +13,9 @@
 
 #include <registry/registry.h>
 
-#include <urlcache/memory_source.h>
-#include <urlcache/url_cache_api.h>
-#include <urlcache/url_cache_store.h>
+#include <urlcache/api/url_cache_api.h>
+#include <urlcache/source/memory_source.h>
+#include <urlcache/store/url_cache_store.h>
 
 #include <QAction>
 #include <QApplication>

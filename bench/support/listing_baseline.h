@@ -3,7 +3,7 @@
 // and a plain SELECT as the baseline for a database the listing reads.
 
 #include "last_error.h"
-#include "urlcache/url_cache_api.h"
+#include "urlcache/api/url_cache_api.h"
 
 #include <sqlite3.h>
 

@@ -3,7 +3,7 @@
 // profile's: cache entries (some sparse or pinned), cookies and visited
 // addresses, with every time stamp set except some expiry times.
 
-#include <urlcache/cache_entry.h>
+#include <urlcache/source/cache_entry.h>
 
 #include <cstdio>
 #include <string>

@@ -3,7 +3,7 @@
 // the same check the profile finder makes, which must hold for any name.
 
 #include "urlcache/chromium/local_state.h"
-#include "urlcache/safe_delete.h"
+#include "urlcache/kit/safe_delete.h"
 
 #include <cstddef>
 #include <cstdint>

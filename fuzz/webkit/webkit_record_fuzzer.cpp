@@ -2,8 +2,8 @@
 // metadata with its key, the size checks, then the encoded response and the
 // times a listing takes from it.
 
-#include "urlcache/byte_source.h"
-#include "urlcache/http_response_head.h"
+#include "urlcache/kit/byte_source.h"
+#include "urlcache/kit/http_response_head.h"
 #include "urlcache/webkit/network_cache_record.h"
 
 #include <cstddef>

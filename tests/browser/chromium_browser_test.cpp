@@ -13,9 +13,9 @@
 #include "tree_digest.h"
 
 #include "last_error.h"
+#include "urlcache/api/url_cache_api.h"
 #include "urlcache/chromium/cache_key.h"
 #include "urlcache/chromium/simple_index.h"
-#include "urlcache/url_cache_api.h"
 
 #include <gtest/gtest.h>
 

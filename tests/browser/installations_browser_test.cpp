@@ -12,7 +12,7 @@
 #include "site_process.h"
 #include "temp_home.h"
 
-#include "urlcache/url_cache_api.h"
+#include "urlcache/api/url_cache_api.h"
 
 #include <QDir>
 #include <QFile>

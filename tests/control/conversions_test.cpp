@@ -10,7 +10,7 @@
 #include "type_mask.h"
 
 #include <ansi/ansi_code_page.h>
-#include <urlcache/url_cache_api.h>
+#include <urlcache/api/url_cache_api.h>
 #include <wintime/time_format.h>
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "fixture_store.h"
 
 #include <last_error.h>
-#include <urlcache/url_cache_api.h>
+#include <urlcache/api/url_cache_api.h>
 
 #include <gtest/gtest.h>
 

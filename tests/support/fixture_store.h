@@ -2,8 +2,8 @@
 // Installs an in-memory URL cache store for one test and puts the previous
 // store back afterwards.
 
-#include <urlcache/memory_source.h>
-#include <urlcache/url_cache_store.h>
+#include <urlcache/source/memory_source.h>
+#include <urlcache/store/url_cache_store.h>
 
 #include <memory>
 #include <vector>

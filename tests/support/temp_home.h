@@ -6,7 +6,7 @@
 #include "scoped_environment.h"
 #include "temp_tree.h"
 
-#include "urlcache/url_cache_store.h"
+#include "urlcache/store/url_cache_store.h"
 
 #include <memory>
 #include <string>

@@ -12,7 +12,7 @@
 #include "row_writers.h"
 
 #include <ansi/ansi_code_page.h>
-#include <urlcache/url_cache_store.h>
+#include <urlcache/store/url_cache_store.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -54,34 +54,36 @@ bool isInside(const QString &path, const QString &folder)
     return !canonical.isEmpty() && (canonical == folder || canonical.startsWith(folder + u'/'));
 }
 
-// Checks the folder given with --home and returns the paths of its stores,
-// or a message saying why it cannot be read.
-QString otherHome(const QString &dir, urlcache::HomePaths &paths)
+// Checks the folder given with --home and makes `home` the context of it (its
+// folders, its owner, and the caller's own home kept out of reach), or returns
+// a message saying why it cannot be read.
+QString otherHome(const QString &dir, urlcache::HomeContext &home)
 {
     const QFileInfo info(dir);
     if (!info.exists())
         return QStringLiteral("--home %1: no such folder").arg(dir);
     if (!info.isDir())
         return QStringLiteral("--home %1: not a folder").arg(dir);
-    const QString home = info.canonicalFilePath();
-    if (access(QFile::encodeName(home).constData(), R_OK | X_OK) != 0)
+    const QString canonical = info.canonicalFilePath();
+    if (access(QFile::encodeName(canonical).constData(), R_OK | X_OK) != 0)
         return QStringLiteral("--home %1: the folder cannot be read").arg(dir);
     // Snapshots of the databases go to the temporary folders; none of them may lie in the home read.
     for (const QString &temporary : { QDir::tempPath(), qEnvironmentVariable("XDG_RUNTIME_DIR") }) {
-        if (!temporary.isEmpty() && isInside(temporary, home))
+        if (!temporary.isEmpty() && isInside(temporary, canonical))
             return QStringLiteral("--home %1: the temporary folder %2 lies inside it, and nothing may be written "
                                   "there; point TMPDIR and XDG_RUNTIME_DIR elsewhere")
                 .arg(dir, temporary);
     }
-    paths = urlcache::HomePaths::forHome(home.toStdString());
+    home = urlcache::HomeContext::otherHome(canonical.toStdString(), home.paths().home);
     return {};
 }
 
 int list(const Options &options)
 {
-    urlcache::HomePaths paths = urlcache::HomePaths::fromEnvironment();
+    // The one place the home is chosen: everything below reads it from here.
+    urlcache::HomeContext home = urlcache::HomeContext::ownHome();
     if (!options.home.isEmpty()) {
-        if (const QString problem = otherHome(options.home, paths); !problem.isEmpty())
+        if (const QString problem = otherHome(options.home, home); !problem.isEmpty())
             return usageError(problem);
     }
     RowFilter filter;
@@ -92,7 +94,7 @@ int list(const Options &options)
     }
 
     // The control lists from this store: the home's stores, watched.
-    auto store = std::make_shared<ObservedStore>(paths);
+    auto store = std::make_shared<ObservedStore>(home);
     store->countAddresses(options.remove);
     urlcache::installUrlCacheStore(store);
 

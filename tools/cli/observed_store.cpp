@@ -1,7 +1,7 @@
 #include "observed_store.h"
 
 #include <ansi/ansi_code_page.h>
-#include <urlcache/source_discovery.h>
+#include <urlcache/store/source_discovery.h>
 
 #include <utility>
 
@@ -106,9 +106,9 @@ SourceOrigin SourceOrigin::fromDescription(const std::string &description)
     return origin;
 }
 
-ObservedStore::ObservedStore(const urlcache::HomePaths &paths)
+ObservedStore::ObservedStore(const urlcache::HomeContext &home)
 {
-    wrap(urlcache::discoverSources(paths));
+    wrap(urlcache::discoverSources(home));
 }
 
 ObservedStore::ObservedStore(const urlcache::SourceList &sources)

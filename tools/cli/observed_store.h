@@ -7,9 +7,9 @@
 // from (the store hands entries over in the order the control raises them)
 // to report the entry's raw values and the browser profile it came from.
 
-#include <urlcache/cache_source.h>
-#include <urlcache/home_paths.h>
-#include <urlcache/url_cache_store.h>
+#include <urlcache/kit/home_context.h>
+#include <urlcache/source/cache_source.h>
+#include <urlcache/store/url_cache_store.h>
 
 #include <deque>
 #include <memory>
@@ -44,8 +44,8 @@ struct DeleteAnswer {
 
 class ObservedStore final : public urlcache::UrlCacheStore {
 public:
-    // The sources under `paths`, found once: a run lists and deletes on the same ones.
-    explicit ObservedStore(const urlcache::HomePaths &paths);
+    // The sources of `home`, found once: a run lists and deletes on the same ones.
+    explicit ObservedStore(const urlcache::HomeContext &home);
     // Over given sources (fixtures and benchmarks).
     explicit ObservedStore(const urlcache::SourceList &sources);
 

@@ -4,7 +4,7 @@
 
 #include <ansi/ansi_code_page.h>
 #include <rows/cache_csv.h>
-#include <urlcache/url_cache_api.h>
+#include <urlcache/api/url_cache_api.h>
 
 #include <vector>
 

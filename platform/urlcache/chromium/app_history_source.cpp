@@ -1,7 +1,7 @@
 #include "app_history_source.h"
 
-#include "../sqlite/sqlite_row_cursor.h"
-#include "../url_cache_api.h"
+#include "../source/entry_types.h"
+#include "../source/sqlite_row_cursor.h"
 
 #include <limits>
 #include <vector>
@@ -29,9 +29,10 @@ const Layout &layoutOf(AppHistoryFormat format)
 
 } // namespace
 
-AppHistorySource::AppHistorySource(
-    std::string databasePath, AppHistoryFormat format, ChromiumStoreLock lock, std::string description)
-    : m_databasePath(std::move(databasePath))
+AppHistorySource::AppHistorySource(const HomeContext &home, std::string databasePath, AppHistoryFormat format,
+    ChromiumStoreLock lock, std::string description)
+    : m_home(home)
+    , m_databasePath(std::move(databasePath))
     , m_format(format)
     , m_lock(std::move(lock))
     , m_description(std::move(description))
@@ -44,7 +45,7 @@ std::unique_ptr<EntryCursor> AppHistorySource::openCursor()
     const std::string sql = std::string("SELECT url, max(") + layout.timeColumn + ") FROM " + layout.table
         + " WHERE url IS NOT NULL GROUP BY url";
     const std::int64_t perSecond = layout.perSecond;
-    return SqliteRowCursor::open(SqliteSnapshot::take(m_databasePath, layout.table).valueOr(nullptr), sql,
+    return SqliteRowCursor::open(SqliteSnapshot::take(m_home, m_databasePath, layout.table).valueOr(nullptr), sql,
         [databasePath = m_databasePath, perSecond](const SqliteStatement &row, CacheEntry &entry) {
             entry.url = kVisitedPrefix;
             entry.url += row.columnTextView(0);
@@ -72,7 +73,7 @@ DeleteOutcome AppHistorySource::deleteEntries(std::string_view address)
     // Whether the address is here at all, from a snapshot: the application may
     // hold the file locked, and its open files are only looked at when needed.
     {
-        const auto snapshot = SqliteSnapshot::take(m_databasePath, layout.table).valueOr(nullptr);
+        const auto snapshot = SqliteSnapshot::take(m_home, m_databasePath, layout.table).valueOr(nullptr);
         if (!snapshot)
             return DeleteOutcome::NotFound;
         SqliteStatement probe = snapshot->database().prepare("SELECT 1" + whereUrl);

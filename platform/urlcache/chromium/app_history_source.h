@@ -5,7 +5,8 @@
 // <url>", dated by its last visit. Listing reads a private snapshot; deleting
 // removes every visit of the address while the application is closed.
 
-#include "../cache_source.h"
+#include "../kit/home_context.h"
+#include "../source/cache_source.h"
 #include "chromium_profiles.h"
 #include "singleton_lock.h"
 
@@ -15,8 +16,8 @@ namespace quillet::urlcache::chromium {
 
 class AppHistorySource final : public CacheSource {
 public:
-    AppHistorySource(
-        std::string databasePath, AppHistoryFormat format, ChromiumStoreLock lock, std::string description);
+    AppHistorySource(const HomeContext &home, std::string databasePath, AppHistoryFormat format, ChromiumStoreLock lock,
+        std::string description);
 
     std::string description() const override { return m_description; }
     std::unique_ptr<EntryCursor> openCursor() override;
@@ -24,6 +25,7 @@ public:
     DeleteOutcome deleteEntries(std::string_view url) override;
 
 private:
+    HomeContext m_home;
     std::string m_databasePath;
     AppHistoryFormat m_format;
     ChromiumStoreLock m_lock;

@@ -50,7 +50,7 @@ void addElectronStores(const AppBase &base, const std::vector<std::string> &conf
                 names.push_back("Partitions/" + partition);
         }
         if (isRegularFilePath(userDataDir + "/Local State")) {
-            for (const std::string &name : chromiumProfileNames(userDataDir)) {
+            for (const std::string &name : chromiumProfileNames(admission.home(), userDataDir)) {
                 if (isEngineStore(userDataDir + '/' + name) || isRegularFilePath(userDataDir + '/' + name + "/History"))
                     names.push_back(name);
             }

@@ -1,12 +1,12 @@
 #include "chromium_cache_source.h"
 
-#include "../byte_source.h"
-#include "../folder_entries.h"
-#include "../http_response_head.h"
-#include "../link_rule.h"
-#include "../safe_delete.h"
-#include "../safe_open.h"
-#include "../unique_fd.h"
+#include "../kit/byte_source.h"
+#include "../kit/folder_entries.h"
+#include "../kit/http_response_head.h"
+#include "../kit/link_rule.h"
+#include "../kit/safe_delete.h"
+#include "../kit/safe_open.h"
+#include "../kit/unique_fd.h"
 #include "cache_key.h"
 #include "chromium_time.h"
 #include "response_info_pickle.h"
@@ -16,7 +16,7 @@
 #include "simple_sparse.h"
 #include "singleton_lock.h"
 
-#include "../url_cache_api.h"
+#include "../source/entry_types.h"
 
 #include <fcntl.h>
 
@@ -216,8 +216,10 @@ std::vector<std::uint64_t> findEntries(int folderFd, std::string_view url, Chrom
 
 } // namespace
 
-ChromiumCacheSource::ChromiumCacheSource(std::string cacheDir, ChromiumStoreLock lock, std::string description)
-    : m_cacheDir(std::move(cacheDir))
+ChromiumCacheSource::ChromiumCacheSource(
+    const HomeContext &home, std::string cacheDir, ChromiumStoreLock lock, std::string description)
+    : m_home(home)
+    , m_cacheDir(std::move(cacheDir))
     , m_lock(std::move(lock))
     , m_description(std::move(description))
 {
@@ -231,7 +233,7 @@ ChromiumCacheSource::~ChromiumCacheSource()
 std::unique_ptr<EntryCursor> ChromiumCacheSource::openCursor()
 {
     updateIndex();
-    UniqueFd folder = openFolder(m_cacheDir);
+    UniqueFd folder = openFolder(m_home, m_cacheDir);
     if (!folder.isValid())
         return nullptr;
     return std::make_unique<CacheCursor>(m_cacheDir, std::move(folder), m_map);
@@ -241,7 +243,7 @@ DeleteOutcome ChromiumCacheSource::deleteEntries(std::string_view url)
 {
     // Reading keys changes nothing, so the entries are looked for first: an
     // address that is not here is "not found" even while the browser runs.
-    const SafeFolder folder(m_cacheDir);
+    const SafeFolder folder(m_home, m_cacheDir);
     if (!folder.isOpen())
         return DeleteOutcome::NotFound;
     const std::vector<std::uint64_t> hashes = findEntries(folder.descriptor(), url, *m_map);
@@ -297,7 +299,7 @@ void ChromiumCacheSource::updateIndex()
     // Only an index of a folder that nobody but us changed since is brought
     // up to date; otherwise it stays stale and the browser rebuilds it from
     // the files at its next start, as it would after any change it did not see.
-    const SafeFolder folder(m_cacheDir);
+    const SafeFolder folder(m_home, m_cacheDir);
     if (!folder.isOpen() || folderMtimeNs(folder.descriptor()) != m_mtimeAfterDeletions || isChromiumStoreInUse(m_lock))
         return;
     dropFromSimpleIndex(folder.descriptor(), deleted, m_mtimeBeforeDeletions);

@@ -3,8 +3,9 @@
 // `<hash>_0` file. Listing opens files read-only and never writes; deleting
 // removes an entry's files by name inside the folder while the browser is closed.
 
-#include "../address_map.h"
-#include "../cache_source.h"
+#include "../kit/home_context.h"
+#include "../source/address_map.h"
+#include "../source/cache_source.h"
 #include "singleton_lock.h"
 
 #include <cstdint>
@@ -20,7 +21,7 @@ using ChromiumEntryMap = AddressMap<std::uint64_t>;
 
 class ChromiumCacheSource final : public CacheSource {
 public:
-    ChromiumCacheSource(std::string cacheDir, ChromiumStoreLock lock, std::string description);
+    ChromiumCacheSource(const HomeContext &home, std::string cacheDir, ChromiumStoreLock lock, std::string description);
     ~ChromiumCacheSource() override; // brings the index up to date with deletions not yet written to it
 
     std::string description() const override { return m_description; }
@@ -38,6 +39,7 @@ private:
     // once for each: before the next walk, or when the source goes.
     void updateIndex();
 
+    HomeContext m_home;
     std::string m_cacheDir;
     ChromiumStoreLock m_lock; // tells whether the application runs
     std::string m_description;

@@ -1,9 +1,9 @@
 #include "chromium_cookie_source.h"
 
-#include "../cookie_rows.h"
-#include "../entry_address.h"
-#include "../sqlite/sqlite_row_cursor.h"
-#include "../url_cache_api.h"
+#include "../source/cookie_rows.h"
+#include "../source/entry_address.h"
+#include "../source/entry_types.h"
+#include "../source/sqlite_row_cursor.h"
 #include "chromium_time.h"
 #include "singleton_lock.h"
 
@@ -38,8 +38,10 @@ std::string listingSql(const SqliteDatabase &db)
 
 } // namespace
 
-ChromiumCookieSource::ChromiumCookieSource(std::string databasePath, ChromiumStoreLock lock, std::string description)
-    : m_databasePath(std::move(databasePath))
+ChromiumCookieSource::ChromiumCookieSource(
+    const HomeContext &home, std::string databasePath, ChromiumStoreLock lock, std::string description)
+    : m_home(home)
+    , m_databasePath(std::move(databasePath))
     , m_lock(std::move(lock))
     , m_description(std::move(description))
 {
@@ -48,7 +50,7 @@ ChromiumCookieSource::ChromiumCookieSource(std::string databasePath, ChromiumSto
 std::unique_ptr<EntryCursor> ChromiumCookieSource::openCursor()
 {
     m_database.close(); // a walk ends the series of deletions before it
-    auto snapshot = SqliteSnapshot::take(m_databasePath, "cookies").valueOr(nullptr);
+    auto snapshot = SqliteSnapshot::take(m_home, m_databasePath, "cookies").valueOr(nullptr);
     if (!snapshot)
         return nullptr;
     const std::string sql = listingSql(snapshot->database());

@@ -3,7 +3,8 @@
 // one entry with the address "Cookie:<name>@<host><path>". Listing reads a
 // private snapshot; deleting opens the real file while the browser is closed.
 
-#include "../cache_source.h"
+#include "../kit/home_context.h"
+#include "../source/cache_source.h"
 #include "../sqlite/kept_database.h"
 #include "singleton_lock.h"
 
@@ -13,7 +14,8 @@ namespace quillet::urlcache::chromium {
 
 class ChromiumCookieSource final : public CacheSource {
 public:
-    ChromiumCookieSource(std::string databasePath, ChromiumStoreLock lock, std::string description);
+    ChromiumCookieSource(
+        const HomeContext &home, std::string databasePath, ChromiumStoreLock lock, std::string description);
 
     std::string description() const override { return m_description; }
     std::unique_ptr<EntryCursor> openCursor() override;
@@ -21,10 +23,11 @@ public:
     DeleteOutcome deleteEntries(std::string_view url) override;
 
 private:
+    HomeContext m_home;
     std::string m_databasePath;
     ChromiumStoreLock m_lock; // tells whether the application runs
     std::string m_description;
-    KeptDatabase m_database { m_databasePath }; // across a series of deletions
+    KeptDatabase m_database { m_home, m_databasePath }; // across a series of deletions
 };
 
 } // namespace quillet::urlcache::chromium

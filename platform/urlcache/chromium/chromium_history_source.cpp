@@ -1,10 +1,10 @@
 #include "chromium_history_source.h"
 
-#include "../entry_address.h"
-#include "../file_io.h"
-#include "../sqlite/sqlite_row_cursor.h"
-#include "../unique_fd.h"
-#include "../url_cache_api.h"
+#include "../kit/file_io.h"
+#include "../kit/unique_fd.h"
+#include "../source/entry_address.h"
+#include "../source/entry_types.h"
+#include "../source/sqlite_row_cursor.h"
 #include "chromium_time.h"
 #include "singleton_lock.h"
 
@@ -186,8 +186,10 @@ DeleteOutcome deleteUrl(const SqliteDatabase &db, std::string_view url, const st
 
 } // namespace
 
-ChromiumHistorySource::ChromiumHistorySource(std::string databasePath, ChromiumStoreLock lock, std::string description)
-    : m_databasePath(std::move(databasePath))
+ChromiumHistorySource::ChromiumHistorySource(
+    const HomeContext &home, std::string databasePath, ChromiumStoreLock lock, std::string description)
+    : m_home(home)
+    , m_databasePath(std::move(databasePath))
     , m_lock(std::move(lock))
     , m_description(std::move(description))
 {
@@ -197,7 +199,7 @@ std::unique_ptr<EntryCursor> ChromiumHistorySource::openCursor()
 {
     m_database.close(); // a walk ends the series of deletions before it
     const std::string databasePath = m_databasePath;
-    return SqliteRowCursor::open(SqliteSnapshot::take(m_databasePath, "urls").valueOr(nullptr),
+    return SqliteRowCursor::open(SqliteSnapshot::take(m_home, m_databasePath, "urls").valueOr(nullptr),
         "SELECT url, last_visit_time FROM urls", [databasePath](const SqliteStatement &row, CacheEntry &entry) {
             if (row.columnIsNull(0))
                 return false;

@@ -4,7 +4,8 @@
 // its visits and every row the browser keeps that points at them, so the
 // database stays as the browser's own expiry would leave it.
 
-#include "../cache_source.h"
+#include "../kit/home_context.h"
+#include "../source/cache_source.h"
 #include "../sqlite/kept_database.h"
 #include "singleton_lock.h"
 
@@ -18,7 +19,8 @@ namespace quillet::urlcache::chromium {
 
 class ChromiumHistorySource final : public CacheSource {
 public:
-    ChromiumHistorySource(std::string databasePath, ChromiumStoreLock lock, std::string description);
+    ChromiumHistorySource(
+        const HomeContext &home, std::string databasePath, ChromiumStoreLock lock, std::string description);
 
     std::string description() const override { return m_description; }
     std::unique_ptr<EntryCursor> openCursor() override;
@@ -27,10 +29,11 @@ public:
     std::string identity() const override { return m_databasePath; }
 
 private:
+    HomeContext m_home;
     std::string m_databasePath;
     ChromiumStoreLock m_lock; // tells whether the application runs
     std::string m_description;
-    KeptDatabase m_database { m_databasePath }; // across a series of deletions
+    KeptDatabase m_database { m_home, m_databasePath }; // across a series of deletions
 
     // The visits that other visits name as their opener. The column has no
     // index, so they are learnt with one read of the visits table and kept

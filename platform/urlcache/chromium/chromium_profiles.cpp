@@ -1,10 +1,10 @@
 #include "chromium_profiles.h"
 
-#include "../file_io.h"
-#include "../folder_entries.h"
-#include "../safe_delete.h"
-#include "../safe_open.h"
-#include "../unique_fd.h"
+#include "../kit/file_io.h"
+#include "../kit/folder_entries.h"
+#include "../kit/safe_delete.h"
+#include "../kit/safe_open.h"
+#include "../kit/unique_fd.h"
 #include "chromium_app_stores.h"
 #include "local_state.h"
 
@@ -23,9 +23,9 @@ namespace quillet::urlcache::chromium {
 
 namespace {
 
-std::vector<std::string> namesFromLocalState(const std::string &userDataDir)
+std::vector<std::string> namesFromLocalState(const HomeContext &home, const std::string &userDataDir)
 {
-    const std::optional<std::string> text = readSmallFile(userDataDir + "/Local State");
+    const std::optional<std::string> text = readSmallFile(home, userDataDir + "/Local State");
     return text ? profileNamesFromLocalState(*text) : std::vector<std::string>();
 }
 
@@ -101,12 +101,12 @@ std::string ChromiumProfile::label() const
     return text;
 }
 
-std::vector<std::string> chromiumProfileNames(const std::string &userDataDir)
+std::vector<std::string> chromiumProfileNames(const HomeContext &home, const std::string &userDataDir)
 {
     // `Local State` is written late (at the first idle moment or at exit), so
     // a browser on its first run has profiles it does not list yet: the
     // folders count as well.
-    std::vector<std::string> names = namesFromLocalState(userDataDir);
+    std::vector<std::string> names = namesFromLocalState(home, userDataDir);
     const std::vector<std::string> scanned = namesFromScan(userDataDir);
     names.insert(names.end(), scanned.begin(), scanned.end());
     // A name from a file must stay one folder inside the user-data folder.
@@ -184,7 +184,7 @@ void addBrowserProfiles(const AppBase &base, const std::vector<std::string> &con
         const std::string userDataDir = base.paths.configHome + '/' + browser;
         if (!isFolderPath(userDataDir))
             continue;
-        std::vector<std::string> names = chromiumProfileNames(userDataDir);
+        std::vector<std::string> names = chromiumProfileNames(admission.home(), userDataDir);
         if (holdsRootProfile(userDataDir))
             names.insert(names.begin(), std::string());
         for (const std::string &name : names) {
@@ -208,11 +208,11 @@ void addBrowserProfiles(const AppBase &base, const std::vector<std::string> &con
 
 } // namespace
 
-std::vector<ChromiumProfile> findChromiumProfiles(const HomePaths &paths)
+std::vector<ChromiumProfile> findChromiumProfiles(const HomeContext &home)
 {
     std::vector<ChromiumProfile> profiles;
-    StoreAdmission admission;
-    const std::vector<AppBase> bases = appBases(paths);
+    StoreAdmission admission(home);
+    const std::vector<AppBase> bases = appBases(home);
     std::vector<std::vector<std::string>> configFolders;
     configFolders.reserve(bases.size());
     for (const AppBase &base : bases)

@@ -11,8 +11,10 @@
 // embed the engine (Electron and QtWebEngine applications), found by the
 // files they hold.
 
-#include "../home_paths.h"
-#include "../store_roots.h"
+#include "../discovery/installation_bases.h"
+#include "../discovery/store_admission.h"
+#include "../kit/home_context.h"
+#include "../kit/paths.h"
 
 #include <string>
 #include <vector>
@@ -52,12 +54,12 @@ const std::vector<std::string> &chromiumUserDataFolders();
 // The profile folder names of one user-data folder: the keys of
 // `profile.info_cache` in `Local State` and the subfolders named "Default" or
 // "Profile <n>" or holding `Preferences`.
-std::vector<std::string> chromiumProfileNames(const std::string &userDataDir);
+std::vector<std::string> chromiumProfileNames(const HomeContext &home, const std::string &userDataDir);
 
 // Every profile of every known browser in every installation, then every
 // store of the applications that embed the engine, in a stable order; each
 // store once, by its real path inside the home.
-std::vector<ChromiumProfile> findChromiumProfiles(const HomePaths &paths);
+std::vector<ChromiumProfile> findChromiumProfiles(const HomeContext &home);
 
 // The profile's cache folder that exists, or empty.
 std::string chromiumCacheFolder(const HomePaths &paths, const std::string &userDataDir, const std::string &profileName);

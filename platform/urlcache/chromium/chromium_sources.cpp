@@ -6,29 +6,29 @@
 #include "chromium_history_source.h"
 #include "chromium_profiles.h"
 
-#include <unistd.h>
-
 namespace quillet::urlcache::chromium {
 
-void appendChromiumSources(const HomePaths &paths, SourceList &sources)
+void appendChromiumSources(const HomeContext &home, SourceList &sources)
 {
     // Sources outlive one discovery (the store keeps them, with their address
     // maps, from one call to the next), so a reading of /proc is never reused:
     // an application started since must be seen before anything is deleted.
-    const auto openFiles = std::make_shared<OpenFileTable>(::geteuid(), std::chrono::milliseconds(0));
-    for (const ChromiumProfile &profile : findChromiumProfiles(paths)) {
+    const auto openFiles = std::make_shared<OpenFileTable>(home.owner(), std::chrono::milliseconds(0));
+    for (const ChromiumProfile &profile : findChromiumProfiles(home)) {
         const std::string label = profile.label();
         const ChromiumStoreLock lock { profile.userDataDir, profile.heldFolders,
-            profile.heldFolders.empty() ? nullptr : openFiles };
+            profile.heldFolders.empty() ? nullptr : openFiles, home.owner() };
         if (!profile.cacheDir.empty())
-            sources.push_back(std::make_shared<ChromiumCacheSource>(profile.cacheDir, lock, label + " cache"));
+            sources.push_back(std::make_shared<ChromiumCacheSource>(home, profile.cacheDir, lock, label + " cache"));
         if (!profile.cookiesPath.empty())
-            sources.push_back(std::make_shared<ChromiumCookieSource>(profile.cookiesPath, lock, label + " cookies"));
+            sources.push_back(
+                std::make_shared<ChromiumCookieSource>(home, profile.cookiesPath, lock, label + " cookies"));
         if (!profile.historyPath.empty())
-            sources.push_back(std::make_shared<ChromiumHistorySource>(profile.historyPath, lock, label + " history"));
+            sources.push_back(
+                std::make_shared<ChromiumHistorySource>(home, profile.historyPath, lock, label + " history"));
         if (!profile.appHistoryPath.empty())
             sources.push_back(std::make_shared<AppHistorySource>(
-                profile.appHistoryPath, profile.appHistoryFormat, lock, label + " history"));
+                home, profile.appHistoryPath, profile.appHistoryFormat, lock, label + " history"));
     }
 }
 

@@ -11,8 +11,8 @@
 // size before it is used, so a truncated or forged file gives an error, never
 // a read out of bounds.
 
-#include "../byte_source.h"
-#include "../result.h"
+#include "../kit/byte_source.h"
+#include "../kit/result.h"
 
 #include <cstdint>
 #include <span>

@@ -1,6 +1,6 @@
 #include "simple_index.h"
 
-#include "../byte_source.h"
+#include "../kit/byte_source.h"
 #include "little_endian.h"
 #include "pickle_reader.h"
 #include "simple_crc.h"

@@ -1,8 +1,8 @@
 #include "simple_index_update.h"
 
-#include "../address_map.h"
-#include "../file_io.h"
-#include "../unique_fd.h"
+#include "../kit/file_io.h"
+#include "../kit/unique_fd.h"
+#include "../source/address_map.h"
 #include "chromium_time.h"
 #include "simple_index.h"
 

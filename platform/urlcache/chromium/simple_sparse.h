@@ -7,7 +7,7 @@
 // range header: u64 magic, i64 offset in the resource, i64 length,
 //               u32 CRC-32 of the data, u32 padding.
 
-#include "../byte_source.h"
+#include "../kit/byte_source.h"
 #include "simple_entry.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "singleton_lock.h"
 
-#include "../open_file_holders.h"
-#include "../process_liveness.h"
+#include "../kit/open_file_holders.h"
+#include "../kit/process_liveness.h"
 
 #include <unistd.h>
 
@@ -42,7 +42,7 @@ bool isChromiumStoreInUse(const ChromiumStoreLock &lock)
     if (lock.heldFolders.empty())
         return false;
     return lock.openFiles ? lock.openFiles->heldOpenByOtherProcess(lock.heldFolders)
-                          : heldOpenByOtherProcess(lock.heldFolders, ::geteuid());
+                          : heldOpenByOtherProcess(lock.heldFolders, lock.owner);
 }
 
 } // namespace quillet::urlcache::chromium

@@ -6,7 +6,7 @@
 // crash or a kill, so it only counts while that process still exists on this
 // machine; a lock naming another machine (a shared home folder) always counts.
 
-#include "../open_file_holders.h"
+#include "../kit/open_file_holders.h"
 
 #include <memory>
 #include <string>
@@ -23,11 +23,12 @@ struct ChromiumStoreLock {
     // Shared by the stores of one discovery so that /proc is read once for
     // all of them; without it each question reads /proc itself.
     std::shared_ptr<OpenFileTable> openFiles;
+    uid_t owner = static_cast<uid_t>(-1); // whose processes may hold the folders: the home's owner
 };
 
 // In use while the SingletonLock names a live process; for an application
 // with held folders (Electron, QtWebEngine), also while another process of
-// this user holds a file under one of them open.
+// the home's owner holds a file under one of them open.
 bool isChromiumStoreInUse(const ChromiumStoreLock &lock);
 
 } // namespace quillet::urlcache::chromium

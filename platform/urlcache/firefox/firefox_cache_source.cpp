@@ -1,9 +1,9 @@
 #include "firefox_cache_source.h"
 
-#include "../folder_entries.h"
-#include "../http_response_head.h"
-#include "../safe_delete.h"
-#include "../url_cache_api.h"
+#include "../kit/folder_entries.h"
+#include "../kit/http_response_head.h"
+#include "../kit/safe_delete.h"
+#include "../source/entry_types.h"
 #include "cache2_file.h"
 #include "cache2_key.h"
 #include "parent_lock.h"
@@ -112,9 +112,9 @@ std::string fileNameOf(const Cache2FileId &id)
 
 class CacheCursor final : public EntryCursor {
 public:
-    CacheCursor(const std::string &cacheDir, std::shared_ptr<Cache2EntryMap> map)
+    CacheCursor(const HomeContext &home, const std::string &cacheDir, std::shared_ptr<Cache2EntryMap> map)
         : m_entriesPath(cacheDir + "/entries")
-        , m_entries(m_entriesPath)
+        , m_entries(home, m_entriesPath)
         , m_map(std::move(map))
         , m_readAtNs(wallClockNs())
         , m_folderMtimeNs(m_entries.isOpen() ? folderMtimeNs(m_entries.descriptor()) : -1)
@@ -189,8 +189,10 @@ std::vector<Cache2FileId> findEntries(const SafeFolder &entries, std::string_vie
 
 } // namespace
 
-FirefoxCacheSource::FirefoxCacheSource(std::string profileDir, std::string cacheDir, std::string description)
-    : m_profileDir(std::move(profileDir))
+FirefoxCacheSource::FirefoxCacheSource(
+    const HomeContext &home, std::string profileDir, std::string cacheDir, std::string description)
+    : m_home(home)
+    , m_profileDir(std::move(profileDir))
     , m_cacheDir(std::move(cacheDir))
     , m_description(std::move(description))
 {
@@ -198,14 +200,14 @@ FirefoxCacheSource::FirefoxCacheSource(std::string profileDir, std::string cache
 
 std::unique_ptr<EntryCursor> FirefoxCacheSource::openCursor()
 {
-    return std::make_unique<CacheCursor>(m_cacheDir, m_map);
+    return std::make_unique<CacheCursor>(m_home, m_cacheDir, m_map);
 }
 
 DeleteOutcome FirefoxCacheSource::deleteEntries(std::string_view url)
 {
     // Reading entries changes nothing, so they are looked for first: an
     // address that is not here is "not found" even while Firefox runs.
-    const SafeFolder entries(m_cacheDir + "/entries");
+    const SafeFolder entries(m_home, m_cacheDir + "/entries");
     if (!entries.isOpen())
         return DeleteOutcome::NotFound;
     const std::vector<Cache2FileId> matches = findEntries(entries, url, *m_map);
@@ -224,7 +226,7 @@ DeleteOutcome FirefoxCacheSource::deleteEntries(std::string_view url)
     // The index would still count the removed files. Without it Firefox
     // rebuilds it from entries/ after its start-up delay; until then the cache
     // works and only eviction waits.
-    const SafeFolder cache(m_cacheDir);
+    const SafeFolder cache(m_home, m_cacheDir);
     for (const char *indexFile : { "index", "index.log", "index.tmp" })
         cache.removeFile(indexFile);
     return failed ? DeleteOutcome::Failed : DeleteOutcome::Deleted;

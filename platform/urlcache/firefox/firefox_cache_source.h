@@ -1,8 +1,9 @@
 #pragma once
 // The disk cache of one Firefox profile: one entry per file in cache2/entries.
 
-#include "../address_map.h"
-#include "../cache_source.h"
+#include "../kit/home_context.h"
+#include "../source/address_map.h"
+#include "../source/cache_source.h"
 
 #include <array>
 #include <memory>
@@ -16,7 +17,7 @@ using Cache2EntryMap = AddressMap<Cache2FileId>;
 
 class FirefoxCacheSource final : public CacheSource {
 public:
-    FirefoxCacheSource(std::string profileDir, std::string cacheDir, std::string description);
+    FirefoxCacheSource(const HomeContext &home, std::string profileDir, std::string cacheDir, std::string description);
 
     std::string description() const override { return m_description; }
     std::string identity() const override { return m_cacheDir; }
@@ -28,6 +29,7 @@ public:
     DeleteOutcome deleteEntries(std::string_view url) override;
 
 private:
+    HomeContext m_home;
     std::string m_profileDir;
     std::string m_cacheDir;
     std::string m_description;

@@ -1,9 +1,9 @@
 #include "firefox_cookie_source.h"
 
-#include "../cookie_rows.h"
-#include "../entry_address.h"
-#include "../sqlite/sqlite_row_cursor.h"
-#include "../url_cache_api.h"
+#include "../source/cookie_rows.h"
+#include "../source/entry_address.h"
+#include "../source/entry_types.h"
+#include "../source/sqlite_row_cursor.h"
 #include "firefox_time.h"
 
 #include <algorithm>
@@ -31,15 +31,17 @@ bool readCookie(const SqliteStatement &row, const std::string &databasePath, Cac
 
 } // namespace
 
-FirefoxCookieSource::FirefoxCookieSource(const std::string &profileDir, std::string description)
-    : ProfileDatabaseSource(profileDir, "cookies.sqlite", std::move(description))
+FirefoxCookieSource::FirefoxCookieSource(
+    const HomeContext &home, const std::string &profileDir, std::string description)
+    : ProfileDatabaseSource(home, profileDir, "cookies.sqlite", std::move(description))
 {
 }
 
 std::unique_ptr<EntryCursor> FirefoxCookieSource::openCursor()
 {
     endDeletionSeries();
-    std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(databasePath(), "moz_cookies").valueOr(nullptr);
+    std::unique_ptr<SqliteSnapshot> snapshot
+        = SqliteSnapshot::take(home(), databasePath(), "moz_cookies").valueOr(nullptr);
     if (!snapshot)
         return nullptr;
     const std::vector<std::string> columns = snapshot->database().columnNames("moz_cookies");

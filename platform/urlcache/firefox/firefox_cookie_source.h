@@ -10,7 +10,7 @@ namespace quillet::urlcache::firefox {
 
 class FirefoxCookieSource final : public ProfileDatabaseSource {
 public:
-    FirefoxCookieSource(const std::string &profileDir, std::string description);
+    FirefoxCookieSource(const HomeContext &home, const std::string &profileDir, std::string description);
 
     // Reads a private snapshot: Firefox keeps the file locked and recent
     // writes in its WAL while it runs.

@@ -1,9 +1,9 @@
 #include "firefox_history_source.h"
 
-#include "../entry_address.h"
-#include "../sqlite/sqlite_row_cursor.h"
+#include "../source/entry_address.h"
+#include "../source/entry_types.h"
+#include "../source/sqlite_row_cursor.h"
 #include "../sqlite/store_database.h"
-#include "../url_cache_api.h"
 #include "firefox_time.h"
 #include "places_cleanup.h"
 
@@ -36,15 +36,17 @@ bool readVisit(const SqliteStatement &row, const std::string &databasePath, Cach
 
 } // namespace
 
-FirefoxHistorySource::FirefoxHistorySource(const std::string &profileDir, std::string description)
-    : ProfileDatabaseSource(profileDir, "places.sqlite", std::move(description))
+FirefoxHistorySource::FirefoxHistorySource(
+    const HomeContext &home, const std::string &profileDir, std::string description)
+    : ProfileDatabaseSource(home, profileDir, "places.sqlite", std::move(description))
 {
 }
 
 std::unique_ptr<EntryCursor> FirefoxHistorySource::openCursor()
 {
     endDeletionSeries();
-    std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(databasePath(), "moz_places").valueOr(nullptr);
+    std::unique_ptr<SqliteSnapshot> snapshot
+        = SqliteSnapshot::take(home(), databasePath(), "moz_places").valueOr(nullptr);
     // The copy is ours alone, so nothing can shrink it under a mapping: pages
     // read straight from the mapping instead of each being copied by a read call.
     if (snapshot)
@@ -69,7 +71,7 @@ DeleteOutcome FirefoxHistorySource::deleteEntries(std::string_view url)
     // Changes stay in the WAL files of both databases: no checkpoint for each deletion.
     database.leaveWalOnClose();
     const std::string favicons = profileDir() + "/favicons.sqlite";
-    switch (removePageVisits(database, page, isReachableRegularFile(favicons) ? favicons : std::string())) {
+    switch (removePageVisits(database, page, isReachableRegularFile(home(), favicons) ? favicons : std::string())) {
     case PlacesCleanup::Removed:
         return DeleteOutcome::Deleted;
     case PlacesCleanup::NothingToRemove:

@@ -10,7 +10,7 @@ namespace quillet::urlcache::firefox {
 
 class FirefoxHistorySource final : public ProfileDatabaseSource {
 public:
-    FirefoxHistorySource(const std::string &profileDir, std::string description);
+    FirefoxHistorySource(const HomeContext &home, const std::string &profileDir, std::string description);
 
     // Reads a private snapshot, as Firefox holds places.sqlite exclusively.
     std::unique_ptr<EntryCursor> openCursor() override;

@@ -1,7 +1,9 @@
 #include "firefox_profiles.h"
 
-#include "../safe_open.h"
-#include "../store_roots.h"
+#include "../discovery/installation_bases.h"
+#include "../discovery/store_admission.h"
+#include "../kit/paths.h"
+#include "../kit/safe_open.h"
 #include "ini_file.h"
 
 #include <QDir>
@@ -61,7 +63,7 @@ void addProfile(FirefoxProfile profile, StoreAdmission &admission, std::vector<F
 void addProfilesOf(const ProfileRoot &root, const std::string &installation, StoreAdmission &admission,
     std::vector<FirefoxProfile> &profiles)
 {
-    const std::optional<std::string> text = readSmallFile(root.folder + "/profiles.ini");
+    const std::optional<std::string> text = readSmallFile(admission.home(), root.folder + "/profiles.ini");
     if (!text)
         return;
     for (const IniSection &section : parseIni(*text)) {
@@ -146,11 +148,11 @@ void addWebAppProfiles(const AppBase &base, StoreAdmission &admission, std::vect
 
 } // namespace
 
-std::vector<FirefoxProfile> findFirefoxProfiles(const HomePaths &paths)
+std::vector<FirefoxProfile> findFirefoxProfiles(const HomeContext &home)
 {
     std::vector<FirefoxProfile> profiles;
-    StoreAdmission admission;
-    for (const AppBase &base : appBases(paths)) {
+    StoreAdmission admission(home);
+    for (const AppBase &base : appBases(home)) {
         for (const ProfileRoot &root : profileRootsOf(base.paths))
             addProfilesOf(root, base.label, admission, profiles);
         addWebAppProfiles(base, admission, profiles);

@@ -13,7 +13,7 @@
 // relative profile keeps its cache under the cache folder at the root's path
 // without its leading dot; one elsewhere keeps it inside itself.
 
-#include "../home_paths.h"
+#include "../kit/home_context.h"
 
 #include <string>
 #include <vector>
@@ -30,6 +30,6 @@ struct FirefoxProfile {
 
 // Every registered profile whose folder exists inside the home (or an XDG
 // folder the user named), each once even when several roots name it.
-std::vector<FirefoxProfile> findFirefoxProfiles(const HomePaths &paths);
+std::vector<FirefoxProfile> findFirefoxProfiles(const HomeContext &home);
 
 } // namespace quillet::urlcache::firefox

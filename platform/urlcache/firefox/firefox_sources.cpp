@@ -7,17 +7,17 @@
 
 namespace quillet::urlcache::firefox {
 
-void appendFirefoxSources(const HomePaths &paths, SourceList &sources)
+void appendFirefoxSources(const HomeContext &home, SourceList &sources)
 {
-    for (const FirefoxProfile &profile : findFirefoxProfiles(paths)) {
+    for (const FirefoxProfile &profile : findFirefoxProfiles(home)) {
         const std::string application
             = profile.installation.empty() ? profile.application : profile.installation + ' ' + profile.application;
         const std::string name = application + ' ' + (profile.name.empty() ? profile.profileDir : profile.name);
         if (!profile.cacheDir.empty())
             sources.push_back(
-                std::make_shared<FirefoxCacheSource>(profile.profileDir, profile.cacheDir, name + " cache"));
-        sources.push_back(std::make_shared<FirefoxCookieSource>(profile.profileDir, name + " cookies"));
-        sources.push_back(std::make_shared<FirefoxHistorySource>(profile.profileDir, name + " history"));
+                std::make_shared<FirefoxCacheSource>(home, profile.profileDir, profile.cacheDir, name + " cache"));
+        sources.push_back(std::make_shared<FirefoxCookieSource>(home, profile.profileDir, name + " cookies"));
+        sources.push_back(std::make_shared<FirefoxHistorySource>(home, profile.profileDir, name + " history"));
     }
 }
 

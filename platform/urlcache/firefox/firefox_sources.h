@@ -1,11 +1,11 @@
 #pragma once
 // Finds the Firefox profiles under the user's home and makes a source of each store.
 
-#include "../home_paths.h"
-#include "../url_cache_store.h"
+#include "../kit/home_context.h"
+#include "../source/cache_source.h"
 
 namespace quillet::urlcache::firefox {
 
-void appendFirefoxSources(const HomePaths &paths, SourceList &sources);
+void appendFirefoxSources(const HomeContext &home, SourceList &sources);
 
 } // namespace quillet::urlcache::firefox

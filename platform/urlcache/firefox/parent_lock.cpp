@@ -1,7 +1,7 @@
 #include "parent_lock.h"
 
-#include "../process_liveness.h"
-#include "../unique_fd.h"
+#include "../kit/process_liveness.h"
+#include "../kit/unique_fd.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

@@ -7,8 +7,8 @@
 namespace quillet::urlcache::firefox {
 
 ProfileDatabaseSource::ProfileDatabaseSource(
-    const std::string &profileDir, std::string_view databaseName, std::string description)
-    : DatabaseSource(profileDir + '/' + std::string(databaseName), std::move(description))
+    const HomeContext &home, const std::string &profileDir, std::string_view databaseName, std::string description)
+    : DatabaseSource(home, profileDir + '/' + std::string(databaseName), std::move(description))
     , m_profileDir(profileDir)
 {
 }

@@ -3,7 +3,7 @@
 // the profile folder, whose lock tells whether Firefox runs, and their SQLite
 // file in it.
 
-#include "../database_source.h"
+#include "../source/database_source.h"
 
 #include <string>
 #include <string_view>
@@ -13,7 +13,8 @@ namespace quillet::urlcache::firefox {
 class ProfileDatabaseSource : public DatabaseSource {
 protected:
     // `databaseName` is the file's name in `profileDir`, e.g. "cookies.sqlite".
-    ProfileDatabaseSource(const std::string &profileDir, std::string_view databaseName, std::string description);
+    ProfileDatabaseSource(
+        const HomeContext &home, const std::string &profileDir, std::string_view databaseName, std::string description);
 
     const std::string &profileDir() const { return m_profileDir; }
     bool applicationRuns() const override;

@@ -27,8 +27,9 @@ std::string realPathOrSame(const std::string &path)
 
 } // namespace
 
-KeptDatabase::KeptDatabase(std::string path, std::chrono::milliseconds idleClose)
-    : m_path(std::move(path))
+KeptDatabase::KeptDatabase(HomeContext home, std::string path, std::chrono::milliseconds idleClose)
+    : m_home(std::move(home))
+    , m_path(std::move(path))
     , m_idleClose(idleClose)
 {
 }
@@ -66,7 +67,7 @@ KeptDatabase::Use KeptDatabase::use()
     if (m_database && !stillValid())
         m_database.reset();
     if (!m_database) {
-        m_database = openStoreDatabaseForChange(m_path);
+        m_database = openStoreDatabaseForChange(m_home, m_path);
         const auto st = statOf(m_path);
         if (m_database && st) {
             m_file = { st->st_dev, st->st_ino };
@@ -95,7 +96,8 @@ bool KeptDatabase::isOpen() const
 bool KeptDatabase::stillValid() const
 {
     const auto st = statOf(m_path);
-    return st && FileId { st->st_dev, st->st_ino } == m_file && S_ISREG(st->st_mode) && journalFilesAreSafe(m_realPath);
+    return st && FileId { st->st_dev, st->st_ino } == m_file && S_ISREG(st->st_mode)
+        && journalFilesAreSafe(m_home, m_realPath);
 }
 
 void KeptDatabase::closeWhenIdle()

@@ -11,6 +11,7 @@
 // is opened afresh) and the journal files beside it are absent or regular
 // files. Whether the browser runs is the caller's question, asked before each use.
 
+#include "../kit/home_context.h"
 #include "sqlite_database.h"
 
 #include <sys/types.h>
@@ -28,7 +29,7 @@ class KeptDatabase {
 public:
     static constexpr std::chrono::milliseconds kIdleClose { 500 };
 
-    explicit KeptDatabase(std::string path, std::chrono::milliseconds idleClose = kIdleClose);
+    KeptDatabase(HomeContext home, std::string path, std::chrono::milliseconds idleClose = kIdleClose);
     KeptDatabase(const KeptDatabase &) = delete;
     KeptDatabase &operator=(const KeptDatabase &) = delete;
     ~KeptDatabase();
@@ -69,6 +70,7 @@ private:
     bool stillValid() const;
     void closeWhenIdle();
 
+    const HomeContext m_home;
     const std::string m_path;
     const std::chrono::milliseconds m_idleClose;
     mutable std::mutex m_lock;

@@ -1,8 +1,8 @@
 #include "snapshot_folder.h"
 
-#include "../folder_entries.h"
-#include "../process_liveness.h"
-#include "../safe_open.h"
+#include "../kit/folder_entries.h"
+#include "../kit/process_liveness.h"
+#include "../kit/safe_open.h"
 
 #include <QDir>
 

@@ -3,7 +3,7 @@
 // the browser stores that keep cookies and history in SQLite files. Failures
 // are reported through return values; nothing here throws.
 
-#include "../result.h"
+#include "../kit/result.h"
 
 #include <cstdint>
 #include <memory>

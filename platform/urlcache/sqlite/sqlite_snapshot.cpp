@@ -1,9 +1,10 @@
 #include "sqlite_snapshot.h"
 
-#include "../file_io.h"
-#include "../link_rule.h"
-#include "../safe_open.h"
-#include "../unique_fd.h"
+#include "../kit/clock.h"
+#include "../kit/file_io.h"
+#include "../kit/link_rule.h"
+#include "../kit/safe_open.h"
+#include "../kit/unique_fd.h"
 #include "snapshot_folder.h"
 
 #include <fcntl.h>
@@ -30,13 +31,6 @@ constexpr std::uint64_t kMaxCopiedSize = 1ULL << 30;
 // Files not written for this long before a copy count as standing still.
 constexpr std::int64_t kQuietNs = 2000000000;
 
-std::int64_t nowNs()
-{
-    timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
 // SQLite keeps at most one of these beside a database; copying whichever exist
 // shows the copy exactly what SQLite would find beside the original.
 constexpr std::array<const char *, 2> kCompanionSuffixes = { "-wal", "-journal" };
@@ -55,8 +49,7 @@ FileState stateOf(const std::string &path)
     struct stat st { };
     if (::stat(path.c_str(), &st) != 0)
         return {};
-    return { true, st.st_size, std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, st.st_ino,
-        S_ISREG(st.st_mode) };
+    return { true, st.st_size, nanoseconds(st.st_mtim), st.st_ino, S_ISREG(st.st_mode) };
 }
 
 // Copies one regular file byte for byte, at most kMaxCopiedSize bytes.
@@ -121,7 +114,7 @@ SqliteSnapshot::~SqliteSnapshot()
 }
 
 Result<std::unique_ptr<SqliteSnapshot>, SnapshotError> SqliteSnapshot::take(
-    const std::string &databasePath, std::string_view checkedTable)
+    const HomeContext &home, const std::string &databasePath, std::string_view checkedTable)
 {
     // SQLite keeps the journal files beside the file that a link to the
     // database leads to, so that is where they are copied from.
@@ -138,7 +131,7 @@ Result<std::unique_ptr<SqliteSnapshot>, SnapshotError> SqliteSnapshot::take(
         if (attempt > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(20 * attempt));
 
-        const std::int64_t copyStartNs = nowNs();
+        const std::int64_t copyStartNs = wallClockNs();
         std::array<FileState, sources.size()> before {};
         for (std::size_t i = 0; i < sources.size(); ++i)
             before[i] = stateOf(sources[i]);
@@ -149,7 +142,7 @@ Result<std::unique_ptr<SqliteSnapshot>, SnapshotError> SqliteSnapshot::take(
                 logSkipped(sources[i], "not a regular file; the database is not copied");
                 return SnapshotFailure { SnapshotError::Refused, sources[i] + " is not a regular file" };
             }
-            if (before[i].exists && !followsLinkRule(sources[i]))
+            if (before[i].exists && !followsLinkRule(home, sources[i]))
                 return SnapshotFailure { SnapshotError::Refused,
                     sources[i] + " is reached through a link to another user's file" };
             if (static_cast<std::uint64_t>(before[i].size) > kMaxCopiedSize) {

@@ -5,7 +5,8 @@
 // read-write, so SQLite replays the WAL or rolls back a hot journal on the
 // copy and we read one consistent state without ever writing the original.
 
-#include "../result.h"
+#include "../kit/home_context.h"
+#include "../kit/result.h"
 #include "sqlite_database.h"
 
 #include <memory>
@@ -29,14 +30,14 @@ enum class SnapshotError {
 
 class SqliteSnapshot {
 public:
-    // Copies `databasePath` with its journal and opens the copy; fails when
+    // Copies `databasePath` (reached under the link rule of `home`) with its journal and opens the copy; fails when
     // the file is missing or not a database, or keeps changing while copied,
     // or (when it was written just before or during the copy) does not pass a
     // quick check; the failure's message names the file. With `checkedTable`
     // only that table and its indexes are checked: a reader of one table need
     // not pay for checking a database many times its size.
     static Result<std::unique_ptr<SqliteSnapshot>, SnapshotError> take(
-        const std::string &databasePath, std::string_view checkedTable = {});
+        const HomeContext &home, const std::string &databasePath, std::string_view checkedTable = {});
 
     SqliteSnapshot(const SqliteSnapshot &) = delete;
     SqliteSnapshot &operator=(const SqliteSnapshot &) = delete;

@@ -1,7 +1,7 @@
 #include "store_database.h"
 
-#include "../link_rule.h"
-#include "../safe_open.h"
+#include "../kit/link_rule.h"
+#include "../kit/safe_open.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,18 +10,18 @@
 
 namespace quillet::urlcache {
 
-bool isReachableRegularFile(const std::string &path)
+bool isReachableRegularFile(const HomeContext &home, const std::string &path)
 {
     // Opened, not just looked at: what counts is what an open would reach.
-    return followsLinkRule(path) && openRegularFile(AT_FDCWD, path.c_str(), FinalLink::Follow).isValid();
+    return followsLinkRule(home, path) && openRegularFile(AT_FDCWD, path.c_str(), FinalLink::Follow).isValid();
 }
 
-bool journalFilesAreSafe(const std::string &realPath)
+bool journalFilesAreSafe(const HomeContext &home, const std::string &realPath)
 {
     for (const char *suffix : { "-wal", "-journal", "-shm" }) {
         const std::string companion = realPath + suffix;
         struct stat st { };
-        if (::lstat(companion.c_str(), &st) == 0 && !isReachableRegularFile(companion)) {
+        if (::lstat(companion.c_str(), &st) == 0 && !isReachableRegularFile(home, companion)) {
             logSkipped(companion, "not a regular file; the database is left as it is");
             return false;
         }
@@ -29,9 +29,9 @@ bool journalFilesAreSafe(const std::string &realPath)
     return true;
 }
 
-std::optional<SqliteDatabase> openStoreDatabaseForChange(const std::string &path)
+std::optional<SqliteDatabase> openStoreDatabaseForChange(const HomeContext &home, const std::string &path)
 {
-    if (!isReachableRegularFile(path))
+    if (!isReachableRegularFile(home, path))
         return std::nullopt;
     // SQLite opens the journal files beside the database by name, and would
     // write a change into a FIFO or a device planted there: each must be
@@ -42,7 +42,7 @@ std::optional<SqliteDatabase> openStoreDatabaseForChange(const std::string &path
         base = real;
         std::free(real);
     }
-    if (!journalFilesAreSafe(base))
+    if (!journalFilesAreSafe(home, base))
         return std::nullopt;
     Result<SqliteDatabase, int> database = SqliteDatabase::open(path, SqliteDatabase::Mode::ReadWrite);
     if (!database)

@@ -4,6 +4,7 @@
 // a FIFO or device there cannot hang the deletion, and a change never lands
 // in a file that belongs to someone else.
 
+#include "../kit/home_context.h"
 #include "sqlite_database.h"
 
 #include <optional>
@@ -11,13 +12,13 @@
 
 namespace quillet::urlcache {
 
-std::optional<SqliteDatabase> openStoreDatabaseForChange(const std::string &path);
+std::optional<SqliteDatabase> openStoreDatabaseForChange(const HomeContext &home, const std::string &path);
 
 // Whether `path` is a regular file that the link rule lets us reach.
-bool isReachableRegularFile(const std::string &path);
+bool isReachableRegularFile(const HomeContext &home, const std::string &path);
 
 // Whether each journal file SQLite would open beside the database file whose
 // real path is `realPath` is absent or a regular file we may reach. Logs a refusal.
-bool journalFilesAreSafe(const std::string &realPath);
+bool journalFilesAreSafe(const HomeContext &home, const std::string &realPath);
 
 } // namespace quillet::urlcache

@@ -6,16 +6,16 @@
 
 namespace quillet::urlcache::webkit {
 
-ApplicationDatabaseSource::ApplicationDatabaseSource(
-    std::string databasePath, std::vector<std::string> applicationFolders, std::string description)
-    : DatabaseSource(std::move(databasePath), std::move(description))
+ApplicationDatabaseSource::ApplicationDatabaseSource(const HomeContext &home, std::string databasePath,
+    std::vector<std::string> applicationFolders, std::string description)
+    : DatabaseSource(home, std::move(databasePath), std::move(description))
     , m_applicationFolders(std::move(applicationFolders))
 {
 }
 
 bool ApplicationDatabaseSource::applicationRuns() const
 {
-    return webkit::applicationRuns(m_applicationFolders);
+    return webkit::applicationRuns(home(), m_applicationFolders);
 }
 
 } // namespace quillet::urlcache::webkit

@@ -3,7 +3,7 @@
 // share: the application's folders, whose open files tell whether it runs,
 // and their SQLite file.
 
-#include "../database_source.h"
+#include "../source/database_source.h"
 
 #include <string>
 #include <vector>
@@ -12,8 +12,8 @@ namespace quillet::urlcache::webkit {
 
 class ApplicationDatabaseSource : public DatabaseSource {
 protected:
-    ApplicationDatabaseSource(
-        std::string databasePath, std::vector<std::string> applicationFolders, std::string description);
+    ApplicationDatabaseSource(const HomeContext &home, std::string databasePath,
+        std::vector<std::string> applicationFolders, std::string description);
 
     bool applicationRuns() const override;
 

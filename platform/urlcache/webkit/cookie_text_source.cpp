@@ -1,9 +1,9 @@
 #include "cookie_text_source.h"
 
-#include "../byte_source.h"
-#include "../file_io.h"
-#include "../safe_delete.h"
-#include "../url_cache_api.h"
+#include "../kit/byte_source.h"
+#include "../kit/file_io.h"
+#include "../kit/safe_delete.h"
+#include "../source/entry_types.h"
 #include "application_guard.h"
 
 #include <fcntl.h>
@@ -161,9 +161,10 @@ std::optional<TextCookie> parseCookieLine(std::string_view line)
     return cookie;
 }
 
-CookieTextSource::CookieTextSource(
-    const std::string &filePath, std::vector<std::string> applicationFolders, std::string description)
-    : m_applicationFolders(std::move(applicationFolders))
+CookieTextSource::CookieTextSource(const HomeContext &home, const std::string &filePath,
+    std::vector<std::string> applicationFolders, std::string description)
+    : m_home(home)
+    , m_applicationFolders(std::move(applicationFolders))
     , m_description(std::move(description))
 {
     const std::size_t slash = filePath.find_last_of('/');
@@ -173,7 +174,7 @@ CookieTextSource::CookieTextSource(
 
 std::unique_ptr<EntryCursor> CookieTextSource::openCursor()
 {
-    std::optional<std::string> text = readJar(SafeFolder(m_folder), m_fileName);
+    std::optional<std::string> text = readJar(SafeFolder(m_home, m_folder), m_fileName);
     if (!text)
         return nullptr;
     return std::make_unique<TextCookieCursor>(std::move(*text), m_folder + '/' + m_fileName);
@@ -181,7 +182,7 @@ std::unique_ptr<EntryCursor> CookieTextSource::openCursor()
 
 DeleteOutcome CookieTextSource::deleteEntries(std::string_view url)
 {
-    const SafeFolder folder(m_folder);
+    const SafeFolder folder(m_home, m_folder);
     struct stat info { };
     const std::optional<std::string> text = readJar(folder, m_fileName, &info);
     if (!text)
@@ -198,7 +199,7 @@ DeleteOutcome CookieTextSource::deleteEntries(std::string_view url)
     });
     if (!found)
         return DeleteOutcome::NotFound;
-    if (applicationRuns(m_applicationFolders))
+    if (applicationRuns(m_home, m_applicationFolders))
         return DeleteOutcome::InUse;
     return replaceFile(folder, m_fileName, kept, info.st_mode) ? DeleteOutcome::Deleted : DeleteOutcome::Failed;
 }

@@ -6,7 +6,8 @@
 // '#' and empty lines are comments. One entry per cookie, addressed
 // "Cookie:<name>@<host><path>".
 
-#include "../cache_source.h"
+#include "../kit/home_context.h"
+#include "../source/cache_source.h"
 
 #include <cstdint>
 #include <optional>
@@ -30,7 +31,8 @@ std::optional<TextCookie> parseCookieLine(std::string_view line);
 
 class CookieTextSource final : public CacheSource {
 public:
-    CookieTextSource(const std::string &filePath, std::vector<std::string> applicationFolders, std::string description);
+    CookieTextSource(const HomeContext &home, const std::string &filePath, std::vector<std::string> applicationFolders,
+        std::string description);
 
     std::string description() const override { return m_description; }
     std::unique_ptr<EntryCursor> openCursor() override;
@@ -41,6 +43,7 @@ public:
     DeleteOutcome deleteEntries(std::string_view url) override;
 
 private:
+    HomeContext m_home;
     std::string m_folder;
     std::string m_fileName;
     std::vector<std::string> m_applicationFolders;

@@ -1,7 +1,7 @@
 #include "webkit_applications.h"
 
-#include "../folder_entries.h"
-#include "../safe_delete.h"
+#include "../kit/folder_entries.h"
+#include "../kit/safe_delete.h"
 
 #include <sys/stat.h>
 
@@ -26,10 +26,10 @@ bool isFile(const std::string &path)
     return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::vector<std::string> subFolders(const std::string &folder)
+std::vector<std::string> subFolders(const HomeContext &home, const std::string &folder)
 {
     std::vector<std::string> names;
-    const SafeFolder opened(folder);
+    const SafeFolder opened(home, folder);
     if (opened.isOpen()) {
         forEachFolderEntry(opened.descriptor(), [&](std::string_view name, bool folderEntry) {
             if (folderEntry)
@@ -72,12 +72,12 @@ bool holdsAnything(const WebKitApplication &application)
 }
 
 // Programs under one pair of XDG cache and data folders, named by `prefix`.
-void scanBases(const std::string &cacheRoot, const std::string &dataRoot, const std::string &prefix,
-    std::set<std::string> &seen, std::vector<WebKitApplication> &applications)
+void scanBases(const HomeContext &home, const std::string &cacheRoot, const std::string &dataRoot,
+    const std::string &prefix, std::set<std::string> &seen, std::vector<WebKitApplication> &applications)
 {
     std::set<std::string> programs;
     for (const std::string &root : { cacheRoot, dataRoot }) {
-        for (const std::string &program : subFolders(root))
+        for (const std::string &program : subFolders(home, root))
             programs.insert(program);
     }
     for (const std::string &program : programs) {
@@ -93,15 +93,17 @@ void scanBases(const std::string &cacheRoot, const std::string &dataRoot, const 
 
 } // namespace
 
-std::vector<WebKitApplication> findWebKitApplications(const HomePaths &paths)
+std::vector<WebKitApplication> findWebKitApplications(const HomeContext &home)
 {
+    const HomePaths &paths = home.paths();
     std::vector<WebKitApplication> applications;
     std::set<std::string> seen;
-    scanBases(paths.cacheHome, paths.dataHome, std::string(), seen, applications);
+    scanBases(home, paths.cacheHome, paths.dataHome, std::string(), seen, applications);
     if (!paths.home.empty()) {
         const std::string flatpaks = paths.home + "/.var/app";
-        for (const std::string &id : subFolders(flatpaks))
-            scanBases(flatpaks + '/' + id + "/cache", flatpaks + '/' + id + "/data", id + ' ', seen, applications);
+        for (const std::string &id : subFolders(home, flatpaks))
+            scanBases(
+                home, flatpaks + '/' + id + "/cache", flatpaks + '/' + id + "/data", id + ' ', seen, applications);
 
         // surf: its cache folder is both WebKit's cache and data folder; its
         // cookies are text in ~/.surf/cookies.txt.

@@ -11,7 +11,7 @@
 // any WebKitGTK application that keeps the defaults is found without being
 // known by name.
 
-#include "../home_paths.h"
+#include "../kit/home_context.h"
 
 #include <string>
 #include <vector>
@@ -29,6 +29,6 @@ struct WebKitApplication {
     std::vector<std::string> folders;
 };
 
-std::vector<WebKitApplication> findWebKitApplications(const HomePaths &paths);
+std::vector<WebKitApplication> findWebKitApplications(const HomeContext &home);
 
 } // namespace quillet::urlcache::webkit

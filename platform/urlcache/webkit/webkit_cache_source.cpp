@@ -1,9 +1,9 @@
 #include "webkit_cache_source.h"
 
-#include "../folder_entries.h"
-#include "../http_response_head.h"
-#include "../safe_delete.h"
-#include "../url_cache_api.h"
+#include "../kit/folder_entries.h"
+#include "../kit/http_response_head.h"
+#include "../kit/safe_delete.h"
+#include "../source/entry_types.h"
 #include "application_guard.h"
 #include "network_cache_record.h"
 
@@ -72,9 +72,10 @@ struct RecordFile {
 // deletion starts.
 class RecordFiles {
 public:
-    explicit RecordFiles(const std::string &cacheDir)
+    RecordFiles(const HomeContext &home, const std::string &cacheDir)
+        : m_home(home)
     {
-        const SafeFolder cache(cacheDir);
+        const SafeFolder cache(m_home, cacheDir);
         if (!cache.isOpen())
             return;
         forEachFolderEntry(cache.descriptor(), [&](std::string_view name, bool isFolder) {
@@ -90,7 +91,7 @@ private:
     void addVersion(const std::string &versionDir, std::uint32_t version)
     {
         const std::string recordsDir = versionDir + "/Records";
-        const SafeFolder records(recordsDir);
+        const SafeFolder records(m_home, recordsDir);
         if (!records.isOpen())
             return;
         std::vector<std::string> partitions;
@@ -100,7 +101,7 @@ private:
         });
         for (const std::string &partition : partitions) {
             const std::string path = recordsDir + '/' + partition + '/' + std::string(kResourceType);
-            ResourceFolder resource { path, versionDir, partition, version, SafeFolder(path) };
+            ResourceFolder resource { path, versionDir, partition, version, SafeFolder(m_home, path) };
             if (!resource.folder.isOpen())
                 continue;
             const auto index = static_cast<std::uint32_t>(m_folders.size());
@@ -115,6 +116,7 @@ private:
         }
     }
 
+    HomeContext m_home;
     std::vector<ResourceFolder> m_folders;
     std::vector<RecordFile> m_files;
 };
@@ -168,8 +170,8 @@ void fillCacheEntry(const NetworkCacheRecord &record, const ResourceFolder &fold
 
 class CacheCursor final : public EntryCursor {
 public:
-    explicit CacheCursor(const std::string &cacheDir)
-        : m_records(cacheDir)
+    CacheCursor(const HomeContext &home, const std::string &cacheDir)
+        : m_records(home, cacheDir)
     {
     }
 
@@ -203,7 +205,8 @@ bool sameFile(const struct stat &a, const struct stat &b)
 
 // Removes one record, its body link and, when no other record links to it
 // any more, the shared body.
-bool removeRecord(const ResourceFolder &folder, std::string_view name, const NetworkCacheRecord &record)
+bool removeRecord(
+    const HomeContext &home, const ResourceFolder &folder, std::string_view name, const NetworkCacheRecord &record)
 {
     const auto gone = [](SafeDeleteResult result) {
         return result == SafeDeleteResult::Deleted || result == SafeDeleteResult::NotFound;
@@ -221,7 +224,7 @@ bool removeRecord(const ResourceFolder &folder, std::string_view name, const Net
         return true;
     if (!gone(folder.folder.removeFile(link)))
         return false;
-    const SafeFolder blobs(folder.versionDir + "/Blobs");
+    const SafeFolder blobs(home, folder.versionDir + "/Blobs");
     const std::string body = hexName(record.bodyHash);
     struct stat shared { };
     if (!blobs.isOpen() || ::fstatat(blobs.descriptor(), body.c_str(), &shared, AT_SYMLINK_NOFOLLOW) != 0)
@@ -235,8 +238,9 @@ bool removeRecord(const ResourceFolder &folder, std::string_view name, const Net
 } // namespace
 
 WebKitCacheSource::WebKitCacheSource(
-    std::string cacheDir, std::vector<std::string> applicationFolders, std::string description)
-    : m_cacheDir(std::move(cacheDir))
+    const HomeContext &home, std::string cacheDir, std::vector<std::string> applicationFolders, std::string description)
+    : m_home(home)
+    , m_cacheDir(std::move(cacheDir))
     , m_applicationFolders(std::move(applicationFolders))
     , m_description(std::move(description))
 {
@@ -244,12 +248,12 @@ WebKitCacheSource::WebKitCacheSource(
 
 std::unique_ptr<EntryCursor> WebKitCacheSource::openCursor()
 {
-    return std::make_unique<CacheCursor>(m_cacheDir);
+    return std::make_unique<CacheCursor>(m_home, m_cacheDir);
 }
 
 DeleteOutcome WebKitCacheSource::deleteEntries(std::string_view url)
 {
-    const RecordFiles records(m_cacheDir);
+    const RecordFiles records(m_home, m_cacheDir);
     struct Match {
         const RecordFile *file;
         NetworkCacheRecord record;
@@ -265,13 +269,13 @@ DeleteOutcome WebKitCacheSource::deleteEntries(std::string_view url)
     }
     if (matches.empty())
         return DeleteOutcome::NotFound;
-    if (applicationRuns(m_applicationFolders))
+    if (applicationRuns(m_home, m_applicationFolders))
         return DeleteOutcome::InUse;
 
     bool failed = false;
     for (const Match &match : matches) {
         const ResourceFolder &folder = records.folders()[match.file->folder];
-        failed = !removeRecord(folder, match.file->nameView(), match.record) || failed;
+        failed = !removeRecord(m_home, folder, match.file->nameView(), match.record) || failed;
     }
     return failed ? DeleteOutcome::Failed : DeleteOutcome::Deleted;
 }

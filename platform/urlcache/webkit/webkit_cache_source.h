@@ -2,7 +2,8 @@
 // The disk cache of one WebKitGTK application (`<base cache>/WebKitCache`):
 // one entry per response record of storage versions 16 and 17.
 
-#include "../cache_source.h"
+#include "../kit/home_context.h"
+#include "../source/cache_source.h"
 
 #include <string>
 #include <vector>
@@ -13,7 +14,8 @@ class WebKitCacheSource final : public CacheSource {
 public:
     // `cacheDir` is the WebKitCache folder; `applicationFolders` are the
     // application's folders, whose open files show that it runs.
-    WebKitCacheSource(std::string cacheDir, std::vector<std::string> applicationFolders, std::string description);
+    WebKitCacheSource(const HomeContext &home, std::string cacheDir, std::vector<std::string> applicationFolders,
+        std::string description);
 
     std::string description() const override { return m_description; }
     std::unique_ptr<EntryCursor> openCursor() override;
@@ -23,6 +25,7 @@ public:
     DeleteOutcome deleteEntries(std::string_view url) override;
 
 private:
+    HomeContext m_home;
     std::string m_cacheDir;
     std::vector<std::string> m_applicationFolders;
     std::string m_description;

@@ -1,7 +1,7 @@
 #include "webkit_cookie_source.h"
 
-#include "../sqlite/sqlite_row_cursor.h"
-#include "../url_cache_api.h"
+#include "../source/entry_types.h"
+#include "../source/sqlite_row_cursor.h"
 
 #include <algorithm>
 #include <array>
@@ -38,9 +38,9 @@ bool readCookie(const SqliteStatement &row, const std::string &databasePath, Cac
     return true;
 }
 
-bool snapshotHolds(const std::string &databasePath, std::string_view url)
+bool snapshotHolds(const HomeContext &home, const std::string &databasePath, std::string_view url)
 {
-    const std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(databasePath, kTable).valueOr(nullptr);
+    const std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(home, databasePath, kTable).valueOr(nullptr);
     if (!snapshot || !snapshot->database().hasTable(kTable))
         return false;
     SqliteStatement query
@@ -50,16 +50,16 @@ bool snapshotHolds(const std::string &databasePath, std::string_view url)
 
 } // namespace
 
-WebKitCookieSource::WebKitCookieSource(
-    std::string databasePath, std::vector<std::string> applicationFolders, std::string description)
-    : ApplicationDatabaseSource(std::move(databasePath), std::move(applicationFolders), std::move(description))
+WebKitCookieSource::WebKitCookieSource(const HomeContext &home, std::string databasePath,
+    std::vector<std::string> applicationFolders, std::string description)
+    : ApplicationDatabaseSource(home, std::move(databasePath), std::move(applicationFolders), std::move(description))
 {
 }
 
 std::unique_ptr<EntryCursor> WebKitCookieSource::openCursor()
 {
     endDeletionSeries();
-    std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(databasePath(), kTable).valueOr(nullptr);
+    std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(home(), databasePath(), kTable).valueOr(nullptr);
     if (!snapshot || !hasCookieColumns(snapshot->database()))
         return nullptr;
     return SqliteRowCursor::open(std::move(snapshot),
@@ -70,7 +70,7 @@ std::unique_ptr<EntryCursor> WebKitCookieSource::openCursor()
 
 DeleteOutcome WebKitCookieSource::deleteEntries(std::string_view url)
 {
-    if (!url.starts_with(kPrefix) || !snapshotHolds(databasePath(), url))
+    if (!url.starts_with(kPrefix) || !snapshotHolds(home(), databasePath(), url))
         return DeleteOutcome::NotFound;
     const Result<KeptDatabase::Use, DeleteOutcome> opened = openForDeletion();
     if (!opened)

@@ -13,7 +13,8 @@ namespace quillet::urlcache::webkit {
 
 class WebKitCookieSource final : public ApplicationDatabaseSource {
 public:
-    WebKitCookieSource(std::string databasePath, std::vector<std::string> applicationFolders, std::string description);
+    WebKitCookieSource(const HomeContext &home, std::string databasePath, std::vector<std::string> applicationFolders,
+        std::string description);
 
     // Reads a private snapshot of the database.
     std::unique_ptr<EntryCursor> openCursor() override;

@@ -1,7 +1,7 @@
 #include "webkit_history_source.h"
 
-#include "../sqlite/sqlite_row_cursor.h"
-#include "../url_cache_api.h"
+#include "../source/entry_types.h"
+#include "../source/sqlite_row_cursor.h"
 
 namespace quillet::urlcache::webkit {
 
@@ -40,10 +40,11 @@ bool readVisit(const SqliteStatement &row, HistoryFormat format, const std::stri
     return true;
 }
 
-bool snapshotHolds(const std::string &databasePath, HistoryFormat format, std::string_view page)
+bool snapshotHolds(
+    const HomeContext &home, const std::string &databasePath, HistoryFormat format, std::string_view page)
 {
     const std::unique_ptr<SqliteSnapshot> snapshot
-        = SqliteSnapshot::take(databasePath, tableOf(format)).valueOr(nullptr);
+        = SqliteSnapshot::take(home, databasePath, tableOf(format)).valueOr(nullptr);
     if (!snapshot)
         return false;
     SqliteStatement query = snapshot->database().prepare(format == HistoryFormat::Epiphany
@@ -102,9 +103,9 @@ std::uint64_t fileTimeFromEpiphanyTime(std::int64_t value)
     return value < kLargestSeconds ? fileTimeFromUnixSeconds(value) : fileTimeFromUnixMicros(value);
 }
 
-WebKitHistorySource::WebKitHistorySource(std::string databasePath, HistoryFormat format,
+WebKitHistorySource::WebKitHistorySource(const HomeContext &home, std::string databasePath, HistoryFormat format,
     std::vector<std::string> applicationFolders, std::string description)
-    : ApplicationDatabaseSource(std::move(databasePath), std::move(applicationFolders), std::move(description))
+    : ApplicationDatabaseSource(home, std::move(databasePath), std::move(applicationFolders), std::move(description))
     , m_format(format)
 {
 }
@@ -112,7 +113,8 @@ WebKitHistorySource::WebKitHistorySource(std::string databasePath, HistoryFormat
 std::unique_ptr<EntryCursor> WebKitHistorySource::openCursor()
 {
     endDeletionSeries();
-    std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(databasePath(), tableOf(m_format)).valueOr(nullptr);
+    std::unique_ptr<SqliteSnapshot> snapshot
+        = SqliteSnapshot::take(home(), databasePath(), tableOf(m_format)).valueOr(nullptr);
     return SqliteRowCursor::open(std::move(snapshot), listSql(m_format),
         [path = databasePath(), format = m_format](
             const SqliteStatement &row, CacheEntry &entry) { return readVisit(row, format, path, entry); });
@@ -123,7 +125,7 @@ DeleteOutcome WebKitHistorySource::deleteEntries(std::string_view url)
     if (!url.starts_with(kPrefix))
         return DeleteOutcome::NotFound;
     const std::string_view page = url.substr(kPrefix.size());
-    if (!snapshotHolds(databasePath(), m_format, page))
+    if (!snapshotHolds(home(), databasePath(), m_format, page))
         return DeleteOutcome::NotFound;
     const Result<KeptDatabase::Use, DeleteOutcome> opened = openForDeletion();
     if (!opened)

@@ -18,8 +18,8 @@ enum class HistoryFormat { Epiphany, Luakit };
 
 class WebKitHistorySource final : public ApplicationDatabaseSource {
 public:
-    WebKitHistorySource(std::string databasePath, HistoryFormat format, std::vector<std::string> applicationFolders,
-        std::string description);
+    WebKitHistorySource(const HomeContext &home, std::string databasePath, HistoryFormat format,
+        std::vector<std::string> applicationFolders, std::string description);
 
     // Reads a private snapshot of the database.
     std::unique_ptr<EntryCursor> openCursor() override;

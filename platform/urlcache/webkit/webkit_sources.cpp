@@ -8,22 +8,23 @@
 
 namespace quillet::urlcache::webkit {
 
-void appendWebKitSources(const HomePaths &paths, SourceList &sources)
+void appendWebKitSources(const HomeContext &home, SourceList &sources)
 {
-    for (const WebKitApplication &app : findWebKitApplications(paths)) {
+    for (const WebKitApplication &app : findWebKitApplications(home)) {
         const std::string name = "webkit " + app.name;
         for (const std::string &cache : app.caches)
-            sources.push_back(std::make_shared<WebKitCacheSource>(cache, app.folders, name + " cache"));
+            sources.push_back(std::make_shared<WebKitCacheSource>(home, cache, app.folders, name + " cache"));
         if (!app.cookieDatabase.empty())
-            sources.push_back(std::make_shared<WebKitCookieSource>(app.cookieDatabase, app.folders, name + " cookies"));
+            sources.push_back(
+                std::make_shared<WebKitCookieSource>(home, app.cookieDatabase, app.folders, name + " cookies"));
         if (!app.cookieText.empty())
-            sources.push_back(std::make_shared<CookieTextSource>(app.cookieText, app.folders, name + " cookies"));
+            sources.push_back(std::make_shared<CookieTextSource>(home, app.cookieText, app.folders, name + " cookies"));
         if (!app.epiphanyHistory.empty())
             sources.push_back(std::make_shared<WebKitHistorySource>(
-                app.epiphanyHistory, HistoryFormat::Epiphany, app.folders, name + " history"));
+                home, app.epiphanyHistory, HistoryFormat::Epiphany, app.folders, name + " history"));
         if (!app.luakitHistory.empty())
             sources.push_back(std::make_shared<WebKitHistorySource>(
-                app.luakitHistory, HistoryFormat::Luakit, app.folders, name + " history"));
+                home, app.luakitHistory, HistoryFormat::Luakit, app.folders, name + " history"));
     }
 }
 

@@ -8,10 +8,10 @@
 #include "frmMain.h"
 #include "simple_status_bar.h"
 
-#include <urlcache/cache_entry.h>
-#include <urlcache/memory_source.h>
-#include <urlcache/url_cache_api.h>
-#include <urlcache/url_cache_store.h>
+#include <urlcache/api/url_cache_api.h>
+#include <urlcache/source/cache_entry.h>
+#include <urlcache/source/memory_source.h>
+#include <urlcache/store/url_cache_store.h>
 
 #include <QCheckBox>
 #include <QCursor>

@@ -11,7 +11,7 @@
 #include "last_error.h"
 #include "urlcache/chromium/cache_key.h"
 #include "urlcache/chromium/simple_index.h"
-#include "urlcache/process_liveness.h"
+#include "urlcache/kit/process_liveness.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -7,8 +7,8 @@
 
 #include "urlcache/chromium/chromium_profiles.h"
 #include "urlcache/chromium/singleton_lock.h"
-#include "urlcache/process_liveness.h"
-#include "urlcache/source_discovery.h"
+#include "urlcache/kit/process_liveness.h"
+#include "urlcache/store/source_discovery.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@ TEST(ChromiumDiscoveryTest, LocalStateAndProfileFoldersNameTheProfiles)
     chromium.writeLocalState({ "Default", "Profile 1", "../../elsewhere", "Profile 9" });
     ChromiumProfileFixture brave(home.path() + "/.config", home.path() + "/.cache", "BraveSoftware/Brave-Browser");
 
-    const auto profiles = findChromiumProfiles(HomePaths::fromEnvironment());
+    const auto profiles = findChromiumProfiles(HomeContext::ownHome());
     EXPECT_EQ(namesOf(profiles),
         (std::vector<std::string> {
             "chromium|Default", "chromium|Profile 1", "chromium|Profile 7", "BraveSoftware/Brave-Browser|Default" }));
@@ -62,7 +62,7 @@ TEST(ChromiumDiscoveryTest, WithoutLocalStateFoldersWithPreferencesAreProfiles)
     writer::writeFile(chromium.userDataDir() + "/Profile 2/Preferences", "{}");
     writer::writeFile(chromium.userDataDir() + "/Local State", "{ not json");
 
-    EXPECT_EQ(namesOf(findChromiumProfiles(HomePaths::fromEnvironment())),
+    EXPECT_EQ(namesOf(findChromiumProfiles(HomeContext::ownHome())),
         (std::vector<std::string> { "google-chrome|Default", "google-chrome|Profile 2" }));
 }
 
@@ -79,7 +79,7 @@ TEST(ChromiumDiscoveryTest, XdgFoldersAreHonoured)
     makeFolders(chromium.profileDir() + "/Network");
     writer::writeFile(chromium.profileDir() + "/Network/Cookies", "");
 
-    const auto profiles = findChromiumProfiles(HomePaths::fromEnvironment());
+    const auto profiles = findChromiumProfiles(HomeContext::ownHome());
     ASSERT_EQ(namesOf(profiles), std::vector<std::string> { "chromium|Default" });
     EXPECT_EQ(profiles[0].cacheDir, cache + "/chromium/Default/Cache/Cache_Data");
     EXPECT_EQ(profiles[0].cookiesPath, chromium.profileDir() + "/Network/Cookies");
@@ -92,7 +92,7 @@ TEST(ChromiumDiscoveryTest, CacheInsideTheProfileWhenNoneUnderTheCacheFolder)
     const std::string profile = home.path() + "/.config/microsoft-edge/Default";
     makeFolders(profile + "/Cache/Cache_Data");
     writer::writeFile(profile + "/Preferences", "{}");
-    const auto profiles = findChromiumProfiles(HomePaths::fromEnvironment());
+    const auto profiles = findChromiumProfiles(HomeContext::ownHome());
     ASSERT_EQ(profiles.size(), 1u);
     EXPECT_EQ(profiles[0].cacheDir, profile + "/Cache/Cache_Data");
 }
@@ -100,11 +100,11 @@ TEST(ChromiumDiscoveryTest, CacheInsideTheProfileWhenNoneUnderTheCacheFolder)
 TEST(ChromiumDiscoveryTest, EachStoreThatExistsBecomesASource)
 {
     TempHome home;
-    EXPECT_TRUE(discoverSources(HomePaths::fromEnvironment()).empty()) << "no browser, empty store";
+    EXPECT_TRUE(discoverSources(HomeContext::ownHome()).empty()) << "no browser, empty store";
     ChromiumProfileFixture chromium(home.path() + "/.config", home.path() + "/.cache");
     writer::writeFile(chromium.historyPath(), "");
     std::vector<std::string> descriptions;
-    for (const auto &source : discoverSources(HomePaths::fromEnvironment()))
+    for (const auto &source : discoverSources(HomeContext::ownHome()))
         descriptions.push_back(source->description());
     EXPECT_EQ(descriptions, (std::vector<std::string> { "chromium Default cache", "chromium Default history" }));
 }

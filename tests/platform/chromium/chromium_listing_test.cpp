@@ -8,7 +8,7 @@
 #include "tree_digest.h"
 
 #include "urlcache/chromium/cache_key.h"
-#include "urlcache/process_liveness.h"
+#include "urlcache/kit/process_liveness.h"
 
 #include <gtest/gtest.h>
 

@@ -13,10 +13,10 @@
 #include "chromium_writer/profile_generator.h"
 #include "firefox_writer/profile_generator.h"
 #include "last_error.h"
-#include "urlcache/entry_address.h"
-#include "urlcache/process_liveness.h"
-#include "urlcache/url_cache_api.h"
-#include "urlcache/url_cache_store.h"
+#include "urlcache/api/url_cache_api.h"
+#include "urlcache/kit/process_liveness.h"
+#include "urlcache/source/entry_address.h"
+#include "urlcache/store/url_cache_store.h"
 
 #include <gtest/gtest.h>
 

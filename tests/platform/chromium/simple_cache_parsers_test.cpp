@@ -9,7 +9,7 @@
 #include "urlcache/chromium/simple_entry.h"
 #include "urlcache/chromium/simple_index.h"
 #include "urlcache/chromium/simple_sparse.h"
-#include "urlcache/http_response_head.h"
+#include "urlcache/kit/http_response_head.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

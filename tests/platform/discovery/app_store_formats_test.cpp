@@ -11,8 +11,8 @@
 #include "sqlite_query.h"
 #include "temp_home.h"
 
-#include "urlcache/cache_entry.h"
 #include "urlcache/chromium/cache_key.h"
+#include "urlcache/source/cache_entry.h"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,10 @@
 
 #include "last_error.h"
 #include "urlcache/chromium/chromium_profiles.h"
+#include "urlcache/discovery/installation_bases.h"
+#include "urlcache/discovery/store_admission.h"
 #include "urlcache/firefox/firefox_profiles.h"
-#include "urlcache/store_roots.h"
+#include "urlcache/kit/paths.h"
 
 #include <gtest/gtest.h>
 
@@ -72,12 +74,12 @@ std::vector<std::string> storesUnder(const HomePaths &paths)
 {
     const std::string &home = paths.home;
     std::vector<std::string> lines;
-    for (const ChromiumProfile &p : findChromiumProfiles(paths)) {
+    for (const ChromiumProfile &p : findChromiumProfiles(HomeContext(paths, ::geteuid()))) {
         lines.push_back("C " + p.label() + '|' + relativeTo(p.cacheDir, home) + '|' + relativeTo(p.cookiesPath, home)
             + '|' + relativeTo(p.historyPath, home) + '|' + relativeTo(p.appHistoryPath, home)
             + (p.heldFolders.empty() ? "" : "|held"));
     }
-    for (const firefox::FirefoxProfile &p : firefox::findFirefoxProfiles(paths)) {
+    for (const firefox::FirefoxProfile &p : firefox::findFirefoxProfiles(HomeContext(paths, ::geteuid()))) {
         lines.push_back("F " + (p.installation.empty() ? "" : p.installation + ' ') + p.application + ' ' + p.name + '|'
             + relativeTo(p.profileDir, home) + '|' + relativeTo(p.cacheDir, home));
     }

@@ -5,7 +5,7 @@
 #include "firefox_home.h"
 #include "temp_home.h"
 #include "tree_digest.h"
-#include "urlcache/cache_entry.h"
+#include "urlcache/source/cache_entry.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -3,6 +3,8 @@
 #include "temp_tree.h"
 #include "urlcache/firefox/firefox_profiles.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -11,6 +13,7 @@ using namespace quillet::test_support;
 
 namespace {
 
+using quillet::urlcache::HomeContext;
 using quillet::urlcache::HomePaths;
 using quillet::urlcache::firefox::findFirefoxProfiles;
 
@@ -48,7 +51,7 @@ TEST_P(Profiles, AreFoundWithTheirCacheFolders)
         home.makeFolder(folder);
 
     std::vector<std::string> found;
-    for (const auto &p : findFirefoxProfiles(HomePaths::forHome(home.root()))) {
+    for (const auto &p : findFirefoxProfiles(HomeContext(HomePaths::forHome(home.root()), ::geteuid()))) {
         const auto relative = [&](const std::string &path) {
             return path.starts_with(home.root() + "/") ? path.substr(home.root().size() + 1) : "!" + path;
         };
@@ -123,7 +126,7 @@ TEST(Profiles, XdgFoldersAreHonoured)
     tree.write("home/.config/mozilla/firefox/profiles.ini", "[Profile0]\nName=y\nIsRelative=1\nPath=p.y\n");
     tree.makeFolder("home/.config/mozilla/firefox/p.y");
     const HomePaths paths { tree.path("home"), tree.path("conf"), tree.path("cachehome"), tree.path("datahome") };
-    const auto profiles = findFirefoxProfiles(paths);
+    const auto profiles = findFirefoxProfiles(HomeContext(paths, ::geteuid()));
     ASSERT_EQ(profiles.size(), 1u);
     EXPECT_EQ(profiles[0].profileDir, tree.path("conf/mozilla/firefox/p.x"));
     EXPECT_EQ(profiles[0].cacheDir, tree.path("cachehome/mozilla/firefox/p.x/cache2"));

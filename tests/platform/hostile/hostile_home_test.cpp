@@ -10,8 +10,8 @@
 #include "tree_digest.h"
 
 #include "api_walk.h"
-#include "urlcache/address_escape.h"
-#include "urlcache/url_cache_api.h"
+#include "urlcache/api/url_cache_api.h"
+#include "urlcache/source/address_escape.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -309,6 +309,9 @@ TEST_P(HostileHomeTest, ListsTheRestAndDeletesOnlyWhatWasAsked)
     c.make(h);
     if (HasFatalFailure())
         return;
+    // The store is made for the home as the case leaves it (a case may give it
+    // to another user), as the control makes it when it starts.
+    quillet::urlcache::installUrlCacheStore(std::make_shared<quillet::urlcache::HomeStore>());
     const auto outsideBefore = treeDigest(h.foreign());
     const auto diskBefore = treeDigest(h.disk());
     const auto homeBefore = treeDigest(h.home());

@@ -3,7 +3,7 @@
 // through a normal exit without closing the walk. With "--once" it lists
 // everything and ends at once. Prints "ready" when the walk is open.
 
-#include "urlcache/url_cache_api.h"
+#include "urlcache/api/url_cache_api.h"
 
 #include <unistd.h>
 

@@ -2,6 +2,7 @@
 // itself once idle, and a file replaced or a journal file planted between two
 // uses is never written through the old connection.
 
+#include "urlcache/kit/home_context.h"
 #include "urlcache/sqlite/kept_database.h"
 
 #include <QTemporaryDir>
@@ -15,6 +16,7 @@
 #include <string>
 #include <thread>
 
+using quillet::urlcache::HomeContext;
 using quillet::urlcache::KeptDatabase;
 
 namespace {
@@ -53,7 +55,7 @@ protected:
 
 TEST_F(KeptDatabaseTest, ClosesByItselfOnceIdleAndOpensAgainWhenUsed)
 {
-    KeptDatabase kept(path, 50ms);
+    KeptDatabase kept(HomeContext::ownHome(), path, 50ms);
     EXPECT_FALSE(kept.isOpen()) << "nothing is opened before the first use";
     EXPECT_EQ(rowsOf(kept), "a,b");
     EXPECT_TRUE(kept.isOpen()) << "kept for the next deletion of the series";
@@ -68,7 +70,7 @@ TEST_F(KeptDatabaseTest, ClosesByItselfOnceIdleAndOpensAgainWhenUsed)
 
 TEST_F(KeptDatabaseTest, FileReplacedBetweenTwoUsesIsOpenedAfresh)
 {
-    KeptDatabase kept(path, 1h);
+    KeptDatabase kept(HomeContext::ownHome(), path, 1h);
     {
         const KeptDatabase::Use db = kept.use();
         ASSERT_TRUE(db);
@@ -88,7 +90,7 @@ TEST_F(KeptDatabaseTest, FileReplacedBetweenTwoUsesIsOpenedAfresh)
 
 TEST_F(KeptDatabaseTest, JournalThatIsNoRegularFileStopsTheNextUse)
 {
-    KeptDatabase kept(path, 1h);
+    KeptDatabase kept(HomeContext::ownHome(), path, 1h);
     EXPECT_EQ(rowsOf(kept), "a,b");
     for (const char *suffix : { "-journal", "-wal" }) {
         const std::string planted = path + suffix;
@@ -103,7 +105,7 @@ TEST_F(KeptDatabaseTest, JournalThatIsNoRegularFileStopsTheNextUse)
 TEST_F(KeptDatabaseTest, MissingFileIsNotCreated)
 {
     ASSERT_EQ(::unlink(path.c_str()), 0);
-    KeptDatabase kept(path, 1h);
+    KeptDatabase kept(HomeContext::ownHome(), path, 1h);
     EXPECT_EQ(rowsOf(kept), "(not opened)");
     struct stat st { };
     EXPECT_NE(::stat(path.c_str(), &st), 0);

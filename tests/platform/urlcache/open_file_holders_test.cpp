@@ -1,4 +1,4 @@
-#include "urlcache/open_file_holders.h"
+#include "urlcache/kit/open_file_holders.h"
 
 #include "file_holder.h"
 

@@ -1,5 +1,6 @@
-#include "urlcache/link_rule.h"
-#include "urlcache/safe_delete.h"
+#include "urlcache/kit/home_context.h"
+#include "urlcache/kit/link_rule.h"
+#include "urlcache/kit/safe_delete.h"
 
 #include <QTemporaryDir>
 
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 using quillet::urlcache::deleteFileInFolder;
+using quillet::urlcache::HomeContext;
 using quillet::urlcache::SafeDeleteResult;
 
 namespace {
@@ -56,7 +58,7 @@ TEST_F(SafeDeleteTest, DeletesOnlyRegularFilesNamedInsideTheFolder)
         { "entry_0", SafeDeleteResult::Deleted },
     };
     for (const Case &c : cases)
-        EXPECT_EQ(deleteFileInFolder(folder, c.name), c.expected) << c.name;
+        EXPECT_EQ(deleteFileInFolder(HomeContext::ownHome(), folder, c.name), c.expected) << c.name;
     EXPECT_FALSE(exists(folder + "/entry_0"));
     EXPECT_TRUE(exists(folder + "/link_0"));
     EXPECT_TRUE(exists(folder + "/sub"));
@@ -68,15 +70,15 @@ TEST_F(SafeDeleteTest, FolderBehindALinkOpensOnlyWhenItIsTheHomeOwners)
     const std::string linked = root + "/linked";
     ASSERT_EQ(::symlink(folder.c_str(), linked.c_str()), 0);
     // A cache moved to another disk of the same user.
-    ASSERT_EQ(::lchown(folder.c_str(), quillet::urlcache::homeOwner(), static_cast<gid_t>(-1)), 0);
-    EXPECT_EQ(deleteFileInFolder(linked, "entry_0"), SafeDeleteResult::Deleted);
+    ASSERT_EQ(::lchown(folder.c_str(), HomeContext::ownHome().owner(), static_cast<gid_t>(-1)), 0);
+    EXPECT_EQ(deleteFileInFolder(HomeContext::ownHome(), linked, "entry_0"), SafeDeleteResult::Deleted);
 
     // The same folder once it belongs to someone else.
     std::ofstream(folder + "/entry_0") << "cached";
     const passwd *nobody = ::getpwnam("nobody");
     ASSERT_NE(nobody, nullptr);
     ASSERT_EQ(::lchown(folder.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
-    EXPECT_EQ(deleteFileInFolder(linked, "entry_0"), SafeDeleteResult::Failed);
+    EXPECT_EQ(deleteFileInFolder(HomeContext::ownHome(), linked, "entry_0"), SafeDeleteResult::Failed);
     EXPECT_TRUE(exists(folder + "/entry_0"));
 }
 

@@ -1,3 +1,4 @@
+#include "urlcache/kit/home_context.h"
 #include "urlcache/sqlite/sqlite_snapshot.h"
 
 #include <QCryptographicHash>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <sys/time.h>
 
+using quillet::urlcache::HomeContext;
 using quillet::urlcache::SqliteSnapshot;
 using quillet::urlcache::SqliteStatement;
 
@@ -69,7 +71,7 @@ TEST_F(SqliteSnapshotTest, HotJournalIsRolledBackOnTheCopyOnly)
     ASSERT_TRUE(QFile::exists(QString::fromStdString(path + "-journal")));
     const QByteArray before = digestOf(path);
 
-    const auto snapshot = SqliteSnapshot::take(path).valueOr(nullptr);
+    const auto snapshot = SqliteSnapshot::take(HomeContext::ownHome(), path).valueOr(nullptr);
     ASSERT_NE(snapshot, nullptr);
     EXPECT_EQ(rowCount(*snapshot), 1);
     EXPECT_EQ(digestOf(path), before);
@@ -86,7 +88,7 @@ TEST_F(SqliteSnapshotTest, WalContentIsSeenWithoutCheckpointingTheOriginal)
     const QByteArray walBefore = digestOf(path + "-wal");
     ASSERT_FALSE(walBefore.isEmpty());
 
-    const auto snapshot = SqliteSnapshot::take(path).valueOr(nullptr);
+    const auto snapshot = SqliteSnapshot::take(HomeContext::ownHome(), path).valueOr(nullptr);
     ASSERT_NE(snapshot, nullptr);
     EXPECT_EQ(rowCount(*snapshot), 3);
     EXPECT_EQ(digestOf(path), before);
@@ -97,19 +99,19 @@ TEST_F(SqliteSnapshotTest, ExclusivelyLockedDatabaseStillReads)
 {
     Writer browser(path);
     browser.run("PRAGMA locking_mode = EXCLUSIVE; CREATE TABLE t(x); INSERT INTO t VALUES (1);");
-    const auto snapshot = SqliteSnapshot::take(path).valueOr(nullptr);
+    const auto snapshot = SqliteSnapshot::take(HomeContext::ownHome(), path).valueOr(nullptr);
     ASSERT_NE(snapshot, nullptr);
     EXPECT_EQ(rowCount(*snapshot), 1);
 }
 
 TEST_F(SqliteSnapshotTest, MissingOrDamagedFilesGiveNoSnapshot)
 {
-    const auto missing = SqliteSnapshot::take(path);
+    const auto missing = SqliteSnapshot::take(HomeContext::ownHome(), path);
     EXPECT_FALSE(missing);
     EXPECT_FALSE(missing.failure().message.empty());
 
     std::ofstream(path) << std::string(8192, 'x');
-    EXPECT_FALSE(SqliteSnapshot::take(path));
+    EXPECT_FALSE(SqliteSnapshot::take(HomeContext::ownHome(), path));
 }
 
 void makeOld(const std::string &path)
@@ -131,16 +133,18 @@ TEST_F(SqliteSnapshotTest, RecentlyWrittenDamageFailsTheCheckOldFilesAreOnlyOpen
         file.seekp(2 * 4096 + 100);
         file << std::string(2000, '\x7f');
     }
-    EXPECT_EQ(SqliteSnapshot::take(path, "t").valueOr(nullptr), nullptr) << "written just now: checked";
+    EXPECT_EQ(SqliteSnapshot::take(HomeContext::ownHome(), path, "t").valueOr(nullptr), nullptr)
+        << "written just now: checked";
 
     // Standing still for long, it cannot have been torn by the copy: opened,
     // and a reader meets the damage where it lies.
     makeOld(path);
-    EXPECT_NE(SqliteSnapshot::take(path, "t").valueOr(nullptr), nullptr);
+    EXPECT_NE(SqliteSnapshot::take(HomeContext::ownHome(), path, "t").valueOr(nullptr), nullptr);
 
     std::ofstream(path) << std::string(8192, 'x');
     makeOld(path);
-    EXPECT_EQ(SqliteSnapshot::take(path, "t").valueOr(nullptr), nullptr) << "not a database at all";
+    EXPECT_EQ(SqliteSnapshot::take(HomeContext::ownHome(), path, "t").valueOr(nullptr), nullptr)
+        << "not a database at all";
 }
 
 TEST_F(SqliteSnapshotTest, CopyIsRemovedWithTheSnapshot)
@@ -151,7 +155,7 @@ TEST_F(SqliteSnapshotTest, CopyIsRemovedWithTheSnapshot)
     }
     std::string copyPath;
     {
-        const auto snapshot = SqliteSnapshot::take(path).valueOr(nullptr);
+        const auto snapshot = SqliteSnapshot::take(HomeContext::ownHome(), path).valueOr(nullptr);
         ASSERT_NE(snapshot, nullptr);
         copyPath = snapshot->database().path();
         EXPECT_NE(copyPath, path);

@@ -2,8 +2,10 @@
 
 #include "webkit_home.h"
 
-#include "urlcache/home_paths.h"
-#include "urlcache/source_discovery.h"
+#include "urlcache/kit/home_context.h"
+#include "urlcache/store/source_discovery.h"
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -19,7 +21,7 @@ using quillet::urlcache::HomePaths;
 std::set<std::string> descriptions(const HomePaths &paths)
 {
     std::set<std::string> found;
-    for (const auto &source : quillet::urlcache::discoverSources(paths))
+    for (const auto &source : quillet::urlcache::discoverSources(quillet::urlcache::HomeContext(paths, ::geteuid())))
         found.insert(source->description());
     return found;
 }

@@ -3,10 +3,10 @@
 // real URL cache API, with a record of what the program did to them (every
 // listing and every deletion, in order, with the pointer shown at the time).
 
-#include <urlcache/cache_entry.h>
-#include <urlcache/memory_source.h>
-#include <urlcache/url_cache_api.h>
-#include <urlcache/url_cache_store.h>
+#include <urlcache/api/url_cache_api.h>
+#include <urlcache/source/cache_entry.h>
+#include <urlcache/source/memory_source.h>
+#include <urlcache/store/url_cache_store.h>
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -1,0 +1,206 @@
+#include "url_cache_api.h"
+
+#include "../../ansi/ansi_code_page.h"
+#include "../../last_error.h"
+#include "entry_record.h"
+#include "store_enumeration.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+namespace plat {
+
+using quillet::urlcache::DeleteOutcome;
+using quillet::urlcache::EntryRecord;
+using quillet::urlcache::StoreEnumeration;
+using quillet::urlcache::UrlCacheStore;
+
+namespace {
+
+// Open enumerations by handle. A handle is an opaque number, never a pointer,
+// so a stale or forged handle is refused instead of followed.
+class EnumerationTable {
+public:
+    HANDLE add(std::unique_ptr<StoreEnumeration> enumeration)
+    {
+        std::lock_guard guard(m_lock);
+        const std::uintptr_t id = ++m_lastId;
+        m_open.emplace(id, std::move(enumeration));
+        return reinterpret_cast<HANDLE>(id);
+    }
+    StoreEnumeration *find(HANDLE handle)
+    {
+        std::lock_guard guard(m_lock);
+        const auto it = m_open.find(reinterpret_cast<std::uintptr_t>(handle));
+        return it == m_open.end() ? nullptr : it->second.get();
+    }
+    bool remove(HANDLE handle)
+    {
+        std::lock_guard guard(m_lock);
+        return m_open.erase(reinterpret_cast<std::uintptr_t>(handle)) == 1;
+    }
+
+private:
+    std::mutex m_lock;
+    std::uintptr_t m_lastId = 0;
+    std::unordered_map<std::uintptr_t, std::unique_ptr<StoreEnumeration>> m_open;
+};
+
+EnumerationTable &enumerations()
+{
+    static EnumerationTable table;
+    return table;
+}
+
+// Deletions made through this API by any thread, so far.
+std::atomic<std::uint64_t> g_deletions { 0 };
+
+// A probe for the first entry already opened the walk; the fetch that comes
+// next on the same thread takes it over instead of opening every source
+// again. Only that fetch: any other call on the thread drops it, and so does
+// a deletion or a change of store in between, so no walk starts stale.
+struct ProbedWalk {
+    std::unique_ptr<StoreEnumeration> walk;
+    std::weak_ptr<UrlCacheStore> store;
+    std::uint64_t deletions = 0;
+};
+thread_local ProbedWalk t_probed;
+
+void dropProbedWalk()
+{
+    t_probed = {};
+}
+
+// The walk of the probe just before, when it still stands for `store` as it is now.
+std::unique_ptr<StoreEnumeration> takeProbedWalk(const std::shared_ptr<UrlCacheStore> &store)
+{
+    ProbedWalk probed = std::exchange(t_probed, {});
+    const bool sameStore = !probed.store.owner_before(store) && !store.owner_before(probed.store);
+    if (!probed.walk || !sameStore || probed.deletions != g_deletions.load())
+        return nullptr;
+    return std::move(probed.walk);
+}
+
+// Either fills the caller's block with the walk's current entry and moves on,
+// or reports the size needed. Returns false with the last error set otherwise.
+bool deliverCurrent(StoreEnumeration &walk, INTERNET_CACHE_ENTRY_INFOA *block, DWORD *size)
+{
+    const EntryRecord *record = walk.current();
+    if (record == nullptr) {
+        SetLastError(ERROR_NO_MORE_ITEMS);
+        return false;
+    }
+    if (block == nullptr || *size < record->size()) {
+        *size = record->size();
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return false;
+    }
+    record->fill(block);
+    *size = record->size();
+    walk.advance();
+    SetLastError(ERROR_SUCCESS);
+    return true;
+}
+
+} // namespace
+
+HANDLE FindFirstUrlCacheEntryA(
+    const char *lpszUrlSearchPattern, INTERNET_CACHE_ENTRY_INFOA *lpFirstCacheEntryInfo, DWORD *lpcbCacheEntryInfo)
+{
+    // Only the default pattern (every entry of the store) is offered.
+    if (lpszUrlSearchPattern != nullptr || lpcbCacheEntryInfo == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    const std::shared_ptr<UrlCacheStore> store = quillet::urlcache::currentUrlCacheStore();
+    const std::uint64_t deletions = g_deletions.load();
+    std::unique_ptr<StoreEnumeration> walk = takeProbedWalk(store);
+    if (lpFirstCacheEntryInfo == nullptr || !walk)
+        walk = std::make_unique<StoreEnumeration>(store->sources());
+    if (!deliverCurrent(*walk, lpFirstCacheEntryInfo, lpcbCacheEntryInfo)) {
+        if (GetLastError() == ERROR_INSUFFICIENT_BUFFER)
+            t_probed = { std::move(walk), store, deletions };
+        return nullptr;
+    }
+    return enumerations().add(std::move(walk));
+}
+
+BOOL FindNextUrlCacheEntryA(
+    HANDLE hEnumHandle, INTERNET_CACHE_ENTRY_INFOA *lpNextCacheEntryInfo, DWORD *lpcbCacheEntryInfo)
+{
+    dropProbedWalk();
+    StoreEnumeration *walk = enumerations().find(hEnumHandle);
+    if (walk == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (lpcbCacheEntryInfo == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return deliverCurrent(*walk, lpNextCacheEntryInfo, lpcbCacheEntryInfo) ? TRUE : FALSE;
+}
+
+BOOL FindCloseUrlCache(HANDLE hEnumHandle)
+{
+    dropProbedWalk();
+    if (!enumerations().remove(hEnumHandle)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL DeleteUrlCacheEntry(const char *lpszUrlName)
+{
+    dropProbedWalk();
+    ++g_deletions; // before the deletion: a walk probed meanwhile on another thread must not outlive it
+    if (lpszUrlName == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const AnsiCodePage &codePage = systemAnsiCodePage();
+    const std::string url
+        = codePage.isUtf8() ? std::string(lpszUrlName) : AnsiCodePage("UTF-8").fromUtf16(codePage.toUtf16(lpszUrlName));
+    const quillet::urlcache::AddressKind kind = quillet::urlcache::addressKind(url);
+    bool deleted = false;
+    bool inUse = false;
+    bool failed = false;
+    for (const auto &source : quillet::urlcache::currentUrlCacheStore()->sourcesForDeletion()) {
+        if (!source->holdsAddressKind(kind))
+            continue;
+        switch (source->deleteEntries(url)) {
+        case DeleteOutcome::Deleted:
+            deleted = true;
+            break;
+        case DeleteOutcome::InUse:
+            inUse = true;
+            break;
+        case DeleteOutcome::Failed:
+            failed = true;
+            break;
+        case DeleteOutcome::NotFound:
+            break;
+        }
+    }
+    if (inUse) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return FALSE;
+    }
+    if (failed) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (!deleted) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return FALSE;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+} // namespace plat

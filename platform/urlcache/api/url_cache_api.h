@@ -1,0 +1,53 @@
+#pragma once
+// The URL cache API: enumerate the per-user URL cache in the probe-then-fetch
+// pattern and delete entries by address. Texts are in the system 8-bit code page.
+//
+// A call with a null block (or one that is too small) is a probe: it returns no
+// handle (or FALSE), sets the last error to ERROR_INSUFFICIENT_BUFFER and stores
+// the needed byte count in *size. The caller then allocates that many bytes,
+// writes the block size into the first 32-bit word and calls again to fetch.
+// When no entry is left, FindNextUrlCacheEntryA leaves *size untouched and sets
+// ERROR_NO_MORE_ITEMS.
+
+#include "../../win_types.h"
+#include "../source/entry_types.h"
+
+#include <cstddef>
+
+namespace plat {
+
+// The entry record in this machine's native layout; the texts it points at
+// follow the fixed part inside the same block.
+struct INTERNET_CACHE_ENTRY_INFOA {
+    DWORD dwStructSize;
+    char *lpszSourceUrlName;
+    char *lpszLocalFileName;
+    DWORD CacheEntryType;
+    DWORD dwUseCount;
+    DWORD dwHitRate;
+    DWORD dwSizeLow;
+    DWORD dwSizeHigh;
+    FILETIME LastModifiedTime;
+    FILETIME ExpireTime;
+    FILETIME LastAccessTime;
+    FILETIME LastSyncTime;
+    char *lpHeaderInfo;
+    DWORD dwHeaderInfoSize;
+    char *lpszFileExtension;
+    DWORD dwExemptDelta;
+};
+static_assert(sizeof(void *) != 8 || sizeof(INTERNET_CACHE_ENTRY_INFOA) == 112, "native 64-bit layout");
+
+HANDLE FindFirstUrlCacheEntryA(
+    const char *lpszUrlSearchPattern, INTERNET_CACHE_ENTRY_INFOA *lpFirstCacheEntryInfo, DWORD *lpcbCacheEntryInfo);
+BOOL FindNextUrlCacheEntryA(
+    HANDLE hEnumHandle, INTERNET_CACHE_ENTRY_INFOA *lpNextCacheEntryInfo, DWORD *lpcbCacheEntryInfo);
+BOOL FindCloseUrlCache(HANDLE hEnumHandle);
+// Deletes every entry whose address is exactly lpszUrlName, asking only the
+// sources that hold addresses of its kind (a cookie, a visited address, or a
+// cached URL). Fails with ERROR_FILE_NOT_FOUND when none exists and
+// ERROR_SHARING_VIOLATION when a browser that holds it, or may hold it, is
+// running: a running browser's databases are not opened even to look.
+BOOL DeleteUrlCacheEntry(const char *lpszUrlName);
+
+} // namespace plat

@@ -1,0 +1,20 @@
+#pragma once
+// What a path is, where it really leads, and whether it lies inside a folder:
+// the one answer to each, for every layer above.
+
+#include <string>
+#include <vector>
+
+namespace quillet::urlcache {
+
+bool isFolderPath(const std::string &path);
+bool isRegularFilePath(const std::string &path);
+// The resolved path, or empty when it does not exist or cannot be resolved.
+std::string realPathOf(const std::string &path);
+// `path` is `root` or lies below it (both as written; nothing is resolved).
+bool isWithinFolder(const std::string &path, const std::string &root);
+// The names of the folders in `folder` (links to folders included), sorted.
+// An unreadable or missing folder has none.
+std::vector<std::string> subfolderNames(const std::string &folder);
+
+} // namespace quillet::urlcache

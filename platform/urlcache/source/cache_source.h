@@ -1,0 +1,53 @@
+#pragma once
+// A source is one browser store of one profile (a cache folder, a cookie
+// database, a history database). The store lists and deletes through this
+// narrow interface and knows nothing of the formats behind it.
+
+#include "cache_entry.h"
+#include "entry_address.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillet::urlcache {
+
+// Walks a snapshot of one source's entries. The set of entries is fixed when
+// the cursor is opened; an entry that cannot be read is skipped, never ends the walk.
+class EntryCursor {
+public:
+    virtual ~EntryCursor() = default;
+    // Fills `entry` with the next entry and returns true, or returns false at the end.
+    virtual bool next(CacheEntry &entry) = 0;
+};
+
+enum class DeleteOutcome {
+    NotFound, // the source holds no entry with that address
+    Deleted, // every entry with that address is gone
+    InUse, // the owning browser runs; nothing was changed (a database source
+           // does not look inside then, so the entry may not be there at all)
+    Failed, // the source could not be changed; nothing was changed
+};
+
+class CacheSource {
+public:
+    virtual ~CacheSource() = default;
+    // A short description for messages, e.g. "chromium Default cookies".
+    virtual std::string description() const = 0;
+    // What makes a source the same one when the store is discovered again (its
+    // folder), so that what it learnt from a walk serves later calls; empty
+    // for a source that keeps nothing between calls.
+    virtual std::string identity() const { return {}; }
+    virtual std::unique_ptr<EntryCursor> openCursor() = 0;
+    // Whether entries of that kind can be in this source; a deletion asks
+    // only the sources that can hold its address.
+    virtual bool holdsAddressKind(AddressKind) const { return true; }
+    // Deletes every entry whose address is exactly `url` (UTF-8).
+    virtual DeleteOutcome deleteEntries(std::string_view url) = 0;
+};
+
+// The sources of one store.
+using SourceList = std::vector<std::shared_ptr<CacheSource>>;
+
+} // namespace quillet::urlcache

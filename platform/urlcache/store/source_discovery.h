@@ -1,0 +1,11 @@
+#pragma once
+// Finds every browser store of one home and makes one source of each.
+
+#include "../kit/home_context.h"
+#include "../source/cache_source.h"
+
+namespace quillet::urlcache {
+
+SourceList discoverSources(const HomeContext &home);
+
+} // namespace quillet::urlcache

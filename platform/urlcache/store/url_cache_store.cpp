@@ -1,0 +1,96 @@
+#include "url_cache_store.h"
+
+#include "../discovery/home_stamp.h"
+#include "../kit/home_context.h"
+#include "source_discovery.h"
+
+#include <algorithm>
+#include <mutex>
+#include <typeinfo>
+#include <utility>
+
+namespace quillet::urlcache {
+
+namespace {
+
+struct CurrentStore {
+    std::mutex lock;
+    std::shared_ptr<UrlCacheStore> store;
+};
+
+CurrentStore &current()
+{
+    static CurrentStore instance;
+    return instance;
+}
+
+} // namespace
+
+HomeStore::HomeStore()
+    : HomeStore(HomeContext::ownHome())
+{
+}
+
+HomeStore::HomeStore(HomeContext home)
+    : m_home(std::move(home))
+{
+}
+
+SourceList HomeStore::sources()
+{
+    return discover();
+}
+
+SourceList HomeStore::sourcesForDeletion()
+{
+    {
+        std::lock_guard guard(m_lock);
+        if (!m_stamp.empty() && std::chrono::steady_clock::now() - m_discoveredAt < kSeriesMaxAge
+            && homeStamp(m_home) == m_stamp)
+            return m_known;
+    }
+    return discover();
+}
+
+SourceList HomeStore::discover()
+{
+    // Taken before looking: a change made during discovery moves the stamp.
+    const std::optional<std::string> stamp = homeStamp(m_home);
+    const auto discoveredAt = std::chrono::steady_clock::now();
+    SourceList found = discoverSources(m_home);
+    std::lock_guard guard(m_lock);
+    for (auto &source : found) {
+        const std::string identity = source->identity();
+        if (identity.empty())
+            continue;
+        const CacheSource &fresh = *source;
+        const auto known = std::find_if(m_known.begin(), m_known.end(),
+            [&](const auto &old) { return typeid(*old) == typeid(fresh) && old->identity() == identity; });
+        if (known != m_known.end())
+            source = *known;
+    }
+    m_known = found;
+    m_stamp = stamp.value_or(std::string());
+    m_discoveredAt = discoveredAt;
+    return found;
+}
+
+std::shared_ptr<UrlCacheStore> currentUrlCacheStore()
+{
+    CurrentStore &c = current();
+    std::lock_guard guard(c.lock);
+    if (!c.store)
+        c.store = std::make_shared<HomeStore>();
+    return c.store;
+}
+
+std::shared_ptr<UrlCacheStore> installUrlCacheStore(std::shared_ptr<UrlCacheStore> store)
+{
+    CurrentStore &c = current();
+    std::lock_guard guard(c.lock);
+    std::shared_ptr<UrlCacheStore> previous = std::move(c.store);
+    c.store = store ? std::move(store) : std::make_shared<HomeStore>();
+    return previous;
+}
+
+} // namespace quillet::urlcache

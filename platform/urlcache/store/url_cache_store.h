@@ -1,0 +1,77 @@
+#pragma once
+// The URL cache store: the union of the sources found in one home. The URL
+// cache API works on the current store, which is the user's own home unless a
+// host or a test installs another (the command line installs `--home`).
+
+#include "../kit/home_context.h"
+#include "../source/cache_source.h"
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace quillet::urlcache {
+
+class UrlCacheStore {
+public:
+    virtual ~UrlCacheStore() = default;
+    // The sources as they are now; asked again at the start of every
+    // enumeration, so a browser installed meanwhile is seen.
+    virtual SourceList sources() = 0;
+    // The sources for one deletion of a series (the rows a user deletes at
+    // once): may be those of the deletion just before.
+    virtual SourceList sourcesForDeletion() { return sources(); }
+};
+
+// A store over a fixed list of sources (fixtures, benchmarks, other hosts).
+class FixedStore final : public UrlCacheStore {
+public:
+    explicit FixedStore(SourceList sources)
+        : m_sources(std::move(sources))
+    {
+    }
+    SourceList sources() override { return m_sources; }
+
+private:
+    SourceList m_sources;
+};
+
+// The browser stores of one home, discovered anew for every walk.
+// A source found again is the same object as before, so what it learnt from
+// a walk (where its entries are) serves the deletions after it.
+//
+// Deletions that follow each other closely are one series: they keep the
+// sources of the discovery before while the home's folders stand as they
+// were then (home_stamp.h), for a short while. Discovering again for each
+// of a thousand deletions would cost more than the deletions themselves.
+class HomeStore final : public UrlCacheStore {
+public:
+    // The stores of the user's own home, as the environment names it now.
+    HomeStore();
+    explicit HomeStore(HomeContext home);
+
+    const HomeContext &home() const { return m_home; }
+    SourceList sources() override;
+    SourceList sourcesForDeletion() override;
+
+    // How long a discovery serves the deletions after it, at most.
+    static constexpr std::chrono::milliseconds kSeriesMaxAge { 1000 };
+
+private:
+    SourceList discover();
+
+    const HomeContext m_home;
+    std::mutex m_lock;
+    SourceList m_known; // from the last discovery
+    std::string m_stamp; // the home's folders then; empty: not to be reused
+    std::chrono::steady_clock::time_point m_discoveredAt {};
+};
+
+// The store the URL cache API works on.
+std::shared_ptr<UrlCacheStore> currentUrlCacheStore();
+// Makes `store` current (null: the user's home again) and returns the one it replaces.
+std::shared_ptr<UrlCacheStore> installUrlCacheStore(std::shared_ptr<UrlCacheStore> store);
+
+} // namespace quillet::urlcache
