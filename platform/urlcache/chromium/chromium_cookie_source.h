@@ -3,28 +3,20 @@
 // one entry with the address "Cookie:<name>@<host><path>". Listing reads a
 // private snapshot; deleting opens the real file while the browser is closed.
 
-#include "../cache_source.h"
-#include "../sqlite/kept_database.h"
-#include "singleton_lock.h"
+#include "chromium_database.h"
 
 #include <string>
 
 namespace quillet::urlcache::chromium {
 
-class ChromiumCookieSource final : public CacheSource {
+class ChromiumCookieSource final : public ChromiumDatabaseSource {
 public:
     ChromiumCookieSource(std::string databasePath, ChromiumStoreLock lock, std::string description);
 
-    std::string description() const override { return m_description; }
     std::unique_ptr<EntryCursor> openCursor() override;
     bool holdsAddressKind(AddressKind kind) const override { return kind == AddressKind::Cookie; }
+    // Deletes the cookie rows with that address; refused while the application runs.
     DeleteOutcome deleteEntries(std::string_view url) override;
-
-private:
-    std::string m_databasePath;
-    ChromiumStoreLock m_lock; // tells whether the application runs
-    std::string m_description;
-    KeptDatabase m_database { m_databasePath }; // across a series of deletions
 };
 
 } // namespace quillet::urlcache::chromium
