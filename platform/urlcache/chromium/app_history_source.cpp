@@ -31,22 +31,20 @@ const Layout &layoutOf(AppHistoryFormat format)
 
 AppHistorySource::AppHistorySource(const HomeContext &home, std::string databasePath, AppHistoryFormat format,
     ChromiumStoreLock lock, std::string description)
-    : m_home(home)
-    , m_databasePath(std::move(databasePath))
+    : ChromiumDatabaseSource(home, std::move(databasePath), std::move(lock), std::move(description))
     , m_format(format)
-    , m_lock(std::move(lock))
-    , m_description(std::move(description))
 {
 }
 
 std::unique_ptr<EntryCursor> AppHistorySource::openCursor()
 {
+    endDeletionSeries();
     const Layout &layout = layoutOf(m_format);
     const std::string sql = std::string("SELECT url, max(") + layout.timeColumn + ") FROM " + layout.table
         + " WHERE url IS NOT NULL GROUP BY url";
     const std::int64_t perSecond = layout.perSecond;
-    return SqliteRowCursor::open(SqliteSnapshot::take(m_home, m_databasePath, layout.table).valueOr(nullptr), sql,
-        [databasePath = m_databasePath, perSecond](const SqliteStatement &row, CacheEntry &entry) {
+    return SqliteRowCursor::open(SqliteSnapshot::take(home(), databasePath(), layout.table).valueOr(nullptr), sql,
+        [databasePath = databasePath(), perSecond](const SqliteStatement &row, CacheEntry &entry) {
             entry.url = kVisitedPrefix;
             entry.url += row.columnTextView(0);
             entry.localFileName = databasePath;
@@ -69,40 +67,29 @@ DeleteOutcome AppHistorySource::deleteEntries(std::string_view address)
     const std::string_view url = address.substr(kVisitedPrefix.size());
     const Layout &layout = layoutOf(m_format);
     const std::string whereUrl = std::string(" FROM ") + layout.table + " WHERE url = ?1";
-
-    // Whether the address is here at all, from a snapshot: the application may
-    // hold the file locked, and its open files are only looked at when needed.
-    {
-        const auto snapshot = SqliteSnapshot::take(m_home, m_databasePath, layout.table).valueOr(nullptr);
-        if (!snapshot)
-            return DeleteOutcome::NotFound;
-        SqliteStatement probe = snapshot->database().prepare("SELECT 1" + whereUrl);
-        if (!probe.bindText(1, url) || probe.step() != SqliteStatement::Step::Row)
-            return DeleteOutcome::NotFound;
-    }
-    if (isChromiumStoreInUse(m_lock))
-        return DeleteOutcome::InUse;
-
-    auto db = SqliteDatabase::open(m_databasePath, SqliteDatabase::Mode::ReadWrite);
-    if (!db)
-        return DeleteOutcome::Failed;
-    db->setBusyTimeout();
-    SqliteTransaction transaction(*db);
-    if (!transaction.isActive())
-        return DeleteOutcome::Failed;
-    SqliteStatement remove = db->prepare("DELETE" + whereUrl);
-    if (!remove.bindText(1, url) || remove.step() != SqliteStatement::Step::Done)
-        return DeleteOutcome::Failed;
-    if (db->changes() == 0)
-        return DeleteOutcome::NotFound; // rolled back: nothing was written
-    for (const char *table : layout.alsoKeyedByUrl) {
-        if (!db->hasTable(table))
-            continue;
-        SqliteStatement also = db->prepare(std::string("DELETE FROM ") + table + " WHERE url = ?1");
-        if (!also.bindText(1, url) || also.step() != SqliteStatement::Step::Done)
+    const auto holds = [&](const SqliteDatabase &database) {
+        SqliteStatement probe = database.prepare("SELECT 1" + whereUrl);
+        return probe.bindText(1, url) && probe.step() == SqliteStatement::Step::Row;
+    };
+    const auto remove = [&](const SqliteDatabase &database) {
+        SqliteTransaction transaction(database);
+        if (!transaction.isActive())
             return DeleteOutcome::Failed;
-    }
-    return transaction.commit() ? DeleteOutcome::Deleted : DeleteOutcome::Failed;
+        SqliteStatement statement = database.prepare("DELETE" + whereUrl);
+        if (!statement.bindText(1, url) || statement.step() != SqliteStatement::Step::Done)
+            return DeleteOutcome::Failed;
+        if (database.changes() == 0)
+            return DeleteOutcome::NotFound; // rolled back: nothing was written
+        for (const char *table : layout.alsoKeyedByUrl) {
+            if (!database.hasTable(table))
+                continue;
+            SqliteStatement also = database.prepare(std::string("DELETE FROM ") + table + " WHERE url = ?1");
+            if (!also.bindText(1, url) || also.step() != SqliteStatement::Step::Done)
+                return DeleteOutcome::Failed;
+        }
+        return transaction.commit() ? DeleteOutcome::Deleted : DeleteOutcome::Failed;
+    };
+    return deleteHeldAddress({ layout.table, holds }, remove);
 }
 
 } // namespace quillet::urlcache::chromium

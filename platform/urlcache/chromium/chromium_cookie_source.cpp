@@ -40,25 +40,21 @@ std::string listingSql(const SqliteDatabase &db)
 
 ChromiumCookieSource::ChromiumCookieSource(
     const HomeContext &home, std::string databasePath, ChromiumStoreLock lock, std::string description)
-    : m_home(home)
-    , m_databasePath(std::move(databasePath))
-    , m_lock(std::move(lock))
-    , m_description(std::move(description))
+    : ChromiumDatabaseSource(home, std::move(databasePath), std::move(lock), std::move(description))
 {
 }
 
 std::unique_ptr<EntryCursor> ChromiumCookieSource::openCursor()
 {
-    m_database.close(); // a walk ends the series of deletions before it
-    auto snapshot = SqliteSnapshot::take(m_home, m_databasePath, "cookies").valueOr(nullptr);
+    endDeletionSeries();
+    auto snapshot = SqliteSnapshot::take(home(), databasePath(), "cookies").valueOr(nullptr);
     if (!snapshot)
         return nullptr;
     const std::string sql = listingSql(snapshot->database());
     if (sql.empty())
         return nullptr;
-    const std::string databasePath = m_databasePath;
     return SqliteRowCursor::open(
-        std::move(snapshot), sql, [databasePath](const SqliteStatement &row, CacheEntry &entry) {
+        std::move(snapshot), sql, [databasePath = databasePath()](const SqliteStatement &row, CacheEntry &entry) {
             if (row.columnIsNull(0) || row.columnIsNull(1) || row.columnIsNull(2))
                 return false;
             formatCookieAddress(entry.url, row.columnTextView(0), row.columnTextView(1), row.columnTextView(2));
@@ -80,14 +76,10 @@ DeleteOutcome ChromiumCookieSource::deleteEntries(std::string_view address)
     const std::vector<CookieAddress> readings = parseCookieAddress(address);
     if (readings.empty())
         return DeleteOutcome::NotFound;
-    // The running browser holds the file locked and its cookies in memory:
-    // nothing is opened then, not even to look.
-    if (isChromiumStoreInUse(m_lock))
-        return DeleteOutcome::InUse;
-    const KeptDatabase::Use db = m_database.use();
-    if (!db)
-        return DeleteOutcome::Failed;
-    return deleteCookieRows(*db, "cookies", "host_key", readings);
+    const Result<KeptDatabase::Use, DeleteOutcome> opened = openForDeletion();
+    if (!opened)
+        return opened.failure().kind;
+    return deleteCookieRows(**opened, "cookies", "host_key", readings);
 }
 
 } // namespace quillet::urlcache::chromium

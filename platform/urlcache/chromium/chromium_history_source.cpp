@@ -188,19 +188,16 @@ DeleteOutcome deleteUrl(const SqliteDatabase &db, std::string_view url, const st
 
 ChromiumHistorySource::ChromiumHistorySource(
     const HomeContext &home, std::string databasePath, ChromiumStoreLock lock, std::string description)
-    : m_home(home)
-    , m_databasePath(std::move(databasePath))
-    , m_lock(std::move(lock))
-    , m_description(std::move(description))
+    : ChromiumDatabaseSource(home, std::move(databasePath), std::move(lock), std::move(description))
 {
 }
 
 std::unique_ptr<EntryCursor> ChromiumHistorySource::openCursor()
 {
-    m_database.close(); // a walk ends the series of deletions before it
-    const std::string databasePath = m_databasePath;
-    return SqliteRowCursor::open(SqliteSnapshot::take(m_home, m_databasePath, "urls").valueOr(nullptr),
-        "SELECT url, last_visit_time FROM urls", [databasePath](const SqliteStatement &row, CacheEntry &entry) {
+    endDeletionSeries();
+    return SqliteRowCursor::open(SqliteSnapshot::take(home(), databasePath(), "urls").valueOr(nullptr),
+        "SELECT url, last_visit_time FROM urls",
+        [databasePath = databasePath()](const SqliteStatement &row, CacheEntry &entry) {
             if (row.columnIsNull(0))
                 return false;
             formatVisitedAddress(entry.url, row.columnTextView(0));
@@ -218,19 +215,16 @@ DeleteOutcome ChromiumHistorySource::deleteEntries(std::string_view address)
     if (addressKind(address) != AddressKind::Visited)
         return DeleteOutcome::NotFound;
     const std::string_view url = visitedUrlOf(address);
-    // The running browser holds the file locked and its history in memory:
-    // nothing is opened then, not even to look.
-    if (isChromiumStoreInUse(m_lock))
-        return DeleteOutcome::InUse;
 
     std::lock_guard guard(m_openersLock);
-    if (m_openers && m_openers->fileState != fileStateOf(m_databasePath))
+    if (m_openers && m_openers->fileState != fileStateOf(databasePath()))
         m_openers.reset(); // changed by someone else since
     std::vector<std::int64_t> visits;
     {
-        const KeptDatabase::Use db = m_database.use();
-        if (!db)
-            return DeleteOutcome::Failed;
+        const Result<KeptDatabase::Use, DeleteOutcome> opened = openForDeletion();
+        if (!opened)
+            return opened.failure().kind;
+        const KeptDatabase::Use &db = *opened;
         // Reading the whole visits table goes through a mapping: its pages are
         // read in place instead of being copied into the page cache of a new
         // connection. The browser is closed, so nothing can shrink the file.
@@ -239,7 +233,7 @@ DeleteOutcome ChromiumHistorySource::deleteEntries(std::string_view address)
         if (!transaction.isActive())
             return DeleteOutcome::Failed;
         if (!m_openers && stepApplies(*db, { "visits", "opener_visit", nullptr }))
-            m_openers = Openers { fileStateOf(m_databasePath), readOpeners(*db) };
+            m_openers = Openers { fileStateOf(databasePath()), readOpeners(*db) };
         const DeleteOutcome outcome = deleteUrl(*db, url, m_openers ? &m_openers->ids : nullptr, visits);
         if (outcome != DeleteOutcome::Deleted)
             return outcome; // rolled back: the database is as it was
@@ -252,7 +246,7 @@ DeleteOutcome ChromiumHistorySource::deleteEntries(std::string_view address)
     if (m_openers) {
         std::erase_if(m_openers->ids,
             [&](std::int64_t id) { return std::find(visits.begin(), visits.end(), id) != visits.end(); });
-        m_openers->fileState = fileStateOf(m_databasePath);
+        m_openers->fileState = fileStateOf(databasePath());
     }
     return DeleteOutcome::Deleted;
 }

@@ -4,10 +4,7 @@
 // its visits and every row the browser keeps that points at them, so the
 // database stays as the browser's own expiry would leave it.
 
-#include "../kit/home_context.h"
-#include "../source/cache_source.h"
-#include "../sqlite/kept_database.h"
-#include "singleton_lock.h"
+#include "chromium_database.h"
 
 #include <cstdint>
 #include <mutex>
@@ -17,24 +14,18 @@
 
 namespace quillet::urlcache::chromium {
 
-class ChromiumHistorySource final : public CacheSource {
+class ChromiumHistorySource final : public ChromiumDatabaseSource {
 public:
     ChromiumHistorySource(
         const HomeContext &home, std::string databasePath, ChromiumStoreLock lock, std::string description);
 
-    std::string description() const override { return m_description; }
     std::unique_ptr<EntryCursor> openCursor() override;
     bool holdsAddressKind(AddressKind kind) const override { return kind == AddressKind::Visited; }
+    // Refused while the application runs.
     DeleteOutcome deleteEntries(std::string_view url) override;
-    std::string identity() const override { return m_databasePath; }
+    std::string identity() const override { return databasePath(); }
 
 private:
-    HomeContext m_home;
-    std::string m_databasePath;
-    ChromiumStoreLock m_lock; // tells whether the application runs
-    std::string m_description;
-    KeptDatabase m_database { m_home, m_databasePath }; // across a series of deletions
-
     // The visits that other visits name as their opener. The column has no
     // index, so they are learnt with one read of the visits table and kept
     // while nobody but these deletions changes the database; a deletion then

@@ -1,5 +1,6 @@
 #include "database_source.h"
 
+#include "../sqlite/sqlite_snapshot.h"
 #include "../sqlite/store_database.h"
 
 #include <utility>
@@ -21,6 +22,28 @@ Result<KeptDatabase::Use, DeleteOutcome> DatabaseSource::openForDeletion()
     if (!database)
         return isReachableRegularFile(m_home, m_databasePath) ? DeleteOutcome::Failed : DeleteOutcome::NotFound;
     return database;
+}
+
+DeleteOutcome DatabaseSource::deleteHeldAddress(const AddressLookup &lookup, const Change &change)
+{
+    if (applicationRuns())
+        return snapshotHolds(lookup) ? DeleteOutcome::InUse : DeleteOutcome::NotFound;
+    DeleteOutcome outcome = DeleteOutcome::Failed;
+    {
+        const KeptDatabase::Use database = m_database.use();
+        if (database)
+            outcome = change(*database);
+    } // the kept connection is free again before any copy is taken
+    if (outcome != DeleteOutcome::Failed)
+        return outcome;
+    return snapshotHolds(lookup) ? DeleteOutcome::Failed : DeleteOutcome::NotFound;
+}
+
+bool DatabaseSource::snapshotHolds(const AddressLookup &lookup) const
+{
+    const std::unique_ptr<SqliteSnapshot> snapshot
+        = SqliteSnapshot::take(m_home, m_databasePath, lookup.table).valueOr(nullptr);
+    return snapshot && lookup.holds(snapshot->database());
 }
 
 } // namespace quillet::urlcache

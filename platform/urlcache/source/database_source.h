@@ -7,7 +7,9 @@
 #include "../sqlite/kept_database.h"
 #include "cache_source.h"
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace quillet::urlcache {
 
@@ -30,10 +32,33 @@ protected:
     // does not open, NotFound when it is not there. The connection is kept
     // for the deletions that follow closely.
     Result<KeptDatabase::Use, DeleteOutcome> openForDeletion();
+
+    // For a source that answers NotFound for an address it does not hold,
+    // even while its application runs: how to look the address up in a copy
+    // of the database. `holds` reads `table` only.
+    struct AddressLookup {
+        std::string_view table;
+        std::function<bool(const SqliteDatabase &)> holds;
+    };
+    // One change in a transaction of its own: Deleted, NotFound when it
+    // matched nothing, or Failed; unless Deleted, it is rolled back.
+    using Change = std::function<DeleteOutcome(const SqliteDatabase &)>;
+    // Deletes an address for such a source. While the application is closed,
+    // `change` runs on the kept connection and its answer stands. Only when
+    // the application runs, or the file does not open, or the change fails,
+    // is the database copied to a private snapshot to tell an address that
+    // is not there (NotFound; a missing table or a damaged file holds none)
+    // from one that is (InUse or Failed). Nothing is opened while the
+    // application runs.
+    DeleteOutcome deleteHeldAddress(const AddressLookup &lookup, const Change &change);
+
     // A walk ends the series of deletions before it: the kept connection closes.
     void endDeletionSeries() { m_database.close(); }
 
 private:
+    // Whether a private snapshot of the database holds the address.
+    bool snapshotHolds(const AddressLookup &lookup) const;
+
     HomeContext m_home;
     std::string m_databasePath;
     std::string m_description;

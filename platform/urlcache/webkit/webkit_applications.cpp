@@ -1,12 +1,14 @@
 #include "webkit_applications.h"
 
-#include "../kit/folder_entries.h"
-#include "../kit/safe_delete.h"
+#include "../discovery/installation_bases.h"
+#include "../discovery/store_admission.h"
+#include "../kit/paths.h"
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <set>
+#include <string_view>
+#include <utility>
 
 namespace quillet::urlcache::webkit {
 
@@ -14,54 +16,43 @@ namespace {
 
 constexpr const char *kCacheFolder = "WebKitCache";
 
-bool isFolder(const std::string &path)
-{
-    struct stat st { };
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool isFile(const std::string &path)
+// A store file is the application's own only when it is no link itself; the
+// folders above it may be links (a flatpak's data folder leading back home).
+bool isOwnFile(const std::string &path)
 {
     struct stat st { };
     return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::vector<std::string> subFolders(const HomeContext &home, const std::string &folder)
+// The real path of a store file, when it is there and was not admitted before.
+std::string admitFile(const std::string &path, StoreAdmission &admission)
 {
-    std::vector<std::string> names;
-    const SafeFolder opened(home, folder);
-    if (opened.isOpen()) {
-        forEachFolderEntry(opened.descriptor(), [&](std::string_view name, bool folderEntry) {
-            if (folderEntry)
-                names.emplace_back(name);
-        });
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+    return isOwnFile(path) ? admission.admit(path) : std::string();
 }
 
-// The stores of one program with base folders `cacheBase` and `dataBase`.
-WebKitApplication applicationIn(
-    const std::string &name, const std::string &program, const std::string &cacheBase, const std::string &dataBase)
+// The stores of one program with base folders `cacheBase` and `dataBase`
+// that no other program was given before.
+WebKitApplication applicationIn(const std::string &name, const std::string &program, const std::string &cacheBase,
+    const std::string &dataBase, StoreAdmission &admission)
 {
     WebKitApplication application;
     application.name = name;
     for (const std::string &base : { cacheBase, dataBase }) {
         // Some programs (Tauri's among them) put the cache in their data folder.
-        if (isFolder(base + '/' + kCacheFolder)
-            && std::find(application.caches.begin(), application.caches.end(), base + '/' + kCacheFolder)
-                == application.caches.end())
-            application.caches.push_back(base + '/' + kCacheFolder);
-        if (isFolder(base))
+        const std::string cache = base + '/' + kCacheFolder;
+        if (isFolderPath(cache)) {
+            std::string real = admission.admit(cache);
+            if (!real.empty())
+                application.caches.push_back(std::move(real));
+        }
+        if (isFolderPath(base))
             application.folders.push_back(base);
     }
-    const std::string cookies = dataBase + (program == "luakit" ? "/cookies.db" : "/cookies.sqlite");
-    if (isFile(cookies))
-        application.cookieDatabase = cookies;
-    if (isFile(dataBase + "/ephy-history.db"))
-        application.epiphanyHistory = dataBase + "/ephy-history.db";
-    if (program == "luakit" && isFile(dataBase + "/history.db"))
-        application.luakitHistory = dataBase + "/history.db";
+    application.cookieDatabase
+        = admitFile(dataBase + (program == "luakit" ? "/cookies.db" : "/cookies.sqlite"), admission);
+    application.epiphanyHistory = admitFile(dataBase + "/ephy-history.db", admission);
+    if (program == "luakit")
+        application.luakitHistory = admitFile(dataBase + "/history.db", admission);
     return application;
 }
 
@@ -71,49 +62,65 @@ bool holdsAnything(const WebKitApplication &application)
         || !application.epiphanyHistory.empty() || !application.luakitHistory.empty();
 }
 
-// Programs under one pair of XDG cache and data folders, named by `prefix`.
-void scanBases(const HomeContext &home, const std::string &cacheRoot, const std::string &dataRoot,
-    const std::string &prefix, std::set<std::string> &seen, std::vector<WebKitApplication> &applications)
+// How an installation names its programs in messages: a flatpak by its ID,
+// which tells it apart well enough; a snap as "snap <name>".
+std::string installationPrefix(const AppBase &base)
 {
+    constexpr std::string_view kFlatpak = "flatpak ";
+    if (base.label.empty())
+        return {};
+    const std::string_view label = base.label;
+    return std::string(label.starts_with(kFlatpak) ? label.substr(kFlatpak.size()) : label) + ' ';
+}
+
+// Every program under the XDG cache and data folders of one installation.
+void scanBase(const AppBase &base, StoreAdmission &admission, std::vector<WebKitApplication> &applications)
+{
+    const std::string &cacheRoot = base.paths.cacheHome;
+    const std::string &dataRoot = base.paths.dataHome;
     std::set<std::string> programs;
     for (const std::string &root : { cacheRoot, dataRoot }) {
-        for (const std::string &program : subFolders(home, root))
-            programs.insert(program);
-    }
-    for (const std::string &program : programs) {
-        const std::string cacheBase = cacheRoot + '/' + program;
-        const std::string dataBase = dataRoot + '/' + program;
-        if (!seen.insert(cacheBase + '\n' + dataBase).second)
+        if (root.empty())
             continue;
-        WebKitApplication application = applicationIn(prefix + program, program, cacheBase, dataBase);
+        for (std::string &program : subfolderNames(root))
+            programs.insert(std::move(program));
+    }
+    const std::string prefix = installationPrefix(base);
+    for (const std::string &program : programs) {
+        WebKitApplication application
+            = applicationIn(prefix + program, program, cacheRoot + '/' + program, dataRoot + '/' + program, admission);
         if (holdsAnything(application))
             applications.push_back(std::move(application));
     }
+}
+
+// surf: its cache folder is both WebKit's cache and data folder; its cookies
+// are text in ~/.surf/cookies.txt.
+void addSurf(const AppBase &base, StoreAdmission &admission, std::vector<WebKitApplication> &applications)
+{
+    const std::string surf = base.paths.home + "/.surf";
+    WebKitApplication application
+        = applicationIn(installationPrefix(base) + "surf", "surf", surf + "/cache", surf + "/cache", admission);
+    application.cookieText = admitFile(surf + "/cookies.txt", admission);
+    application.folders = { surf };
+    if (holdsAnything(application))
+        applications.push_back(std::move(application));
 }
 
 } // namespace
 
 std::vector<WebKitApplication> findWebKitApplications(const HomeContext &home)
 {
-    const HomePaths &paths = home.paths();
     std::vector<WebKitApplication> applications;
-    std::set<std::string> seen;
-    scanBases(home, paths.cacheHome, paths.dataHome, std::string(), seen, applications);
-    if (!paths.home.empty()) {
-        const std::string flatpaks = paths.home + "/.var/app";
-        for (const std::string &id : subFolders(home, flatpaks))
-            scanBases(
-                home, flatpaks + '/' + id + "/cache", flatpaks + '/' + id + "/data", id + ' ', seen, applications);
-
-        // surf: its cache folder is both WebKit's cache and data folder; its
-        // cookies are text in ~/.surf/cookies.txt.
-        const std::string surf = paths.home + "/.surf";
-        WebKitApplication application = applicationIn("surf", "surf", surf + "/cache", surf + "/cache");
-        if (isFile(surf + "/cookies.txt"))
-            application.cookieText = surf + "/cookies.txt";
-        application.folders = { surf };
-        if (holdsAnything(application))
-            applications.push_back(std::move(application));
+    StoreAdmission admission(home);
+    // Bases that share their cache and data folders (a snap's `common` seen
+    // as two homes) are looked into once.
+    std::set<std::pair<std::string, std::string>> scanned;
+    for (const AppBase &base : appBases(home)) {
+        if (scanned.emplace(base.paths.cacheHome, base.paths.dataHome).second)
+            scanBase(base, admission, applications);
+        if (!base.paths.home.empty())
+            addSurf(base, admission, applications);
     }
     return applications;
 }

@@ -5,11 +5,15 @@
 // `<data>/<program>/` from WebKit (the disk cache in `WebKitCache/`), where
 // <cache> and <data> are the XDG cache and data folders; Epiphany and its web
 // applications (`org.gnome.Epiphany.WebApp_<id>`) and Liferea use these too,
-// luakit keeps `cookies.db` and `history.db` in its data folder. A Flatpak
-// application gets the same under `~/.var/app/<ID>/cache` and `.../data`.
-// surf keeps everything under `~/.surf`. A program is found by its files, so
-// any WebKitGTK application that keeps the defaults is found without being
-// known by name.
+// luakit keeps `cookies.db` and `history.db` in its data folder. surf keeps
+// everything under `~/.surf`. A program is found by its files, so any
+// WebKitGTK application that keeps the defaults is found without being known
+// by name.
+//
+// The same places are looked into in every installation (appBases(): native,
+// each snap, each flatpak with its `~/.var/app/<ID>/cache` and `.../data`),
+// and every store is admitted once by its real path: a flatpak whose folders
+// lead back to the home's own gives nothing twice. Store paths are real paths.
 
 #include "../kit/home_context.h"
 
@@ -19,7 +23,7 @@
 namespace quillet::urlcache::webkit {
 
 struct WebKitApplication {
-    std::string name; // for messages: the program's folder name, with the Flatpak ID
+    std::string name; // for messages: the program's folder name, after the flatpak ID or "snap <name>"
     std::vector<std::string> caches; // WebKitCache folders
     std::string cookieDatabase; // libsoup SQLite cookies; empty when none
     std::string cookieText; // libsoup Netscape cookies.txt; empty when none

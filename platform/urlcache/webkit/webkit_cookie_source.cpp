@@ -38,14 +38,25 @@ bool readCookie(const SqliteStatement &row, const std::string &databasePath, Cac
     return true;
 }
 
-bool snapshotHolds(const HomeContext &home, const std::string &databasePath, std::string_view url)
+bool holdsCookie(const SqliteDatabase &database, std::string_view url)
 {
-    const std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(home, databasePath, kTable).valueOr(nullptr);
-    if (!snapshot || !snapshot->database().hasTable(kTable))
+    if (!database.hasTable(kTable))
         return false;
     SqliteStatement query
-        = snapshot->database().prepare(std::string("SELECT 1 FROM moz_cookies WHERE ") + kAddressSql + " = ?1 LIMIT 1");
+        = database.prepare(std::string("SELECT 1 FROM moz_cookies WHERE ") + kAddressSql + " = ?1 LIMIT 1");
     return query.isValid() && query.bindText(1, url) && query.step() == SqliteStatement::Step::Row;
+}
+
+DeleteOutcome removeCookie(const SqliteDatabase &database, std::string_view url)
+{
+    SqliteTransaction transaction(database);
+    SqliteStatement remove = database.prepare(std::string("DELETE FROM moz_cookies WHERE ") + kAddressSql + " = ?1");
+    if (!transaction.isActive() || !remove.isValid() || !remove.bindText(1, url)
+        || remove.step() != SqliteStatement::Step::Done)
+        return DeleteOutcome::Failed;
+    if (database.changes() == 0)
+        return DeleteOutcome::NotFound; // rolled back: nothing was written
+    return transaction.commit() ? DeleteOutcome::Deleted : DeleteOutcome::Failed;
 }
 
 } // namespace
@@ -70,21 +81,10 @@ std::unique_ptr<EntryCursor> WebKitCookieSource::openCursor()
 
 DeleteOutcome WebKitCookieSource::deleteEntries(std::string_view url)
 {
-    if (!url.starts_with(kPrefix) || !snapshotHolds(home(), databasePath(), url))
+    if (!url.starts_with(kPrefix))
         return DeleteOutcome::NotFound;
-    const Result<KeptDatabase::Use, DeleteOutcome> opened = openForDeletion();
-    if (!opened)
-        return opened.failure().kind;
-    SqliteDatabase &database = **opened;
-    SqliteTransaction transaction(database);
-    SqliteStatement remove = database.prepare(std::string("DELETE FROM moz_cookies WHERE ") + kAddressSql + " = ?1");
-    if (!transaction.isActive() || !remove.isValid() || !remove.bindText(1, url)
-        || remove.step() != SqliteStatement::Step::Done)
-        return DeleteOutcome::Failed;
-    const std::int64_t removed = database.changes();
-    if (!transaction.commit())
-        return DeleteOutcome::Failed;
-    return removed > 0 ? DeleteOutcome::Deleted : DeleteOutcome::NotFound;
+    return deleteHeldAddress({ kTable, [url](const SqliteDatabase &database) { return holdsCookie(database, url); } },
+        [url](const SqliteDatabase &database) { return removeCookie(database, url); });
 }
 
 } // namespace quillet::urlcache::webkit

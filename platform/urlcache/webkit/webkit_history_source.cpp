@@ -40,16 +40,11 @@ bool readVisit(const SqliteStatement &row, HistoryFormat format, const std::stri
     return true;
 }
 
-bool snapshotHolds(
-    const HomeContext &home, const std::string &databasePath, HistoryFormat format, std::string_view page)
+bool holdsPage(const SqliteDatabase &database, HistoryFormat format, std::string_view page)
 {
-    const std::unique_ptr<SqliteSnapshot> snapshot
-        = SqliteSnapshot::take(home, databasePath, tableOf(format)).valueOr(nullptr);
-    if (!snapshot)
-        return false;
-    SqliteStatement query = snapshot->database().prepare(format == HistoryFormat::Epiphany
-            ? "SELECT 1 FROM urls WHERE url = ?1 LIMIT 1"
-            : "SELECT 1 FROM history WHERE uri = ?1 LIMIT 1");
+    SqliteStatement query
+        = database.prepare(format == HistoryFormat::Epiphany ? "SELECT 1 FROM urls WHERE url = ?1 LIMIT 1"
+                                                             : "SELECT 1 FROM history WHERE uri = ?1 LIMIT 1");
     return query.isValid() && query.bindText(1, page) && query.step() == SqliteStatement::Step::Row;
 }
 
@@ -63,20 +58,23 @@ bool run(const SqliteDatabase &database, const char *sql, std::string_view page)
 // Epiphany's own removal of an address, by hand: an outside connection has
 // foreign keys off, so the visits are removed explicitly rather than by
 // cascade. The hosts' visit counts drop by the address's visits, and a host
-// left without addresses goes, as Epiphany removes orphaned hosts.
-bool removeEpiphanyPage(const SqliteDatabase &database, std::string_view page)
+// left without addresses goes, as Epiphany removes orphaned hosts. NotFound
+// when the address is not there; the caller rolls back unless Deleted.
+DeleteOutcome removeEpiphanyPage(const SqliteDatabase &database, std::string_view page)
 {
     std::vector<std::int64_t> hosts;
     {
         SqliteStatement query = database.prepare("SELECT DISTINCT host FROM urls WHERE url = ?1");
         if (!query.isValid() || !query.bindText(1, page))
-            return false;
+            return DeleteOutcome::Failed;
         SqliteStatement::Step step;
         while ((step = query.step()) == SqliteStatement::Step::Row)
             hosts.push_back(query.columnInt64(0));
         if (step != SqliteStatement::Step::Done)
-            return false;
+            return DeleteOutcome::Failed;
     }
+    if (hosts.empty())
+        return DeleteOutcome::NotFound; // every row of the address gives one, a NULL host too
     if (!run(database,
             "UPDATE hosts SET visit_count = MAX(0, visit_count - (SELECT COALESCE(SUM(u.visit_count), 0)"
             " FROM urls u WHERE u.host = hosts.id AND u.url = ?1))"
@@ -84,16 +82,36 @@ bool removeEpiphanyPage(const SqliteDatabase &database, std::string_view page)
             page)
         || !run(database, "DELETE FROM visits WHERE url IN (SELECT id FROM urls WHERE url = ?1)", page)
         || !run(database, "DELETE FROM urls WHERE url = ?1", page))
-        return false;
+        return DeleteOutcome::Failed;
     SqliteStatement orphan
         = database.prepare("DELETE FROM hosts WHERE id = ?1 AND NOT EXISTS (SELECT 1 FROM urls WHERE host = ?1)");
     if (!orphan.isValid())
-        return false;
+        return DeleteOutcome::Failed;
     for (const std::int64_t host : hosts) {
         if (!orphan.reset() || !orphan.bindInt64(1, host) || orphan.step() != SqliteStatement::Step::Done)
-            return false;
+            return DeleteOutcome::Failed;
     }
-    return true;
+    return DeleteOutcome::Deleted;
+}
+
+DeleteOutcome removeLuakitPage(const SqliteDatabase &database, std::string_view page)
+{
+    if (!run(database, "DELETE FROM history WHERE uri = ?1", page))
+        return DeleteOutcome::Failed;
+    return database.changes() == 0 ? DeleteOutcome::NotFound : DeleteOutcome::Deleted;
+}
+
+// The address's removal in one transaction, committed only when it went.
+DeleteOutcome removePage(const SqliteDatabase &database, HistoryFormat format, std::string_view page)
+{
+    SqliteTransaction transaction(database);
+    if (!transaction.isActive())
+        return DeleteOutcome::Failed;
+    const DeleteOutcome outcome
+        = format == HistoryFormat::Epiphany ? removeEpiphanyPage(database, page) : removeLuakitPage(database, page);
+    if (outcome != DeleteOutcome::Deleted)
+        return outcome; // rolled back: the database is as it was
+    return transaction.commit() ? DeleteOutcome::Deleted : DeleteOutcome::Failed;
 }
 
 } // namespace
@@ -125,21 +143,11 @@ DeleteOutcome WebKitHistorySource::deleteEntries(std::string_view url)
     if (!url.starts_with(kPrefix))
         return DeleteOutcome::NotFound;
     const std::string_view page = url.substr(kPrefix.size());
-    if (!snapshotHolds(home(), databasePath(), m_format, page))
-        return DeleteOutcome::NotFound;
-    const Result<KeptDatabase::Use, DeleteOutcome> opened = openForDeletion();
-    if (!opened)
-        return opened.failure().kind;
-    SqliteDatabase &database = **opened;
-    SqliteTransaction transaction(database);
-    if (!transaction.isActive())
-        return DeleteOutcome::Failed;
-    const bool removed = m_format == HistoryFormat::Epiphany
-        ? removeEpiphanyPage(database, page)
-        : run(database, "DELETE FROM history WHERE uri = ?1", page);
-    if (!removed || !transaction.commit())
-        return DeleteOutcome::Failed;
-    return DeleteOutcome::Deleted;
+    const HistoryFormat format = m_format;
+    return deleteHeldAddress(
+        { tableOf(format),
+            [format, page](const SqliteDatabase &database) { return holdsPage(database, format, page); } },
+        [format, page](const SqliteDatabase &database) { return removePage(database, format, page); });
 }
 
 } // namespace quillet::urlcache::webkit

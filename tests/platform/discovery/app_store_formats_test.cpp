@@ -8,6 +8,7 @@
 
 #include "api_walk.h"
 #include "chromium_fixture.h"
+#include "snapshot_watch.h"
 #include "sqlite_query.h"
 #include "temp_home.h"
 
@@ -246,6 +247,23 @@ TEST_F(AppStoreFormats, EachEntryIsDeletedAloneFromItsOwnFormat)
         // A second time there is nothing left to delete.
         EXPECT_EQ(plat::DeleteUrlCacheEntry(c.address.c_str()), plat::FALSE) << c.address;
     }
+}
+
+// The applications' own history databases change through the connection
+// kept across a series of deletions: each deletion goes through, and no
+// private copy of a database is taken, not even for an address not there.
+TEST_F(AppStoreFormats, ASeriesOfHistoryDeletionsTakesNoCopy)
+{
+    listUrlCache();
+    SnapshotWatch watch;
+    ASSERT_TRUE(watch.isWatching());
+    for (const char *page : { "/q", "/f", "/keep", "/g" })
+        EXPECT_EQ(plat::DeleteUrlCacheEntry(("Visited: " + kSite + page).c_str()), plat::TRUE) << page;
+    EXPECT_EQ(plat::DeleteUrlCacheEntry(("Visited: " + kSite + "/q").c_str()), plat::FALSE);
+    EXPECT_EQ(watch.snapshotsTaken(), 0);
+    EXPECT_TRUE(queryRows(qutebrowserHistory, "SELECT url FROM History").empty());
+    EXPECT_TRUE(queryRows(qutebrowserHistory, "SELECT url FROM CompletionHistory").empty());
+    EXPECT_TRUE(queryRows(falkonHistory, "SELECT url FROM history").empty());
 }
 
 } // namespace

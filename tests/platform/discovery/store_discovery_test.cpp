@@ -12,9 +12,8 @@
 #include "last_error.h"
 #include "urlcache/chromium/chromium_profiles.h"
 #include "urlcache/discovery/installation_bases.h"
-#include "urlcache/discovery/store_admission.h"
 #include "urlcache/firefox/firefox_profiles.h"
-#include "urlcache/kit/paths.h"
+#include "urlcache/webkit/webkit_applications.h"
 
 #include <gtest/gtest.h>
 
@@ -69,19 +68,28 @@ std::string relativeTo(const std::string &path, const std::string &root)
     return path.starts_with(root + "/") ? path.substr(root.size() + 1) : "!" + path;
 }
 
-// Every store both engines find, one line each, paths relative to the home.
+// Every store the engines find, one line each, paths relative to the home.
 std::vector<std::string> storesUnder(const HomePaths &paths)
 {
     const std::string &home = paths.home;
+    const HomeContext context(paths, ::geteuid());
     std::vector<std::string> lines;
-    for (const ChromiumProfile &p : findChromiumProfiles(HomeContext(paths, ::geteuid()))) {
+    for (const ChromiumProfile &p : findChromiumProfiles(context)) {
         lines.push_back("C " + p.label() + '|' + relativeTo(p.cacheDir, home) + '|' + relativeTo(p.cookiesPath, home)
             + '|' + relativeTo(p.historyPath, home) + '|' + relativeTo(p.appHistoryPath, home)
             + (p.heldFolders.empty() ? "" : "|held"));
     }
-    for (const firefox::FirefoxProfile &p : firefox::findFirefoxProfiles(HomeContext(paths, ::geteuid()))) {
+    for (const firefox::FirefoxProfile &p : firefox::findFirefoxProfiles(context)) {
         lines.push_back("F " + (p.installation.empty() ? "" : p.installation + ' ') + p.application + ' ' + p.name + '|'
             + relativeTo(p.profileDir, home) + '|' + relativeTo(p.cacheDir, home));
+    }
+    for (const webkit::WebKitApplication &a : webkit::findWebKitApplications(context)) {
+        std::string caches;
+        for (const std::string &cache : a.caches)
+            caches += (caches.empty() ? "" : ",") + relativeTo(cache, home);
+        lines.push_back("W " + a.name + '|' + caches + '|' + relativeTo(a.cookieDatabase, home) + '|'
+            + relativeTo(a.cookieText, home) + '|' + relativeTo(a.epiphanyHistory, home) + '|'
+            + relativeTo(a.luakitHistory, home));
     }
     std::sort(lines.begin(), lines.end());
     return lines;
@@ -273,6 +281,42 @@ INSTANTIATE_TEST_SUITE_P(Discovery, Layouts,
                 "C chromium Default||.config/chromium/Default/Cookies||",
                 "C Code||.config/Code/Cookies|||held",
                 "F firefox a|.config/mozilla/firefox/s.shared|.cache/mozilla/firefox/s.shared/cache2",
+            } },
+        LayoutCase { "webkit_applications_in_snaps",
+            {
+                { "snap/epiphany/31", "dir" },
+                { "snap/epiphany/current", "link:31" },
+                { "snap/epiphany/31/.local/share/epiphany/cookies.sqlite", "db" },
+                { "snap/epiphany/31/.local/share/epiphany/ephy-history.db", "db" },
+                { "snap/epiphany/common/.cache/epiphany/WebKitCache", "dir" },
+                { "snap/luakit/common/.local/share/luakit/cookies.db", "db" },
+                { "snap/luakit/common/.local/share/luakit/history.db", "db" },
+                { "snap/surf/4/.surf/cookies.txt", "file:" },
+                { "snap/surf/current", "link:4" },
+            },
+            {
+                "W snap epiphany epiphany|snap/epiphany/common/.cache/epiphany/WebKitCache|"
+                "snap/epiphany/31/.local/share/epiphany/cookies.sqlite||"
+                "snap/epiphany/31/.local/share/epiphany/ephy-history.db|",
+                "W snap luakit luakit||snap/luakit/common/.local/share/luakit/cookies.db|||"
+                "snap/luakit/common/.local/share/luakit/history.db",
+                "W snap surf surf|||snap/surf/4/.surf/cookies.txt||",
+            } },
+        LayoutCase { "a_flatpak_whose_folders_lead_back_home_adds_nothing",
+            {
+                { ".cache/epiphany/WebKitCache", "dir" },
+                { ".local/share/epiphany/cookies.sqlite", "db" },
+                { ".local/share/epiphany/ephy-history.db", "db" },
+                { ".var/app/org.gnome.Epiphany/cache", "link:../../../.cache" },
+                { ".var/app/org.gnome.Epiphany/data", "link:../../../.local/share" },
+                { ".config/chromium/Default/Cookies", "db" },
+                { ".var/app/org.chromium.Chromium/config", "link:../../../.config" },
+                { ".var/app/org.chromium.Chromium/cache", "link:../../../.cache" },
+            },
+            {
+                "W epiphany|.cache/epiphany/WebKitCache|.local/share/epiphany/cookies.sqlite||"
+                ".local/share/epiphany/ephy-history.db|",
+                "C chromium Default||.config/chromium/Default/Cookies||",
             } }),
     [](const ::testing::TestParamInfo<LayoutCase> &param) { return std::string(param.param.name); });
 

@@ -4,6 +4,7 @@
 
 #include "api_walk.h"
 #include "file_holder.h"
+#include "snapshot_watch.h"
 #include "sqlite_query.h"
 #include "temp_home.h"
 #include "tree_digest.h"
@@ -15,6 +16,8 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <functional>
 
 using namespace quillet::test_support;
 namespace writer = quillet::webkitwriter;
@@ -199,6 +202,108 @@ TEST(WebKitDeletion, LuakitPage)
     EXPECT_TRUE(deleteUrlCacheEntry("Visited: http://127.0.0.1/a").ok);
     EXPECT_EQ(queryInt(db, "SELECT count(*) FROM history"), 1);
     EXPECT_EQ(queryInt(db, "SELECT count(*) FROM history WHERE uri = ?1", "http://127.0.0.1/b"), 1);
+}
+
+// A series of deletions changes the database through the connection kept
+// between them: every deletion of the series goes through, and no private
+// copy of the database is taken, not even for an address that is not there.
+TEST(WebKitDeletion, ASeriesChangesTheDatabaseWithoutCopyingIt)
+{
+    struct Case {
+        const char *name;
+        std::function<void(const WebKitHome &)> write;
+        std::vector<std::string> deleted; // in this order
+        std::string absent; // an address of the same kind that is not there
+        std::function<std::vector<std::string>(const WebKitHome &)> rows;
+        std::vector<std::string> left; // the rows afterwards
+    };
+    const auto page = [](const char *url) { return writer::HistoryPage { url, "t", { kStored * 1000000 } }; };
+    const Case cases[] = {
+        { "libsoup cookies",
+            [](const WebKitHome &home) {
+                writer::writeCookieDatabase(home.cookies(),
+                    { { "a", "1", "127.0.0.1", "/", kStored }, { "b", "2", "127.0.0.1", "/", kStored },
+                        { "c", "3", "127.0.0.1", "/x", kStored }, { "keep", "4", "127.0.0.1", "/", kStored } });
+            },
+            { "Cookie:a@127.0.0.1/", "Cookie:c@127.0.0.1/x", "Cookie:b@127.0.0.1/" }, "Cookie:a@127.0.0.1/",
+            [](const WebKitHome &home) { return queryRows(home.cookies(), "SELECT name FROM moz_cookies"); },
+            { "keep" } },
+        { "Epiphany history",
+            [&](const WebKitHome &home) {
+                writer::writeEpiphanyHistory(home.history(),
+                    { page("http://127.0.0.1/a"), page("http://127.0.0.1/b"), page("http://127.0.0.1/c"),
+                        page("http://127.0.0.1/keep") });
+            },
+            { "Visited: http://127.0.0.1/b", "Visited: http://127.0.0.1/a", "Visited: http://127.0.0.1/c" },
+            "Visited: http://127.0.0.1/none",
+            [](const WebKitHome &home) {
+                std::vector<std::string> rows = queryRows(home.history(), "SELECT url FROM urls");
+                rows.push_back("visits " + std::to_string(queryInt(home.history(), "SELECT count(*) FROM visits")));
+                return rows;
+            },
+            { "http://127.0.0.1/keep", "visits 1" } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WebKitHome home;
+        c.write(home);
+        const ScopedHome scoped(home.root());
+        ASSERT_EQ(listUrlCache().size(), c.deleted.size() + 1);
+        SnapshotWatch watch;
+        ASSERT_TRUE(watch.isWatching());
+        for (const std::string &address : c.deleted)
+            EXPECT_TRUE(deleteUrlCacheEntry(address).ok) << address;
+        const DeleteResult absent = deleteUrlCacheEntry(c.absent);
+        EXPECT_FALSE(absent.ok);
+        EXPECT_EQ(absent.error, plat::ERROR_FILE_NOT_FOUND);
+        EXPECT_EQ(watch.snapshotsTaken(), 0);
+        EXPECT_EQ(c.rows(home), c.left);
+    }
+}
+
+// A store answers only for the addresses it holds: while its application
+// runs, an address that is not there is not found rather than refused, and
+// a damaged database holds none; neither stops a deletion elsewhere.
+TEST(WebKitDeletion, AddressesAStoreDoesNotHoldAreNotFoundThere)
+{
+    WebKitHome home;
+    writer::writeCookieDatabase(home.cookies(), { { "c", "v", "127.0.0.1", "/", kStored } });
+    writer::writeEpiphanyHistory(home.history(), { { "http://127.0.0.1/a", "a", { kStored * 1000000 } } });
+    home.tree().write(".local/share/luakit/cookies.db", "not a database");
+    home.tree().write(".local/share/luakit/history.db", "not a database");
+    const ScopedHome scoped(home.root());
+    struct Case {
+        const char *address;
+        plat::DWORD whileRunning;
+    };
+    const Case cases[] = {
+        { "Cookie:c@127.0.0.1/", plat::ERROR_SHARING_VIOLATION },
+        { "Cookie:absent@127.0.0.1/", plat::ERROR_FILE_NOT_FOUND },
+        { "Visited: http://127.0.0.1/a", plat::ERROR_SHARING_VIOLATION },
+        { "Visited: http://127.0.0.1/absent", plat::ERROR_FILE_NOT_FOUND },
+    };
+    const auto before = treeDigest(home.root());
+    {
+        FileHolder application(home.cookies());
+        ASSERT_TRUE(application.opened());
+        for (const Case &c : cases) {
+            const DeleteResult refused = deleteUrlCacheEntry(c.address);
+            EXPECT_FALSE(refused.ok) << c.address;
+            EXPECT_EQ(refused.error, c.whileRunning) << c.address;
+        }
+        EXPECT_EQ(treeDigest(home.root()), before);
+    }
+    for (const Case &c : cases) {
+        const DeleteResult result = deleteUrlCacheEntry(c.address);
+        EXPECT_EQ(result.ok, c.whileRunning == plat::ERROR_SHARING_VIOLATION) << c.address;
+        if (!result.ok) {
+            EXPECT_EQ(result.error, plat::ERROR_FILE_NOT_FOUND) << c.address;
+        }
+    }
+    EXPECT_TRUE(listUrlCache().empty());
+    QFile damaged(QString::fromStdString(home.path(".local/share/luakit/cookies.db")));
+    ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
+    EXPECT_EQ(damaged.readAll().toStdString(), "not a database");
 }
 
 } // namespace

@@ -5,11 +5,11 @@
 #include "urlcache/kit/home_context.h"
 #include "urlcache/store/source_discovery.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <set>
+
+#include <unistd.h>
 
 using namespace quillet::test_support;
 namespace writer = quillet::webkitwriter;
@@ -18,9 +18,10 @@ namespace {
 
 using quillet::urlcache::HomePaths;
 
-std::set<std::string> descriptions(const HomePaths &paths)
+// A store found twice shows twice.
+std::multiset<std::string> descriptions(const HomePaths &paths)
 {
-    std::set<std::string> found;
+    std::multiset<std::string> found;
     for (const auto &source : quillet::urlcache::discoverSources(quillet::urlcache::HomeContext(paths, ::geteuid())))
         found.insert(source->description());
     return found;
@@ -53,17 +54,27 @@ TEST(WebKitDiscovery, ApplicationsFoundByTheirFolders)
     writer::writeCookieText(tree.path(".surf/cookies.txt"), cookie);
     cacheFor(tree, ".cache/liferea");
     cacheFor(tree, ".local/share/com.example.tauri");
+    // Epiphany as a snap: its data under the revision, its cache in common.
+    tree.makeFolder("snap/epiphany/12");
+    ASSERT_EQ(::symlink("12", tree.path("snap/epiphany/current").c_str()), 0);
+    writer::writeCookieDatabase(tree.path("snap/epiphany/12/.local/share/epiphany/cookies.sqlite"), cookie);
+    cacheFor(tree, "snap/epiphany/common/.cache/epiphany");
+    // A flatpak whose folders lead back to the home's own: nothing more.
+    tree.makeFolder(".var/app/org.gnome.Epiphany.Devel");
+    ASSERT_EQ(::symlink("../../../.cache", tree.path(".var/app/org.gnome.Epiphany.Devel/cache").c_str()), 0);
+    ASSERT_EQ(::symlink("../../../.local/share", tree.path(".var/app/org.gnome.Epiphany.Devel/data").c_str()), 0);
     // Folders that hold no WebKit store.
     tree.makeFolder(".cache/fontconfig");
     tree.write(".local/share/recently-used.xbel", "");
     tree.makeFolder(".var/app/org.example.Other/cache/other");
 
     EXPECT_EQ(descriptions(HomePaths::forHome(tree.root())),
-        (std::set<std::string> { "webkit epiphany cache", "webkit epiphany cookies", "webkit epiphany history",
+        (std::multiset<std::string> { "webkit epiphany cache", "webkit epiphany cookies", "webkit epiphany history",
             "webkit org.gnome.Epiphany.WebApp_abc cache", "webkit org.gnome.Epiphany.WebApp_abc history",
             "webkit org.gnome.Epiphany epiphany cache", "webkit org.gnome.Epiphany epiphany cookies",
             "webkit luakit cookies", "webkit luakit history", "webkit surf cache", "webkit surf cookies",
-            "webkit liferea cache", "webkit com.example.tauri cache" }));
+            "webkit liferea cache", "webkit com.example.tauri cache", "webkit snap epiphany epiphany cache",
+            "webkit snap epiphany epiphany cookies" }));
 }
 
 TEST(WebKitDiscovery, XdgFoldersAreHonoured)
@@ -74,7 +85,7 @@ TEST(WebKitDiscovery, XdgFoldersAreHonoured)
     HomePaths paths = HomePaths::forHome(tree.path("home"));
     paths.cacheHome = tree.path("xdg-cache");
     paths.dataHome = tree.path("xdg-data");
-    EXPECT_EQ(descriptions(paths), (std::set<std::string> { "webkit epiphany cache", "webkit epiphany cookies" }));
+    EXPECT_EQ(descriptions(paths), (std::multiset<std::string> { "webkit epiphany cache", "webkit epiphany cookies" }));
 }
 
 } // namespace

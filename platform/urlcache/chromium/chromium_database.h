@@ -1,0 +1,24 @@
+#pragma once
+// What the database sources of one Chromium-engine store (cookies, history,
+// an embedding application's own history) share: the lock that tells whether
+// the application runs, and their SQLite file.
+
+#include "../source/database_source.h"
+#include "singleton_lock.h"
+
+#include <string>
+
+namespace quillet::urlcache::chromium {
+
+class ChromiumDatabaseSource : public DatabaseSource {
+protected:
+    ChromiumDatabaseSource(
+        const HomeContext &home, std::string databasePath, ChromiumStoreLock lock, std::string description);
+
+    bool applicationRuns() const override;
+
+private:
+    ChromiumStoreLock m_lock;
+};
+
+} // namespace quillet::urlcache::chromium
