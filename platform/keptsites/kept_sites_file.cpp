@@ -17,7 +17,7 @@ namespace quillet::keptsites {
 namespace {
 
 // A list is a few lines; a larger file is something else in its place.
-constexpr qint64 kLargestList = 4 * 1024 * 1024;
+constexpr qint64 kLargestList = qint64 { 4 } * 1024 * 1024;
 
 class FileDescriptor {
 public:
