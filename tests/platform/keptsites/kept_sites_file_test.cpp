@@ -77,7 +77,11 @@ TEST(KeptSitesFile, AFileThatCannotBeReadWholeIsDamaged)
             << c.name << ": " << loaded.error.toStdString();
         EXPECT_TRUE(loaded.sites.isEmpty()) << c.name;
     }
+}
 
+TEST(KeptSitesFile, AFileWithoutReadPermissionIsDamaged)
+{
+    const TempTree tree;
     tree.write("closed", "example.org\n");
     ASSERT_EQ(::chmod(tree.path("closed").c_str(), 0), 0);
     if (::geteuid() == 0)
