@@ -18,7 +18,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://quillet.example.org/")
 # libraries are found in the build's output folder.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
-# Qt loads its display plugins at run time, out of sight of the library scan.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# Qt loads its display plugins at run time, out of sight of the library scan;
+# libpsl (found by the scan) reads the system's Public Suffix List from publicsuffix.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, publicsuffix")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

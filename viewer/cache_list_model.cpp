@@ -62,10 +62,17 @@ QVariant CacheListModel::data(const QModelIndex &index, int role) const
     if (role == Qt::DisplayRole)
         return text(index.row(), index.column());
     if (role == Qt::ToolTipRole && index.column() == Name) {
-        QString path = localPath(index.row());
-        return path.isEmpty() ? QVariant() : QVariant(path);
+        QString tip = localPath(index.row());
+        if (m_keptSites.keepsAddress(textView(index.row(), InternetAddress)))
+            tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) + keptToolTip();
+        return tip.isEmpty() ? QVariant() : QVariant(tip);
     }
     return {};
+}
+
+QString CacheListModel::keptToolTip()
+{
+    return QStringLiteral("Kept: its site is on the kept-sites list, so deleting leaves it in place.");
 }
 
 QVariant CacheListModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -23,8 +23,11 @@
 // Each row may carry the full local path of its entry, shown as the Name
 // cell's tooltip. The folder part is kept once for all rows of one folder (a
 // cache holds thousands of files side by side), the file name is the Name text.
+// The tooltip also says when a row's site is on the kept-sites list.
 
 #include "text_arena.h"
+
+#include <keptsites/kept_sites.h>
 
 #include <QAbstractTableModel>
 #include <QAnyStringView>
@@ -73,6 +76,11 @@ public:
     void appendRow(const RowTexts &texts, const CacheListModel &source, int sourceRow);
     // The full local path of a row (display order); empty when it has none.
     QString localPath(int row) const;
+    // The kept sites the Name tooltips speak of; none at first.
+    void setKeptSites(const keptsites::KeptSites &sites) { m_keptSites = sites; }
+    const keptsites::KeptSites &keptSites() const { return m_keptSites; }
+    // What the Name tooltip of a kept row adds to the path.
+    static QString keptToolTip();
     // Rows appended between these two calls are shown together at the end.
     void beginAppend();
     void endAppend();
@@ -143,6 +151,7 @@ private:
     bool m_sorted = false;
     int m_sortColumn = 0;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    keptsites::KeptSites m_keptSites;
 };
 
 } // namespace quillet::viewer

@@ -2,6 +2,12 @@
 
 #include "cache_list_model.h"
 
+#include <keptsites/kept_sites_file.h>
+
+#include <QDir>
+#include <QMessageBox>
+#include <QStringList>
+
 namespace quillet::viewer {
 
 int countStillListed(const CacheListModel &list, const QSet<QString> &asked)
@@ -26,6 +32,56 @@ QString notDeletedNotice(int notDeleted)
     return QStringLiteral("%1 entries were not deleted: the program that holds them (a running browser) must be "
                           "closed first.")
         .arg(notDeleted);
+}
+
+QString keptNotice(int kept)
+{
+    if (kept <= 0)
+        return {};
+    if (kept == 1)
+        return QStringLiteral("1 entry of a kept site was not deleted.");
+    return QStringLiteral("%1 entries of kept sites were not deleted.").arg(kept);
+}
+
+QString listProblemsNotice(const std::vector<keptsites::LineProblem> &problems)
+{
+    if (problems.empty())
+        return {};
+    if (problems.size() == 1)
+        return QStringLiteral("Line %1 of the kept-sites list names no site and was ignored.")
+            .arg(problems.front().line);
+    QStringList numbers;
+    for (const keptsites::LineProblem &problem : problems)
+        numbers << QString::number(problem.line);
+    return QStringLiteral("Lines %1 of the kept-sites list name no site and were ignored.")
+        .arg(numbers.join(QStringLiteral(", ")));
+}
+
+QString withNotices(const QString &status, const QStringList &notices)
+{
+    QString text = status;
+    QString separator = status.isEmpty() ? QString() : QStringLiteral(". ");
+    for (const QString &notice : notices) {
+        if (notice.isEmpty())
+            continue;
+        text += separator + notice;
+        separator = QStringLiteral(" ");
+    }
+    return text;
+}
+
+std::optional<KeptSitesForDelete> readKeptSitesForDelete(QWidget *owner)
+{
+    const QString path = keptsites::defaultListPath();
+    keptsites::LoadedList list = keptsites::loadList(path);
+    if (list.isDamaged()) {
+        QMessageBox::warning(owner, QStringLiteral("Delete Cache"),
+            QStringLiteral("Nothing was deleted: the kept-sites list \"%1\" cannot be read (%2).\n\n"
+                           "Correct the file or remove it, then delete again.")
+                .arg(QDir::toNativeSeparators(path), list.error));
+        return std::nullopt;
+    }
+    return KeptSitesForDelete { std::move(list.sites), std::move(list.problems) };
 }
 
 } // namespace quillet::viewer

@@ -4,6 +4,7 @@
 #include "busy_pointer.h"
 #include "cache_list_model.h"
 #include "csv_export.h"
+#include "deletion_notice.h"
 #include "event_turns.h"
 #include "image_list.h"
 #include "layout_font.h"
@@ -278,6 +279,7 @@ void frmFind::searchRows(plat::RowMatcher &matcher)
     const QPointer<CacheListModel> list = m_CacheLVW ? qobject_cast<CacheListModel *>(m_CacheLVW->model()) : nullptr;
     if (!list)
         return;
+    m_results->setKeptSites(list->keptSites());
 
     m_searching = true;
     EventTurns turns;
@@ -351,25 +353,48 @@ void frmFind::DeleteCacheEntry(const QString &url)
 void frmFind::mnuEditDelete_Click()
 {
     showFoundRows();
+    QItemSelectionModel *selection = m_lvwResults->selectionModel();
+    if (!selection->hasSelection())
+        return;
+    // Read before anything is deleted: without it nothing may be.
+    const std::optional<KeptSitesForDelete> keptSites = readKeptSitesForDelete(this);
+    if (!keptSites)
+        return;
+    const auto kept = [&](int row) {
+        return keptSites->sites.keepsAddress(m_results->textView(row, CacheListModel::InternetAddress));
+    };
     // Walks the positions once; a selected row is deleted and removed, and
     // the same position then holds the next row. A run of adjacent selected
     // rows is removed from the list in one step after its entries are deleted.
-    const QItemSelectionModel *selection = m_lvwResults->selectionModel();
+    // A selected row of a kept site stays, no longer selected, so a second
+    // delete command does not count it again.
     const auto selected = [&](int row) { return selection->isSelected(m_results->index(row, 0)); };
+    int keptNow = 0;
     int position = 0;
     while (position < m_results->rowCount()) {
         if (!selected(position)) {
             ++position;
             continue;
         }
+        if (kept(position)) {
+            ++keptNow;
+            selection->select(m_results->index(position, 0), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+            ++position;
+            continue;
+        }
         int end = position;
-        while (end < m_results->rowCount() && selected(end))
+        while (end < m_results->rowCount() && selected(end) && !kept(end))
             ++end;
         m_Dirty = true;
         for (int row = position; row < end; ++row)
             DeleteCacheEntry(m_results->text(row, CacheListModel::InternetAddress));
         m_results->removeRows(position, end - position);
     }
+    m_keptCount += keptNow;
+    m_keptSitesNotice = listProblemsNotice(keptSites->problems);
+    const QString notices = withNotices(QString(), { keptNotice(keptNow), m_keptSitesNotice });
+    if (!notices.isEmpty())
+        m_StatusBar->setSimpleText(notices);
 }
 
 void frmFind::mnuEditSelectAll_Click()

@@ -56,6 +56,10 @@ public:
     // The addresses the delete command passed to the control, so the main
     // window can tell after its reload which of them are still there.
     const QSet<QString> &askedToDelete() const { return m_askedToDelete; }
+    // How many selected rows the delete command left in place as entries of
+    // kept sites, and what it had to say about the kept-sites list's lines.
+    int keptCount() const { return m_keptCount; }
+    const QString &keptSitesNotice() const { return m_keptSitesNotice; }
 
     // The pattern searched for: the text as typed for a whole-string search,
     // else trimmed of spaces and between two stars; upper-cased unless the
@@ -107,6 +111,8 @@ private:
     QPointer<QTreeView> m_CacheLVW;
     bool m_Dirty = false;
     QSet<QString> m_askedToDelete;
+    int m_keptCount = 0;
+    QString m_keptSitesNotice;
     bool m_stopRequested = false;
     bool m_allSelected = false;
     bool m_searching = false;

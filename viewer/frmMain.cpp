@@ -5,6 +5,7 @@
 #include "deletion_notice.h"
 #include "frmAbout.h"
 #include "frmCacheTypes.h"
+#include "frmKeptSites.h"
 #include "image_list.h"
 #include "report_list_view.h"
 #include "simple_status_bar.h"
@@ -12,6 +13,7 @@
 #include "system_info_defaults.h"
 #include "twips.h"
 
+#include <keptsites/kept_sites_file.h>
 #include <quillet/com/event_sink.h>
 #include <quillet/com/memory_property_bag.h>
 #include <quillet/nimbrel.h>
@@ -31,6 +33,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace quillet::viewer {
@@ -148,6 +151,8 @@ void frmMain::createMenus()
     mnuOptions->setObjectName(QStringLiteral("mnuOptions"));
     addMenuEntry(mnuOptions, "mnuOptionsSet", QStringLiteral("&Set Retrieve/Delete Cache Types..."),
         QKeySequence(Qt::CTRL | Qt::Key_T), &frmMain::mnuOptionsSet_Click);
+    addMenuEntry(
+        mnuOptions, "mnuOptionsKeptSites", QStringLiteral("&Kept Sites..."), {}, &frmMain::mnuOptionsKeptSites_Click);
 
     QMenu *mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
@@ -261,6 +266,8 @@ void frmMain::closeEvent(QCloseEvent *event)
 void frmMain::GetCache()
 {
     m_list->clear();
+    // The Name tooltips tell the rows of kept sites; a list that cannot be read marks none.
+    m_list->setKeptSites(keptsites::loadList(keptsites::defaultListPath()).sites);
     std::int32_t n = 0;
     if (m_Nimbrel1) {
         // Rows arrive one per ItemFound while the control lists; the list shows them together afterwards.
@@ -308,6 +315,10 @@ void frmMain::tlbMain_ButtonClick(QAction *Button)
 
 void frmMain::DeleteCache()
 {
+    // Read before anything is deleted: without it nothing may be.
+    const std::optional<KeptSitesForDelete> kept = readKeptSitesForDelete(this);
+    if (!kept)
+        return;
     BusyPointer busy;
     const int n = m_list->rowCount();
 
@@ -320,10 +331,16 @@ void frmMain::DeleteCache()
     }
 
     QSet<QString> asked;
+    int keptRows = 0;
     if (m_Nimbrel1) {
         for (int i = 0; i < n; ++i) {
             if (!selected[static_cast<std::size_t>(i)])
                 continue;
+            // An entry of a kept site is never asked for: the control would delete every entry of its address.
+            if (kept->sites.keepsAddress(m_list->textView(i, CacheListModel::InternetAddress))) {
+                ++keptRows;
+                continue;
+            }
             const QString url = m_list->text(i, CacheListModel::InternetAddress);
             asked.insert(url);
             com::Variant address = com::Variant::fromString(url.toStdU16String());
@@ -332,14 +349,13 @@ void frmMain::DeleteCache()
         }
     }
     GetCache();
-    reportNotDeleted(asked);
+    reportNotDeleted(asked, keptRows, listProblemsNotice(kept->problems));
 }
 
-void frmMain::reportNotDeleted(const QSet<QString> &asked)
+void frmMain::reportNotDeleted(const QSet<QString> &asked, int kept, const QString &listNotice)
 {
-    const QString notice = notDeletedNotice(countStillListed(*m_list, asked));
-    if (!notice.isEmpty())
-        m_StatusBar->setSimpleText(m_StatusBar->simpleText() + QStringLiteral(". ") + notice);
+    m_StatusBar->setSimpleText(withNotices(m_StatusBar->simpleText(),
+        { notDeletedNotice(countStillListed(*m_list, asked)), keptNotice(kept), listNotice }));
 }
 
 void frmMain::mnuFileClose_Click()
@@ -370,6 +386,13 @@ void frmMain::mnuOptionsSet_Click()
     }
     BusyPointer busy;
     GetCache();
+}
+
+void frmMain::mnuOptionsKeptSites_Click()
+{
+    frmKeptSites dialog(keptsites::defaultListPath(), this);
+    if (dialog.exec() == QDialog::Accepted)
+        m_list->setKeptSites(keptsites::loadList(keptsites::defaultListPath()).sites);
 }
 
 void frmMain::mnuHelpAbout_Click()

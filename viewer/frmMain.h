@@ -80,11 +80,14 @@ private:
     void tlbMain_ButtonClick(QAction *Button);
     void DeleteCache();
     // After the reload that follows a delete command: says in the status bar
-    // how many of the `asked` entries are still listed, and why.
-    void reportNotDeleted(const QSet<QString> &asked);
+    // how many of the `asked` entries are still listed, and why, how many
+    // selected entries were `kept` as entries of kept sites, and `listNotice`
+    // about lines of the kept-sites list that name no site.
+    void reportNotDeleted(const QSet<QString> &asked, int kept = 0, const QString &listNotice = {});
     void mnuFileClose_Click();
     void mnuEditSelectAll_Click();
     void mnuOptionsSet_Click();
+    void mnuOptionsKeptSites_Click();
     void mnuHelpAbout_Click();
 
     QAction *addMenuEntry(QMenu *menu, const char *name, const QString &caption, const QKeySequence &shortcut,

@@ -18,12 +18,13 @@ void frmMain::FindFiles()
     find->setCacheLVW(m_lvwCache);
     find->exec();
 
-    if (find->Dirty()) {
+    // Rows of kept sites left in place are told too, even when nothing else was deleted.
+    if (find->Dirty() || find->keptCount() > 0) {
         BusyPointer busy;
         m_StatusBar->setSimpleText(QStringLiteral("Retrieving cache..."));
         QCoreApplication::processEvents(); // paints the text before the reload
         GetCache();
-        reportNotDeleted(find->askedToDelete());
+        reportNotDeleted(find->askedToDelete(), find->keptCount(), find->keptSitesNotice());
     }
     // Dropping the window discards its results, Dirty and select-all toggle.
     find.reset();

@@ -238,6 +238,132 @@ TEST(CliDelete, ARunningBrowsersProfileIsRefused)
     EXPECT_EQ(treeDigest(home.path().toStdString()), digest);
 }
 
+// The user's own kept-sites list in a generated home.
+void writeKeptSites(const GeneratedHome &home, const QByteArray &text)
+{
+    ASSERT_TRUE(QDir().mkpath(home.path() + "/.config/quillet"));
+    QFile file(home.path() + "/.config/quillet/kept-sites");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(text), text.size());
+}
+
+// The rows of two generated sites, one of each browser, found by their host names.
+QSet<QString> rowsOfSites(const GeneratedHome &home, const QStringList &hosts)
+{
+    QSet<QString> rows;
+    for (const QString &host : hosts)
+        rows += listedUrls(home, { "--find", host, "--no-kept-sites" });
+    return rows;
+}
+
+TEST(CliKeptSites, DeleteSparesTheKeptSitesAndReportsThem)
+{
+    GeneratedHome home;
+    // shop.example is a Chromium site, site1.example a Firefox one; co.uk names no site.
+    writeKeptSites(home, "# stay logged in\nshop.example\nco.uk\nSITE1.example:443\n");
+    const QSet<QString> before = listedUrls(home);
+    const QSet<QString> keptRows = rowsOfSites(home, { "shop.example", "site1.example" });
+    ASSERT_GE(keptRows.size(), 6);
+
+    // JSON rows say beforehand what a deletion would keep.
+    const CliRun listing = home.run({ "--format", "json" });
+    ASSERT_EQ(listing.exitCode, 0) << listing.err.constData();
+    for (const QJsonObject &row : jsonRows(listing))
+        EXPECT_EQ(row.value("kept").toBool(), keptRows.contains(row.value("url").toString()))
+            << row.value("url").toString().toStdString();
+
+    const CliRun removal = home.run({ "--delete", "--format", "json" });
+    EXPECT_EQ(removal.exitCode, 0) << removal.err.constData();
+    QSet<QString> reportedKept;
+    for (const QJsonObject &report : jsonRows(removal)) {
+        const QString url = report.value("url").toString();
+        const bool kept = report.value("kept").toBool();
+        EXPECT_EQ(report.value("result").toString(), kept ? QLatin1String("kept") : QLatin1String("deleted"))
+            << url.toStdString();
+        if (kept)
+            reportedKept << url;
+    }
+    EXPECT_EQ(reportedKept, keptRows);
+    // The bad line is told once, with its number, and the rest of the list applied.
+    EXPECT_EQ(removal.err.count("line 3: \"co.uk\" is a public suffix"), 1) << removal.err.constData();
+    EXPECT_TRUE(
+        removal.err.contains(QStringLiteral("%1 deleted, 0 refused (browser running), 0 failed, 0 skipped, %2 kept")
+                                 .arg(before.size() - keptRows.size())
+                                 .arg(keptRows.size())
+                                 .toUtf8()))
+        << removal.err.constData();
+    EXPECT_EQ(listedUrls(home), keptRows);
+
+    // In text, a kept address says why it stays.
+    const CliRun again = home.run({ "--delete", "--find", "shop.example" });
+    EXPECT_EQ(again.exitCode, 0);
+    for (const QByteArray &line : again.lines()) {
+        EXPECT_TRUE(line.startsWith("kept          ")) << line.constData();
+        EXPECT_TRUE(line.endsWith("  (its site is on the kept-sites list)")) << line.constData();
+    }
+}
+
+TEST(CliKeptSites, AnotherListOrNoneIsUsedWhenAsked)
+{
+    GeneratedHome home;
+    writeKeptSites(home, "shop.example\n");
+    const QString other = home.temp() + "/other-list";
+    {
+        QFile file(other);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("site1.example\n");
+    }
+    const auto keptInDryRun = [&](const QStringList &extra) {
+        const CliRun run = home.run(QStringList { "--delete", "--dry-run", "--format", "json" } + extra);
+        EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+        QSet<QString> kept;
+        for (const QJsonObject &report : jsonRows(run)) {
+            if (report.value("kept").toBool())
+                kept << report.value("url").toString();
+            else
+                EXPECT_EQ(report.value("result").toString(), QLatin1String("would delete"));
+        }
+        return kept;
+    };
+    EXPECT_EQ(keptInDryRun({}), rowsOfSites(home, { "shop.example" }));
+    EXPECT_EQ(keptInDryRun({ "--kept-sites", other }), rowsOfSites(home, { "site1.example" }));
+    EXPECT_EQ(keptInDryRun({ "--no-kept-sites" }), QSet<QString>());
+}
+
+TEST(CliKeptSites, AListThatCannotBeReadDeletesNothing)
+{
+    GeneratedHome home;
+    // A folder where the user's list should be: there, but not readable as a list.
+    ASSERT_TRUE(QDir().mkpath(home.path() + "/.config/quillet/kept-sites"));
+    {
+        QFile binary(home.temp() + "/binary-list");
+        ASSERT_TRUE(binary.open(QIODevice::WriteOnly));
+        binary.write("example.org\n\xff\xfe\xfd\n");
+    }
+    const auto digest = treeDigest(home.path().toStdString());
+    const struct {
+        QStringList arguments;
+        const char *message;
+    } cases[] = {
+        { { "--delete" }, "kept-sites list " },
+        { { "--delete", "--dry-run" }, "it is a folder; nothing was deleted" },
+        { { "--delete", "--kept-sites", home.temp() + "/binary-list" }, "it is not UTF-8 text; nothing was deleted" },
+        { { "--delete", "--kept-sites", home.temp() + "/missing" }, "No such file or directory; nothing was deleted" },
+        { { "--format", "json" }, "cannot be read: it is a folder" },
+    };
+    for (const auto &c : cases) {
+        const CliRun run = home.run(c.arguments);
+        EXPECT_EQ(run.exitCode, 1) << c.arguments.join(' ').toStdString();
+        EXPECT_TRUE(run.err.contains(c.message)) << run.err.constData();
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.constData();
+    }
+    EXPECT_EQ(treeDigest(home.path().toStdString()), digest);
+    // Without the list, deleting goes on as ever.
+    const CliRun removal = home.run({ "--delete", "--no-kept-sites", "--find", "site1" });
+    EXPECT_EQ(removal.exitCode, 0) << removal.err.constData();
+    EXPECT_NE(treeDigest(home.path().toStdString()), digest);
+}
+
 // Another home read strictly read-only: every file the same, nothing added.
 void expectReadOnlyListing(const GeneratedHome &home, const QString &dir, const QSet<QString> &expected)
 {
@@ -321,6 +447,8 @@ TEST(CliUsage, BadInputGetsAMessageAndStatusTwo)
         { { "register", file.fileName() }, "could not be used" },
         { { "register", QStringLiteral(PLATFORM_LIBRARY_PATH) }, "it has no DllRegisterServer" },
         { { "--types", "," }, "--types needs at least one type name" },
+        { { "--delete", "--kept-sites" }, "--kept-sites needs a file" },
+        { { "--kept-sites", "list", "--no-kept-sites" }, "exclude each other" },
     };
     for (const Case &c : cases) {
         const CliRun run = home.run(c.arguments);

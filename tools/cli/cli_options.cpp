@@ -118,6 +118,12 @@ ParseResult parseCommandLine(const QStringList &arguments)
             if (!home || home->isEmpty())
                 return fail(QStringLiteral("--home needs a folder"));
             o.home = *home;
+        } else if (name == QLatin1String("--kept-sites")) {
+            o.keptSites = value();
+            if (!o.keptSites || o.keptSites->isEmpty())
+                return fail(QStringLiteral("--kept-sites needs a file"));
+        } else if (name == QLatin1String("--no-kept-sites") && takesNoValue()) {
+            o.noKeptSites = true;
         } else if (inlineValue) {
             return fail(QStringLiteral("%1 takes no value").arg(name));
         } else {
@@ -131,6 +137,8 @@ ParseResult parseCommandLine(const QStringList &arguments)
         return fail(QStringLiteral("--dry-run goes with --delete"));
     if (o.remove && !o.home.isEmpty())
         return fail(QStringLiteral("--delete is refused with --home: another home is only ever read, never changed"));
+    if (o.keptSites && o.noKeptSites)
+        return fail(QStringLiteral("--kept-sites and --no-kept-sites exclude each other"));
     if (o.remove && formatGiven && o.format == OutputFormat::Csv)
         return fail(QStringLiteral("--delete reports in text or json, not csv"));
     return result;
@@ -157,8 +165,12 @@ QString usageText()
                           "  --format FORMAT     text (aligned columns, the default), csv (the Find\n"
                           "                      window's export lines, unquoted) or json (one object a line)\n"
                           "  --delete            delete the listed entries and report each address:\n"
-                          "                      deleted, refused (its browser runs), failed or skipped\n"
+                          "                      deleted, refused (its browser runs), failed, skipped,\n"
+                          "                      or kept (its site is on the kept-sites list)\n"
                           "  --dry-run           with --delete: report what would be deleted, change nothing\n"
+                          "  --kept-sites FILE   read the sites to keep from FILE instead of\n"
+                          "                      ~/.config/quillet/kept-sites\n"
+                          "  --no-kept-sites     keep no site: --delete deletes every entry listed\n"
                           "  --home DIR          read the browsers' stores under DIR instead of your home,\n"
                           "                      strictly read-only (--delete is refused)\n"
                           "  --help              show this text\n"
@@ -168,8 +180,9 @@ QString usageText()
                           "                      own DllRegisterServer\n"
                           "  unregister LIBRARY  remove it again through its DllUnregisterServer\n"
                           "\n"
-                          "Exit status: 0 done; 1 some deletions were refused or failed, or the control\n"
-                          "could not be created; 2 wrong usage or unusable input.\n");
+                          "Exit status: 0 done; 1 some deletions were refused or failed, the kept-sites\n"
+                          "list could not be read, or the control could not be created; 2 wrong usage or\n"
+                          "unusable input.\n");
 }
 
 } // namespace quillet::cli

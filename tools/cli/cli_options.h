@@ -27,6 +27,8 @@ struct Options {
     bool remove = false; // --delete
     bool dryRun = false;
     QString home; // empty: the caller's own home
+    std::optional<QString> keptSites; // --kept-sites FILE: this list instead of the user's own
+    bool noKeptSites = false; // --no-kept-sites: no list at all
     QString library; // register, unregister
 };
 

@@ -22,6 +22,8 @@ const char *resultWord(DeleteResult result)
         return "failed";
     case DeleteResult::Skipped:
         return "skipped";
+    case DeleteResult::Kept:
+        return "kept";
     }
     return "failed";
 }
@@ -68,12 +70,17 @@ void DeletionPlan::add(const ListedRow &row)
     ++m_targets[it->second].listed;
 }
 
-std::vector<DeleteReport> DeletionPlan::run(
-    const com::ComPtr<com::IDispatch> &control, ObservedStore &store, bool dryRun) const
+std::vector<DeleteReport> DeletionPlan::run(const com::ComPtr<com::IDispatch> &control, ObservedStore &store,
+    bool dryRun, const keptsites::KeptSites &kept) const
 {
     std::vector<DeleteReport> reports;
     reports.reserve(m_targets.size());
     for (const Target &target : m_targets) {
+        if (kept.keepsAddress(std::string_view(target.url))) {
+            reports.push_back(
+                { target.address, DeleteResult::Kept, QStringLiteral("its site is on the kept-sites list") });
+            continue;
+        }
         const std::size_t held = store.addressCount(target.url);
         if (held > target.listed) {
             reports.push_back({ target.address, DeleteResult::Skipped,
@@ -109,7 +116,7 @@ bool writeDeleteReports(const std::vector<DeleteReport> &reports, OutputFormat f
                 line += "null";
             else
                 appendJsonString(line, QStringView(report.reason));
-            line += "}\n";
+            line += report.result == DeleteResult::Kept ? ",\"kept\":true}\n" : ",\"kept\":false}\n";
         } else {
             QString text = QString::fromLatin1(resultWord(report.result)).leftJustified(14);
             text += escapeControlCharacters(report.address, escaped);
@@ -126,7 +133,8 @@ bool writeDeleteReports(const std::vector<DeleteReport> &reports, OutputFormat f
 bool allDone(const std::vector<DeleteReport> &reports)
 {
     return std::all_of(reports.begin(), reports.end(), [](const DeleteReport &r) {
-        return r.result == DeleteResult::Deleted || r.result == DeleteResult::WouldDelete;
+        return r.result == DeleteResult::Deleted || r.result == DeleteResult::WouldDelete
+            || r.result == DeleteResult::Kept;
     });
 }
 

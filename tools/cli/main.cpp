@@ -12,6 +12,7 @@
 #include "row_writers.h"
 
 #include <ansi/ansi_code_page.h>
+#include <keptsites/kept_sites_file.h>
 #include <urlcache/store/url_cache_store.h>
 
 #include <QDir>
@@ -78,6 +79,30 @@ QString otherHome(const QString &dir, urlcache::HomeContext &home)
     return {};
 }
 
+// The kept-sites list of this run: the user's own, the one named with
+// --kept-sites, or none. Lines that name no site are reported and left out;
+// a list that cannot be read sets `problem`.
+keptsites::KeptSites readKeptSites(const Options &options, QString *problem)
+{
+    if (options.noKeptSites)
+        return {};
+    const QString path = options.keptSites.value_or(keptsites::defaultListPath());
+    // The user's own list may be missing (no site is kept); a list named on the command line may not.
+    const keptsites::LoadedList list = keptsites::loadList(path, !options.keptSites);
+    if (list.isDamaged()) {
+        *problem = QStringLiteral("the kept-sites list %1 cannot be read: %2").arg(path, list.error);
+        return {};
+    }
+    for (const keptsites::LineProblem &line : list.problems)
+        say(stderr, QStringLiteral("quillet-cache: %1, %2; the line is ignored").arg(path, line.describe()));
+    return list.sites;
+}
+
+QString keptTally(int kept)
+{
+    return kept > 0 ? QStringLiteral(", %1 kept").arg(kept) : QString();
+}
+
 int list(const Options &options)
 {
     // The one place the home is chosen: everything below reads it from here.
@@ -91,6 +116,14 @@ int list(const Options &options)
         const QString problem = filter.compile(*options.find, options.matchWholeString, options.caseSensitive);
         if (!problem.isEmpty())
             return usageError(QStringLiteral("invalid pattern \"%1\": %2").arg(*options.find, problem));
+    }
+    // Deleting spares the kept sites, and JSON rows say which those are.
+    keptsites::KeptSites kept;
+    if (options.remove || options.format == OutputFormat::Json) {
+        QString problem;
+        kept = readKeptSites(options, &problem);
+        if (!problem.isEmpty())
+            return failure(options.remove ? problem + QStringLiteral("; nothing was deleted") : problem);
     }
 
     // The control lists from this store: the home's stores, watched.
@@ -106,7 +139,7 @@ int list(const Options &options)
         return failure(QStringLiteral("the control did not take its type properties"));
 
     OutputSink out(stdout);
-    const std::unique_ptr<RowWriter> writer = makeRowWriter(options.format, out, plat::systemAnsiCodePage());
+    const std::unique_ptr<RowWriter> writer = makeRowWriter(options.format, out, plat::systemAnsiCodePage(), &kept);
     DeletionPlan plan;
     ProgressLine progress(stderr);
     ListingSettings settings;
@@ -133,21 +166,22 @@ int list(const Options &options)
         return kExitOk;
     }
 
-    const std::vector<DeleteReport> reports = plan.run(control, *store, options.dryRun);
+    const std::vector<DeleteReport> reports = plan.run(control, *store, options.dryRun, kept);
     if (!writeDeleteReports(reports, options.format, out))
         return failure(QStringLiteral("the output could not be written"));
-    int tally[5] = {};
+    int tally[6] = {};
     for (const DeleteReport &report : reports)
         ++tally[static_cast<int>(report.result)];
     say(stderr,
-        options.dryRun ? QStringLiteral("%1 addresses would be deleted, %2 skipped")
-                             .arg(tally[static_cast<int>(DeleteResult::WouldDelete)])
-                             .arg(tally[static_cast<int>(DeleteResult::Skipped)])
-                       : QStringLiteral("%1 deleted, %2 refused (browser running), %3 failed, %4 skipped")
-                             .arg(tally[static_cast<int>(DeleteResult::Deleted)])
-                             .arg(tally[static_cast<int>(DeleteResult::Refused)])
-                             .arg(tally[static_cast<int>(DeleteResult::Failed)])
-                             .arg(tally[static_cast<int>(DeleteResult::Skipped)]));
+        (options.dryRun ? QStringLiteral("%1 addresses would be deleted, %2 skipped")
+                              .arg(tally[static_cast<int>(DeleteResult::WouldDelete)])
+                              .arg(tally[static_cast<int>(DeleteResult::Skipped)])
+                        : QStringLiteral("%1 deleted, %2 refused (browser running), %3 failed, %4 skipped")
+                              .arg(tally[static_cast<int>(DeleteResult::Deleted)])
+                              .arg(tally[static_cast<int>(DeleteResult::Refused)])
+                              .arg(tally[static_cast<int>(DeleteResult::Failed)])
+                              .arg(tally[static_cast<int>(DeleteResult::Skipped)]))
+            + keptTally(tally[static_cast<int>(DeleteResult::Kept)]));
     return allDone(reports) ? kExitOk : kExitIncomplete;
 }
 

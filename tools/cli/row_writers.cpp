@@ -3,6 +3,7 @@
 #include "escaping.h"
 
 #include <ansi/ansi_code_page.h>
+#include <keptsites/kept_sites.h>
 #include <rows/cache_csv.h>
 #include <urlcache/api/url_cache_api.h>
 
@@ -155,11 +156,12 @@ const char *entryKind(std::uint32_t type)
 }
 
 // One object a line: the seven texts under the Find window's column keys,
-// then the entry's own values.
+// then the entry's own values, then whether a deletion would keep it.
 class JsonRowWriter final : public RowWriter {
 public:
-    explicit JsonRowWriter(OutputSink &sink)
+    JsonRowWriter(OutputSink &sink, const keptsites::KeptSites *kept)
         : m_sink(sink)
+        , m_kept(kept)
     {
         m_line.reserve(1024);
     }
@@ -207,25 +209,36 @@ public:
                       "\"application\":null,\"profile\":null,\"localPath\":";
             appendJsonString(m_line, row.localPath);
         }
-        m_line += "}\n";
+        m_line += isKept(row) ? ",\"kept\":true}\n" : ",\"kept\":false}\n";
         m_sink.write(m_line);
     }
     bool finish() override { return m_sink.flush(); }
 
 private:
+    bool isKept(const ListedRow &row) const
+    {
+        if (m_kept == nullptr || m_kept->isEmpty())
+            return false;
+        if (row.entry != nullptr)
+            return m_kept->keepsAddress(std::string_view(row.entry->entry.url));
+        return m_kept->keepsAddress(QAnyStringView(row.texts[rows::InternetAddress]));
+    }
+
     OutputSink &m_sink;
+    const keptsites::KeptSites *m_kept;
     std::string m_line;
 };
 
 } // namespace
 
-std::unique_ptr<RowWriter> makeRowWriter(OutputFormat format, OutputSink &sink, const plat::AnsiCodePage &codePage)
+std::unique_ptr<RowWriter> makeRowWriter(
+    OutputFormat format, OutputSink &sink, const plat::AnsiCodePage &codePage, const keptsites::KeptSites *kept)
 {
     switch (format) {
     case OutputFormat::Csv:
         return std::make_unique<CsvRowWriter>(sink, codePage);
     case OutputFormat::Json:
-        return std::make_unique<JsonRowWriter>(sink);
+        return std::make_unique<JsonRowWriter>(sink, kept);
     case OutputFormat::Text:
         break;
     }

@@ -11,6 +11,9 @@
 namespace plat {
 class AnsiCodePage;
 }
+namespace quillet::keptsites {
+class KeptSites;
+}
 
 namespace quillet::cli {
 
@@ -25,7 +28,9 @@ public:
 };
 
 // Text and CSV are in `codePage` (the system's one for the command line);
-// JSON is UTF-8, as JSON is.
-std::unique_ptr<RowWriter> makeRowWriter(OutputFormat format, OutputSink &sink, const plat::AnsiCodePage &codePage);
+// JSON is UTF-8, as JSON is, and says of each row whether `kept` keeps it
+// (false for every row without a list).
+std::unique_ptr<RowWriter> makeRowWriter(OutputFormat format, OutputSink &sink, const plat::AnsiCodePage &codePage,
+    const keptsites::KeptSites *kept = nullptr);
 
 } // namespace quillet::cli

@@ -1,0 +1,309 @@
+// Deleting with a kept-sites list, through the real windows and the real
+// control over a home with a Chromium, a Firefox and an Epiphany profile
+// written by the generators: the entries of kept sites stay, in every store,
+// and the status bar says how many did. The Kept Sites dialog edits the list
+// the next deletion reads.
+
+#include "cache_list_model.h"
+#include "deletion_notice.h"
+#include "frmFind.h"
+#include "frmKeptSites.h"
+#include "frmMain.h"
+#include "simple_status_bar.h"
+
+#include "modal_driver.h"
+#include "temp_home.h"
+#include "tree_digest.h"
+
+#include <chromium_writer/profile_generator.h>
+#include <firefox_writer/profile_generator.h>
+#include <quillet/nimbrel.h>
+#include <webkit_writer/profile_generator.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSet>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include <memory>
+
+using quillet::test_support::ScopedHome;
+using quillet::test_support::TempTree;
+using quillet::test_support::treeDigest;
+using quillet::viewer::CacheListModel;
+using quillet::viewer::frmFind;
+using quillet::viewer::frmKeptSites;
+using quillet::viewer::frmMain;
+namespace com = quillet::com;
+namespace nimbrel = quillet::nimbrel;
+
+namespace {
+
+// One row as the list shows it: the address and the entry's file.
+using Row = std::pair<QString, QString>;
+
+// shop.example is one of the generated Chromium sites; site1.example is a
+// Firefox and an Epiphany one. Each has cached content, cookies and visited
+// addresses in its browser.
+struct ThreeEngineHome {
+    ThreeEngineHome()
+    {
+        quillet::writer::ProfileOptions chromium;
+        chromium.home = tree.root();
+        chromium.cacheEntries = 24;
+        chromium.cookies = 8;
+        chromium.historyUrls = 10;
+        quillet::writer::generateChromiumProfile(chromium);
+        quillet::firefoxwriter::GeneratedCounts firefox;
+        firefox.cacheEntries = 8;
+        firefox.places = 6;
+        firefox.cookies = 6;
+        quillet::firefoxwriter::generateFirefoxProfile(tree.root(), firefox);
+        quillet::webkitwriter::ProfileOptions webkit;
+        webkit.home = tree.root();
+        webkit.records = 8;
+        webkit.cookies = 6;
+        webkit.historyUrls = 6;
+        quillet::webkitwriter::generateWebKitProfile(webkit);
+        scoped = std::make_unique<ScopedHome>(tree.root());
+    }
+    void writeList(const std::string &text) const { tree.write(".config/quillet/kept-sites", text); }
+    QString listPath() const { return QString::fromStdString(tree.path(".config/quillet/kept-sites")); }
+
+    TempTree tree;
+    std::unique_ptr<ScopedHome> scoped;
+};
+
+QAction *action(const QWidget &window, const char *name)
+{
+    return window.findChild<QAction *>(QString::fromLatin1(name));
+}
+
+// Every kind of entry: with no type chosen the control lists the store's default set.
+void listEveryKind(frmMain &window)
+{
+    for (const com::DispId id : { nimbrel::DISPID_EditedEntry, nimbrel::DISPID_OfflineEntry,
+             nimbrel::DISPID_OnlineEntry, nimbrel::DISPID_StickyEntry, nimbrel::DISPID_SparseEntry,
+             nimbrel::DISPID_Cookies, nimbrel::DISPID_VisitedHistory }) {
+        com::Variant off = com::Variant::fromBool(com::VARIANT_FALSE);
+        window.Nimbrel1()->Invoke(id, com::InvokeKind::PropertyPut, std::span(&off, 1), nullptr);
+    }
+    window.GetCache();
+}
+
+QSet<Row> rows(const CacheListModel &list)
+{
+    QSet<Row> all;
+    for (int row = 0; row < list.rowCount(); ++row)
+        all.insert({ list.text(row, CacheListModel::InternetAddress), list.localPath(row) });
+    return all;
+}
+
+// The generated addresses name their host plainly, and no other site's name holds these.
+QSet<Row> rowsOfSites(const QSet<Row> &all, const QStringList &hosts)
+{
+    QSet<Row> found;
+    for (const Row &row : all) {
+        for (const QString &host : hosts) {
+            if (row.first.contains(host))
+                found.insert(row);
+        }
+    }
+    return found;
+}
+
+// "chromium cookies", "epiphany cache", ...: which store a row comes from.
+QSet<QString> stores(const QSet<Row> &rowSet)
+{
+    QSet<QString> names;
+    for (const auto &[address, path] : rowSet) {
+        const QString engine = path.contains(QLatin1String("/chromium/"))
+            ? QStringLiteral("chromium")
+            : (path.contains(QLatin1String("mozilla")) ? QStringLiteral("firefox") : QStringLiteral("epiphany"));
+        const QString kind = address.startsWith(QLatin1String("Cookie:"))
+            ? QStringLiteral("cookies")
+            : (address.startsWith(QLatin1String("Visited: ")) ? QStringLiteral("history") : QStringLiteral("cache"));
+        names.insert(engine + u' ' + kind);
+    }
+    return names;
+}
+
+void selectAllAndDelete(frmMain &window)
+{
+    if (!window.AllSelected())
+        action(window, "mnuEditSelectAll")->trigger();
+    action(window, "mnuFileDeleteCache")->trigger();
+}
+
+QString nameToolTip(const CacheListModel &list, int row)
+{
+    return list.data(list.index(row, CacheListModel::Name), Qt::ToolTipRole).toString();
+}
+
+} // namespace
+
+class KeptSitesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void selectAllAndDeleteLeavesExactlyTheKeptSitesInEveryStore()
+    {
+        ThreeEngineHome home;
+        home.writeList("# stay logged in\nshop.example\nsite1.example\n");
+        frmMain window;
+        window.show();
+        listEveryKind(window);
+        const QSet<Row> before = rows(*window.cacheList());
+        const QSet<Row> kept = rowsOfSites(before, { "shop.example", "site1.example" });
+        QCOMPARE(stores(kept),
+            (QSet<QString> { "chromium cache", "chromium cookies", "chromium history", "firefox cache",
+                "firefox cookies", "firefox history", "epiphany cache", "epiphany cookies", "epiphany history" }));
+        QVERIFY(before.size() > kept.size() + 20);
+
+        // The Name tooltip tells a kept row from the others.
+        for (int row = 0; row < window.cacheList()->rowCount(); ++row) {
+            const bool isKept = kept.contains(
+                { window.cacheList()->text(row, CacheListModel::InternetAddress), window.cacheList()->localPath(row) });
+            const QString tip = nameToolTip(*window.cacheList(), row);
+            QVERIFY(tip.startsWith(window.cacheList()->localPath(row)));
+            QCOMPARE(tip.contains(CacheListModel::keptToolTip()), isKept);
+        }
+
+        selectAllAndDelete(window);
+        QCOMPARE(rows(*window.cacheList()), kept);
+        QCOMPARE(window.StatusBar()->simpleText(),
+            QStringLiteral("%1 cached items. %1 entries of kept sites were not deleted.").arg(kept.size()));
+
+        // Read again from the files: the stores themselves hold exactly those.
+        frmMain fresh;
+        listEveryKind(fresh);
+        QCOMPARE(rows(*fresh.cacheList()), kept);
+    }
+
+    void findWindowLeavesTheKeptSitesAndTheMainWindowSaysHowMany()
+    {
+        ThreeEngineHome home;
+        home.writeList("site1.example\n");
+        frmMain window;
+        window.show();
+        listEveryKind(window);
+        const QSet<Row> before = rows(*window.cacheList());
+        const QSet<Row> kept = rowsOfSites(before, { "site1.example" });
+        const QSet<Row> found = rowsOfSites(before, { "site" });
+        QVERIFY(found.size() > kept.size());
+
+        int keptInResults = -1;
+        ModalDriver<frmFind> driver([&](frmFind &find) {
+            find.txtSearchString()->setText(QStringLiteral("https://site"));
+            QTest::mouseClick(find.cmdFind(), Qt::LeftButton);
+            action(find, "mnuEditSelectAll")->trigger();
+            action(find, "mnuEditDelete")->trigger();
+            // The kept rows stay among the results, no longer selected.
+            keptInResults = find.results()->rowCount();
+            QCOMPARE(find.lvwResults()->selectionModel()->selectedRows().size(), 0);
+            QVERIFY(find.StatusBar()->simpleText().contains(QLatin1String("of kept sites were not deleted")));
+            action(find, "mnuOptionsClose")->trigger();
+        });
+        window.FindFiles();
+        QCOMPARE(driver.seen(), 1);
+
+        const QSet<Row> foundAndKept = rowsOfSites(kept, { "https://site" });
+        QCOMPARE(keptInResults, static_cast<int>(foundAndKept.size()));
+        QVERIFY(keptInResults > 0);
+        QCOMPARE(rows(*window.cacheList()), before - rowsOfSites(before, { "https://site" }) + foundAndKept);
+        QCOMPARE(window.StatusBar()->simpleText(),
+            QStringLiteral("%1 cached items. %2 entries of kept sites were not deleted.")
+                .arg(window.cacheList()->rowCount())
+                .arg(keptInResults));
+    }
+
+    void keptSitesDialogEditsTheListAndTheNextDeletionUsesIt()
+    {
+        ThreeEngineHome home;
+        home.writeList("shop.example\n# work\nco.uk\n");
+        frmMain window;
+        window.show();
+        listEveryKind(window);
+        const QSet<Row> before = rows(*window.cacheList());
+
+        ModalDriver<frmKeptSites> driver([&](frmKeptSites &dialog) {
+            QCOMPARE(dialog.lines(), (QStringList { "shop.example", "# work", "co.uk" }));
+            QVERIFY(dialog.lblProblems()->text().contains(QLatin1String("Line 3: \"co.uk\" is a public suffix")));
+            // Remove shop.example, add site1.example by typing it.
+            dialog.lstSites()->setCurrentRow(0);
+            QTest::mouseClick(dialog.cmdRemove(), Qt::LeftButton);
+            QTest::mouseClick(dialog.cmdAdd(), Qt::LeftButton);
+            auto *editor = dialog.lstSites()->findChild<QLineEdit *>();
+            QVERIFY(editor != nullptr);
+            QTest::keyClicks(editor, QStringLiteral("site1.example"));
+            QTest::keyClick(editor, Qt::Key_Return); // the view takes the text at its next event turn
+            QTRY_COMPARE(dialog.lines(), (QStringList { "# work", "co.uk", "site1.example" }));
+            QTest::mouseClick(dialog.cmdOK(), Qt::LeftButton);
+        });
+        action(window, "mnuOptionsKeptSites")->trigger();
+        QCOMPARE(driver.seen(), 1);
+
+        QFile file(home.listPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("# work\nco.uk\nsite1.example\n"));
+        // The tooltips follow the new list at once.
+        for (int row = 0; row < window.cacheList()->rowCount(); ++row)
+            QCOMPARE(nameToolTip(*window.cacheList(), row).contains(CacheListModel::keptToolTip()),
+                window.cacheList()
+                    ->text(row, CacheListModel::InternetAddress)
+                    .contains(QLatin1String("site1.example")));
+
+        selectAllAndDelete(window);
+        const QSet<Row> kept = rowsOfSites(before, { "site1.example" });
+        QCOMPARE(rows(*window.cacheList()), kept);
+        QCOMPARE(window.StatusBar()->simpleText(),
+            QStringLiteral("%1 cached items. %1 entries of kept sites were not deleted. Line 2 of the kept-sites "
+                           "list names no site and was ignored.")
+                .arg(kept.size()));
+    }
+
+    void aListThatCannotBeReadDeletesNothing()
+    {
+        ThreeEngineHome home;
+        home.tree.makeFolder(".config/quillet/kept-sites"); // a folder in the file's place
+        frmMain window;
+        window.show();
+        listEveryKind(window);
+        const QSet<Row> before = rows(*window.cacheList());
+        const auto digest = treeDigest(home.tree.root());
+
+        QString message;
+        ModalDriver<QMessageBox> driver([&](QMessageBox &box) {
+            message = box.text();
+            box.accept();
+        });
+        selectAllAndDelete(window);
+        QCOMPARE(driver.seen(), 1);
+        QVERIFY2(message.startsWith(QLatin1String("Nothing was deleted: the kept-sites list")), qPrintable(message));
+        QVERIFY2(message.contains(QLatin1String("it is a folder")), qPrintable(message));
+        QCOMPARE(rows(*window.cacheList()), before);
+        QVERIFY(treeDigest(home.tree.root()) == digest);
+
+        // The dialog shows the list as unreadable and cannot overwrite it.
+        ModalDriver<frmKeptSites> dialogDriver([&](frmKeptSites &dialog) {
+            QVERIFY(!dialog.cmdOK()->isEnabled());
+            QVERIFY(dialog.lblProblems()->text().contains(QLatin1String("cannot be read")));
+            dialog.reject();
+        });
+        action(window, "mnuOptionsKeptSites")->trigger();
+        QCOMPARE(dialogDriver.seen(), 1);
+        QVERIFY(QFileInfo(home.listPath()).isDir());
+    }
+};
+
+QTEST_MAIN(KeptSitesTest)
+#include "tst_kept_sites.moc"
