@@ -1,6 +1,7 @@
 // quillet-cache run as a user runs it, on homes written by the generators.
 
 #include "cli_home.h"
+#include "files.h"
 #include "tree_digest.h"
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QHostInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -394,6 +396,45 @@ TEST(CliHome, ReadsAReadOnlyHomeAndWritesNothingThere)
     EXPECT_EQ(inside.exitCode, 2);
     EXPECT_TRUE(inside.err.contains("lies inside it")) << inside.err.constData();
     QProcess::execute("chmod", { "-R", "u+w", home.path() });
+}
+
+// An administrator reading a user's home: every store of it is listed, judged
+// by its owner, nothing of it changes, and a link in it into the caller's
+// own home leads nowhere.
+TEST(CliHome, AnotherUsersHomeIsListedWholeAndNeverReachesTheCallersHome)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a home to another user needs root";
+    GeneratedHome theirs;
+    const CliRun own = theirs.run({ "--format", "json" });
+    const QList<QJsonObject> expected = jsonRows(own);
+    ASSERT_FALSE(expected.isEmpty());
+
+    // The caller's own home with a browser of its own; one of its profiles
+    // given to the other user as well, so only the caller's home keeps it out.
+    GeneratedHome mine;
+    ASSERT_EQ(QProcess::execute("cp", { "-a", mine.chromiumUserData(), mine.path() + "/.config/given" }), 0);
+    quillet::test_support::giveToNobody((mine.path() + "/.config/given").toStdString());
+    ASSERT_EQ(symlink(mine.chromiumUserData().toLocal8Bit().constData(),
+                  (theirs.path() + "/.config/vivaldi").toLocal8Bit().constData()),
+        0);
+    ASSERT_EQ(symlink((mine.path() + "/.config/given").toLocal8Bit().constData(),
+                  (theirs.path() + "/.config/google-chrome").toLocal8Bit().constData()),
+        0);
+    quillet::test_support::giveToNobody(theirs.path().toStdString());
+    const auto theirDigest = treeDigest(theirs.path().toStdString());
+    const auto myDigest = treeDigest(mine.path().toStdString());
+
+    const CliRun run = runCli({ "--home", theirs.path(), "--format", "json" }, mine.path(), theirs.temp());
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    const QList<QJsonObject> rows = jsonRows(run);
+    EXPECT_EQ(rows.size(), expected.size());
+    EXPECT_EQ(urls(rows), urls(expected));
+    for (const QJsonObject &row : rows)
+        EXPECT_TRUE(row.value("localPath").toString().startsWith(theirs.path() + u'/'))
+            << row.value("localPath").toString().toStdString();
+    EXPECT_EQ(treeDigest(theirs.path().toStdString()), theirDigest);
+    EXPECT_EQ(treeDigest(mine.path().toStdString()), myDigest);
 }
 
 TEST(CliHome, ReadsAHomeOnAReadOnlyBindMount)

@@ -10,10 +10,12 @@
 
 namespace quillet::test_support {
 
-// A child process that opens one file and keeps it open until told to end.
+// A child process that opens one file and keeps it open until told to end;
+// with `user`, it then runs as that user (a process of the home's owner, seen
+// by root).
 class FileHolder {
 public:
-    explicit FileHolder(const std::string &path)
+    explicit FileHolder(const std::string &path, uid_t user = static_cast<uid_t>(-1))
     {
         int ready[2];
         if (::pipe(ready) != 0 || ::pipe(m_quit) != 0)
@@ -21,7 +23,8 @@ public:
         m_pid = ::fork();
         if (m_pid == 0) {
             const int fd = ::open(path.c_str(), O_RDONLY);
-            char byte = fd >= 0 ? 'y' : 'n';
+            const bool became = user == static_cast<uid_t>(-1) || ::setuid(user) == 0;
+            char byte = fd >= 0 && became ? 'y' : 'n';
             (void)::write(ready[1], &byte, 1);
             (void)::read(m_quit[0], &byte, 1);
             ::_exit(0);

@@ -1,6 +1,6 @@
 #include "simple_index_update.h"
 
-#include "../kit/file_io.h"
+#include "../kit/replace_file.h"
 #include "../kit/unique_fd.h"
 #include "../source/address_map.h"
 #include "chromium_time.h"
@@ -45,19 +45,12 @@ IndexUpdate dropFromSimpleIndex(
         return IndexUpdate::LeftStale;
     index->cacheLastModified = micros1601FromNanos(mtimeNow);
 
-    // O_EXCL with O_NOFOLLOW: never write through a link or into a file
-    // someone else put there (the browser leaves none behind when it closes).
-    const UniqueFd temp(
-        ::openat(indexDir.get(), kTempName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (temp.get() < 0)
-        return IndexUpdate::LeftStale;
+    // The browser's own name for the file it writes first; it leaves none
+    // behind when it closes, and one that is there makes this step fail.
     const std::vector<std::uint8_t> bytes = serializeSimpleIndex(*index);
-    if (!writeFully(temp.get(), std::as_bytes(std::span(bytes))) || ::fsync(temp.get()) != 0
-        || ::renameat(indexDir.get(), kTempName, indexDir.get(), kIndexName) != 0) {
-        ::unlinkat(indexDir.get(), kTempName, 0);
-        return IndexUpdate::LeftStale;
-    }
-    return IndexUpdate::Updated;
+    return replaceFileAt(indexDir.get(), kIndexName, std::as_bytes(std::span(bytes)), kTempName)
+        ? IndexUpdate::Updated
+        : IndexUpdate::LeftStale;
 }
 
 } // namespace quillet::urlcache::chromium

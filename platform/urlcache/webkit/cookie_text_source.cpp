@@ -2,6 +2,7 @@
 
 #include "../kit/byte_source.h"
 #include "../kit/file_io.h"
+#include "../kit/replace_file.h"
 #include "../kit/safe_delete.h"
 #include "../source/entry_types.h"
 #include "application_guard.h"
@@ -33,7 +34,7 @@ std::string addressOf(const TextCookie &cookie)
 
 // The file's bytes, read without following a link; nothing when it is missing,
 // not a regular file or implausibly large.
-std::optional<std::string> readJar(const SafeFolder &folder, const std::string &name, struct stat *info = nullptr)
+std::optional<std::string> readJar(const SafeFolder &folder, const std::string &name)
 {
     if (!folder.isOpen())
         return std::nullopt;
@@ -42,8 +43,6 @@ std::optional<std::string> readJar(const SafeFolder &folder, const std::string &
         return std::nullopt;
     std::string bytes(static_cast<std::size_t>(file.size()), '\0');
     if (!file.read(0, std::span(reinterpret_cast<std::uint8_t *>(bytes.data()), bytes.size())))
-        return std::nullopt;
-    if (info != nullptr && ::fstatat(folder.descriptor(), name.c_str(), info, AT_SYMLINK_NOFOLLOW) != 0)
         return std::nullopt;
     return bytes;
 }
@@ -108,26 +107,6 @@ std::string temporaryName(const std::string &name)
     return "." + name + ".quillet-" + std::to_string(::getpid()) + "-" + std::to_string(ticks);
 }
 
-// Writes `text` to a new file in the folder and puts it in place of `name`
-// with one rename, so that a reader sees the old file or the new one whole.
-bool replaceFile(const SafeFolder &folder, const std::string &name, std::string_view text, mode_t mode)
-{
-    const std::string temporary = temporaryName(name);
-    const int fd
-        = ::openat(folder.descriptor(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    UniqueFd file(fd);
-    const bool written
-        = ::fchmod(fd, mode & 07777) == 0 && writeFully(fd, std::as_bytes(std::span(text))) && ::fsync(fd) == 0;
-    file.reset();
-    if (!written || ::renameat(folder.descriptor(), temporary.c_str(), folder.descriptor(), name.c_str()) != 0) {
-        ::unlinkat(folder.descriptor(), temporary.c_str(), 0);
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 std::optional<TextCookie> parseCookieLine(std::string_view line)
@@ -183,8 +162,7 @@ std::unique_ptr<EntryCursor> CookieTextSource::openCursor()
 DeleteOutcome CookieTextSource::deleteEntries(std::string_view url)
 {
     const SafeFolder folder(m_home, m_folder);
-    struct stat info { };
-    const std::optional<std::string> text = readJar(folder, m_fileName, &info);
+    const std::optional<std::string> text = readJar(folder, m_fileName);
     if (!text)
         return DeleteOutcome::NotFound;
     std::string kept;
@@ -201,7 +179,9 @@ DeleteOutcome CookieTextSource::deleteEntries(std::string_view url)
         return DeleteOutcome::NotFound;
     if (applicationRuns(m_home, m_applicationFolders))
         return DeleteOutcome::InUse;
-    return replaceFile(folder, m_fileName, kept, info.st_mode) ? DeleteOutcome::Deleted : DeleteOutcome::Failed;
+    return replaceFileAt(folder.descriptor(), m_fileName, std::as_bytes(std::span(kept)), temporaryName(m_fileName))
+        ? DeleteOutcome::Deleted
+        : DeleteOutcome::Failed;
 }
 
 } // namespace quillet::urlcache::webkit

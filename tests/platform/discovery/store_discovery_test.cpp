@@ -458,4 +458,28 @@ TEST(LocklessStore, IsNeverChangedWhileAnotherProcessHoldsItsFiles)
     EXPECT_NE(treeDigest(home.path()), before);
 }
 
+// Root examining a user's home asks about the processes of the home's owner:
+// the user's application that holds its store open keeps it unchanged.
+TEST(LocklessStore, AsRootOnAnotherUsersHomeTheOwnersProcessesCount)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a home to another user needs root";
+    TempHome home;
+    ChromiumProfileFixture partition(home.path() + "/.config", home.path() + "/.cache", "SomeChat", "Partitions/main");
+    writeCookie(partition.cookiesPath(), "127.0.0.1", "session");
+    giveToNobody(home.path());
+    quillet::urlcache::installUrlCacheStore(std::make_shared<quillet::urlcache::HomeStore>());
+    ASSERT_NE(findListed(listUrlCache(), "Cookie:session@127.0.0.1/"), nullptr);
+
+    const auto before = treeDigest(home.path());
+    {
+        FileHolder running(partition.cookiesPath(), nobodyUid());
+        ASSERT_TRUE(running.opened());
+        EXPECT_FALSE(deleteEntry("Cookie:session@127.0.0.1/"));
+        EXPECT_EQ(plat::GetLastError(), plat::ERROR_SHARING_VIOLATION);
+        EXPECT_EQ(treeDigest(home.path()), before);
+    }
+    EXPECT_TRUE(deleteEntry("Cookie:session@127.0.0.1/"));
+}
+
 } // namespace

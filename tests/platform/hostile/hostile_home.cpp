@@ -136,18 +136,4 @@ void HostileHome::moveFirefoxProfileTo(const std::string &folder) const
         giveToNobody(target);
 }
 
-void giveToNobody(const std::string &path)
-{
-    const passwd *nobody = ::getpwnam("nobody");
-    check(nobody != nullptr, "no user nobody");
-    const auto give = [&](const fs::path &p) {
-        check(::lchown(p.c_str(), nobody->pw_uid, nobody->pw_gid) == 0, "chown " + p.string());
-    };
-    give(path);
-    if (fs::is_directory(fs::symlink_status(path))) {
-        for (const fs::directory_entry &item : fs::recursive_directory_iterator(path))
-            give(item.path());
-    }
-}
-
 } // namespace quillet::test_support

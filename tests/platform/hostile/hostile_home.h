@@ -5,6 +5,7 @@
 // files (owned by `nobody`). Cases then make the home hostile one way each.
 
 #include "chromium_fixture.h"
+#include "files.h"
 #include "temp_home.h"
 
 #include <QTemporaryDir>
@@ -56,8 +57,5 @@ private:
     std::string m_foreign;
     ChromiumProfileFixture m_chromium;
 };
-
-// Gives `path` and everything under it to the user nobody.
-void giveToNobody(const std::string &path);
 
 } // namespace quillet::test_support

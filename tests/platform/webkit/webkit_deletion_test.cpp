@@ -4,6 +4,7 @@
 
 #include "api_walk.h"
 #include "file_holder.h"
+#include "files.h"
 #include "snapshot_watch.h"
 #include "sqlite_query.h"
 #include "temp_home.h"
@@ -146,6 +147,32 @@ TEST(WebKitDeletion, CookieTextLineRewrittenInPlace)
     ASSERT_EQ(::stat(jar.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(treeDigest(home.path(".surf")).size(), 1u) << "no temporary file left";
+}
+
+// Root deleting a cookie in a user's jar leaves the jar the user's, with its
+// mode, so the user's browser reads it as before.
+TEST(WebKitDeletion, ARewrittenJarKeepsItsOwnerAndMode)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a jar to another user needs root";
+    WebKitHome home;
+    const std::string jar = home.path(".surf/cookies.txt");
+    home.tree().write(".surf/cookies.txt", "# Netscape HTTP Cookie File\n");
+    writer::writeCookieText(
+        jar, { { "a", "1", "127.0.0.1", "/", kStored }, { "gone", "2", "127.0.0.1", "/", kStored } });
+    giveToNobody(home.root());
+    ASSERT_EQ(::chmod(jar.c_str(), 0640), 0);
+    struct stat before { };
+    ASSERT_EQ(::stat(jar.c_str(), &before), 0);
+
+    const ScopedHome scoped(home.root());
+    EXPECT_TRUE(deleteUrlCacheEntry("Cookie:gone@127.0.0.1/").ok);
+    struct stat after { };
+    ASSERT_EQ(::stat(jar.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "rewritten, not changed in place";
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
 }
 
 TEST(WebKitDeletion, LinksAreNeverFollowed)
