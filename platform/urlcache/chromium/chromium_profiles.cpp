@@ -2,6 +2,7 @@
 
 #include "../kit/file_io.h"
 #include "../kit/folder_entries.h"
+#include "../kit/paths.h"
 #include "../kit/safe_delete.h"
 #include "../kit/safe_open.h"
 #include "../kit/unique_fd.h"
@@ -57,12 +58,6 @@ std::vector<std::string> namesFromScan(const std::string &userDataDir)
 bool holdsRootProfile(const std::string &userDataDir)
 {
     return isRegularFilePath(userDataDir + "/Cookies") || isRegularFilePath(userDataDir + "/History");
-}
-
-bool isInside(const std::string &path, const std::string &folder)
-{
-    return !folder.empty() && path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0
-        && path[folder.size()] == '/';
 }
 
 } // namespace
@@ -144,7 +139,7 @@ std::string simpleCacheUnder(const std::string &folder)
 
 std::string chromiumCacheFolderOf(const HomePaths &paths, const std::string &profileDir)
 {
-    if (isInside(profileDir, paths.configHome) && !paths.cacheHome.empty()) {
+    if (profileDir != paths.configHome && isWithinFolder(profileDir, paths.configHome) && !paths.cacheHome.empty()) {
         std::string mirrored = simpleCacheUnder(paths.cacheHome + profileDir.substr(paths.configHome.size()));
         if (!mirrored.empty())
             return mirrored;

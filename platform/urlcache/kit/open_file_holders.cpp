@@ -1,6 +1,7 @@
 #include "open_file_holders.h"
 
 #include "folder_entries.h"
+#include "paths.h"
 #include "unique_fd.h"
 
 #include <dirent.h>
@@ -19,12 +20,6 @@ namespace quillet::urlcache {
 
 namespace {
 
-std::string resolved(const std::string &path)
-{
-    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-    return real ? std::string(real.get()) : std::string();
-}
-
 bool isPid(std::string_view name)
 {
     if (name.empty())
@@ -33,14 +28,6 @@ bool isPid(std::string_view name)
         if (c < '0' || c > '9')
             return false;
     return true;
-}
-
-// `path` is `root` itself or a path below it.
-bool within(std::string_view path, std::string_view root)
-{
-    if (path.substr(0, root.size()) != root)
-        return false;
-    return path.size() == root.size() || root == "/" || path[root.size()] == '/';
 }
 
 // Calls `visit` with the path of every file a process holds open, until it returns true.
@@ -90,7 +77,7 @@ std::vector<std::string> resolvedRoots(const std::vector<std::string> &paths)
 {
     std::vector<std::string> roots;
     for (const std::string &path : paths) {
-        std::string real = resolved(path);
+        std::string real = realPathOf(path);
         if (!real.empty())
             roots.push_back(std::move(real));
     }
@@ -106,7 +93,7 @@ bool heldOpenByOtherProcess(const std::vector<std::string> &paths, uid_t owner)
         return false;
     return anyOpenFileOfOthers(owner, [&](std::string_view open) {
         for (const std::string &root : roots) {
-            if (within(open, root))
+            if (isWithinFolder(open, root))
                 return true;
         }
         return false;
@@ -140,7 +127,7 @@ bool OpenFileTable::heldOpenByOtherProcess(const std::vector<std::string> &paths
     for (const std::string &root : roots) {
         const auto first = std::lower_bound(m_open.begin(), m_open.end(), root);
         for (auto it = first; it != m_open.end() && it->compare(0, root.size(), root) == 0; ++it) {
-            if (within(*it, root))
+            if (isWithinFolder(*it, root))
                 return true;
         }
     }

@@ -46,9 +46,15 @@ std::string realPathOf(const std::string &path)
     return real ? std::string(real.get()) : std::string();
 }
 
-bool isWithinFolder(const std::string &path, const std::string &root)
+std::string realPathOrSame(const std::string &path)
 {
-    if (root.empty() || path.compare(0, root.size(), root) != 0)
+    std::string real = realPathOf(path);
+    return real.empty() ? path : real;
+}
+
+bool isWithinFolder(std::string_view path, std::string_view root)
+{
+    if (root.empty() || !path.starts_with(root))
         return false;
     return path.size() == root.size() || root == "/" || path[root.size()] == '/';
 }

@@ -2,6 +2,8 @@
 
 #include "store_database.h"
 
+#include "../kit/paths.h"
+
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -17,12 +19,6 @@ std::optional<struct stat> statOf(const std::string &path)
     if (::stat(path.c_str(), &st) != 0)
         return std::nullopt;
     return st;
-}
-
-std::string realPathOrSame(const std::string &path)
-{
-    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-    return real ? std::string(real.get()) : path;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "../kit/clock.h"
 #include "../kit/file_io.h"
 #include "../kit/link_rule.h"
+#include "../kit/paths.h"
 #include "../kit/safe_open.h"
 #include "../kit/unique_fd.h"
 #include "snapshot_folder.h"
@@ -118,11 +119,7 @@ Result<std::unique_ptr<SqliteSnapshot>, SnapshotError> SqliteSnapshot::take(
 {
     // SQLite keeps the journal files beside the file that a link to the
     // database leads to, so that is where they are copied from.
-    std::string companionBase = databasePath;
-    if (char *real = ::realpath(databasePath.c_str(), nullptr)) {
-        companionBase = real;
-        std::free(real);
-    }
+    const std::string companionBase = realPathOrSame(databasePath);
     std::array<std::string, 1 + kCompanionSuffixes.size()> sources { databasePath };
     for (std::size_t i = 0; i < kCompanionSuffixes.size(); ++i)
         sources[i + 1] = companionBase + kCompanionSuffixes[i];

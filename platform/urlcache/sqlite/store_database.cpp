@@ -1,6 +1,7 @@
 #include "store_database.h"
 
 #include "../kit/link_rule.h"
+#include "../kit/paths.h"
 #include "../kit/safe_open.h"
 
 #include <fcntl.h>
@@ -37,12 +38,7 @@ std::optional<SqliteDatabase> openStoreDatabaseForChange(const HomeContext &home
     // write a change into a FIFO or a device planted there: each must be
     // absent or a regular file we may reach, or nothing is opened.
     // They sit beside the file that a link to the database leads to.
-    std::string base = path;
-    if (char *real = ::realpath(path.c_str(), nullptr)) {
-        base = real;
-        std::free(real);
-    }
-    if (!journalFilesAreSafe(home, base))
+    if (!journalFilesAreSafe(home, realPathOrSame(path)))
         return std::nullopt;
     Result<SqliteDatabase, int> database = SqliteDatabase::open(path, SqliteDatabase::Mode::ReadWrite);
     if (!database)
