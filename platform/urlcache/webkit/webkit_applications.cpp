@@ -3,11 +3,15 @@
 #include "../discovery/installation_bases.h"
 #include "../discovery/store_admission.h"
 #include "../kit/paths.h"
+#include "../kit/unique_fd.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <set>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace quillet::urlcache::webkit {
@@ -16,44 +20,81 @@ namespace {
 
 constexpr const char *kCacheFolder = "WebKitCache";
 
-// A store file is the application's own only when it is no link itself; the
-// folders above it may be links (a flatpak's data folder leading back home).
-bool isOwnFile(const std::string &path)
-{
-    struct stat st { };
-    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+// Looks for stores under the roots of the installations. Paths are looked up
+// relative to each root's descriptor, opened once: most programs under the
+// XDG folders are no WebKit applications, and a short relative lookup costs
+// the kernel far less than walking the whole path again for every probe.
+// Installations share folders (a snap's `common` seen as two homes, a
+// flatpak folder leading back home); a path looked at once needs no second
+// look, its store is admitted or not.
+class Prober {
+public:
+    explicit Prober(StoreAdmission &admission)
+        : m_admission(admission)
+    {
+    }
 
-// The real path of a store file, when it is there and was not admitted before.
-std::string admitFile(const std::string &path, StoreAdmission &admission)
-{
-    return isOwnFile(path) ? admission.admit(path) : std::string();
-}
+    // The real path of the folder `root/relative` when it is there and was
+    // not admitted before.
+    std::string admitFolder(const std::string &root, const std::string &relative)
+    {
+        struct stat st { };
+        return look(root, relative, 0, st) && S_ISDIR(st.st_mode) ? m_admission.admit(root + '/' + relative)
+                                                                  : std::string();
+    }
+    // The same for a file; a store file is the application's own only when it
+    // is no link itself (the folders above it may be links).
+    std::string admitFile(const std::string &root, const std::string &relative)
+    {
+        struct stat st { };
+        return look(root, relative, AT_SYMLINK_NOFOLLOW, st) && S_ISREG(st.st_mode)
+            ? m_admission.admit(root + '/' + relative)
+            : std::string();
+    }
 
-// The stores of one program with base folders `cacheBase` and `dataBase`
-// that no other program was given before.
-WebKitApplication applicationIn(const std::string &name, const std::string &program, const std::string &cacheBase,
-    const std::string &dataBase, StoreAdmission &admission)
+private:
+    bool look(const std::string &root, const std::string &relative, int flags, struct stat &st)
+    {
+        if (!m_looked.insert(root + '/' + relative).second)
+            return false;
+        auto found = m_roots.find(root);
+        if (found == m_roots.end())
+            found = m_roots.emplace(root, UniqueFd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC))).first;
+        return found->second.isValid() && ::fstatat(found->second.get(), relative.c_str(), &st, flags) == 0;
+    }
+
+    StoreAdmission &m_admission;
+    std::unordered_map<std::string, UniqueFd> m_roots;
+    std::unordered_set<std::string> m_looked;
+};
+
+// The stores of `program`, whose folders are `program` under `cacheRoot` and
+// `dataRoot`, that no other program was given before.
+WebKitApplication applicationIn(const std::string &name, const std::string &program, const std::string &cacheRoot,
+    const std::string &dataRoot, Prober &prober)
 {
     WebKitApplication application;
     application.name = name;
-    for (const std::string &base : { cacheBase, dataBase }) {
+    for (const std::string &root : { cacheRoot, dataRoot }) {
         // Some programs (Tauri's among them) put the cache in their data folder.
-        const std::string cache = base + '/' + kCacheFolder;
-        if (isFolderPath(cache)) {
-            std::string real = admission.admit(cache);
-            if (!real.empty())
-                application.caches.push_back(std::move(real));
-        }
+        if (std::string real = prober.admitFolder(root, program + '/' + kCacheFolder); !real.empty())
+            application.caches.push_back(std::move(real));
+    }
+    application.cookieDatabase
+        = prober.admitFile(dataRoot, program + (program == "luakit" ? "/cookies.db" : "/cookies.sqlite"));
+    application.epiphanyHistory = prober.admitFile(dataRoot, program + "/ephy-history.db");
+    if (program == "luakit")
+        application.luakitHistory = prober.admitFile(dataRoot, program + "/history.db");
+    return application;
+}
+
+// The folders whose open files tell that the application runs.
+void addFolders(WebKitApplication &application, const std::string &cacheBase, const std::string &dataBase)
+{
+    for (const std::string &base : { cacheBase, dataBase }) {
         if (isFolderPath(base))
             application.folders.push_back(base);
     }
-    application.cookieDatabase
-        = admitFile(dataBase + (program == "luakit" ? "/cookies.db" : "/cookies.sqlite"), admission);
-    application.epiphanyHistory = admitFile(dataBase + "/ephy-history.db", admission);
-    if (program == "luakit")
-        application.luakitHistory = admitFile(dataBase + "/history.db", admission);
-    return application;
 }
 
 bool holdsAnything(const WebKitApplication &application)
@@ -74,7 +115,7 @@ std::string installationPrefix(const AppBase &base)
 }
 
 // Every program under the XDG cache and data folders of one installation.
-void scanBase(const AppBase &base, StoreAdmission &admission, std::vector<WebKitApplication> &applications)
+void scanBase(const AppBase &base, Prober &prober, std::vector<WebKitApplication> &applications)
 {
     const std::string &cacheRoot = base.paths.cacheHome;
     const std::string &dataRoot = base.paths.dataHome;
@@ -87,21 +128,25 @@ void scanBase(const AppBase &base, StoreAdmission &admission, std::vector<WebKit
     }
     const std::string prefix = installationPrefix(base);
     for (const std::string &program : programs) {
-        WebKitApplication application
-            = applicationIn(prefix + program, program, cacheRoot + '/' + program, dataRoot + '/' + program, admission);
-        if (holdsAnything(application))
+        const std::string cacheBase = cacheRoot + '/' + program;
+        const std::string dataBase = dataRoot + '/' + program;
+        WebKitApplication application = applicationIn(prefix + program, program, cacheRoot, dataRoot, prober);
+        if (holdsAnything(application)) {
+            addFolders(application, cacheBase, dataBase);
             applications.push_back(std::move(application));
+        }
     }
 }
 
 // surf: its cache folder is both WebKit's cache and data folder; its cookies
 // are text in ~/.surf/cookies.txt.
-void addSurf(const AppBase &base, StoreAdmission &admission, std::vector<WebKitApplication> &applications)
+void addSurf(const AppBase &base, Prober &prober, std::vector<WebKitApplication> &applications)
 {
     const std::string surf = base.paths.home + "/.surf";
-    WebKitApplication application
-        = applicationIn(installationPrefix(base) + "surf", "surf", surf + "/cache", surf + "/cache", admission);
-    application.cookieText = admitFile(surf + "/cookies.txt", admission);
+    if (!isFolderPath(surf))
+        return;
+    WebKitApplication application = applicationIn(installationPrefix(base) + "surf", "cache", surf, surf, prober);
+    application.cookieText = prober.admitFile(surf, "cookies.txt");
     application.folders = { surf };
     if (holdsAnything(application))
         applications.push_back(std::move(application));
@@ -113,14 +158,16 @@ std::vector<WebKitApplication> findWebKitApplications(const HomeContext &home)
 {
     std::vector<WebKitApplication> applications;
     StoreAdmission admission(home);
-    // Bases that share their cache and data folders (a snap's `common` seen
-    // as two homes) are looked into once.
+    Prober prober(admission);
+    // Bases that share their folders (a snap's `common` seen as two homes)
+    // are looked into once.
     std::set<std::pair<std::string, std::string>> scanned;
+    std::set<std::string> homes;
     for (const AppBase &base : appBases(home)) {
         if (scanned.emplace(base.paths.cacheHome, base.paths.dataHome).second)
-            scanBase(base, admission, applications);
-        if (!base.paths.home.empty())
-            addSurf(base, admission, applications);
+            scanBase(base, prober, applications);
+        if (!base.paths.home.empty() && homes.insert(base.paths.home).second)
+            addSurf(base, prober, applications);
     }
     return applications;
 }
