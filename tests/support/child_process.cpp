@@ -74,6 +74,17 @@ ChildProcess::~ChildProcess()
     ::kill(-m_pid, SIGKILL);
 }
 
+bool ChildProcess::waitForGroup(std::chrono::milliseconds timeout) const
+{
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (m_pid > 0 && ::kill(-m_pid, 0) == 0) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
 void ChildProcess::signalGroup(int signal) const
 {
     if (m_pid > 0)

@@ -27,6 +27,9 @@ public:
     void signalGroup(int signal) const;
     // Waits for the main process to end; false on timeout. Gives its exit status.
     bool waitFor(std::chrono::milliseconds timeout, int *status = nullptr);
+    // Waits until no process of the group is left (helpers outlive the main
+    // process a moment, holding their files); false on timeout.
+    bool waitForGroup(std::chrono::milliseconds timeout) const;
 
 private:
     pid_t m_pid = -1;

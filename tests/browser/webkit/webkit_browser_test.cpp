@@ -236,6 +236,9 @@ TEST(WebKitBrowser, EpiphanyHistoryListedAndDeleted)
 
         epiphany.signalGroup(SIGTERM);
         ASSERT_TRUE(epiphany.waitFor(30s));
+        // Its web and network processes end a moment later; until then they
+        // hold the history open, and the application still counts as running.
+        epiphany.waitForGroup(10s);
     }
 
     const std::uint64_t now = fileTimeNow();
