@@ -1,5 +1,10 @@
 #include "chromium_app_stores.h"
 
+#include "../kit/unique_fd.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <string>
 
 namespace quillet::urlcache::chromium {
@@ -40,7 +45,21 @@ void addElectronStores(const AppBase &base, const std::vector<std::string> &conf
     std::vector<ChromiumProfile> &profiles)
 {
     const std::string &config = base.paths.configHome;
+    // Most folders of the config folder belong to no engine at all: a glance
+    // relative to the config folder, opened once, passes them over without
+    // walking their whole paths again for every file a store would hold.
+    const UniqueFd configFd(::open(config.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const auto mayHoldStore = [&](const std::string &application) {
+        struct stat st { };
+        for (const char *item : { "/Cookies", "/Cache", "/Partitions", "/Local State" }) {
+            if (::fstatat(configFd.get(), (application + item).c_str(), &st, 0) == 0)
+                return true;
+        }
+        return false;
+    };
     for (const std::string &application : configFolders) {
+        if (configFd.isValid() && !mayHoldStore(application))
+            continue;
         const std::string userDataDir = config + '/' + application;
         std::vector<std::string> names;
         if (isEngineStore(userDataDir))
