@@ -194,7 +194,7 @@ TEST(CliDelete, DryRunChangesNothingAndDeleteRemovesExactlyTheListedRows)
     EXPECT_EQ(listedUrls(home), before - chosen);
 }
 
-TEST(CliDelete, AnAddressAlsoHeldByRowsNotListedIsSkipped)
+TEST(CliDelete, ListedRowsAreDeletedInTheirOwnStoreOnly)
 {
     GeneratedHome home;
     // Firefox gets a cookie with the address of one of Chromium's.
@@ -204,15 +204,18 @@ TEST(CliDelete, AnAddressAlsoHeldByRowsNotListedIsSkipped)
     ASSERT_TRUE(before.contains(shared));
     const QSet<QString> firefoxCookies = listedUrls(home, { "--find", "cookies.sqlite", "--whole-string" });
     ASSERT_EQ(firefoxCookies.size(), 4);
+    const auto chromiumDigest = treeDigest(home.chromiumUserData().toStdString());
 
-    // Listing Firefox's cookies alone shows one of the two entries that hold it.
-    const CliRun run = home.run({ "--find", "cookies.sqlite", "--whole-string", "--delete" });
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(
-        run.out.contains("skipped       Cookie:c1@shop.example/  (1 more entries not listed hold this address)"))
-        << run.out.constData();
+    // Firefox's rows are listed, Chromium's entry of the same address is not: it stays.
+    const CliRun run = home.run({ "--find", "cookies.sqlite", "--whole-string", "--delete", "--format", "json" });
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    for (const QJsonObject &report : jsonRows(run)) {
+        EXPECT_EQ(report.value("result").toString(), QLatin1String("deleted"));
+        EXPECT_TRUE(report.value("file").toString().endsWith(QLatin1String("/cookies.sqlite")));
+    }
     EXPECT_EQ(listedUrls(home), before - firefoxCookies + QSet<QString> { shared });
-    EXPECT_EQ(listedUrls(home, { "--find", "cookies.sqlite", "--whole-string" }), QSet<QString> { shared });
+    EXPECT_TRUE(listedUrls(home, { "--find", "cookies.sqlite", "--whole-string" }).isEmpty());
+    EXPECT_EQ(treeDigest(home.chromiumUserData().toStdString()), chromiumDigest);
 }
 
 TEST(CliDelete, ARunningBrowsersProfileIsRefused)
