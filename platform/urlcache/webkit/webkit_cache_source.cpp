@@ -203,36 +203,45 @@ bool sameFile(const struct stat &a, const struct stat &b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Removes one record, its body link and, when no other record links to it
-// any more, the shared body.
-bool removeRecord(
+enum class Removal { Whole, Nothing, Part };
+
+// Removes one record's body link, then the shared body when no other record
+// links to it any more, and the record itself last: the record is what lists
+// the entry, so one that cannot all go stays listed and can be deleted again.
+// Stops at the first file that does not go.
+Removal removeRecord(
     const HomeContext &home, const ResourceFolder &folder, std::string_view name, const NetworkCacheRecord &record)
 {
     const auto gone = [](SafeDeleteResult result) {
         return result == SafeDeleteResult::Deleted || result == SafeDeleteResult::NotFound;
     };
-    if (!gone(folder.folder.removeFile(name)))
-        return false;
+    const auto removeRecordFile = [&](bool changedBefore) {
+        if (gone(folder.folder.removeFile(name)))
+            return Removal::Whole;
+        return changedBefore ? Removal::Part : Removal::Nothing;
+    };
     if (record.isBodyInline)
-        return true;
+        return removeRecordFile(false);
     const std::string link = std::string(name) + std::string(kBlobSuffix);
     struct stat linked { };
     // WebKit makes the body link a hard link; anything else there is not its
     // body and stays.
-    if (::fstatat(folder.folder.descriptor(), link.c_str(), &linked, AT_SYMLINK_NOFOLLOW) != 0
-        || !S_ISREG(linked.st_mode))
-        return true;
-    if (!gone(folder.folder.removeFile(link)))
-        return false;
+    const bool hasLink = ::fstatat(folder.folder.descriptor(), link.c_str(), &linked, AT_SYMLINK_NOFOLLOW) == 0;
+    if (hasLink && !S_ISREG(linked.st_mode))
+        return removeRecordFile(false);
+    if (hasLink && !gone(folder.folder.removeFile(link)))
+        return Removal::Nothing;
+    // Each record using the body holds one more link to it: a body of one
+    // link is used by none (also when an earlier deletion took this record's
+    // link but could not take the body).
     const SafeFolder blobs(home, folder.versionDir + "/Blobs");
     const std::string body = hexName(record.bodyHash);
     struct stat shared { };
-    if (!blobs.isOpen() || ::fstatat(blobs.descriptor(), body.c_str(), &shared, AT_SYMLINK_NOFOLLOW) != 0)
-        return true;
-    // Each record using the body holds one more link to it.
-    if (sameFile(shared, linked) && shared.st_nlink == 1)
-        return gone(blobs.removeFile(body));
-    return true;
+    if (blobs.isOpen() && ::fstatat(blobs.descriptor(), body.c_str(), &shared, AT_SYMLINK_NOFOLLOW) == 0
+        && S_ISREG(shared.st_mode) && (!hasLink || sameFile(shared, linked)) && shared.st_nlink == 1
+        && !gone(blobs.removeFile(body)))
+        return hasLink ? Removal::Part : Removal::Nothing;
+    return removeRecordFile(hasLink);
 }
 
 } // namespace
@@ -273,11 +282,16 @@ DeleteOutcome WebKitCacheSource::deleteEntries(std::string_view url)
         return DeleteOutcome::InUse;
 
     bool failed = false;
+    bool changed = false;
     for (const Match &match : matches) {
         const ResourceFolder &folder = records.folders()[match.file->folder];
-        failed = !removeRecord(m_home, folder, match.file->nameView(), match.record) || failed;
+        const Removal removal = removeRecord(m_home, folder, match.file->nameView(), match.record);
+        failed = failed || removal != Removal::Whole;
+        changed = changed || removal != Removal::Nothing;
     }
-    return failed ? DeleteOutcome::Failed : DeleteOutcome::Deleted;
+    if (!failed)
+        return DeleteOutcome::Deleted;
+    return changed ? DeleteOutcome::PartlyDeleted : DeleteOutcome::Failed;
 }
 
 } // namespace quillet::urlcache::webkit
