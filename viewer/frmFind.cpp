@@ -5,12 +5,12 @@
 #include "cache_list_model.h"
 #include "csv_export.h"
 #include "deletion_notice.h"
-#include "row_deletion.h"
 #include "event_turns.h"
 #include "image_list.h"
 #include "layout_font.h"
 #include "report_list_view.h"
 #include "right_box_check_box.h"
+#include "row_deletion.h"
 #include "simple_status_bar.h"
 #include "sort_arrow_header.h"
 #include "twips.h"
@@ -347,8 +347,8 @@ void frmFind::DeleteCacheEntry(int row)
     if (m_Nimbrel1 == nullptr)
         return;
     // The row's own entry only: its address in the store of its local file.
-    deleteListedRow(*m_Nimbrel1, m_results->text(row, CacheListModel::InternetAddress), m_results->localPath(row),
-        m_deletionTally);
+    deleteListedRow(
+        *m_Nimbrel1, m_results->text(row, CacheListModel::InternetAddress), m_results->localPath(row), m_deletionTally);
 }
 
 void frmFind::mnuEditDelete_Click()

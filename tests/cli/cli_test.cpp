@@ -121,6 +121,21 @@ TEST(CliFormats, TextIsAlignedAndEscapesControlCharacters)
     EXPECT_EQ(json.lines().size(), 1);
 }
 
+TEST(CliFormats, CsvEscapesControlCharactersAsTextDoes)
+{
+    const GeneratedHome home;
+    const qsizetype rowsBefore = home.run({ "--format", "csv", "--types", "cookies" }).out.count("\r\n");
+    home.addFirefoxCookie("forged\r\nline\tand\x1b[31m\\red");
+    const CliRun run = home.run({ "--format", "csv", "--types", "cookies" });
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    // The window's export writes through the same writer: one line per row, nothing forged.
+    EXPECT_EQ(run.out.count("\r\n"), rowsBefore + 1);
+    EXPECT_EQ(run.out.count('\n'), rowsBefore + 1);
+    EXPECT_FALSE(run.out.contains('\x1b'));
+    EXPECT_FALSE(run.out.contains('\t'));
+    EXPECT_TRUE(run.out.contains(",Cookie:forged\\r\\nline\\tand\\x1b[31m\\\\\\\\red@")) << run.out.constData();
+}
+
 TEST(CliFormats, CsvIsTheExportFormatWithOneLinePerRow)
 {
     const GeneratedHome home;

@@ -260,10 +260,11 @@ TEST_F(NimbrelHost, DeleteListedEntryDeletesInTheRowsStoreOnly)
     auto three = std::make_shared<urlcache::MemorySource>(
         std::vector<urlcache::CacheEntry> { entry("Cookie:sid@a/", plat::COOKIE_CACHE_ENTRY, "/three/cookies.sqlite"),
             entry("Cookie:x@a/", plat::COOKIE_CACHE_ENTRY, "/three/cookies.sqlite") });
-    const auto previous
-        = urlcache::installUrlCacheStore(std::make_shared<urlcache::FixedStore>(urlcache::SourceList { one, two, three }));
+    const auto previous = urlcache::installUrlCacheStore(
+        std::make_shared<urlcache::FixedStore>(urlcache::SourceList { one, two, three }));
     const auto listed = [&](const char16_t *url, const char16_t *file) {
-        return call(DISPID_DeleteListedEntry, InvokeKind::Method, { Variant::fromString(url), Variant::fromString(file) })
+        return call(
+            DISPID_DeleteListedEntry, InvokeKind::Method, { Variant::fromString(url), Variant::fromString(file) })
             .int32Value();
     };
 
@@ -280,8 +281,8 @@ TEST_F(NimbrelHost, DeleteListedEntryDeletesInTheRowsStoreOnly)
 
     call(DISPID_DeleteListedEntry, InvokeKind::Method, { Variant::fromString(u"Cookie:sid@a/") },
         com::DISP_E_BADPARAMCOUNT);
-    call(DISPID_DeleteListedEntry, InvokeKind::Method,
-        { Variant::fromString(u"Cookie:sid@a/"), Variant::fromInt32(1) }, com::DISP_E_TYPEMISMATCH);
+    call(DISPID_DeleteListedEntry, InvokeKind::Method, { Variant::fromString(u"Cookie:sid@a/"), Variant::fromInt32(1) },
+        com::DISP_E_TYPEMISMATCH);
 
     one->setInUse(false);
     call(DISPID_DeleteCacheEntry, InvokeKind::Method, { Variant::fromString(u"Cookie:sid@a/") });

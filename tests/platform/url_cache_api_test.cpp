@@ -315,7 +315,8 @@ TEST(UrlCacheApi, ClosingAHandleWhileAnotherThreadWalksItIsSafe)
 {
     std::vector<uc::CacheEntry> entries;
     for (int i = 0; i < 2000; ++i)
-        entries.push_back(entry("http://127.0.0.1/" + std::to_string(i), plat::NORMAL_CACHE_ENTRY, "/c/" + std::to_string(i)));
+        entries.push_back(
+            entry("http://127.0.0.1/" + std::to_string(i), plat::NORMAL_CACHE_ENTRY, "/c/" + std::to_string(i)));
     FixtureStore store(std::move(entries));
     for (int round = 0; round < 50; ++round) {
         plat::DWORD size = 4096;

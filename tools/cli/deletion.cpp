@@ -46,8 +46,8 @@ QString sourceList(const std::vector<DeleteAnswer> &answers, urlcache::DeleteOut
 }
 
 // What the control answered for one row, with the store that answered.
-DeleteReport judge(const QString &address, const QString &localFile, std::int32_t answer,
-    const std::vector<DeleteAnswer> &answers)
+DeleteReport judge(
+    const QString &address, const QString &localFile, std::int32_t answer, const std::vector<DeleteAnswer> &answers)
 {
     using urlcache::DeleteOutcome;
     switch (answer) {

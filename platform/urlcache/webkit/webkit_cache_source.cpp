@@ -3,6 +3,7 @@
 #include "../kit/folder_entries.h"
 #include "../kit/http_response_head.h"
 #include "../kit/safe_delete.h"
+#include "../source/address_escape.h"
 #include "../source/entry_types.h"
 #include "application_guard.h"
 #include "network_cache_record.h"
@@ -145,7 +146,10 @@ bool readRecord(const ResourceFolder &folder, const RecordFile &recordFile, std:
 void fillCacheEntry(const NetworkCacheRecord &record, const ResourceFolder &folder, std::string_view name,
     std::int64_t modifyTimeNs, CacheEntry &entry)
 {
-    entry.url.assign(record.identifier);
+    // The one address codec of every engine: a key holding a NUL or bytes that
+    // are not UTF-8 is listed escaped, so it names this record and no other.
+    entry.url.clear();
+    appendEscapedAddress(record.identifier, entry.url);
     entry.localFileName.assign(folder.path).append(1, '/').append(name);
     // A range of a resource is kept as a record of its own under the same URL.
     entry.type = plat::NORMAL_CACHE_ENTRY | (record.hasRange ? plat::SPARSE_CACHE_ENTRY : 0u);
@@ -262,6 +266,9 @@ std::unique_ptr<EntryCursor> WebKitCacheSource::openCursor()
 
 DeleteOutcome WebKitCacheSource::deleteEntries(std::string_view url)
 {
+    const std::optional<std::string> key = unescapeAddress(url);
+    if (!key)
+        return DeleteOutcome::NotFound;
     const RecordFiles records(m_home, m_cacheDir);
     struct Match {
         const RecordFile *file;
@@ -273,7 +280,7 @@ DeleteOutcome WebKitCacheSource::deleteEntries(std::string_view url)
     NetworkCacheRecord record;
     for (const RecordFile &file : records.files()) {
         if (readRecord(records.folders()[file.folder], file, buffer, record, scratch, nullptr)
-            && record.identifier == url)
+            && record.identifier == *key)
             matches.push_back({ &file, record });
     }
     if (matches.empty())

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <set>
 
 using namespace quillet::test_support;
 namespace writer = quillet::webkitwriter;
@@ -357,10 +358,47 @@ TEST(WebKitDeletion, ARecordThatCannotAllGoStaysListedAndTheAnswerSaysHowMuchWen
 
         ASSERT_EQ(::chmod(recordFolder.c_str(), 0755), 0);
         ASSERT_EQ(::chmod(blobFolder.c_str(), 0755), 0);
-        EXPECT_EQ(plat::DeleteListedUrlCacheEntry(url.c_str(), localFile.c_str()),
-            quillet::urlcache::DeleteOutcome::Deleted);
+        EXPECT_EQ(
+            plat::DeleteListedUrlCacheEntry(url.c_str(), localFile.c_str()), quillet::urlcache::DeleteOutcome::Deleted);
         EXPECT_FALSE(exists(record));
         EXPECT_FALSE(exists(blob)) << "the body left behind goes with the record";
         EXPECT_EQ(findListed(listUrlCache(), url), nullptr);
+    }
+}
+
+// Hostile names in every WebKit store: a byte that is not UTF-8 beside its
+// U+FFFD twin, a NUL in a cache key, an '@' inside a cookie name. Each listed
+// address deletes exactly its own row, and the twin stays.
+TEST(WebKitDeletion, EveryListedAddressDeletesExactlyItsOwnRow)
+{
+    WebKitHome home;
+    const std::string fffd = "\xEF\xBF\xBD";
+    writer::writeCookieDatabase(home.cookies(),
+        { { "a\xFF", "1", "127.0.0.1", "/", kStored }, { "a" + fffd, "2", "127.0.0.1", "/", kStored },
+            { "n@me", "3", "127.0.0.1", "/", kStored } });
+    home.tree().write(".surf/cookies.txt", "# Netscape HTTP Cookie File\n");
+    writer::writeCookieText(home.path(".surf/cookies.txt"),
+        { { "b\xFF", "1", "127.0.0.1", "/", kStored }, { "b" + fffd, "2", "127.0.0.1", "/", kStored } });
+    writer::writeEpiphanyHistory(
+        home.history(), { { "http://127.0.0.1/p\xFF", "p", { 1 } }, { "http://127.0.0.1/p" + fffd, "q", { 2 } } });
+    home.cache().write(response(std::string("http://127.0.0.1/x\0y", 20)));
+    home.cache().write(response("http://127.0.0.1/x"));
+    const ScopedHome scoped(home.root());
+
+    const std::vector<ListedEntry> all = listUrlCache();
+    ASSERT_EQ(all.size(), 9u);
+    std::set<std::pair<std::string, std::string>> left;
+    for (const ListedEntry &e : all)
+        left.insert({ e.url, e.localFileName });
+    ASSERT_EQ(left.size(), all.size()) << "every row has an address of its own";
+    for (const ListedEntry &row : all) {
+        SCOPED_TRACE(row.url);
+        EXPECT_EQ(plat::DeleteListedUrlCacheEntry(row.url.c_str(), row.localFileName.c_str()),
+            quillet::urlcache::DeleteOutcome::Deleted);
+        left.erase({ row.url, row.localFileName });
+        std::set<std::pair<std::string, std::string>> now;
+        for (const ListedEntry &e : listUrlCache())
+            now.insert({ e.url, e.localFileName });
+        EXPECT_EQ(now, left);
     }
 }
