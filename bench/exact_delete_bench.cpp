@@ -85,7 +85,7 @@ void generate(const std::string &home)
     quillet::firefoxwriter::generateFirefoxProfile(home, firefox);
     quillet::webkitwriter::ProfileOptions webkit;
     webkit.home = home;
-    webkit.records = 5000;
+    webkit.records = 1000; // a deletion by address reads every record: kept small so the run ends in minutes
     webkit.cookies = 1500;
     webkit.historyUrls = 5000;
     quillet::webkitwriter::generateWebKitProfile(webkit);
