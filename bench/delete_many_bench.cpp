@@ -95,7 +95,7 @@ public:
             return run(statement);
         }
         case uc::AddressKind::Visited: {
-            const std::string url(uc::visitedUrlOf(item.url));
+            const std::string url = uc::visitedUrlOf(item.url).value_or(std::string());
             const bool chromium = file.ends_with("/History");
             // Each by the index its browser keeps for the address.
             sqlite3_stmt *statement = prepare(file,

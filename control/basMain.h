@@ -19,6 +19,7 @@ struct UrlCacheFunctions {
     decltype(&plat::FindNextUrlCacheEntryA) findNext = &plat::FindNextUrlCacheEntryA;
     decltype(&plat::FindCloseUrlCache) findClose = &plat::FindCloseUrlCache;
     decltype(&plat::DeleteUrlCacheEntry) deleteEntry = &plat::DeleteUrlCacheEntry;
+    decltype(&plat::DeleteListedUrlCacheEntry) deleteListedEntry = &plat::DeleteListedUrlCacheEntry;
 };
 
 inline const UrlCacheFunctions &systemUrlCacheFunctions()

@@ -40,6 +40,8 @@ struct Member {
 // The default interface's members in their declared order.
 constexpr Member kMembers[] = {
     { DISPID_DeleteCacheEntry, u"DeleteCacheEntry", MemberKind::Method, u"", nullptr },
+    { DISPID_DeleteListedEntry, u"DeleteListedEntry", MemberKind::Method,
+        u"Deletes the entry of one listed row: its address in the store of its local file.", nullptr },
     { DISPID_NumCacheEntries, u"NumCacheEntries", MemberKind::PropertyGetOnly, u"", nullptr },
     { DISPID_GetCacheURLList, u"GetCacheURLList", MemberKind::Method, u"", nullptr },
     { DISPID_OfflineEntry, u"OfflineEntry", MemberKind::Property,
@@ -184,6 +186,18 @@ HResult Nimbrel::Invoke(DispId id, InvokeKind kind, std::span<Variant> args, Var
             DeleteCacheEntry(args[0].text()); // passed by value: the caller's text is not touched
             return com::S_OK;
         }
+        if (id == DISPID_DeleteListedEntry) {
+            if (args.size() != 2)
+                return com::DISP_E_BADPARAMCOUNT;
+            for (const Variant &arg : args) {
+                if (arg.type() != com::VarType::String && arg.type() != com::VarType::StringRef)
+                    return com::DISP_E_TYPEMISMATCH;
+            }
+            const DeleteResult answer = DeleteListedEntry(args[0].text(), args[1].text());
+            if (result != nullptr)
+                *result = Variant::fromInt32(answer);
+            return com::S_OK;
+        }
         if (!args.empty())
             return com::DISP_E_BADPARAMCOUNT;
         {
@@ -303,6 +317,26 @@ void Nimbrel::DeleteCacheEntry(const std::u16string &sCacheEntry)
 {
     const std::string url = plat::systemAnsiCodePage().fromUtf16(sCacheEntry);
     m_api->deleteEntry(url.c_str());
+}
+
+DeleteResult Nimbrel::DeleteListedEntry(const std::u16string &sCacheEntry, const std::u16string &sName)
+{
+    const plat::AnsiCodePage &codePage = plat::systemAnsiCodePage();
+    const std::string url = codePage.fromUtf16(sCacheEntry);
+    const std::string localFile = codePage.fromUtf16(sName);
+    switch (m_api->deleteListedEntry(url.c_str(), localFile.c_str())) {
+    case urlcache::DeleteOutcome::Deleted:
+        return DeleteDone;
+    case urlcache::DeleteOutcome::NotFound:
+        return DeleteNotFound;
+    case urlcache::DeleteOutcome::InUse:
+        return DeleteRefused;
+    case urlcache::DeleteOutcome::Failed:
+        return DeleteFailed;
+    case urlcache::DeleteOutcome::PartlyDeleted:
+        return DeletePartly;
+    }
+    return DeleteFailed;
 }
 
 void Nimbrel::raiseItemFound(std::u16string (&texts)[7])

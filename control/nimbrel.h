@@ -4,6 +4,7 @@
 // deletes entries by address. It has no user interface at run time.
 
 #include "basMain.h"
+#include "quillet/nimbrel.h"
 #include "type_mask.h"
 
 #include <quillet/com/control.h>
@@ -39,6 +40,8 @@ public:
 
     // The members of the default interface.
     void DeleteCacheEntry(const std::u16string &sCacheEntry);
+    // Deletes the entry of one listed row only: its address in the store of its local file.
+    DeleteResult DeleteListedEntry(const std::u16string &sCacheEntry, const std::u16string &sName);
     std::int32_t NumCacheEntries() const { return m_lastCount; }
     std::int32_t GetCacheURLList();
     const TypeSelection &properties() const { return m_properties; }

@@ -1,6 +1,6 @@
 #include "deletion_notice.h"
 
-#include "cache_list_model.h"
+#include "deletion_tally.h"
 
 #include <keptsites/kept_sites_file.h>
 
@@ -9,18 +9,6 @@
 #include <QStringList>
 
 namespace quillet::viewer {
-
-int countStillListed(const CacheListModel &list, const QSet<QString> &asked)
-{
-    if (asked.isEmpty())
-        return 0;
-    int count = 0;
-    for (int row = 0; row < list.rowCount(); ++row) {
-        if (asked.contains(list.textView(row, CacheListModel::InternetAddress).toString()))
-            ++count;
-    }
-    return count;
-}
 
 QString notDeletedNotice(int notDeleted)
 {
@@ -32,6 +20,30 @@ QString notDeletedNotice(int notDeleted)
     return QStringLiteral("%1 entries were not deleted: the program that holds them (a running browser) must be "
                           "closed first.")
         .arg(notDeleted);
+}
+
+namespace {
+
+QString countedNotice(int count, const QString &one, const QString &many)
+{
+    if (count <= 0)
+        return {};
+    return count == 1 ? one : many.arg(count);
+}
+
+} // namespace
+
+QStringList deletionNotices(const DeletionTally &tally)
+{
+    return {
+        notDeletedNotice(tally.refused),
+        countedNotice(tally.failed, QStringLiteral("1 entry could not be deleted and was left as it was."),
+            QStringLiteral("%1 entries could not be deleted and were left as they were.")),
+        countedNotice(tally.partly, QStringLiteral("1 entry could be deleted only in part."),
+            QStringLiteral("%1 entries could be deleted only in part.")),
+        countedNotice(tally.notFound, QStringLiteral("1 entry was no longer there."),
+            QStringLiteral("%1 entries were no longer there.")),
+    };
 }
 
 QString keptNotice(int kept)

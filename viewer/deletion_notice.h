@@ -1,13 +1,14 @@
 #pragma once
-// After a delete command and the reload that follows it, the window knows
-// which addresses it asked to delete and which of them the cache still lists.
-// The control deletes silently; an entry still listed is one its browser kept,
-// because a browser that runs holds its stores and nothing in them may change.
+// After a delete command the window knows what the control answered for each
+// row it asked for: deleted, refused because the program that owns the store
+// runs (it holds its stores, and nothing in them may change), failed with
+// nothing changed, deleted in part, or no longer there. The status bar tells
+// each kind apart.
 
 #include <keptsites/kept_sites.h>
 
-#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -16,13 +17,15 @@ class QWidget;
 
 namespace quillet::viewer {
 
-class CacheListModel;
+struct DeletionTally;
 
-// The rows of `list` whose Internet Address is one of `asked`.
-int countStillListed(const CacheListModel &list, const QSet<QString> &asked);
-
-// What the status bar adds when `notDeleted` entries were not deleted; empty for none.
+// What the status bar adds when `notDeleted` entries were refused because
+// their program runs; empty for none.
 QString notDeletedNotice(int notDeleted);
+
+// What the status bar adds for the entries of `tally`, refused, failed,
+// partly deleted and gone, each told apart; empty texts for the kinds of none.
+QStringList deletionNotices(const DeletionTally &tally);
 
 // What the status bar adds when `kept` selected entries were left in place
 // because their sites are kept; empty for none.

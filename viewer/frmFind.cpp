@@ -10,6 +10,7 @@
 #include "layout_font.h"
 #include "report_list_view.h"
 #include "right_box_check_box.h"
+#include "row_deletion.h"
 #include "simple_status_bar.h"
 #include "sort_arrow_header.h"
 #include "twips.h"
@@ -341,13 +342,13 @@ void frmFind::cmdStop_Click()
     m_stopRequested = true;
 }
 
-void frmFind::DeleteCacheEntry(const QString &url)
+void frmFind::DeleteCacheEntry(int row)
 {
     if (m_Nimbrel1 == nullptr)
         return;
-    m_askedToDelete.insert(url);
-    com::Variant address = com::Variant::fromString(url.toStdU16String());
-    m_Nimbrel1->Invoke(nimbrel::DISPID_DeleteCacheEntry, com::InvokeKind::Method, std::span(&address, 1), nullptr);
+    // The row's own entry only: its address in the store of its local file.
+    deleteListedRow(
+        *m_Nimbrel1, m_results->text(row, CacheListModel::InternetAddress), m_results->localPath(row), m_deletionTally);
 }
 
 void frmFind::mnuEditDelete_Click()
@@ -387,7 +388,7 @@ void frmFind::mnuEditDelete_Click()
             ++end;
         m_Dirty = true;
         for (int row = position; row < end; ++row)
-            DeleteCacheEntry(m_results->text(row, CacheListModel::InternetAddress));
+            DeleteCacheEntry(row);
         m_results->removeRows(position, end - position);
     }
     m_keptCount += keptNow;

@@ -10,6 +10,7 @@
 // closes.
 
 #include "basFind.h"
+#include "deletion_tally.h"
 
 #ifndef Q_MOC_RUN // moc cannot read the C++20 library headers these pull in
 #include <quillet/com/dispatch.h>
@@ -53,9 +54,9 @@ public:
     void setCacheLVW(QTreeView *CacheLVW);
     // True once the delete command has met a selected row; never cleared.
     bool Dirty() const { return m_Dirty; }
-    // The addresses the delete command passed to the control, so the main
-    // window can tell after its reload which of them are still there.
-    const QSet<QString> &askedToDelete() const { return m_askedToDelete; }
+    // What the control answered for the rows the delete command asked for,
+    // so the main window can tell after its reload what was not deleted.
+    const DeletionTally &deletionTally() const { return m_deletionTally; }
     // How many selected rows the delete command left in place as entries of
     // kept sites, and what it had to say about the kept-sites list's lines.
     int keptCount() const { return m_keptCount; }
@@ -105,12 +106,13 @@ private:
 
     void searchRows(plat::RowMatcher &matcher);
     void showFoundRows();
-    void DeleteCacheEntry(const QString &url);
+    // Deletes the entry of result row `row` (display order).
+    void DeleteCacheEntry(int row);
 
     com::IDispatch *m_Nimbrel1;
     QPointer<QTreeView> m_CacheLVW;
     bool m_Dirty = false;
-    QSet<QString> m_askedToDelete;
+    DeletionTally m_deletionTally;
     int m_keptCount = 0;
     QString m_keptSitesNotice;
     bool m_stopRequested = false;

@@ -8,6 +8,7 @@
 #include "frmKeptSites.h"
 #include "image_list.h"
 #include "report_list_view.h"
+#include "row_deletion.h"
 #include "simple_status_bar.h"
 #include "sort_arrow_header.h"
 #include "system_info_defaults.h"
@@ -330,32 +331,30 @@ void frmMain::DeleteCache()
             selected[static_cast<std::size_t>(row)] = true;
     }
 
-    QSet<QString> asked;
+    DeletionTally tally;
     int keptRows = 0;
     if (m_Nimbrel1) {
         for (int i = 0; i < n; ++i) {
             if (!selected[static_cast<std::size_t>(i)])
                 continue;
-            // An entry of a kept site is never asked for: the control would delete every entry of its address.
             if (kept->sites.keepsAddress(m_list->textView(i, CacheListModel::InternetAddress))) {
                 ++keptRows;
                 continue;
             }
-            const QString url = m_list->text(i, CacheListModel::InternetAddress);
-            asked.insert(url);
-            com::Variant address = com::Variant::fromString(url.toStdU16String());
-            m_Nimbrel1->Invoke(
-                nimbrel::DISPID_DeleteCacheEntry, com::InvokeKind::Method, std::span(&address, 1), nullptr);
+            // The row's own entry only: its address in the store of its local file.
+            deleteListedRow(
+                *m_Nimbrel1.get(), m_list->text(i, CacheListModel::InternetAddress), m_list->localPath(i), tally);
         }
     }
     GetCache();
-    reportNotDeleted(asked, keptRows, listProblemsNotice(kept->problems));
+    reportNotDeleted(tally, keptRows, listProblemsNotice(kept->problems));
 }
 
-void frmMain::reportNotDeleted(const QSet<QString> &asked, int kept, const QString &listNotice)
+void frmMain::reportNotDeleted(const DeletionTally &tally, int kept, const QString &listNotice)
 {
-    m_StatusBar->setSimpleText(withNotices(m_StatusBar->simpleText(),
-        { notDeletedNotice(countStillListed(*m_list, asked)), keptNotice(kept), listNotice }));
+    QStringList notices = deletionNotices(tally);
+    notices << keptNotice(kept) << listNotice;
+    m_StatusBar->setSimpleText(withNotices(m_StatusBar->simpleText(), notices));
 }
 
 void frmMain::mnuFileClose_Click()

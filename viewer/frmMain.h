@@ -5,6 +5,7 @@
 // through GetCache.
 
 #include "basFind.h"
+#include "deletion_tally.h"
 
 #ifndef Q_MOC_RUN // moc cannot read the C++20 library headers these pull in
 #include <quillet/com/control.h>
@@ -80,10 +81,10 @@ private:
     void tlbMain_ButtonClick(QAction *Button);
     void DeleteCache();
     // After the reload that follows a delete command: says in the status bar
-    // how many of the `asked` entries are still listed, and why, how many
+    // what became of the entries the control did not delete (`tally`), how many
     // selected entries were `kept` as entries of kept sites, and `listNotice`
     // about lines of the kept-sites list that name no site.
-    void reportNotDeleted(const QSet<QString> &asked, int kept = 0, const QString &listNotice = {});
+    void reportNotDeleted(const DeletionTally &tally, int kept = 0, const QString &listNotice = {});
     void mnuFileClose_Click();
     void mnuEditSelectAll_Click();
     void mnuOptionsSet_Click();

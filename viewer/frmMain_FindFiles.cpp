@@ -24,7 +24,7 @@ void frmMain::FindFiles()
         m_StatusBar->setSimpleText(QStringLiteral("Retrieving cache..."));
         QCoreApplication::processEvents(); // paints the text before the reload
         GetCache();
-        reportNotDeleted(find->askedToDelete(), find->keptCount(), find->keptSitesNotice());
+        reportNotDeleted(find->deletionTally(), find->keptCount(), find->keptSitesNotice());
     }
     // Dropping the window discards its results, Dirty and select-all toggle.
     find.reset();

@@ -1,6 +1,7 @@
 #include "cache_csv.h"
 
 #include "ansi/ansi_code_page.h"
+#include "control_escape.h"
 
 namespace quillet::rows {
 
@@ -26,7 +27,7 @@ bool CacheCsvWriter::writeRow(const CacheRowTexts &texts)
     for (std::size_t field = 0; field < texts.size(); ++field) {
         if (field != 0)
             m_batch += u',';
-        m_batch += texts[field];
+        m_batch += escapeControlCharacters(texts[field], m_escaped);
     }
     m_batch += QStringLiteral("\r\n");
     return m_batch.size() < kBatchChars || flush();

@@ -1,7 +1,9 @@
 #pragma once
 // The lines of the Find results' export file: the seven texts of a row
 // joined by "," without quoting, CR LF after every line, in an 8-bit code
-// page. No header. The Find window's export and the command line's CSV
+// page. No header. Control characters and backslashes in the texts are
+// escaped as the command line's text output escapes them (control_escape.h),
+// so no text can end a line early or reach a terminal raw. The Find window's export and the command line's CSV
 // output both write through this one writer, so their bytes are the same.
 
 #include "cache_row.h"
@@ -36,6 +38,7 @@ private:
     const plat::AnsiCodePage &m_codePage;
     Sink m_sink;
     QString m_batch;
+    QString m_escaped; // the buffer of a text that needed escaping
     bool m_failed = false;
 };
 

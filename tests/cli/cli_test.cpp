@@ -123,6 +123,21 @@ TEST(CliFormats, TextIsAlignedAndEscapesControlCharacters)
     EXPECT_EQ(json.lines().size(), 1);
 }
 
+TEST(CliFormats, CsvEscapesControlCharactersAsTextDoes)
+{
+    const GeneratedHome home;
+    const qsizetype rowsBefore = home.run({ "--format", "csv", "--types", "cookies" }).out.count("\r\n");
+    home.addFirefoxCookie("forged\r\nline\tand\x1b[31m\\red");
+    const CliRun run = home.run({ "--format", "csv", "--types", "cookies" });
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    // The window's export writes through the same writer: one line per row, nothing forged.
+    EXPECT_EQ(run.out.count("\r\n"), rowsBefore + 1);
+    EXPECT_EQ(run.out.count('\n'), rowsBefore + 1);
+    EXPECT_FALSE(run.out.contains('\x1b'));
+    EXPECT_FALSE(run.out.contains('\t'));
+    EXPECT_TRUE(run.out.contains(",Cookie:forged\\r\\nline\\tand\\x1b[31m\\\\\\\\red@")) << run.out.constData();
+}
+
 TEST(CliFormats, CsvIsTheExportFormatWithOneLinePerRow)
 {
     const GeneratedHome home;
@@ -196,7 +211,7 @@ TEST(CliDelete, DryRunChangesNothingAndDeleteRemovesExactlyTheListedRows)
     EXPECT_EQ(listedUrls(home), before - chosen);
 }
 
-TEST(CliDelete, AnAddressAlsoHeldByRowsNotListedIsSkipped)
+TEST(CliDelete, ListedRowsAreDeletedInTheirOwnStoreOnly)
 {
     GeneratedHome home;
     // Firefox gets a cookie with the address of one of Chromium's.
@@ -206,15 +221,18 @@ TEST(CliDelete, AnAddressAlsoHeldByRowsNotListedIsSkipped)
     ASSERT_TRUE(before.contains(shared));
     const QSet<QString> firefoxCookies = listedUrls(home, { "--find", "cookies.sqlite", "--whole-string" });
     ASSERT_EQ(firefoxCookies.size(), 4);
+    const auto chromiumDigest = treeDigest(home.chromiumUserData().toStdString());
 
-    // Listing Firefox's cookies alone shows one of the two entries that hold it.
-    const CliRun run = home.run({ "--find", "cookies.sqlite", "--whole-string", "--delete" });
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(
-        run.out.contains("skipped       Cookie:c1@shop.example/  (1 more entries not listed hold this address)"))
-        << run.out.constData();
+    // Firefox's rows are listed, Chromium's entry of the same address is not: it stays.
+    const CliRun run = home.run({ "--find", "cookies.sqlite", "--whole-string", "--delete", "--format", "json" });
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    for (const QJsonObject &report : jsonRows(run)) {
+        EXPECT_EQ(report.value("result").toString(), QLatin1String("deleted"));
+        EXPECT_TRUE(report.value("file").toString().endsWith(QLatin1String("/cookies.sqlite")));
+    }
     EXPECT_EQ(listedUrls(home), before - firefoxCookies + QSet<QString> { shared });
-    EXPECT_EQ(listedUrls(home, { "--find", "cookies.sqlite", "--whole-string" }), QSet<QString> { shared });
+    EXPECT_TRUE(listedUrls(home, { "--find", "cookies.sqlite", "--whole-string" }).isEmpty());
+    EXPECT_EQ(treeDigest(home.chromiumUserData().toStdString()), chromiumDigest);
 }
 
 TEST(CliDelete, ARunningBrowsersProfileIsRefused)

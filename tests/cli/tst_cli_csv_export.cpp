@@ -110,7 +110,7 @@ void CliCsvExportTest::sameBytesAsTheFindWindow()
     QCOMPARE(cli.out.size(), window.size());
     QCOMPARE(lines(cli.out), lines(window));
     if (text.isEmpty())
-        QVERIFY(cli.out.contains("Cookie:comma,\"quote\",and\ttab@"));
+        QVERIFY(cli.out.contains("Cookie:comma,\"quote\",and\\ttab@")); // a tab is escaped as text output escapes it
 }
 
 QTEST_MAIN(CliCsvExportTest)

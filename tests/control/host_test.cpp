@@ -10,6 +10,7 @@
 #include <quillet/com/event_sink.h>
 #include <quillet/com/memory_property_bag.h>
 #include <quillet/com/registration.h>
+#include <urlcache/source/entry_types.h>
 
 #include <QTemporaryDir>
 
@@ -75,6 +76,8 @@ TEST_F(NimbrelHost, NamesHelpTextsAndDispatchIdentifiersMatch)
         const char16_t *help;
     } members[] = {
         { u"DeleteCacheEntry", DISPID_DeleteCacheEntry, u"" },
+        { u"DeleteListedEntry", DISPID_DeleteListedEntry,
+            u"Deletes the entry of one listed row: its address in the store of its local file." },
         { u"NumCacheEntries", DISPID_NumCacheEntries, u"" },
         { u"GetCacheURLList", DISPID_GetCacheURLList, u"" },
         { u"OfflineEntry", DISPID_OfflineEntry, u"Determines if the \"OfflineEntry\" cache type is returned." },
@@ -244,3 +247,46 @@ TEST(NimbrelLibrary, RegistersAndUnregistersForThisUserAndUnloadsWhenIdle)
 }
 
 } // namespace
+
+// The same address in three stores: DeleteListedEntry takes the row's own
+// entry and says what became of it; DeleteCacheEntry keeps its meaning for
+// other hosts and takes the address from every store.
+TEST_F(NimbrelHost, DeleteListedEntryDeletesInTheRowsStoreOnly)
+{
+    auto one = std::make_shared<urlcache::MemorySource>(
+        std::vector<urlcache::CacheEntry> { entry("Cookie:sid@a/", plat::COOKIE_CACHE_ENTRY, "/one/Cookies") });
+    auto two = std::make_shared<urlcache::MemorySource>(
+        std::vector<urlcache::CacheEntry> { entry("Cookie:sid@a/", plat::COOKIE_CACHE_ENTRY, "/two/Cookies") });
+    auto three = std::make_shared<urlcache::MemorySource>(
+        std::vector<urlcache::CacheEntry> { entry("Cookie:sid@a/", plat::COOKIE_CACHE_ENTRY, "/three/cookies.sqlite"),
+            entry("Cookie:x@a/", plat::COOKIE_CACHE_ENTRY, "/three/cookies.sqlite") });
+    const auto previous = urlcache::installUrlCacheStore(
+        std::make_shared<urlcache::FixedStore>(urlcache::SourceList { one, two, three }));
+    const auto listed = [&](const char16_t *url, const char16_t *file) {
+        return call(
+            DISPID_DeleteListedEntry, InvokeKind::Method, { Variant::fromString(url), Variant::fromString(file) })
+            .int32Value();
+    };
+
+    EXPECT_EQ(listed(u"Cookie:sid@a/", u"/two/Cookies"), DeleteDone);
+    EXPECT_EQ(one->entries().size(), 1u);
+    EXPECT_TRUE(two->entries().empty());
+    EXPECT_EQ(three->entries().size(), 2u);
+    EXPECT_EQ(listed(u"Cookie:sid@a/", u"/two/Cookies"), DeleteNotFound);
+    EXPECT_EQ(listed(u"Cookie:x@a/", u"/one/Cookies"), DeleteNotFound); // that store does not hold it
+    one->setInUse(true);
+    EXPECT_EQ(listed(u"Cookie:sid@a/", u"/one/Cookies"), DeleteRefused);
+    EXPECT_EQ(one->entries().size(), 1u);
+    EXPECT_EQ(three->entries().size(), 2u);
+
+    call(DISPID_DeleteListedEntry, InvokeKind::Method, { Variant::fromString(u"Cookie:sid@a/") },
+        com::DISP_E_BADPARAMCOUNT);
+    call(DISPID_DeleteListedEntry, InvokeKind::Method, { Variant::fromString(u"Cookie:sid@a/"), Variant::fromInt32(1) },
+        com::DISP_E_TYPEMISMATCH);
+
+    one->setInUse(false);
+    call(DISPID_DeleteCacheEntry, InvokeKind::Method, { Variant::fromString(u"Cookie:sid@a/") });
+    EXPECT_TRUE(one->entries().empty());
+    EXPECT_EQ(three->entries().size(), 1u);
+    urlcache::installUrlCacheStore(previous);
+}

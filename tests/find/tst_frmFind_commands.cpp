@@ -227,7 +227,8 @@ void FindCommandsTest::deleteKeyAndSelectAllThenDelete()
 
     // Select All (Ctrl+A), then Delete: the list ends empty, deletions in
     // display order. The main list is reloaded only after closing, so the
-    // deleted row is still found.
+    // deleted row is still found; no store lists its entry any more, so
+    // none is asked to delete it again.
     search(find, QString());
     clickHeader(find, 0);
     clickHeader(find, 0); // descending
@@ -237,7 +238,7 @@ void FindCommandsTest::deleteKeyAndSelectAllThenDelete()
     QCOMPARE(find.results()->rowCount(), 0);
     QCOMPARE(fixture.store.source->deleted,
         (std::vector<std::string> {
-            "http://host/b", "http://host/e", "http://host/d", "http://host/c", "http://host/b", "http://host/a" }));
+            "http://host/b", "http://host/e", "http://host/d", "http://host/c", "http://host/a" }));
 }
 
 void FindCommandsTest::selectAllToggles()

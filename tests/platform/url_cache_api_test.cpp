@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <string>
+#include <thread>
 #include <vector>
 
 using quillet::test_support::entry;
@@ -302,5 +305,43 @@ TEST(UrlCacheApi, AProbeNotFollowedByItsFetchLeavesNoWalkBehind)
         EXPECT_FALSE(plat::FindNextUrlCacheEntryA(handle, record(block), &fetched))
             << "the walk is the probe's, fixed before the entry was added";
         plat::FindCloseUrlCache(handle);
+    }
+}
+
+// One thread walks a handle while another closes it: the walk in use stays
+// alive until the call using it returns, and the handle is refused after.
+// Freed memory touched by the walk shows under the address sanitizer.
+TEST(UrlCacheApi, ClosingAHandleWhileAnotherThreadWalksItIsSafe)
+{
+    std::vector<uc::CacheEntry> entries;
+    for (int i = 0; i < 2000; ++i)
+        entries.push_back(
+            entry("http://127.0.0.1/" + std::to_string(i), plat::NORMAL_CACHE_ENTRY, "/c/" + std::to_string(i)));
+    FixtureStore store(std::move(entries));
+    for (int round = 0; round < 50; ++round) {
+        plat::DWORD size = 4096;
+        std::vector<std::uint64_t> first = blockOf(size);
+        const plat::HANDLE handle = plat::FindFirstUrlCacheEntryA(nullptr, record(first), &size);
+        ASSERT_NE(handle, nullptr);
+        std::atomic<bool> started { false };
+        std::thread walker([&] {
+            std::vector<std::uint64_t> block = blockOf(4096);
+            for (;;) {
+                plat::DWORD blockSize = 4096;
+                std::memcpy(block.data(), &blockSize, sizeof blockSize);
+                started = true;
+                if (!plat::FindNextUrlCacheEntryA(handle, record(block), &blockSize))
+                    break;
+                EXPECT_EQ(std::strncmp(record(block)->lpszSourceUrlName, "http://127.0.0.1/", 17), 0);
+            }
+        });
+        while (!started)
+            std::this_thread::yield();
+        EXPECT_TRUE(plat::FindCloseUrlCache(handle));
+        walker.join();
+        plat::DWORD after = 4096;
+        std::vector<std::uint64_t> block = blockOf(after);
+        EXPECT_FALSE(plat::FindNextUrlCacheEntryA(handle, record(block), &after));
+        EXPECT_EQ(plat::GetLastError(), plat::ERROR_INVALID_HANDLE);
     }
 }

@@ -5,6 +5,8 @@
 #include <ansi/ansi_code_page.h>
 #include <quillet/nimbrel.h>
 
+#include <array>
+
 namespace quillet::cli {
 
 namespace {
@@ -24,6 +26,10 @@ const char *resultWord(DeleteResult result)
         return "skipped";
     case DeleteResult::Kept:
         return "kept";
+    case DeleteResult::PartlyDeleted:
+        return "partly deleted";
+    case DeleteResult::NotFound:
+        return "not found";
     }
     return "failed";
 }
@@ -39,23 +45,27 @@ QString sourceList(const std::vector<DeleteAnswer> &answers, urlcache::DeleteOut
     return names.join(QStringLiteral(", "));
 }
 
-// What the sources answered, as one result: a running browser outweighs a
-// failure, which outweighs success.
-DeleteReport judge(const QString &address, const std::vector<DeleteAnswer> &answers)
+// What the control answered for one row, with the store that answered.
+DeleteReport judge(
+    const QString &address, const QString &localFile, std::int32_t answer, const std::vector<DeleteAnswer> &answers)
 {
     using urlcache::DeleteOutcome;
-    const auto any = [&](DeleteOutcome outcome) {
-        return std::any_of(answers.begin(), answers.end(), [&](const DeleteAnswer &a) { return a.outcome == outcome; });
-    };
-    if (any(DeleteOutcome::InUse))
-        return { address, DeleteResult::Refused,
+    switch (answer) {
+    case nimbrel::DeleteDone:
+        return { address, localFile, DeleteResult::Deleted, {} };
+    case nimbrel::DeleteRefused:
+        return { address, localFile, DeleteResult::Refused,
             QStringLiteral("its browser is running: %1").arg(sourceList(answers, DeleteOutcome::InUse)) };
-    if (any(DeleteOutcome::Failed))
-        return { address, DeleteResult::Failed,
-            QStringLiteral("could not be changed: %1").arg(sourceList(answers, DeleteOutcome::Failed)) };
-    if (any(DeleteOutcome::Deleted))
-        return { address, DeleteResult::Deleted, {} };
-    return { address, DeleteResult::Failed, QStringLiteral("no entry holds this address any more") };
+    case nimbrel::DeletePartly:
+        return { address, localFile, DeleteResult::PartlyDeleted,
+            QStringLiteral("only part of it could be removed: %1")
+                .arg(sourceList(answers, DeleteOutcome::PartlyDeleted)) };
+    case nimbrel::DeleteNotFound:
+        return { address, localFile, DeleteResult::NotFound, QStringLiteral("its store no longer holds it") };
+    default:
+        return { address, localFile, DeleteResult::Failed,
+            QStringLiteral("could not be changed, nothing was: %1").arg(sourceList(answers, DeleteOutcome::Failed)) };
+    }
 }
 
 } // namespace
@@ -64,9 +74,12 @@ void DeletionPlan::add(const ListedRow &row)
 {
     const QStringView address = row.texts[rows::InternetAddress];
     std::string url = row.entry != nullptr ? row.entry->entry.url : address.toString().toStdString();
-    const auto [it, added] = m_index.try_emplace(url, m_targets.size());
+    std::string file = row.entry != nullptr ? row.entry->entry.localFileName : row.localPath.toString().toStdString();
+    std::string key = file;
+    key.append(1, '\0').append(url);
+    const auto [it, added] = m_index.try_emplace(std::move(key), m_targets.size());
     if (added)
-        m_targets.push_back({ address.toString(), std::move(url), 0 });
+        m_targets.push_back({ address.toString(), row.localPath.toString(), std::move(url), std::move(file), 0 });
     ++m_targets[it->second].listed;
 }
 
@@ -77,24 +90,28 @@ std::vector<DeleteReport> DeletionPlan::run(const com::ComPtr<com::IDispatch> &c
     reports.reserve(m_targets.size());
     for (const Target &target : m_targets) {
         if (kept.keepsAddress(std::string_view(target.url))) {
-            reports.push_back(
-                { target.address, DeleteResult::Kept, QStringLiteral("its site is on the kept-sites list") });
+            reports.push_back({ target.address, target.localFile, DeleteResult::Kept,
+                QStringLiteral("its site is on the kept-sites list") });
             continue;
         }
-        const std::size_t held = store.addressCount(target.url);
+        const std::size_t held = store.addressCount(target.url, target.file);
         if (held > target.listed) {
-            reports.push_back({ target.address, DeleteResult::Skipped,
-                QStringLiteral("%1 more entries not listed hold this address").arg(held - target.listed) });
+            reports.push_back({ target.address, target.localFile, DeleteResult::Skipped,
+                QStringLiteral("%1 more entries not listed hold this address in the same store")
+                    .arg(held - target.listed) });
             continue;
         }
         if (dryRun) {
-            reports.push_back({ target.address, DeleteResult::WouldDelete, {} });
+            reports.push_back({ target.address, target.localFile, DeleteResult::WouldDelete, {} });
             continue;
         }
         store.takeDeleteAnswers();
-        com::Variant address = com::Variant::fromString(target.address.toStdU16String());
-        control->Invoke(nimbrel::DISPID_DeleteCacheEntry, com::InvokeKind::Method, std::span(&address, 1), nullptr);
-        reports.push_back(judge(target.address, store.takeDeleteAnswers()));
+        std::array<com::Variant, 2> args = { com::Variant::fromString(target.address.toStdU16String()),
+            com::Variant::fromString(target.localFile.toStdU16String()) };
+        com::Variant answer;
+        if (com::failed(control->Invoke(nimbrel::DISPID_DeleteListedEntry, com::InvokeKind::Method, args, &answer)))
+            answer = com::Variant::fromInt32(nimbrel::DeleteFailed);
+        reports.push_back(judge(target.address, target.localFile, answer.int32Value(), store.takeDeleteAnswers()));
     }
     return reports;
 }
@@ -111,6 +128,8 @@ bool writeDeleteReports(const std::vector<DeleteReport> &reports, OutputFormat f
             line += resultWord(report.result);
             line += "\",\"url\":";
             appendJsonString(line, QStringView(report.address));
+            line += ",\"file\":";
+            appendJsonString(line, QStringView(report.localFile));
             line += ",\"reason\":";
             if (report.reason.isEmpty())
                 line += "null";

@@ -1,12 +1,13 @@
 #pragma once
-// Deleting what a listing showed, address by address, through the control's
-// DeleteCacheEntry, and reporting what became of each address.
+// Deleting what a listing showed, row by row, through the control's
+// DeleteListedEntry, and reporting what became of each row's entry.
 //
-// The control deletes by address, and an address may be held by several
-// entries (the same page cached by two browsers). An address that entries
-// left out of the listing also hold is skipped: deleting it would remove
-// more than the listing showed. An address whose host belongs to a kept site
-// is kept: never handed to the control.
+// A row stands for one entry: its address in the store its local file
+// belongs to. The same address in other stores stays, listed or not. A row
+// whose address and local file other entries left out of the listing also
+// hold is skipped: deleting it would remove more than the listing showed.
+// An address whose host belongs to a kept site is kept: never handed to the
+// control.
 
 #include "cli_options.h"
 #include "control_listing.h"
@@ -20,15 +21,17 @@
 
 namespace quillet::cli {
 
-enum class DeleteResult { WouldDelete, Deleted, Refused, Failed, Skipped, Kept };
+enum class DeleteResult { WouldDelete, Deleted, Refused, Failed, Skipped, Kept, PartlyDeleted, NotFound };
+inline constexpr int kDeleteResultCount = 8;
 
 struct DeleteReport {
     QString address;
+    QString localFile; // the row's local file, as the control reported it
     DeleteResult result = DeleteResult::Failed;
     QString reason; // empty when there is nothing to say
 };
 
-// The addresses of the listed rows, each once, in listing order.
+// The entries of the listed rows, each once, in listing order.
 class DeletionPlan {
 public:
     void add(const ListedRow &row);
@@ -40,7 +43,9 @@ public:
 private:
     struct Target {
         QString address; // as the control reported it, and as it is handed back
+        QString localFile; // likewise
         std::string url; // the store's own address
+        std::string file; // the store's own local file
         std::size_t listed = 0;
     };
     std::vector<Target> m_targets;
@@ -50,7 +55,8 @@ private:
 // One line per address: aligned text, or a JSON object. Returns false when the output failed.
 bool writeDeleteReports(const std::vector<DeleteReport> &reports, OutputFormat format, OutputSink &sink);
 
-// Exit status 1 when any address was refused, failed or skipped; kept ones are as asked.
+// Exit status 1 when any entry was refused, failed, partly deleted, not found
+// or skipped; kept ones are as asked.
 bool allDone(const std::vector<DeleteReport> &reports);
 
 } // namespace quillet::cli

@@ -2,6 +2,8 @@
 // Texts made safe for output: no text of an entry (a cookie name, an address
 // or a path may hold any character) can start a line or a field of its own.
 
+#include <rows/control_escape.h>
+
 #include <QString>
 #include <QStringView>
 
@@ -10,10 +12,8 @@
 
 namespace quillet::cli {
 
-// Text output: control characters (C0, DEL, C1) become "\t", "\n", "\r" or
-// "\xHH", and a backslash becomes "\\", so every escape reads back one way.
-// Returns `text` itself, as a view, when nothing needed escaping.
-QStringView escapeControlCharacters(QStringView text, QString &buffer);
+// Text output escapes as the CSV does (rows/control_escape.h).
+using rows::escapeControlCharacters;
 
 // Appends `text` as a JSON string, quotes included, in UTF-8. Control
 // characters, DEL, C1 and the two Unicode line separators are written as

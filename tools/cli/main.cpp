@@ -98,6 +98,12 @@ keptsites::KeptSites readKeptSites(const Options &options, QString *problem)
     return list.sites;
 }
 
+// A count the summary names only when there is one.
+QString outcomeTally(int count, const char *what)
+{
+    return count > 0 ? QStringLiteral(", %1 %2").arg(count).arg(QLatin1String(what)) : QString();
+}
+
 QString keptTally(int kept)
 {
     return kept > 0 ? QStringLiteral(", %1 kept").arg(kept) : QString();
@@ -169,7 +175,7 @@ int list(const Options &options)
     const std::vector<DeleteReport> reports = plan.run(control, *store, options.dryRun, kept);
     if (!writeDeleteReports(reports, options.format, out))
         return failure(QStringLiteral("the output could not be written"));
-    int tally[6] = {};
+    int tally[kDeleteResultCount] = {};
     for (const DeleteReport &report : reports)
         ++tally[static_cast<int>(report.result)];
     say(stderr,
@@ -181,6 +187,8 @@ int list(const Options &options)
                               .arg(tally[static_cast<int>(DeleteResult::Refused)])
                               .arg(tally[static_cast<int>(DeleteResult::Failed)])
                               .arg(tally[static_cast<int>(DeleteResult::Skipped)]))
+            + outcomeTally(tally[static_cast<int>(DeleteResult::PartlyDeleted)], "partly deleted")
+            + outcomeTally(tally[static_cast<int>(DeleteResult::NotFound)], "not found")
             + keptTally(tally[static_cast<int>(DeleteResult::Kept)]));
     return allDone(reports) ? kExitOk : kExitIncomplete;
 }

@@ -80,6 +80,16 @@ public:
         m_store.answered(m_origin, outcome);
         return outcome;
     }
+    bool holdsLocalFile(std::string_view localFileName) const override
+    {
+        return m_inner->holdsLocalFile(localFileName);
+    }
+    DeleteOutcome deleteListedEntry(std::string_view url, std::string_view localFileName) override
+    {
+        const DeleteOutcome outcome = m_inner->deleteListedEntry(url, localFileName);
+        m_store.answered(m_origin, outcome);
+        return outcome;
+    }
 
 private:
     std::shared_ptr<urlcache::CacheSource> m_inner;
@@ -128,7 +138,7 @@ void ObservedStore::handedOut(const CacheEntry &entry, const SourceOrigin *origi
 {
     std::lock_guard guard(m_lock);
     if (m_countAddresses)
-        ++m_addressCounts[entry.url];
+        ++m_addressCounts[entryKey(entry.url, entry.localFileName)];
     if (!m_keepEntries)
         return;
     std::unique_ptr<ObservedEntry> observed;
@@ -171,10 +181,18 @@ void ObservedStore::recycle(std::unique_ptr<ObservedEntry> entry)
     m_spares.push_back(std::move(entry));
 }
 
-std::size_t ObservedStore::addressCount(const std::string &url) const
+std::string ObservedStore::entryKey(std::string_view url, std::string_view localFile)
+{
+    std::string key;
+    key.reserve(url.size() + 1 + localFile.size());
+    key.append(localFile).append(1, '\0').append(url); // a path holds no NUL
+    return key;
+}
+
+std::size_t ObservedStore::addressCount(const std::string &url, const std::string &localFile) const
 {
     std::lock_guard guard(m_lock);
-    const auto it = m_addressCounts.find(url);
+    const auto it = m_addressCounts.find(entryKey(url, localFile));
     return it == m_addressCounts.end() ? 0 : it->second;
 }
 

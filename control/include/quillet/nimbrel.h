@@ -5,6 +5,13 @@
 //   auto control = quillet::com::createObject<quillet::com::IDispatch>(quillet::nimbrel::kProgId);
 //   control->Invoke(quillet::nimbrel::DISPID_GetCacheURLList, InvokeKind::Method, {}, &count);
 //
+// DeleteCacheEntry(sCacheEntry) deletes every entry with that address, in
+// every browser store of the home: the same cookie kept by five applications
+// goes from all five. A host that lists rows and deletes the ones its user
+// chose calls DeleteListedEntry(sCacheEntry, sName) instead, with the row's
+// address and local file as ItemFound gave them: it deletes that one entry in
+// its own store, and answers a DeleteResult.
+//
 // Events arrive at the sink handed over with IControl::SetEventSink:
 // ItemFound (DISPID_ItemFound) with seven strings passed by reference.
 
@@ -13,6 +20,8 @@
 #include <quillet/com/control.h>
 #include <quillet/com/dispatch.h>
 #include <quillet/com/module.h>
+
+#include <cstdint>
 
 namespace quillet::nimbrel {
 
@@ -29,6 +38,17 @@ inline constexpr DispId DISPID_SparseEntry = 0x68030003;
 inline constexpr DispId DISPID_Cookies = 0x68030002;
 inline constexpr DispId DISPID_VisitedHistory = 0x68030001;
 inline constexpr DispId DISPID_EditedEntry = 0x68030000;
+// An addition to the default interface: the exact deletion of one listed row.
+inline constexpr DispId DISPID_DeleteListedEntry = 0x60030010;
+
+// What DeleteListedEntry answers.
+enum DeleteResult : std::int32_t {
+    DeleteDone = 0, // the entry is gone
+    DeleteNotFound = 1, // its store no longer holds it
+    DeleteRefused = 2, // the program that owns its store runs; nothing was changed
+    DeleteFailed = 3, // the store could not be changed; nothing was changed
+    DeletePartly = 4, // part of it went, part stayed
+};
 
 // The one member of the event interface __Nimbrel.
 inline constexpr DispId DISPID_ItemFound = 1;

@@ -21,33 +21,52 @@ using quillet::urlcache::UrlCacheStore;
 
 namespace {
 
+// One open walk; calls on the same handle from several threads take turns.
+struct OpenWalk {
+    explicit OpenWalk(std::unique_ptr<StoreEnumeration> w)
+        : walk(std::move(w))
+    {
+    }
+    std::mutex lock;
+    std::unique_ptr<StoreEnumeration> walk;
+};
+
 // Open enumerations by handle. A handle is an opaque number, never a pointer,
-// so a stale or forged handle is refused instead of followed.
+// so a stale or forged handle is refused instead of followed. A call holds
+// its walk while it uses it: closing the handle meanwhile only takes it out
+// of the table, and the walk ends when the last call using it returns.
 class EnumerationTable {
 public:
     HANDLE add(std::unique_ptr<StoreEnumeration> enumeration)
     {
+        auto open = std::make_shared<OpenWalk>(std::move(enumeration));
         std::lock_guard guard(m_lock);
         const std::uintptr_t id = ++m_lastId;
-        m_open.emplace(id, std::move(enumeration));
+        m_open.emplace(id, std::move(open));
         return reinterpret_cast<HANDLE>(id);
     }
-    StoreEnumeration *find(HANDLE handle)
+    std::shared_ptr<OpenWalk> find(HANDLE handle)
     {
         std::lock_guard guard(m_lock);
         const auto it = m_open.find(reinterpret_cast<std::uintptr_t>(handle));
-        return it == m_open.end() ? nullptr : it->second.get();
+        return it == m_open.end() ? nullptr : it->second;
     }
     bool remove(HANDLE handle)
     {
+        std::shared_ptr<OpenWalk> removed; // ends the walk outside the table's lock, when no call uses it
         std::lock_guard guard(m_lock);
-        return m_open.erase(reinterpret_cast<std::uintptr_t>(handle)) == 1;
+        const auto it = m_open.find(reinterpret_cast<std::uintptr_t>(handle));
+        if (it == m_open.end())
+            return false;
+        removed = std::move(it->second);
+        m_open.erase(it);
+        return true;
     }
 
 private:
     std::mutex m_lock;
     std::uintptr_t m_lastId = 0;
-    std::unordered_map<std::uintptr_t, std::unique_ptr<StoreEnumeration>> m_open;
+    std::unordered_map<std::uintptr_t, std::shared_ptr<OpenWalk>> m_open;
 };
 
 EnumerationTable &enumerations()
@@ -106,6 +125,28 @@ bool deliverCurrent(StoreEnumeration &walk, INTERNET_CACHE_ENTRY_INFOA *block, D
     return true;
 }
 
+std::string utf8FromAnsi(const char *text)
+{
+    const AnsiCodePage &codePage = systemAnsiCodePage();
+    return codePage.isUtf8() ? std::string(text) : AnsiCodePage("UTF-8").fromUtf16(codePage.toUtf16(text));
+}
+
+DWORD lastErrorFor(DeleteOutcome outcome)
+{
+    switch (outcome) {
+    case DeleteOutcome::Deleted:
+        return ERROR_SUCCESS;
+    case DeleteOutcome::NotFound:
+        return ERROR_FILE_NOT_FOUND;
+    case DeleteOutcome::InUse:
+        return ERROR_SHARING_VIOLATION;
+    case DeleteOutcome::Failed:
+    case DeleteOutcome::PartlyDeleted:
+        return ERROR_ACCESS_DENIED;
+    }
+    return ERROR_ACCESS_DENIED;
+}
+
 } // namespace
 
 HANDLE FindFirstUrlCacheEntryA(
@@ -133,8 +174,8 @@ BOOL FindNextUrlCacheEntryA(
     HANDLE hEnumHandle, INTERNET_CACHE_ENTRY_INFOA *lpNextCacheEntryInfo, DWORD *lpcbCacheEntryInfo)
 {
     dropProbedWalk();
-    StoreEnumeration *walk = enumerations().find(hEnumHandle);
-    if (walk == nullptr) {
+    const std::shared_ptr<OpenWalk> open = enumerations().find(hEnumHandle);
+    if (!open) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
@@ -142,7 +183,8 @@ BOOL FindNextUrlCacheEntryA(
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    return deliverCurrent(*walk, lpNextCacheEntryInfo, lpcbCacheEntryInfo) ? TRUE : FALSE;
+    std::lock_guard guard(open->lock);
+    return deliverCurrent(*open->walk, lpNextCacheEntryInfo, lpcbCacheEntryInfo) ? TRUE : FALSE;
 }
 
 BOOL FindCloseUrlCache(HANDLE hEnumHandle)
@@ -163,9 +205,7 @@ BOOL DeleteUrlCacheEntry(const char *lpszUrlName)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    const AnsiCodePage &codePage = systemAnsiCodePage();
-    const std::string url
-        = codePage.isUtf8() ? std::string(lpszUrlName) : AnsiCodePage("UTF-8").fromUtf16(codePage.toUtf16(lpszUrlName));
+    const std::string url = utf8FromAnsi(lpszUrlName);
     const quillet::urlcache::AddressKind kind = quillet::urlcache::addressKind(url);
     bool deleted = false;
     bool inUse = false;
@@ -181,6 +221,10 @@ BOOL DeleteUrlCacheEntry(const char *lpszUrlName)
             inUse = true;
             break;
         case DeleteOutcome::Failed:
+            failed = true;
+            break;
+        case DeleteOutcome::PartlyDeleted:
+            deleted = true;
             failed = true;
             break;
         case DeleteOutcome::NotFound:
@@ -201,6 +245,26 @@ BOOL DeleteUrlCacheEntry(const char *lpszUrlName)
     }
     SetLastError(ERROR_SUCCESS);
     return TRUE;
+}
+
+DeleteOutcome DeleteListedUrlCacheEntry(const char *lpszUrlName, const char *lpszLocalFileName)
+{
+    dropProbedWalk();
+    ++g_deletions;
+    if (lpszUrlName == nullptr || lpszLocalFileName == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return DeleteOutcome::Failed;
+    }
+    const std::string url = utf8FromAnsi(lpszUrlName);
+    const std::string localFile = utf8FromAnsi(lpszLocalFileName);
+    const quillet::urlcache::AddressKind kind = quillet::urlcache::addressKind(url);
+    DeleteOutcome outcome = DeleteOutcome::NotFound;
+    for (const auto &source : quillet::urlcache::currentUrlCacheStore()->sourcesForDeletion()) {
+        if (source->holdsAddressKind(kind) && source->holdsLocalFile(localFile))
+            outcome = quillet::urlcache::combineOutcomes(outcome, source->deleteListedEntry(url, localFile));
+    }
+    SetLastError(lastErrorFor(outcome));
+    return outcome;
 }
 
 } // namespace plat

@@ -10,6 +10,7 @@
 // ERROR_NO_MORE_ITEMS.
 
 #include "../../win_types.h"
+#include "../source/cache_source.h"
 #include "../source/entry_types.h"
 
 #include <cstddef>
@@ -49,5 +50,13 @@ BOOL FindCloseUrlCache(HANDLE hEnumHandle);
 // ERROR_SHARING_VIOLATION when a browser that holds it, or may hold it, is
 // running: a running browser's databases are not opened even to look.
 BOOL DeleteUrlCacheEntry(const char *lpszUrlName);
+
+// Deletes exactly the entry one listed record stands for: the entry at
+// lpszUrlName in the one store whose entries carry lpszLocalFileName as their
+// local file, both texts as the record gave them. The same address in every
+// other store stays. Answers what became of the entry, and sets the last
+// error as DeleteUrlCacheEntry does (ERROR_ACCESS_DENIED for a failure that
+// changed nothing and for a partial deletion alike).
+quillet::urlcache::DeleteOutcome DeleteListedUrlCacheEntry(const char *lpszUrlName, const char *lpszLocalFileName);
 
 } // namespace plat

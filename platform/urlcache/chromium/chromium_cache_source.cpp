@@ -255,7 +255,8 @@ DeleteOutcome ChromiumCacheSource::deleteEntries(std::string_view url)
         return DeleteOutcome::InUse;
 
     const std::int64_t mtimeBefore = folderMtimeNs(folder.descriptor());
-    bool failed = false;
+    bool failed = false; // an entry stayed
+    bool changed = false; // a file went
     std::vector<std::uint64_t> removed;
     for (const std::uint64_t hash : hashes) {
         // An entry goes whole or not at all: a file of it that is a link, a
@@ -269,12 +270,25 @@ DeleteOutcome ChromiumCacheSource::deleteEntries(std::string_view url)
             failed = true;
             continue;
         }
-        // Stream 2 and sparse data first, the entry file last: should anything
-        // fail, the entry still lists and can be deleted again.
+        // Stream 2 and sparse data first, the entry file last, stopping at the
+        // first file that does not go: the entry then still lists (with its
+        // content, when nothing went yet) and can be deleted again.
+        bool whole = true;
         for (const char suffix : kSuffixes) {
             const SafeDeleteResult result = folder.removeFile(EntryFileName(hash, suffix).view());
-            if (result == SafeDeleteResult::Failed || (suffix == '0' && result != SafeDeleteResult::Deleted))
-                failed = true;
+            const bool gone
+                = result == SafeDeleteResult::Deleted || (suffix != '0' && result == SafeDeleteResult::NotFound);
+            if (!gone) {
+                whole = false;
+                break;
+            }
+            changed = changed || result == SafeDeleteResult::Deleted;
+        }
+        if (!whole) {
+            logSkipped(m_cacheDir + '/' + std::string(EntryFileName(hash, '0').view()),
+                "a file of the entry could not be removed; the entry stays listed");
+            failed = true;
+            continue;
         }
         removed.push_back(hash);
     }
@@ -287,7 +301,9 @@ DeleteOutcome ChromiumCacheSource::deleteEntries(std::string_view url)
         m_notInIndexYet.insert(m_notInIndexYet.end(), removed.begin(), removed.end());
         m_mtimeAfterDeletions = mtimeAfter;
     }
-    return failed ? DeleteOutcome::Failed : DeleteOutcome::Deleted;
+    if (!failed)
+        return DeleteOutcome::Deleted;
+    return changed ? DeleteOutcome::PartlyDeleted : DeleteOutcome::Failed;
 }
 
 void ChromiumCacheSource::updateIndex()

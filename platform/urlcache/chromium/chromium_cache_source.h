@@ -31,6 +31,11 @@ public:
     // Finds the entry through the map of the last walk, or by reading the
     // folder's keys when the map cannot answer; deletes its files.
     DeleteOutcome deleteEntries(std::string_view url) override;
+    // Each entry's file lies inside the cache folder.
+    bool holdsLocalFile(std::string_view localFileName) const override
+    {
+        return isInsideFolder(localFileName, m_cacheDir);
+    }
 
     const std::string &folder() const { return m_cacheDir; }
 

@@ -214,7 +214,10 @@ DeleteOutcome ChromiumHistorySource::deleteEntries(std::string_view address)
 {
     if (addressKind(address) != AddressKind::Visited)
         return DeleteOutcome::NotFound;
-    const std::string_view url = visitedUrlOf(address);
+    const std::optional<std::string> stored = visitedUrlOf(address);
+    if (!stored)
+        return DeleteOutcome::NotFound;
+    const std::string_view url = *stored;
 
     std::lock_guard guard(m_openersLock);
     if (m_openers && m_openers->fileState != fileStateOf(databasePath()))

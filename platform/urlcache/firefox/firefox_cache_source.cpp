@@ -218,18 +218,23 @@ DeleteOutcome FirefoxCacheSource::deleteEntries(std::string_view url)
 
     const std::int64_t mtimeBefore = folderMtimeNs(entries.descriptor());
     bool failed = false;
+    bool changed = false;
     for (const Cache2FileId &id : matches) {
+        // One file holds the whole entry: it goes whole or stays whole.
         const SafeDeleteResult result = entries.removeFile(fileNameOf(id));
         failed = failed || (result != SafeDeleteResult::Deleted && result != SafeDeleteResult::NotFound);
+        changed = changed || result == SafeDeleteResult::Deleted;
     }
     m_map->removed(url, matches, mtimeBefore, folderMtimeNs(entries.descriptor()));
+    if (!changed)
+        return failed ? DeleteOutcome::Failed : DeleteOutcome::Deleted;
     // The index would still count the removed files. Without it Firefox
     // rebuilds it from entries/ after its start-up delay; until then the cache
     // works and only eviction waits.
     const SafeFolder cache(m_home, m_cacheDir);
     for (const char *indexFile : { "index", "index.log", "index.tmp" })
         cache.removeFile(indexFile);
-    return failed ? DeleteOutcome::Failed : DeleteOutcome::Deleted;
+    return failed ? DeleteOutcome::PartlyDeleted : DeleteOutcome::Deleted;
 }
 
 } // namespace quillet::urlcache::firefox

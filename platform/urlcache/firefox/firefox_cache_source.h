@@ -27,6 +27,11 @@ public:
     // last walk or by reading entries/ when the map cannot answer, and lets
     // Firefox rebuild its index; refused while the profile's Firefox runs.
     DeleteOutcome deleteEntries(std::string_view url) override;
+    // Each entry's file lies inside the cache folder.
+    bool holdsLocalFile(std::string_view localFileName) const override
+    {
+        return isInsideFolder(localFileName, m_cacheDir);
+    }
 
 private:
     HomeContext m_home;

@@ -59,7 +59,10 @@ DeleteOutcome FirefoxHistorySource::deleteEntries(std::string_view url)
 {
     if (addressKind(url) != AddressKind::Visited)
         return DeleteOutcome::NotFound;
-    const std::string_view page = visitedUrlOf(url);
+    const std::optional<std::string> stored = visitedUrlOf(url);
+    if (!stored)
+        return DeleteOutcome::NotFound;
+    const std::string_view page = *stored;
     const Result<KeptDatabase::Use, DeleteOutcome> opened = openForDeletion();
     if (!opened)
         return opened.failure().kind;

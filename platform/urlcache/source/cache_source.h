@@ -28,7 +28,13 @@ enum class DeleteOutcome {
     InUse, // the owning browser runs; nothing was changed (a database source
            // does not look inside then, so the entry may not be there at all)
     Failed, // the source could not be changed; nothing was changed
+    PartlyDeleted, // some of the entries or files went, others stayed
 };
+
+// What several answers to one deletion come to: a change made anywhere and
+// one refused or failed elsewhere is a partial deletion; otherwise a refusal
+// outweighs a failure, which outweighs success, which outweighs not found.
+DeleteOutcome combineOutcomes(DeleteOutcome a, DeleteOutcome b);
 
 class CacheSource {
 public:
@@ -45,7 +51,23 @@ public:
     virtual bool holdsAddressKind(AddressKind) const { return true; }
     // Deletes every entry whose address is exactly `url` (UTF-8).
     virtual DeleteOutcome deleteEntries(std::string_view url) = 0;
+
+    // Whether this source lists entries with `localFileName` as their local
+    // file (UTF-8): a listed row names its store by that file. A source that
+    // cannot tell holds none, so an exact deletion never reaches it.
+    virtual bool holdsLocalFile(std::string_view /*localFileName*/) const { return false; }
+    // Deletes the one entry a listed row stands for: the entry at `url` that
+    // this source lists under `localFileName`. NotFound when this source
+    // lists nothing under that file; the same address in other sources, or
+    // under another file, stays.
+    virtual DeleteOutcome deleteListedEntry(std::string_view url, std::string_view localFileName)
+    {
+        return holdsLocalFile(localFileName) ? deleteEntries(url) : DeleteOutcome::NotFound;
+    }
 };
+
+// Whether `path` lies inside `folder` (both UTF-8, `folder` without a final slash).
+bool isInsideFolder(std::string_view path, std::string_view folder);
 
 // The sources of one store.
 using SourceList = std::vector<std::shared_ptr<CacheSource>>;

@@ -16,6 +16,8 @@ namespace quillet::urlcache {
 class DatabaseSource : public CacheSource {
 public:
     std::string description() const final { return m_description; }
+    // Every entry of the database lists the database as its local file.
+    bool holdsLocalFile(std::string_view localFileName) const final { return localFileName == m_databasePath; }
 
 protected:
     DatabaseSource(const HomeContext &home, std::string databasePath, std::string description);

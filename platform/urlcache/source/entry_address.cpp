@@ -29,8 +29,11 @@ void formatCookieAddress(std::string &address, std::string_view name, std::strin
 
 void formatVisitedAddress(std::string &address, std::string_view url)
 {
+    // Escaped as cookie addresses are: a URL holding a NUL or bytes that are
+    // not UTF-8 names its own row and no other.
     address.reserve(kVisitedAddressPrefix.size() + url.size());
-    address.assign(kVisitedAddressPrefix).append(url);
+    address.assign(kVisitedAddressPrefix);
+    appendEscapedAddress(url, address);
 }
 
 std::vector<CookieAddress> parseCookieAddress(std::string_view address)
@@ -54,10 +57,11 @@ std::vector<CookieAddress> parseCookieAddress(std::string_view address)
     return readings;
 }
 
-std::string_view visitedUrlOf(std::string_view address)
+std::optional<std::string> visitedUrlOf(std::string_view address)
 {
-    return address.starts_with(kVisitedAddressPrefix) ? address.substr(kVisitedAddressPrefix.size())
-                                                      : std::string_view();
+    if (!address.starts_with(kVisitedAddressPrefix))
+        return std::nullopt;
+    return unescapeAddress(address.substr(kVisitedAddressPrefix.size()));
 }
 
 } // namespace quillet::urlcache

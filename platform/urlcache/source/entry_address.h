@@ -4,6 +4,7 @@
 // other address is the URL of a cached response. The kind of an address
 // decides which sources can hold it, so a deletion asks only those.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,7 +43,8 @@ void formatVisitedAddress(std::string &address, std::string_view url);
 // cookie address.
 std::vector<CookieAddress> parseCookieAddress(std::string_view address);
 
-// The visited URL of a "Visited: " address; empty for anything else.
-std::string_view visitedUrlOf(std::string_view address);
+// The stored URL a "Visited: " address stands for (its escapes turned back
+// into bytes); none for anything else.
+std::optional<std::string> visitedUrlOf(std::string_view address);
 
 } // namespace quillet::urlcache

@@ -41,8 +41,25 @@ std::unique_ptr<EntryCursor> MemorySource::openCursor()
 
 DeleteOutcome MemorySource::deleteEntries(std::string_view url)
 {
+    return deleteMatching([url](const CacheEntry &e) { return e.url == url; });
+}
+
+bool MemorySource::holdsLocalFile(std::string_view localFileName) const
+{
     std::lock_guard guard(m_lock);
-    const auto matches = [url](const CacheEntry &e) { return e.url == url; };
+    return std::any_of(m_entries->begin(), m_entries->end(),
+        [localFileName](const CacheEntry &e) { return e.localFileName == localFileName; });
+}
+
+DeleteOutcome MemorySource::deleteListedEntry(std::string_view url, std::string_view localFileName)
+{
+    return deleteMatching(
+        [url, localFileName](const CacheEntry &e) { return e.url == url && e.localFileName == localFileName; });
+}
+
+DeleteOutcome MemorySource::deleteMatching(const std::function<bool(const CacheEntry &)> &matches)
+{
+    std::lock_guard guard(m_lock);
     if (std::none_of(m_entries->begin(), m_entries->end(), matches))
         return DeleteOutcome::NotFound;
     if (m_inUse)

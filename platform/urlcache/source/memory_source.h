@@ -4,6 +4,7 @@
 
 #include "cache_source.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -17,6 +18,9 @@ public:
     std::string description() const override { return m_description; }
     std::unique_ptr<EntryCursor> openCursor() override;
     DeleteOutcome deleteEntries(std::string_view url) override;
+    // Every local file of its entries is its own; an exact deletion matches both texts.
+    bool holdsLocalFile(std::string_view localFileName) const override;
+    DeleteOutcome deleteListedEntry(std::string_view url, std::string_view localFileName) override;
 
     void add(CacheEntry entry);
     std::vector<CacheEntry> entries() const;
@@ -24,6 +28,8 @@ public:
     void setInUse(bool inUse);
 
 private:
+    DeleteOutcome deleteMatching(const std::function<bool(const CacheEntry &)> &matches);
+
     using Snapshot = std::shared_ptr<const std::vector<CacheEntry>>;
     mutable std::mutex m_lock;
     Snapshot m_entries; // replaced, never changed, so open cursors keep their snapshot

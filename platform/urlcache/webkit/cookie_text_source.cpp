@@ -4,6 +4,7 @@
 #include "../kit/file_io.h"
 #include "../kit/replace_file.h"
 #include "../kit/safe_delete.h"
+#include "../source/entry_address.h"
 #include "../source/entry_types.h"
 #include "application_guard.h"
 
@@ -24,11 +25,12 @@ constexpr std::string_view kHttpOnlyPrefix = "#HttpOnly_";
 // A cookie jar is a few hundred kilobytes; anything far larger is not one.
 constexpr std::uint64_t kMaxFileSize = 64u << 20;
 
+// The one address codec of every engine: bytes that cannot be shown as they
+// are come escaped, so the address names this line's cookie and no other.
 std::string addressOf(const TextCookie &cookie)
 {
     std::string address;
-    address.reserve(7 + cookie.name.size() + 1 + cookie.host.size() + cookie.path.size());
-    address.append("Cookie:").append(cookie.name).append(1, '@').append(cookie.host).append(cookie.path);
+    formatCookieAddress(address, cookie.name, cookie.host, cookie.path);
     return address;
 }
 

@@ -41,6 +41,12 @@ public:
     // in the same folder that replaces it in one step; refused while the
     // application runs.
     DeleteOutcome deleteEntries(std::string_view url) override;
+    // Every cookie of the file lists the file itself.
+    bool holdsLocalFile(std::string_view localFileName) const override
+    {
+        return localFileName.size() == m_folder.size() + 1 + m_fileName.size() && localFileName.starts_with(m_folder)
+            && localFileName[m_folder.size()] == '/' && localFileName.ends_with(m_fileName);
+    }
 
 private:
     HomeContext m_home;

@@ -3,6 +3,7 @@
 #include "../kit/folder_entries.h"
 #include "../kit/http_response_head.h"
 #include "../kit/safe_delete.h"
+#include "../source/address_escape.h"
 #include "../source/entry_types.h"
 #include "application_guard.h"
 #include "network_cache_record.h"
@@ -145,7 +146,10 @@ bool readRecord(const ResourceFolder &folder, const RecordFile &recordFile, std:
 void fillCacheEntry(const NetworkCacheRecord &record, const ResourceFolder &folder, std::string_view name,
     std::int64_t modifyTimeNs, CacheEntry &entry)
 {
-    entry.url.assign(record.identifier);
+    // The one address codec of every engine: a key holding a NUL or bytes that
+    // are not UTF-8 is listed escaped, so it names this record and no other.
+    entry.url.clear();
+    appendEscapedAddress(record.identifier, entry.url);
     entry.localFileName.assign(folder.path).append(1, '/').append(name);
     // A range of a resource is kept as a record of its own under the same URL.
     entry.type = plat::NORMAL_CACHE_ENTRY | (record.hasRange ? plat::SPARSE_CACHE_ENTRY : 0u);
@@ -203,36 +207,45 @@ bool sameFile(const struct stat &a, const struct stat &b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Removes one record, its body link and, when no other record links to it
-// any more, the shared body.
-bool removeRecord(
+enum class Removal { Whole, Nothing, Part };
+
+// Removes one record's body link, then the shared body when no other record
+// links to it any more, and the record itself last: the record is what lists
+// the entry, so one that cannot all go stays listed and can be deleted again.
+// Stops at the first file that does not go.
+Removal removeRecord(
     const HomeContext &home, const ResourceFolder &folder, std::string_view name, const NetworkCacheRecord &record)
 {
     const auto gone = [](SafeDeleteResult result) {
         return result == SafeDeleteResult::Deleted || result == SafeDeleteResult::NotFound;
     };
-    if (!gone(folder.folder.removeFile(name)))
-        return false;
+    const auto removeRecordFile = [&](bool changedBefore) {
+        if (gone(folder.folder.removeFile(name)))
+            return Removal::Whole;
+        return changedBefore ? Removal::Part : Removal::Nothing;
+    };
     if (record.isBodyInline)
-        return true;
+        return removeRecordFile(false);
     const std::string link = std::string(name) + std::string(kBlobSuffix);
     struct stat linked { };
     // WebKit makes the body link a hard link; anything else there is not its
     // body and stays.
-    if (::fstatat(folder.folder.descriptor(), link.c_str(), &linked, AT_SYMLINK_NOFOLLOW) != 0
-        || !S_ISREG(linked.st_mode))
-        return true;
-    if (!gone(folder.folder.removeFile(link)))
-        return false;
+    const bool hasLink = ::fstatat(folder.folder.descriptor(), link.c_str(), &linked, AT_SYMLINK_NOFOLLOW) == 0;
+    if (hasLink && !S_ISREG(linked.st_mode))
+        return removeRecordFile(false);
+    if (hasLink && !gone(folder.folder.removeFile(link)))
+        return Removal::Nothing;
+    // Each record using the body holds one more link to it: a body of one
+    // link is used by none (also when an earlier deletion took this record's
+    // link but could not take the body).
     const SafeFolder blobs(home, folder.versionDir + "/Blobs");
     const std::string body = hexName(record.bodyHash);
     struct stat shared { };
-    if (!blobs.isOpen() || ::fstatat(blobs.descriptor(), body.c_str(), &shared, AT_SYMLINK_NOFOLLOW) != 0)
-        return true;
-    // Each record using the body holds one more link to it.
-    if (sameFile(shared, linked) && shared.st_nlink == 1)
-        return gone(blobs.removeFile(body));
-    return true;
+    if (blobs.isOpen() && ::fstatat(blobs.descriptor(), body.c_str(), &shared, AT_SYMLINK_NOFOLLOW) == 0
+        && S_ISREG(shared.st_mode) && (!hasLink || sameFile(shared, linked)) && shared.st_nlink == 1
+        && !gone(blobs.removeFile(body)))
+        return hasLink ? Removal::Part : Removal::Nothing;
+    return removeRecordFile(hasLink);
 }
 
 } // namespace
@@ -253,6 +266,9 @@ std::unique_ptr<EntryCursor> WebKitCacheSource::openCursor()
 
 DeleteOutcome WebKitCacheSource::deleteEntries(std::string_view url)
 {
+    const std::optional<std::string> key = unescapeAddress(url);
+    if (!key)
+        return DeleteOutcome::NotFound;
     const RecordFiles records(m_home, m_cacheDir);
     struct Match {
         const RecordFile *file;
@@ -264,7 +280,7 @@ DeleteOutcome WebKitCacheSource::deleteEntries(std::string_view url)
     NetworkCacheRecord record;
     for (const RecordFile &file : records.files()) {
         if (readRecord(records.folders()[file.folder], file, buffer, record, scratch, nullptr)
-            && record.identifier == url)
+            && record.identifier == *key)
             matches.push_back({ &file, record });
     }
     if (matches.empty())
@@ -273,11 +289,16 @@ DeleteOutcome WebKitCacheSource::deleteEntries(std::string_view url)
         return DeleteOutcome::InUse;
 
     bool failed = false;
+    bool changed = false;
     for (const Match &match : matches) {
         const ResourceFolder &folder = records.folders()[match.file->folder];
-        failed = !removeRecord(m_home, folder, match.file->nameView(), match.record) || failed;
+        const Removal removal = removeRecord(m_home, folder, match.file->nameView(), match.record);
+        failed = failed || removal != Removal::Whole;
+        changed = changed || removal != Removal::Nothing;
     }
-    return failed ? DeleteOutcome::Failed : DeleteOutcome::Deleted;
+    if (!failed)
+        return DeleteOutcome::Deleted;
+    return changed ? DeleteOutcome::PartlyDeleted : DeleteOutcome::Failed;
 }
 
 } // namespace quillet::urlcache::webkit

@@ -23,6 +23,11 @@ public:
     // Deletes the records with that address, their body links and any shared
     // body no other record links to; refused while the application runs.
     DeleteOutcome deleteEntries(std::string_view url) override;
+    // Each entry's file lies inside the cache folder.
+    bool holdsLocalFile(std::string_view localFileName) const override
+    {
+        return isInsideFolder(localFileName, m_cacheDir);
+    }
 
 private:
     HomeContext m_home;

@@ -1,5 +1,7 @@
 #include "webkit_cookie_source.h"
 
+#include "../source/cookie_rows.h"
+#include "../source/entry_address.h"
 #include "../source/entry_types.h"
 #include "../source/sqlite_row_cursor.h"
 
@@ -10,12 +12,7 @@ namespace quillet::urlcache::webkit {
 
 namespace {
 
-constexpr std::string_view kPrefix = "Cookie:";
 constexpr const char *kTable = "moz_cookies";
-
-// The address as SQL builds it, so that a deletion matches exactly the rows
-// the listing showed under it.
-constexpr const char *kAddressSql = "'Cookie:' || name || '@' || host || path";
 
 bool hasCookieColumns(const SqliteDatabase &database)
 {
@@ -27,36 +24,30 @@ bool hasCookieColumns(const SqliteDatabase &database)
 
 bool readCookie(const SqliteStatement &row, const std::string &databasePath, CacheEntry &entry)
 {
-    if (row.columnIsNull(0))
+    if (row.columnIsNull(0) || row.columnIsNull(1) || row.columnIsNull(2))
         return false;
-    entry.url = row.columnTextView(0);
+    // The one address codec of every engine: bytes that cannot be shown as
+    // they are come escaped, so the address names this row and no other.
+    formatCookieAddress(entry.url, row.columnTextView(0), row.columnTextView(1), row.columnTextView(2));
     entry.localFileName = databasePath;
     entry.type = plat::COOKIE_CACHE_ENTRY | plat::NORMAL_CACHE_ENTRY;
-    entry.size = row.columnBytes(1);
+    entry.size = row.columnBytes(3);
     // Session cookies are never written, so every stored cookie expires.
-    entry.expires = fileTimeFromUnixSeconds(row.columnInt64(2));
+    entry.expires = fileTimeFromUnixSeconds(row.columnInt64(4));
     return true;
 }
 
-bool holdsCookie(const SqliteDatabase &database, std::string_view url)
+bool holdsCookie(const SqliteDatabase &database, const std::vector<CookieAddress> &readings)
 {
     if (!database.hasTable(kTable))
         return false;
-    SqliteStatement query
-        = database.prepare(std::string("SELECT 1 FROM moz_cookies WHERE ") + kAddressSql + " = ?1 LIMIT 1");
-    return query.isValid() && query.bindText(1, url) && query.step() == SqliteStatement::Step::Row;
-}
-
-DeleteOutcome removeCookie(const SqliteDatabase &database, std::string_view url)
-{
-    SqliteTransaction transaction(database);
-    SqliteStatement remove = database.prepare(std::string("DELETE FROM moz_cookies WHERE ") + kAddressSql + " = ?1");
-    if (!transaction.isActive() || !remove.isValid() || !remove.bindText(1, url)
-        || remove.step() != SqliteStatement::Step::Done)
-        return DeleteOutcome::Failed;
-    if (database.changes() == 0)
-        return DeleteOutcome::NotFound; // rolled back: nothing was written
-    return transaction.commit() ? DeleteOutcome::Deleted : DeleteOutcome::Failed;
+    SqliteStatement query = database.prepare("SELECT 1 FROM moz_cookies WHERE host = ?1 AND name = ?2 AND path = ?3");
+    for (const CookieAddress &cookie : readings) {
+        if (query.isValid() && query.reset() && query.bindText(1, cookie.host) && query.bindText(2, cookie.name)
+            && query.bindText(3, cookie.path) && query.step() == SqliteStatement::Step::Row)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -73,18 +64,19 @@ std::unique_ptr<EntryCursor> WebKitCookieSource::openCursor()
     std::unique_ptr<SqliteSnapshot> snapshot = SqliteSnapshot::take(home(), databasePath(), kTable).valueOr(nullptr);
     if (!snapshot || !hasCookieColumns(snapshot->database()))
         return nullptr;
-    return SqliteRowCursor::open(std::move(snapshot),
-        std::string("SELECT ") + kAddressSql + ", value, expiry FROM moz_cookies",
+    return SqliteRowCursor::open(std::move(snapshot), "SELECT name, host, path, value, expiry FROM moz_cookies",
         [path = databasePath()](
             const SqliteStatement &row, CacheEntry &entry) { return readCookie(row, path, entry); });
 }
 
 DeleteOutcome WebKitCookieSource::deleteEntries(std::string_view url)
 {
-    if (!url.starts_with(kPrefix))
+    const std::vector<CookieAddress> readings = parseCookieAddress(url);
+    if (readings.empty())
         return DeleteOutcome::NotFound;
-    return deleteHeldAddress({ kTable, [url](const SqliteDatabase &database) { return holdsCookie(database, url); } },
-        [url](const SqliteDatabase &database) { return removeCookie(database, url); });
+    return deleteHeldAddress(
+        { kTable, [&readings](const SqliteDatabase &database) { return holdsCookie(database, readings); } },
+        [&readings](const SqliteDatabase &database) { return deleteCookieRows(database, kTable, "host", readings); });
 }
 
 } // namespace quillet::urlcache::webkit

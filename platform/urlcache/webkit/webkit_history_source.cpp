@@ -1,5 +1,6 @@
 #include "webkit_history_source.h"
 
+#include "../source/entry_address.h"
 #include "../source/entry_types.h"
 #include "../source/sqlite_row_cursor.h"
 
@@ -7,7 +8,6 @@ namespace quillet::urlcache::webkit {
 
 namespace {
 
-constexpr std::string_view kPrefix = "Visited: ";
 constexpr std::int64_t kLargestSeconds = 100000000000; // 10^11
 
 const char *tableOf(HistoryFormat format)
@@ -29,8 +29,7 @@ bool readVisit(const SqliteStatement &row, HistoryFormat format, const std::stri
     const std::string_view url = row.columnTextView(0);
     if (url.empty())
         return false;
-    entry.url.reserve(kPrefix.size() + url.size());
-    entry.url.assign(kPrefix).append(url);
+    formatVisitedAddress(entry.url, url); // the one address codec of every engine
     entry.localFileName = databasePath;
     entry.type = plat::URLHISTORY_CACHE_ENTRY | plat::NORMAL_CACHE_ENTRY;
     const std::int64_t visited = row.columnInt64(1);
@@ -140,14 +139,14 @@ std::unique_ptr<EntryCursor> WebKitHistorySource::openCursor()
 
 DeleteOutcome WebKitHistorySource::deleteEntries(std::string_view url)
 {
-    if (!url.starts_with(kPrefix))
+    const std::optional<std::string> page = visitedUrlOf(url);
+    if (!page)
         return DeleteOutcome::NotFound;
-    const std::string_view page = url.substr(kPrefix.size());
     const HistoryFormat format = m_format;
     return deleteHeldAddress(
         { tableOf(format),
-            [format, page](const SqliteDatabase &database) { return holdsPage(database, format, page); } },
-        [format, page](const SqliteDatabase &database) { return removePage(database, format, page); });
+            [format, &page](const SqliteDatabase &database) { return holdsPage(database, format, *page); } },
+        [format, &page](const SqliteDatabase &database) { return removePage(database, format, *page); });
 }
 
 } // namespace quillet::urlcache::webkit

@@ -52,6 +52,15 @@ public:
         deleted.emplace_back(url);
         return m_memory.deleteEntries(url);
     }
+    bool holdsLocalFile(std::string_view localFileName) const override
+    {
+        return m_memory.holdsLocalFile(localFileName);
+    }
+    quillet::urlcache::DeleteOutcome deleteListedEntry(std::string_view url, std::string_view localFileName) override
+    {
+        deleted.emplace_back(url);
+        return m_memory.deleteListedEntry(url, localFileName);
+    }
 
     std::vector<Qt::CursorShape> pointerAtListing; // ArrowCursor when no override was set
     std::vector<std::string> deleted;

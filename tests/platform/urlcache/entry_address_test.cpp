@@ -32,7 +32,8 @@ TEST(EntryAddress, KindFollowsThePrefixExactly)
     for (const auto &c : cases)
         EXPECT_EQ(addressKind(c.address), c.kind) << c.address;
     EXPECT_EQ(visitedUrlOf("Visited: http://a/"), "http://a/");
-    EXPECT_EQ(visitedUrlOf("http://a/"), "");
+    EXPECT_EQ(visitedUrlOf("Visited: http://a/\\xFF\\\\"), "http://a/\xff\\");
+    EXPECT_EQ(visitedUrlOf("http://a/"), std::nullopt);
 }
 
 TEST(EntryAddress, CookieAddressReadsBackIntoTheColumnsItWasMadeFrom)

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <set>
 
 using namespace quillet::test_support;
 namespace writer = quillet::webkitwriter;
@@ -334,3 +335,97 @@ TEST(WebKitDeletion, AddressesAStoreDoesNotHoldAreNotFoundThere)
 }
 
 } // namespace
+
+// A record whose files cannot all go: the record, which lists the entry, is
+// removed last and only when the rest went, so the entry stays listed and a
+// later deletion finishes it. The answer tells nothing changed from a part
+// changed. Folders without write permission stand for files that cannot go.
+TEST(WebKitDeletion, ARecordThatCannotAllGoStaysListedAndTheAnswerSaysHowMuchWent)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "folder permissions do not bind root";
+    struct Case {
+        const char *name;
+        bool lockRecords; // the record's own folder
+        bool lockBlobs; // the folder of the shared bodies
+        quillet::urlcache::DeleteOutcome outcome;
+        bool linkStays;
+    };
+    const Case cases[] = {
+        { "record folder locked", true, false, quillet::urlcache::DeleteOutcome::Failed, true },
+        { "body folder locked", false, true, quillet::urlcache::DeleteOutcome::PartlyDeleted, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WebKitHome home;
+        const std::string url = "http://127.0.0.1/big.js";
+        const std::string record = home.cache().write(response(url, 30000));
+        const std::string blob
+            = home.cache().versionDir() + "/Blobs/" + writer::hexOf(home.cache().saltedHash(std::string(30000, 'b')));
+        ASSERT_EQ(links(blob), 2u);
+        const std::string recordFolder = record.substr(0, record.rfind('/'));
+        const std::string blobFolder = home.cache().versionDir() + "/Blobs";
+        const ScopedHome scoped(home.root());
+        const std::vector<ListedEntry> before = listUrlCache();
+        const ListedEntry *listed = findListed(before, url);
+        ASSERT_NE(listed, nullptr);
+        const std::string localFile = listed->localFileName;
+
+        if (c.lockRecords) {
+            ASSERT_EQ(::chmod(recordFolder.c_str(), 0555), 0);
+        }
+        if (c.lockBlobs) {
+            ASSERT_EQ(::chmod(blobFolder.c_str(), 0555), 0);
+        }
+        EXPECT_EQ(plat::DeleteListedUrlCacheEntry(url.c_str(), localFile.c_str()), c.outcome);
+        EXPECT_TRUE(exists(record));
+        EXPECT_TRUE(exists(blob));
+        EXPECT_EQ(exists(record + "-blob"), c.linkStays);
+        EXPECT_NE(findListed(listUrlCache(), url), nullptr) << "the entry stays listed";
+
+        ASSERT_EQ(::chmod(recordFolder.c_str(), 0755), 0);
+        ASSERT_EQ(::chmod(blobFolder.c_str(), 0755), 0);
+        EXPECT_EQ(
+            plat::DeleteListedUrlCacheEntry(url.c_str(), localFile.c_str()), quillet::urlcache::DeleteOutcome::Deleted);
+        EXPECT_FALSE(exists(record));
+        EXPECT_FALSE(exists(blob)) << "the body left behind goes with the record";
+        EXPECT_EQ(findListed(listUrlCache(), url), nullptr);
+    }
+}
+
+// Hostile names in every WebKit store: a byte that is not UTF-8 beside its
+// U+FFFD twin, a NUL in a cache key, an '@' inside a cookie name. Each listed
+// address deletes exactly its own row, and the twin stays.
+TEST(WebKitDeletion, EveryListedAddressDeletesExactlyItsOwnRow)
+{
+    WebKitHome home;
+    const std::string fffd = "\xEF\xBF\xBD";
+    writer::writeCookieDatabase(home.cookies(),
+        { { "a\xFF", "1", "127.0.0.1", "/", kStored }, { "a" + fffd, "2", "127.0.0.1", "/", kStored },
+            { "n@me", "3", "127.0.0.1", "/", kStored } });
+    home.tree().write(".surf/cookies.txt", "# Netscape HTTP Cookie File\n");
+    writer::writeCookieText(home.path(".surf/cookies.txt"),
+        { { "b\xFF", "1", "127.0.0.1", "/", kStored }, { "b" + fffd, "2", "127.0.0.1", "/", kStored } });
+    writer::writeEpiphanyHistory(
+        home.history(), { { "http://127.0.0.1/p\xFF", "p", { 1 } }, { "http://127.0.0.1/p" + fffd, "q", { 2 } } });
+    home.cache().write(response(std::string("http://127.0.0.1/x\0y", 20)));
+    home.cache().write(response("http://127.0.0.1/x"));
+    const ScopedHome scoped(home.root());
+
+    const std::vector<ListedEntry> all = listUrlCache();
+    ASSERT_EQ(all.size(), 9u);
+    std::set<std::pair<std::string, std::string>> left;
+    for (const ListedEntry &e : all)
+        left.insert({ e.url, e.localFileName });
+    ASSERT_EQ(left.size(), all.size()) << "every row has an address of its own";
+    for (const ListedEntry &row : all) {
+        SCOPED_TRACE(row.url);
+        EXPECT_EQ(plat::DeleteListedUrlCacheEntry(row.url.c_str(), row.localFileName.c_str()),
+            quillet::urlcache::DeleteOutcome::Deleted);
+        left.erase({ row.url, row.localFileName });
+        std::set<std::pair<std::string, std::string>> now;
+        for (const ListedEntry &e : listUrlCache())
+            now.insert({ e.url, e.localFileName });
+        EXPECT_EQ(now, left);
+    }
+}

@@ -42,6 +42,15 @@ public:
         deleted.emplace_back(url);
         return m_memory.deleteEntries(url);
     }
+    bool holdsLocalFile(std::string_view localFileName) const override
+    {
+        return m_memory.holdsLocalFile(localFileName);
+    }
+    urlcache::DeleteOutcome deleteListedEntry(std::string_view url, std::string_view localFileName) override
+    {
+        deleted.emplace_back(url);
+        return m_memory.deleteListedEntry(url, localFileName);
+    }
     std::vector<CacheEntry> entries() const { return m_memory.entries(); }
     // While in use, deletions leave everything as it was.
     void setInUse(bool inUse) { m_memory.setInUse(inUse); }

@@ -1,0 +1,256 @@
+// Deleting exactly the rows the user chose, through the real windows and the
+// real control, over a home where the same addresses live in several stores:
+// two Chromium installations generated alike (the same cookies, cache URLs
+// and visited addresses in each) and a Firefox profile holding one of their
+// cookie addresses too. Deleting one row changes its own store only.
+
+#include "cache_list_model.h"
+#include "frmFind.h"
+#include "frmMain.h"
+#include "simple_status_bar.h"
+
+#include "lock_holder.h"
+#include "modal_driver.h"
+#include "temp_home.h"
+#include "tree_digest.h"
+
+#include <chromium_writer/profile_generator.h>
+#include <firefox_writer/profile_generator.h>
+#include <firefox_writer/profile_writer.h>
+#include <quillet/nimbrel.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QTest>
+#include <QTreeView>
+
+#include <memory>
+
+using quillet::test_support::ScopedHome;
+using quillet::test_support::TempTree;
+using quillet::test_support::treeDigest;
+using quillet::viewer::CacheListModel;
+using quillet::viewer::frmFind;
+using quillet::viewer::frmMain;
+namespace com = quillet::com;
+namespace nimbrel = quillet::nimbrel;
+
+namespace {
+
+// One row as the list shows it: the address and the entry's file.
+using Row = std::pair<QString, QString>;
+
+// The cookie address the three cookie stores share.
+const QString kSharedCookie = QStringLiteral("Cookie:c1@shop.example/");
+
+struct SharedAddressHome {
+    SharedAddressHome()
+    {
+        for (const char *browser : { "chromium", "google-chrome" }) {
+            quillet::writer::ProfileOptions chromium;
+            chromium.home = tree.root();
+            chromium.browser = browser;
+            chromium.cacheEntries = 12;
+            chromium.cookies = 6;
+            chromium.historyUrls = 6;
+            quillet::writer::generateChromiumProfile(chromium);
+        }
+        quillet::firefoxwriter::GeneratedCounts counts;
+        counts.cacheEntries = 4;
+        counts.places = 4;
+        counts.cookies = 3;
+        firefoxProfile = quillet::firefoxwriter::generateFirefoxProfile(tree.root(), counts).profileDir;
+        {
+            quillet::firefoxwriter::CookiesWriter cookies(firefoxProfile);
+            cookies.add({ "c1", "1", "shop.example", "/", 4102444800000, 1, 1, 1, "" });
+        }
+        scoped = std::make_unique<ScopedHome>(tree.root());
+    }
+    std::string chromium() const { return tree.path(".config/chromium"); }
+    std::string chrome() const { return tree.path(".config/google-chrome"); }
+    std::string chromiumCache() const { return tree.path(".cache/chromium"); }
+    std::string chromeCache() const { return tree.path(".cache/google-chrome"); }
+
+    TempTree tree;
+    std::string firefoxProfile;
+    std::unique_ptr<ScopedHome> scoped;
+};
+
+QAction *action(const QWidget &window, const char *name)
+{
+    return window.findChild<QAction *>(QString::fromLatin1(name));
+}
+
+void listEveryKind(frmMain &window)
+{
+    for (const com::DispId id : { nimbrel::DISPID_EditedEntry, nimbrel::DISPID_OfflineEntry,
+             nimbrel::DISPID_OnlineEntry, nimbrel::DISPID_StickyEntry, nimbrel::DISPID_SparseEntry,
+             nimbrel::DISPID_Cookies, nimbrel::DISPID_VisitedHistory }) {
+        com::Variant off = com::Variant::fromBool(com::VARIANT_FALSE);
+        window.Nimbrel1()->Invoke(id, com::InvokeKind::PropertyPut, std::span(&off, 1), nullptr);
+    }
+    window.GetCache();
+}
+
+QSet<Row> rows(const CacheListModel &list)
+{
+    QSet<Row> all;
+    for (int row = 0; row < list.rowCount(); ++row)
+        all.insert({ list.text(row, CacheListModel::InternetAddress), list.localPath(row) });
+    return all;
+}
+
+QSet<Row> rowsAt(const QSet<Row> &all, const QString &address)
+{
+    QSet<Row> found;
+    for (const Row &row : all) {
+        if (row.first == address)
+            found.insert(row);
+    }
+    return found;
+}
+
+// Selects the one row of `wanted` and nothing else.
+void selectOnly(frmMain &window, const Row &wanted)
+{
+    const CacheListModel &list = *window.cacheList();
+    window.lvwCache()->selectionModel()->clearSelection();
+    for (int row = 0; row < list.rowCount(); ++row) {
+        if (list.text(row, CacheListModel::InternetAddress) == wanted.first && list.localPath(row) == wanted.second)
+            window.lvwCache()->selectionModel()->select(
+                list.index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+}
+
+// The row among `candidates` whose file lies under `folder`.
+Row rowUnder(const QSet<Row> &candidates, const std::string &folder)
+{
+    for (const Row &row : candidates) {
+        if (row.second.startsWith(QString::fromStdString(folder) + u'/'))
+            return row;
+    }
+    return {};
+}
+
+} // namespace
+
+class ExactDeletionTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void mainWindowDeletesTheSelectedRowInItsOwnStoreOnly()
+    {
+        SharedAddressHome home;
+        frmMain window;
+        window.show();
+        listEveryKind(window);
+        QSet<Row> before = rows(*window.cacheList());
+
+        // One cookie address in three stores of two engines.
+        const QSet<Row> sharing = rowsAt(before, kSharedCookie);
+        QCOMPARE(sharing.size(), 3);
+        const Row chromiumCookie = rowUnder(sharing, home.chromium());
+        QVERIFY(!chromiumCookie.second.isEmpty());
+        const auto chromeBefore = treeDigest(home.chrome());
+        const auto firefoxBefore = treeDigest(home.firefoxProfile);
+        const auto chromiumBefore = treeDigest(home.chromium());
+
+        selectOnly(window, chromiumCookie);
+        action(window, "mnuFileDeleteCache")->trigger();
+        QCOMPARE(rows(*window.cacheList()), before - QSet<Row> { chromiumCookie });
+        QCOMPARE(window.StatusBar()->simpleText(), QStringLiteral("%1 cached items").arg(before.size() - 1));
+        QCOMPARE(treeDigest(home.chrome()), chromeBefore);
+        QCOMPARE(treeDigest(home.firefoxProfile), firefoxBefore);
+        QVERIFY(treeDigest(home.chromium()) != chromiumBefore);
+
+        // A cached URL both Chromium caches hold: the selected cache's entry goes alone.
+        before = rows(*window.cacheList());
+        Row chromeCached;
+        for (const Row &row : before) {
+            if (row.second.startsWith(QString::fromStdString(home.chromeCache()) + u'/')
+                && rowsAt(before, row.first).size() == 2) {
+                chromeCached = row;
+                break;
+            }
+        }
+        QVERIFY(!chromeCached.first.isEmpty());
+        const auto chromiumCacheBefore = treeDigest(home.chromiumCache());
+        selectOnly(window, chromeCached);
+        action(window, "mnuFileDeleteCache")->trigger();
+        QCOMPARE(rows(*window.cacheList()), before - QSet<Row> { chromeCached });
+        QCOMPARE(treeDigest(home.chromiumCache()), chromiumCacheBefore);
+
+        // Read again from the files: the stores themselves agree.
+        frmMain fresh;
+        listEveryKind(fresh);
+        QCOMPARE(rows(*fresh.cacheList()), before - QSet<Row> { chromeCached });
+    }
+
+    void findWindowDeletesTheFoundRowsOnly()
+    {
+        SharedAddressHome home;
+        frmMain window;
+        window.show();
+        listEveryKind(window);
+        const QSet<Row> before = rows(*window.cacheList());
+        // "Cookies", whole string, finds the rows of the two Chromium cookie
+        // databases by their Name; Firefox's cookies.sqlite is not found.
+        QSet<Row> chromiumCookies;
+        for (const Row &row : before) {
+            if (row.second.endsWith(QLatin1String("/Cookies")))
+                chromiumCookies.insert(row);
+        }
+        QCOMPARE(chromiumCookies.size(), 12);
+        const Row firefoxCookie = rowUnder(rowsAt(before, kSharedCookie), home.firefoxProfile);
+        QVERIFY(!firefoxCookie.first.isEmpty());
+        const auto firefoxBefore = treeDigest(home.firefoxProfile);
+
+        ModalDriver<frmFind> driver([&](frmFind &find) {
+            find.txtSearchString()->setText(QStringLiteral("Cookies"));
+            find.chkMatchWholeString()->setChecked(true);
+            QTest::mouseClick(find.cmdFind(), Qt::LeftButton);
+            QCOMPARE(find.results()->rowCount(), 12);
+            action(find, "mnuEditSelectAll")->trigger();
+            action(find, "mnuEditDelete")->trigger();
+            QCOMPARE(find.results()->rowCount(), 0);
+            action(find, "mnuOptionsClose")->trigger();
+        });
+        window.FindFiles();
+        QCOMPARE(driver.seen(), 1);
+        QCOMPARE(rows(*window.cacheList()), before - chromiumCookies);
+        QVERIFY(rows(*window.cacheList()).contains(firefoxCookie));
+        QCOMPARE(treeDigest(home.firefoxProfile), firefoxBefore);
+    }
+
+    void refusedRowsAreToldApartAndOtherStoresStay()
+    {
+        SharedAddressHome home;
+        frmMain window;
+        window.show();
+        listEveryKind(window);
+        const QSet<Row> before = rows(*window.cacheList());
+        const QSet<Row> sharing = rowsAt(before, kSharedCookie);
+        const Row firefoxCookie = rowUnder(sharing, home.firefoxProfile);
+        const auto chromiumBefore = treeDigest(home.chromium());
+        const auto chromeBefore = treeDigest(home.chrome());
+        {
+            // Firefox runs: its selected row is refused, and the Chromium
+            // rows of that address, not selected, stay too.
+            quillet::test_support::LockHolder firefox(home.firefoxProfile + "/.parentlock");
+            selectOnly(window, firefoxCookie);
+            action(window, "mnuFileDeleteCache")->trigger();
+        }
+        QCOMPARE(rows(*window.cacheList()), before);
+        QCOMPARE(treeDigest(home.chromium()), chromiumBefore);
+        QCOMPARE(treeDigest(home.chrome()), chromeBefore);
+        QVERIFY(window.StatusBar()->simpleText().contains(QLatin1String("1 entry was not deleted")));
+    }
+};
+
+QTEST_MAIN(ExactDeletionTest)
+#include "tst_exact_deletion.moc"
