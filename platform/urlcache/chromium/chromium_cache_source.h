@@ -4,6 +4,7 @@
 // removes an entry's files by name inside the folder while the browser is closed.
 
 #include "../kit/home_context.h"
+#include "../kit/paths.h"
 #include "../source/address_map.h"
 #include "../source/cache_source.h"
 #include "singleton_lock.h"
@@ -34,7 +35,7 @@ public:
     // Each entry's file lies inside the cache folder.
     bool holdsLocalFile(std::string_view localFileName) const override
     {
-        return isInsideFolder(localFileName, m_cacheDir);
+        return localFileName != m_cacheDir && isWithinFolder(localFileName, m_cacheDir);
     }
 
     const std::string &folder() const { return m_cacheDir; }

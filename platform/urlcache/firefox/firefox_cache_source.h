@@ -2,6 +2,7 @@
 // The disk cache of one Firefox profile: one entry per file in cache2/entries.
 
 #include "../kit/home_context.h"
+#include "../kit/paths.h"
 #include "../source/address_map.h"
 #include "../source/cache_source.h"
 
@@ -30,7 +31,7 @@ public:
     // Each entry's file lies inside the cache folder.
     bool holdsLocalFile(std::string_view localFileName) const override
     {
-        return isInsideFolder(localFileName, m_cacheDir);
+        return localFileName != m_cacheDir && isWithinFolder(localFileName, m_cacheDir);
     }
 
 private:

@@ -66,8 +66,6 @@ public:
     }
 };
 
-// Whether `path` lies inside `folder` (both UTF-8, `folder` without a final slash).
-bool isInsideFolder(std::string_view path, std::string_view folder);
 
 // The sources of one store.
 using SourceList = std::vector<std::shared_ptr<CacheSource>>;

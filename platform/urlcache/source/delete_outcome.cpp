@@ -41,9 +41,4 @@ DeleteOutcome combineOutcomes(DeleteOutcome a, DeleteOutcome b)
     return weight(a) >= weight(b) ? a : b;
 }
 
-bool isInsideFolder(std::string_view path, std::string_view folder)
-{
-    return !folder.empty() && path.size() > folder.size() + 1 && path.starts_with(folder) && path[folder.size()] == '/';
-}
-
 } // namespace quillet::urlcache

@@ -3,6 +3,7 @@
 // one entry per response record of storage versions 16 and 17.
 
 #include "../kit/home_context.h"
+#include "../kit/paths.h"
 #include "../source/cache_source.h"
 
 #include <string>
@@ -26,7 +27,7 @@ public:
     // Each entry's file lies inside the cache folder.
     bool holdsLocalFile(std::string_view localFileName) const override
     {
-        return isInsideFolder(localFileName, m_cacheDir);
+        return localFileName != m_cacheDir && isWithinFolder(localFileName, m_cacheDir);
     }
 
 private:
