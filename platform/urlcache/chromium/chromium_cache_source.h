@@ -31,6 +31,8 @@ public:
     // Finds the entry through the map of the last walk, or by reading the
     // folder's keys when the map cannot answer; deletes its files.
     DeleteOutcome deleteEntries(std::string_view url) override;
+    // The response of a `<hash>_0` file of this folder, with its sparse ranges when it has any.
+    StoredResponseResult openStoredResponse(const std::string &localFileName, std::string_view url) override;
 
     const std::string &folder() const { return m_cacheDir; }
 

@@ -27,6 +27,8 @@ public:
     // last walk or by reading entries/ when the map cannot answer, and lets
     // Firefox rebuild its index; refused while the profile's Firefox runs.
     DeleteOutcome deleteEntries(std::string_view url) override;
+    // The response of an entry file of this cache's entries folder.
+    StoredResponseResult openStoredResponse(const std::string &localFileName, std::string_view url) override;
 
 private:
     HomeContext m_home;

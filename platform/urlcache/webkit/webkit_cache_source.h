@@ -23,6 +23,8 @@ public:
     // Deletes the records with that address, their body links and any shared
     // body no other record links to; refused while the application runs.
     DeleteOutcome deleteEntries(std::string_view url) override;
+    // The response of a record file under this cache's Records folders.
+    StoredResponseResult openStoredResponse(const std::string &localFileName, std::string_view url) override;
 
 private:
     HomeContext m_home;
