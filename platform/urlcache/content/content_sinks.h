@@ -1,0 +1,46 @@
+#pragma once
+// Where written content goes: an open file (holes of a ranged body stay
+// holes) or memory with a limit (previews).
+
+#include "../kit/unique_fd.h"
+#include "content_writer.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace quillet::urlcache {
+
+class FileContentSink final : public ContentSink {
+public:
+    // `isCancelled` is asked between pieces; may be empty.
+    explicit FileContentSink(UniqueFd fd, std::function<bool()> isCancelled = {});
+    bool write(std::uint64_t offset, std::span<const std::uint8_t> bytes) override;
+    bool cancelled() override { return m_isCancelled && m_isCancelled(); }
+    // Sets the file's length to the content's end (a ranged body may end in
+    // a hole) and closes it; false when that fails.
+    bool finish(std::uint64_t length);
+
+private:
+    UniqueFd m_fd;
+    std::function<bool()> m_isCancelled;
+};
+
+class MemoryContentSink final : public ContentSink {
+public:
+    explicit MemoryContentSink(std::uint64_t limit)
+        : m_limit(limit)
+    {
+    }
+    // Refuses bytes past the limit; `full()` then tells it apart from a failure.
+    bool write(std::uint64_t offset, std::span<const std::uint8_t> bytes) override;
+    const std::string &bytes() const { return m_bytes; }
+    bool full() const { return m_full; }
+
+private:
+    std::uint64_t m_limit;
+    std::string m_bytes;
+    bool m_full = false;
+};
+
+} // namespace quillet::urlcache
