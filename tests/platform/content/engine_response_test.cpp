@@ -4,7 +4,7 @@
 // entries whose files changed or lie outside a source.
 
 #include "chromium_fixture.h"
-#include "encoders.h"
+#include "content_encoders.h"
 #include "firefox_home.h"
 #include "temp_home.h"
 #include "webkit_home.h"
