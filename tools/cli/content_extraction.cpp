@@ -2,23 +2,11 @@
 
 #include "escaping.h"
 
-#include <urlcache/content/content_sinks.h>
+#include <urlcache/content/saved_content.h>
 #include <urlcache/kit/http_response_head.h>
 #include <urlcache/store/stored_content.h>
 
 namespace quillet::cli {
-
-namespace {
-
-using urlcache::ContentOutcome;
-
-bool keepsWhatWasWritten(ContentOutcome outcome)
-{
-    return outcome == ContentOutcome::Complete || outcome == ContentOutcome::StoredAsIs
-        || outcome == ContentOutcome::Partial || outcome == ContentOutcome::Damaged;
-}
-
-} // namespace
 
 ContentExtraction::ContentExtraction(urlcache::UrlCacheStore &store, std::optional<urlcache::OutputFolder> folder)
     : m_store(store)
@@ -52,36 +40,16 @@ ContentResult ContentExtraction::handle(const ObservedEntry &observed)
 
 void ContentExtraction::save(const urlcache::StoredResponse &response, const std::string &url, ContentResult &result)
 {
-    std::string name;
-    urlcache::UniqueFd fd = m_folder->createFile(urlcache::contentFileName(url), name);
-    if (!fd.isValid()) {
-        result.problem = "no file could be made for it in the folder";
-        ++m_failed;
-        return;
-    }
-    urlcache::FileContentSink sink(std::move(fd));
-    urlcache::ContentReport report = urlcache::writeContent(response, sink);
-    const std::uint64_t length = report.ranges.empty() ? 0 : report.ranges.back().resourceOffset + report.ranges.back().length;
-    const bool finished = sink.finish(report.outcome == ContentOutcome::Partial ? std::max(length, report.written) : report.written);
-    if (!finished && keepsWhatWasWritten(report.outcome)) {
-        report.outcome = ContentOutcome::WriteFailed;
-        report.message = "the content could not be written";
-    }
-    if (!keepsWhatWasWritten(report.outcome)) {
-        // Nothing is left that could pass for the content.
-        m_folder->removeFile(name);
-        ++m_failed;
-    } else {
-        if (!report.isWhole()) {
-            // Never passed off as complete: the name says it too.
-            m_folder->renameFile(name, urlcache::contentFileName(url, ".partial"));
-            ++m_partial;
-        }
+    urlcache::SavedContent saved = urlcache::saveContent(*m_folder, response, url);
+    if (saved.saved) {
         ++m_saved;
+        m_partial += saved.report.isWhole() ? 0 : 1;
         result.saved = true;
-        result.fileName = name;
+        result.fileName = std::move(saved.fileName);
+    } else {
+        ++m_failed;
     }
-    result.report = std::move(report);
+    result.report = std::move(saved.report);
 }
 
 std::string contentJson(const ContentResult &result, bool withHeaders, bool withContent)

@@ -6,9 +6,9 @@
 
 namespace quillet::urlcache {
 
-FileContentSink::FileContentSink(UniqueFd fd, std::function<bool()> isCancelled)
+FileContentSink::FileContentSink(UniqueFd fd, std::function<bool(std::uint64_t written)> keepGoing)
     : m_fd(std::move(fd))
-    , m_isCancelled(std::move(isCancelled))
+    , m_keepGoing(std::move(keepGoing))
 {
 }
 
@@ -22,6 +22,7 @@ bool FileContentSink::write(std::uint64_t offset, std::span<const std::uint8_t> 
             return false;
         bytes = bytes.subspan(static_cast<std::size_t>(written));
         offset += static_cast<std::uint64_t>(written);
+        m_written += static_cast<std::uint64_t>(written);
     }
     return true;
 }

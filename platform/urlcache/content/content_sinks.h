@@ -13,17 +13,19 @@ namespace quillet::urlcache {
 
 class FileContentSink final : public ContentSink {
 public:
-    // `isCancelled` is asked between pieces; may be empty.
-    explicit FileContentSink(UniqueFd fd, std::function<bool()> isCancelled = {});
+    // `keepGoing` is told the bytes written so far between pieces and
+    // returns false to cancel; may be empty.
+    explicit FileContentSink(UniqueFd fd, std::function<bool(std::uint64_t written)> keepGoing = {});
     bool write(std::uint64_t offset, std::span<const std::uint8_t> bytes) override;
-    bool cancelled() override { return m_isCancelled && m_isCancelled(); }
+    bool cancelled() override { return m_keepGoing && !m_keepGoing(m_written); }
     // Sets the file's length to the content's end (a ranged body may end in
     // a hole) and closes it; false when that fails.
     bool finish(std::uint64_t length);
 
 private:
     UniqueFd m_fd;
-    std::function<bool()> m_isCancelled;
+    std::function<bool(std::uint64_t)> m_keepGoing;
+    std::uint64_t m_written = 0;
 };
 
 class MemoryContentSink final : public ContentSink {
