@@ -39,6 +39,8 @@ struct StoredResponse {
     bool decodedByBrowser = false;
     // The browser marks the body as cut short (a download it stopped).
     bool truncated = false;
+    // The store that keeps it, as its source describes itself ("chromium Default cache").
+    std::string origin;
 
     std::uint64_t storedSize() const;
     // Where the last piece ends in the resource.

@@ -10,6 +10,8 @@ StoredResponseResult openStoredResponse(UrlCacheStore &store, const std::string 
         if (!source || !source->holdsAddressKind(AddressKind::CachedUrl))
             continue;
         StoredResponseResult result = source->openStoredResponse(localFileName, url);
+        if (result)
+            result->origin = source->description();
         if (result || result.failure().kind != StoredResponseError::NotHere)
             return result;
     }
