@@ -99,12 +99,13 @@ EntryContentCommands::EntryContentCommands(QWidget *window, QTreeView *list, Cac
     , m_contextMenu(new QMenu(list))
 {
     m_contextMenu->setObjectName(QStringLiteral("mnuEntryContext"));
-    m_copyAddress = addAction("mnuEditCopyAddress", QStringLiteral("Copy &Address"), &EntryContentCommands::copyAddress);
+    m_copyAddress
+        = addAction("mnuEditCopyAddress", QStringLiteral("Copy &Address"), &EntryContentCommands::copyAddress);
     m_openFolder = addAction(
         "mnuEditOpenFolder", QStringLiteral("Open Containing &Folder"), &EntryContentCommands::openContainingFolder);
     m_properties = addAction("mnuEditProperties", QStringLiteral("P&roperties…"), &EntryContentCommands::properties);
-    m_saveAs = addAction(
-        "mnuEditSaveContentAs", QStringLiteral("Sa&ve Cached Content As…"), &EntryContentCommands::saveAs);
+    m_saveAs
+        = addAction("mnuEditSaveContentAs", QStringLiteral("Sa&ve Cached Content As…"), &EntryContentCommands::saveAs);
     m_saveToFolder = addAction("mnuEditSaveContentToFolder", QStringLiteral("Save Cached Content To F&older…"),
         &EntryContentCommands::saveToFolder);
 
@@ -145,7 +146,8 @@ std::vector<EntryContentCommands::Row> EntryContentCommands::selectedRows() cons
     if (selection == nullptr)
         return rows;
     QModelIndexList indexes = selection->selectedRows();
-    std::sort(indexes.begin(), indexes.end(), [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+    std::sort(
+        indexes.begin(), indexes.end(), [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
     for (const QModelIndex &index : indexes) {
         Row row;
         row.address = m_model->text(index.row(), rows::InternetAddress);

@@ -146,7 +146,8 @@ frmFind::frmFind(com::IDispatch *Nimbrel1, QWidget *owner)
     createMenus();
     createControls();
     createList();
-    (new EntryContentCommands(this, m_lvwResults, m_results))->addTo(m_menuBar->findChild<QMenu *>(QStringLiteral("mnuDelete")));
+    (new EntryContentCommands(this, m_lvwResults, m_results))
+        ->addTo(m_menuBar->findChild<QMenu *>(QStringLiteral("mnuDelete")));
 
     setTabOrder(m_txtSearchString, m_chkMatchWholeString);
     setTabOrder(m_chkMatchWholeString, m_chkCaseSensitive);

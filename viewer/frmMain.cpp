@@ -96,7 +96,8 @@ frmMain::frmMain(QWidget *parent)
     createMenus();
     createToolBar();
     createList();
-    (new EntryContentCommands(this, m_lvwCache, m_list))->addTo(menuBar()->findChild<QMenu *>(QStringLiteral("mnuEdit")));
+    (new EntryContentCommands(this, m_lvwCache, m_list))
+        ->addTo(menuBar()->findChild<QMenu *>(QStringLiteral("mnuEdit")));
 
     m_StatusBar = new SimpleStatusBar(this);
     m_StatusBar->setObjectName(QStringLiteral("StatusBar"));

@@ -57,15 +57,15 @@ public:
             { "HTTP/1.1 200 OK", "Content-Encoding: zstd" }, kFixtureTime1601, {} });
         profile.addCacheEntry({ key(kSite + "/page.html"), brotliEncoded(script),
             { "HTTP/1.1 200 OK", "Content-Encoding: br" }, kFixtureTime1601, {} });
-        profile.addCacheEntry({ key(kSite + "/..%2F..%2Fescape/.."), "climb",
-            { "HTTP/1.1 200 OK" }, kFixtureTime1601, {} });
-        profile.addCacheEntry({ key(kSite + "/old.z"), "LZW bytes",
-            { "HTTP/1.1 200 OK", "Content-Encoding: compress" }, kFixtureTime1601, {} });
+        profile.addCacheEntry(
+            { key(kSite + "/..%2F..%2Fescape/.."), "climb", { "HTTP/1.1 200 OK" }, kFixtureTime1601, {} });
+        profile.addCacheEntry({ key(kSite + "/old.z"), "LZW bytes", { "HTTP/1.1 200 OK", "Content-Encoding: compress" },
+            kFixtureTime1601, {} });
         profile.addCacheEntry({ key(kSite + "/bomb.bin"), gzipEncoded(std::string(std::size_t { 40 } << 20, 'a')),
             { "HTTP/1.1 200 OK", "Content-Encoding: gzip" }, kFixtureTime1601, {} });
-        profile.addCacheEntry({ key(kSite + "/movie.webm"), "",
-            { "HTTP/1.1 206 Partial Content", "Content-Range: bytes 0-3/64" }, kFixtureTime1601,
-            { { 0, "head" }, { 32, "tail" } } });
+        profile.addCacheEntry(
+            { key(kSite + "/movie.webm"), "", { "HTTP/1.1 206 Partial Content", "Content-Range: bytes 0-3/64" },
+                kFixtureTime1601, { { 0, "head" }, { 32, "tail" } } });
     }
     std::string root() const { return m_home.path().toStdString(); }
     QString path() const { return m_home.path(); }
@@ -95,8 +95,8 @@ TEST(CliExtract, SavesDecodedContentAndSaysWhatIsNotWhole)
     const auto digest = treeDigest(home.root());
     QTemporaryDir outParent;
     const QString out = outParent.path() + "/made/here";
-    const CliRun run = runCli({ "--home", home.path(), "--extract", out, "--headers", "--format", "json" }, QString(),
-        home.temp());
+    const CliRun run
+        = runCli({ "--home", home.path(), "--extract", out, "--headers", "--format", "json" }, QString(), home.temp());
     EXPECT_EQ(run.exitCode, 1) << "the bomb is not saved: " << run.err.constData();
     const QMap<QString, QJsonObject> rows = rowsByAddress(run);
 
@@ -153,8 +153,9 @@ TEST(CliExtract, HeadersInTextAndRefusals)
     const ExtractHome home;
     const CliRun text = runCli({ "--home", home.path(), "--headers", "--find", "*page.html" }, QString(), home.temp());
     EXPECT_EQ(text.exitCode, 0) << text.err.constData();
-    EXPECT_TRUE(text.out.contains("\n" + QByteArray::fromStdString(kSite) + "/page.html\n    HTTP/1.1 200 OK\n"
-                                  "    Content-Encoding: br\n"))
+    EXPECT_TRUE(text.out.contains("\n" + QByteArray::fromStdString(kSite)
+        + "/page.html\n    HTTP/1.1 200 OK\n"
+          "    Content-Encoding: br\n"))
         << text.out.constData();
 
     const auto digest = treeDigest(home.root());

@@ -69,9 +69,10 @@ struct ContentHome {
         support::ChromiumProfileFixture profile(tree.root() + "/.config", tree.root() + "/.cache");
         const auto key = [](const std::string &url) { return "1/0/_dk_http://127.0.0.1 http://127.0.0.1 " + url; };
         profile.addCacheEntry({ key(kSite + "/app.js"), support::gzipEncoded(script),
-            { "HTTP/1.1 200 OK", "Content-Type: text/javascript", "Content-Encoding: gzip" },
-            support::kFixtureTime1601, {} });
-        profile.addCacheEntry({ key(kSite + "/lib/app.js"), script, { "HTTP/1.1 200 OK" }, support::kFixtureTime1601, {} });
+            { "HTTP/1.1 200 OK", "Content-Type: text/javascript", "Content-Encoding: gzip" }, support::kFixtureTime1601,
+            {} });
+        profile.addCacheEntry(
+            { key(kSite + "/lib/app.js"), script, { "HTTP/1.1 200 OK" }, support::kFixtureTime1601, {} });
         scoped = std::make_unique<ScopedHome>(tree.root());
     }
     const std::string script = sampleScript();
@@ -102,8 +103,7 @@ int selectRows(QTreeView &list, const CacheListModel &model, const std::function
     int count = 0;
     for (int row = 0; row < model.rowCount(); ++row) {
         if (wanted(model.text(row, CacheListModel::InternetAddress))) {
-            list.selectionModel()->select(
-                model.index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            list.selectionModel()->select(model.index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
             ++count;
         }
     }
@@ -153,7 +153,9 @@ private slots:
         QCOMPARE(QApplication::clipboard()->text(), QString::fromStdString(kSite + "/app.js"));
 
         // Several rows: only the folder save, which leaves out what has no content.
-        QVERIFY(selectRows(list, model, [](const QString &a) { return a.contains(QLatin1String("app.js")) || a.startsWith(QLatin1String("Cookie:")); }) == 5);
+        QVERIFY(selectRows(list, model, [](const QString &a) {
+            return a.contains(QLatin1String("app.js")) || a.startsWith(QLatin1String("Cookie:"));
+        }) == 5);
         QVERIFY(!action(window, "mnuEditProperties")->isEnabled());
         QVERIFY(!action(window, "mnuEditSaveContentAs")->isEnabled());
         QVERIFY(action(window, "mnuEditSaveContentToFolder")->isEnabled());
@@ -171,13 +173,21 @@ private slots:
         frmMain window;
         window.show();
         listEveryKind(window);
-        QCOMPARE(selectRows(*window.lvwCache(), *window.cacheList(), [](const QString &a) { return is(a, kSite + "/app.js"); }), 1);
+        QCOMPARE(selectRows(*window.lvwCache(), *window.cacheList(),
+                     [](const QString &a) { return is(a, kSite + "/app.js"); }),
+            1);
         ModalDriver<frmProperties> driver([&](frmProperties &dialog) {
-            QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("lblStatus"))->text(), QStringLiteral("HTTP/1.1 200 OK"));
-            QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("lblOrigin"))->text().startsWith(QLatin1String("chromium")));
+            QCOMPARE(
+                dialog.findChild<QLabel *>(QStringLiteral("lblStatus"))->text(), QStringLiteral("HTTP/1.1 200 OK"));
+            QVERIFY(
+                dialog.findChild<QLabel *>(QStringLiteral("lblOrigin"))->text().startsWith(QLatin1String("chromium")));
             QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("lblPath"))->text().endsWith(QLatin1String("_0")));
-            QVERIFY(dialog.findChild<QPlainTextEdit *>(QStringLiteral("txtHeaders"))->toPlainText().contains(QLatin1String("Content-Encoding: gzip")));
-            QVERIFY(dialog.findChild<QPlainTextEdit *>(QStringLiteral("txtPreview"))->toPlainText().startsWith(QLatin1String("let n0 = 0;\nlet n1 = 1;")));
+            QVERIFY(dialog.findChild<QPlainTextEdit *>(QStringLiteral("txtHeaders"))
+                        ->toPlainText()
+                        .contains(QLatin1String("Content-Encoding: gzip")));
+            QVERIFY(dialog.findChild<QPlainTextEdit *>(QStringLiteral("txtPreview"))
+                        ->toPlainText()
+                        .startsWith(QLatin1String("let n0 = 0;\nlet n1 = 1;")));
         });
         action(window, "mnuEditProperties")->trigger();
         QCOMPARE(driver.seen(), 1);
@@ -197,7 +207,9 @@ private slots:
         window.show();
         listEveryKind(window);
 
-        QCOMPARE(selectRows(*window.lvwCache(), *window.cacheList(), [](const QString &a) { return is(a, kSite + "/app.js"); }), 1);
+        QCOMPARE(selectRows(*window.lvwCache(), *window.cacheList(),
+                     [](const QString &a) { return is(a, kSite + "/app.js"); }),
+            1);
         ModalDriver<QFileDialog> saveAs([&](QFileDialog &dialog) {
             QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text(), QStringLiteral("app.js"));
             dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(out.path() + "/chosen.js");

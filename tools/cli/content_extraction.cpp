@@ -23,8 +23,8 @@ ContentResult ContentExtraction::handle(const ObservedEntry &observed)
         if (response.failure().kind == urlcache::StoredResponseError::NoContent)
             return result;
         result.hasContent = true;
-        result.problem = response.failure().message.empty() ? "the stored response cannot be read"
-                                                            : response.failure().message;
+        result.problem
+            = response.failure().message.empty() ? "the stored response cannot be read" : response.failure().message;
         ++m_failed;
         return result;
     }
@@ -107,8 +107,9 @@ std::string contentText(const std::string &url, const ContentResult &result, boo
             out += "    " + name + ": " + value + '\n';
     }
     if (result.report) {
-        out += result.saved ? "    saved as " + result.fileName + " (" + urlcache::contentOutcomeName(result.report->outcome) + ")"
-                            : std::string("    not saved (") + urlcache::contentOutcomeName(result.report->outcome) + ")";
+        out += result.saved
+            ? "    saved as " + result.fileName + " (" + urlcache::contentOutcomeName(result.report->outcome) + ")"
+            : std::string("    not saved (") + urlcache::contentOutcomeName(result.report->outcome) + ")";
         if (!result.report->message.empty())
             out += ": " + result.report->message;
         out += '\n';

@@ -310,7 +310,8 @@ StoredResponseResult ChromiumCacheSource::openStoredResponse(const std::string &
         return Failure<StoredResponseError> { StoredResponseError::Unreadable,
             std::string("the entry file is damaged: ") + simpleEntryErrorText(layout.failure().kind) };
     if (urlFromCacheKey(key) != url)
-        return Failure<StoredResponseError> { StoredResponseError::Unreadable, "the entry file holds another address now" };
+        return Failure<StoredResponseError> { StoredResponseError::Unreadable,
+            "the entry file holds another address now" };
 
     StoredResponse response;
     response.head = std::move(layout->head);

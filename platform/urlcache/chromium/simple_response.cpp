@@ -26,7 +26,8 @@ SimpleResponseResult readSimpleResponse(const ByteSource &entryFile, std::string
     return layout;
 }
 
-SimpleFileResult readSimpleSparseRanges(const ByteSource &sparseFile, const std::string &key, std::vector<BodyPiece> &ranges)
+SimpleFileResult readSimpleSparseRanges(
+    const ByteSource &sparseFile, const std::string &key, std::vector<BodyPiece> &ranges)
 {
     SimpleSparseFile sparse;
     ranges.clear();

@@ -16,6 +16,7 @@ SimpleResponseResult readSimpleResponse(const ByteSource &entryFile, std::string
 
 // The ranges of a sparse file whose key must be `key`, in resource order;
 // ranges that overlap are damage.
-SimpleFileResult readSimpleSparseRanges(const ByteSource &sparseFile, const std::string &key, std::vector<BodyPiece> &ranges);
+SimpleFileResult readSimpleSparseRanges(
+    const ByteSource &sparseFile, const std::string &key, std::vector<BodyPiece> &ranges);
 
 } // namespace quillet::urlcache::chromium

@@ -43,7 +43,8 @@ bool MemoryContentSink::write(std::uint64_t offset, std::span<const std::uint8_t
     const auto end = static_cast<std::size_t>(offset + bytes.size());
     if (m_bytes.size() < end)
         m_bytes.resize(end);
-    m_bytes.replace(static_cast<std::size_t>(offset), bytes.size(), reinterpret_cast<const char *>(bytes.data()), bytes.size());
+    m_bytes.replace(
+        static_cast<std::size_t>(offset), bytes.size(), reinterpret_cast<const char *>(bytes.data()), bytes.size());
     return true;
 }
 

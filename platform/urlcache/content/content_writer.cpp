@@ -69,8 +69,8 @@ public:
         if (index == m_stages.size())
             return toSink(bytes);
         DecodeStage &stage = *m_stages[index];
-        const StageStatus status
-            = stage.push(bytes, last, [&](std::span<const std::uint8_t> out) { return push(index + 1, out, false) == StageStatus::Ok; });
+        const StageStatus status = stage.push(bytes, last,
+            [&](std::span<const std::uint8_t> out) { return push(index + 1, out, false) == StageStatus::Ok; });
         if (status == StageStatus::Damaged && m_problem.empty())
             m_problem = stage.problem();
         if (status != StageStatus::Ok || !last)
@@ -168,7 +168,8 @@ bool isContiguous(const std::vector<BodyPiece> &pieces)
 
 std::uint64_t ContentLimits::capFor(std::uint64_t storedSize) const
 {
-    const std::uint64_t scaled = storedSize > ceiling / std::max<std::uint64_t>(ratio, 1) ? ceiling : storedSize * ratio;
+    const std::uint64_t scaled
+        = storedSize > ceiling / std::max<std::uint64_t>(ratio, 1) ? ceiling : storedSize * ratio;
     return std::min(std::max(scaled, floor), ceiling);
 }
 

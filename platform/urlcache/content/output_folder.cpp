@@ -91,8 +91,8 @@ UniqueFd OutputFolder::createFile(const std::string &name, std::string &chosen) 
         if (candidate.empty() || candidate == "." || candidate == ".." || candidate.find('/') != std::string::npos
             || candidate.find('\0') != std::string::npos)
             return {};
-        UniqueFd fd(::openat(
-            m_fd.get(), candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+        UniqueFd fd(
+            ::openat(m_fd.get(), candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
         if (fd.isValid()) {
             chosen = candidate;
             return fd;

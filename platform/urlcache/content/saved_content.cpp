@@ -22,7 +22,8 @@ ContentReport writeContentToFile(UniqueFd fd, const StoredResponse &response, bo
     FileContentSink sink(std::move(fd), keepGoing);
     ContentReport report = writeContent(response, sink, limits);
     // A ranged body may end in a hole: the file is as long as the resource's known part.
-    const std::uint64_t end = report.ranges.empty() ? 0 : report.ranges.back().resourceOffset + report.ranges.back().length;
+    const std::uint64_t end
+        = report.ranges.empty() ? 0 : report.ranges.back().resourceOffset + report.ranges.back().length;
     const bool finished = sink.finish(std::max(end, report.written));
     if (!finished && keepsWhatWasWritten(report.outcome)) {
         report.outcome = ContentOutcome::WriteFailed;

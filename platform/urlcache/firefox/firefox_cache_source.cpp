@@ -251,7 +251,8 @@ StoredResponseResult FirefoxCacheSource::openStoredResponse(const std::string &l
         return Failure<StoredResponseError> { StoredResponseError::Unreadable, "the entry file is damaged" };
     const std::optional<std::string_view> address = cache2KeyAddress((*read)->key);
     if (!reader.isFileNameOf(name, (*read)->key) || !address || *address != url)
-        return Failure<StoredResponseError> { StoredResponseError::Unreadable, "the entry file holds another address now" };
+        return Failure<StoredResponseError> { StoredResponseError::Unreadable,
+            "the entry file holds another address now" };
     ResponseLayout layout = cache2ResponseLayout(**read);
     StoredResponse response;
     response.head = std::move(layout.head);

@@ -339,8 +339,8 @@ StoredResponseResult WebKitCacheSource::openStoredResponse(const std::string &lo
     response.pieces = std::move(read->layout.pieces);
     response.decodedByBrowser = true;
     if (read->bodyInBlob && read->bodySize > 0) {
-        auto blob
-            = std::make_unique<FileByteSource>(folder.descriptor(), (fileName + std::string(kBlobSuffix)).c_str(), 4096);
+        auto blob = std::make_unique<FileByteSource>(
+            folder.descriptor(), (fileName + std::string(kBlobSuffix)).c_str(), 4096);
         if (!blob->isOpen())
             return unreadable("the record's body file cannot be opened");
         if (blob->size() != read->bodySize)

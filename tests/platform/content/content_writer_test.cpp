@@ -68,15 +68,10 @@ TEST(ContentWriter, UndoesEveryKnownCoding)
         std::string body;
     };
     const Case cases[] = {
-        { "", text },
-        { "identity", text },
-        { "gzip", gzipEncoded(text) },
-        { "x-gzip", gzipEncoded(text) },
+        { "", text }, { "identity", text }, { "gzip", gzipEncoded(text) }, { "x-gzip", gzipEncoded(text) },
         { "deflate", zlibEncoded(text, 15) },
         { "deflate", zlibEncoded(text, -15) }, // bare deflate data, as some servers send
-        { "br", brotliEncoded(text) },
-        { "zstd", zstdEncoded(text) },
-        { "gzip, br", brotliEncoded(gzipEncoded(text)) },
+        { "br", brotliEncoded(text) }, { "zstd", zstdEncoded(text) }, { "gzip, br", brotliEncoded(gzipEncoded(text)) },
         { "GZIP", gzipEncoded(text) + "trailing bytes" }, // ignored after the end, as browsers do
     };
     for (const Case &c : cases) {
@@ -117,8 +112,8 @@ TEST(ContentWriter, HostileBodiesAreReportedForWhatTheyAre)
             "short", "99999" },
         { "Content-Length below the body", head("", "Content-Length: 2\r\n"), "longer", ContentOutcome::Complete,
             "longer", "longer" },
-        { "Content-Length not a number", head("", "Content-Length: lots\r\n"), "body", ContentOutcome::Complete,
-            "body", "" },
+        { "Content-Length not a number", head("", "Content-Length: lots\r\n"), "body", ContentOutcome::Complete, "body",
+            "" },
         { "gzip cut short", head("gzip"), gzip.substr(0, gzip.size() / 2), ContentOutcome::Damaged, "", "ends before" },
         { "gzip that is not gzip", head("gzip"), "plain text, not gzip", ContentOutcome::Damaged, "", "damaged" },
         { "brotli that is not brotli", head("br"), "plain text, not brotli", ContentOutcome::Damaged, "", "damaged" },

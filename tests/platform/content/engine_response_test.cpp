@@ -90,9 +90,9 @@ TEST(EngineResponses, ChromiumBodiesAndRanges)
         { "HTTP/1.1 200 OK", "Content-Encoding: br" }, kFixtureTime1601, {} });
     profile.addCacheEntry({ key(kSite + "/data.json"), zstdEncoded(script),
         { "HTTP/1.1 200 OK", "Content-Encoding: zstd" }, kFixtureTime1601, {} });
-    profile.addCacheEntry({ key(kSite + "/video.webm"), "",
-        { "HTTP/1.1 206 Partial Content", "Content-Range: bytes 0-99/1000" }, kFixtureTime1601,
-        { { 500, "later" }, { 0, "start" } } });
+    profile.addCacheEntry(
+        { key(kSite + "/video.webm"), "", { "HTTP/1.1 206 Partial Content", "Content-Range: bytes 0-99/1000" },
+            kFixtureTime1601, { { 500, "later" }, { 0, "start" } } });
 
     HomeStore store = storeOf(home.path());
     const auto files = listed(store);
@@ -182,9 +182,8 @@ TEST(EngineResponses, OnlyEntriesOfTheStoreAreOpened)
     TempHome home;
     ChromiumProfileFixture profile(home.path() + "/.config", home.path() + "/.cache");
     const std::string url = kSite + "/a.js";
-    const std::string file
-        = profile.addCacheEntry({ "1/0/_dk_http://127.0.0.1 http://127.0.0.1 " + url, "x", { "HTTP/1.1 200 OK" },
-            kFixtureTime1601, {} });
+    const std::string file = profile.addCacheEntry(
+        { "1/0/_dk_http://127.0.0.1 http://127.0.0.1 " + url, "x", { "HTTP/1.1 200 OK" }, kFixtureTime1601, {} });
     HomeStore store = storeOf(home.path());
     struct Case {
         const char *name;

@@ -66,7 +66,7 @@ TEST(OutputFolder, FilesNeverReplaceEachOtherOrFollowLinks)
     std::string chosen;
     EXPECT_TRUE(folder->createFile("page", chosen).isValid());
     EXPECT_EQ(chosen, "page (2)");
-    struct stat st {};
+    struct stat st { };
     EXPECT_NE(::lstat(outside.c_str(), &st), 0) << "nothing was made outside the folder";
 
     for (const char *bad : { "", ".", "..", "a/b" })
