@@ -71,8 +71,11 @@ public:
         DecodeStage &stage = *m_stages[index];
         const StageStatus status = stage.push(bytes, last,
             [&](std::span<const std::uint8_t> out) { return push(index + 1, out, false) == StageStatus::Ok; });
-        if (status == StageStatus::Damaged && m_problem.empty())
+        if (status == StageStatus::Damaged && m_problem.empty()) {
+            // Seen here even when an outer stage only learns that it was stopped.
+            m_damaged = true;
             m_problem = stage.problem();
+        }
         if (status != StageStatus::Ok || !last)
             return status;
         return push(index + 1, {}, true);
@@ -81,6 +84,7 @@ public:
     std::uint64_t written() const { return m_written; }
     bool capReached() const { return m_capReached; }
     bool writeFailed() const { return m_writeFailed; }
+    bool damaged() const { return m_damaged; }
     const std::string &problem() const { return m_problem; }
 
 private:
@@ -106,6 +110,7 @@ private:
     std::uint64_t m_written = 0;
     bool m_capReached = false;
     bool m_writeFailed = false;
+    bool m_damaged = false;
     std::string m_problem;
 };
 
@@ -240,7 +245,7 @@ ContentReport writeContent(const StoredResponse &response, ContentSink &sink, co
         return stopped(ContentOutcome::TooLarge, pipeline.written(),
             "the decoded content would be larger than " + bytesText(limits.capFor(stored)) + " (from "
                 + bytesText(stored) + " stored); decoding stopped there, as for a decompression bomb");
-    if (status == StageStatus::Damaged)
+    if (status == StageStatus::Damaged || pipeline.damaged())
         return stopped(ContentOutcome::Damaged, pipeline.written(),
             pipeline.problem() + "; " + bytesText(pipeline.written()) + " decoded before it");
 

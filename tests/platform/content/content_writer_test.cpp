@@ -118,6 +118,8 @@ TEST(ContentWriter, HostileBodiesAreReportedForWhatTheyAre)
         { "gzip that is not gzip", head("gzip"), "plain text, not gzip", ContentOutcome::Damaged, "", "damaged" },
         { "brotli that is not brotli", head("br"), "plain text, not brotli", ContentOutcome::Damaged, "", "damaged" },
         { "zstd that is not zstd", head("zstd"), "plain text, not zstd", ContentOutcome::Damaged, "", "damaged" },
+        { "damage under an outer coding", head("gzip, br"), brotliEncoded("not gzip data at all"),
+            ContentOutcome::Damaged, "", "gzip data is damaged" },
         { "unknown coding", head("compress"), "\x1f\x9d stored bytes", ContentOutcome::StoredAsIs,
             "\x1f\x9d stored bytes", "compress" },
         { "unknown after a known one", head("gzip, sdch"), gzip, ContentOutcome::StoredAsIs, gzip, "sdch" },
