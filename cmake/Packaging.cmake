@@ -20,6 +20,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
 # Qt loads its display plugins at run time, out of sight of the library scan;
 # libpsl (found by the scan) reads the system's Public Suffix List from publicsuffix.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, publicsuffix")
+# libbrotli1 and libzstd1 (found by the scan too) decode the cached content saved.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, publicsuffix, libbrotli1, libzstd1")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
-    libsqlite3-dev sqlite3 zlib1g-dev libpsl-dev publicsuffix
+    libsqlite3-dev sqlite3 zlib1g-dev libbrotli-dev libzstd-dev libpsl-dev publicsuffix
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev clang-format clang-tidy
     xvfb xauth x11-utils desktop-file-utils appstream librsvg2-bin

@@ -5,6 +5,7 @@
 #include "cache_list_model.h"
 #include "csv_export.h"
 #include "deletion_notice.h"
+#include "entry_content_commands.h"
 #include "event_turns.h"
 #include "image_list.h"
 #include "layout_font.h"
@@ -146,6 +147,8 @@ frmFind::frmFind(com::IDispatch *Nimbrel1, QWidget *owner)
     createMenus();
     createControls();
     createList();
+    (new EntryContentCommands(this, m_lvwResults, m_results))
+        ->addTo(m_menuBar->findChild<QMenu *>(QStringLiteral("mnuDelete")));
 
     setTabOrder(m_txtSearchString, m_chkMatchWholeString);
     setTabOrder(m_chkMatchWholeString, m_chkCaseSensitive);

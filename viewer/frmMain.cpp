@@ -3,6 +3,7 @@
 #include "busy_pointer.h"
 #include "cache_list_model.h"
 #include "deletion_notice.h"
+#include "entry_content_commands.h"
 #include "frmAbout.h"
 #include "frmCacheTypes.h"
 #include "frmKeptSites.h"
@@ -96,6 +97,8 @@ frmMain::frmMain(QWidget *parent)
     createMenus();
     createToolBar();
     createList();
+    (new EntryContentCommands(this, m_lvwCache, m_list))
+        ->addTo(menuBar()->findChild<QMenu *>(QStringLiteral("mnuEdit")));
 
     m_StatusBar = new SimpleStatusBar(this);
     m_StatusBar->setObjectName(QStringLiteral("StatusBar"));

@@ -122,6 +122,12 @@ ParseResult parseCommandLine(const QStringList &arguments)
             o.keptSites = value();
             if (!o.keptSites || o.keptSites->isEmpty())
                 return fail(QStringLiteral("--kept-sites needs a file"));
+        } else if (name == QLatin1String("--extract")) {
+            o.extract = value();
+            if (!o.extract || o.extract->isEmpty())
+                return fail(QStringLiteral("--extract needs a folder"));
+        } else if (name == QLatin1String("--headers") && takesNoValue()) {
+            o.headers = true;
         } else if (name == QLatin1String("--no-kept-sites") && takesNoValue()) {
             o.noKeptSites = true;
         } else if (inlineValue) {
@@ -139,6 +145,10 @@ ParseResult parseCommandLine(const QStringList &arguments)
         return fail(QStringLiteral("--delete is refused with --home: another home is only ever read, never changed"));
     if (o.keptSites && o.noKeptSites)
         return fail(QStringLiteral("--kept-sites and --no-kept-sites exclude each other"));
+    if (o.remove && (o.extract || o.headers))
+        return fail(QStringLiteral("--extract and --headers do not go with --delete"));
+    if (o.headers && o.format == OutputFormat::Csv)
+        return fail(QStringLiteral("--headers goes with text or json output, not csv"));
     if (o.remove && formatGiven && o.format == OutputFormat::Csv)
         return fail(QStringLiteral("--delete reports in text or json, not csv"));
     return result;
@@ -171,6 +181,12 @@ QString usageText()
                           "  --kept-sites FILE   read the sites to keep from FILE instead of\n"
                           "                      ~/.config/quillet/kept-sites\n"
                           "  --no-kept-sites     keep no site: --delete deletes every entry listed\n"
+                          "  --extract DIR       save the content of every cached entry listed into DIR\n"
+                          "                      (made when missing), decoded as the server meant it,\n"
+                          "                      one file an entry named after its address; content of\n"
+                          "                      which only ranges are stored is saved as NAME.partial\n"
+                          "  --headers           show the stored status line and headers of every cached\n"
+                          "                      entry (text), or add them to each object (json)\n"
                           "  --home DIR          read the browsers' stores under DIR instead of your home,\n"
                           "                      strictly read-only (--delete is refused)\n"
                           "  --help              show this text\n"

@@ -29,6 +29,8 @@ struct Options {
     QString home; // empty: the caller's own home
     std::optional<QString> keptSites; // --kept-sites FILE: this list instead of the user's own
     bool noKeptSites = false; // --no-kept-sites: no list at all
+    std::optional<QString> extract; // --extract DIR: save each cached entry's content there
+    bool headers = false; // --headers: the stored status line and headers of each cached entry
     QString library; // register, unregister
 };
 

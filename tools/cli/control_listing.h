@@ -20,6 +20,7 @@ struct ListedRow {
     rows::CacheRowTexts texts;
     QStringView localPath; // the full path the control reported as sName
     const ObservedEntry *entry; // null when not asked for, or not found
+    const std::string *jsonExtra = nullptr; // more members for the row's JSON object, when any
 };
 
 // The Find window's search: the pattern built from the text and the options,

@@ -3,6 +3,7 @@
 // See quillet-cache(1) and --help.
 
 #include "cli_options.h"
+#include "content_extraction.h"
 #include "control_listing.h"
 #include "deletion.h"
 #include "library_registration.h"
@@ -109,6 +110,34 @@ QString keptTally(int kept)
     return kept > 0 ? QStringLiteral(", %1 kept").arg(kept) : QString();
 }
 
+// The folder --extract names, made when missing; never inside the home read
+// with --home, which stays as it was. Sets `problem` when it cannot be used.
+std::optional<urlcache::OutputFolder> extractionFolder(const Options &options, QString *problem)
+{
+    if (!options.extract)
+        return std::nullopt;
+    const QString dir = *options.extract;
+    if (!options.home.isEmpty()) {
+        // The nearest part of the path that is there tells where it really lies.
+        QString existing = QFileInfo(dir).absoluteFilePath();
+        while (!QFileInfo::exists(existing) && existing != QFileInfo(existing).path())
+            existing = QFileInfo(existing).path();
+        if (isInside(existing, QFileInfo(options.home).canonicalFilePath())) {
+            *problem = QStringLiteral("--extract %1: the folder lies inside the home read with --home, which is "
+                                      "only ever read")
+                           .arg(dir);
+            return std::nullopt;
+        }
+    }
+    urlcache::Result<urlcache::OutputFolder, urlcache::OutputFolderError> folder
+        = urlcache::OutputFolder::open(QFile::encodeName(dir).toStdString());
+    if (!folder) {
+        *problem = QStringLiteral("--extract %1: the folder cannot be made or opened").arg(dir);
+        return std::nullopt;
+    }
+    return std::move(folder).value();
+}
+
 int list(const Options &options)
 {
     // The one place the home is chosen: everything below reads it from here.
@@ -132,6 +161,11 @@ int list(const Options &options)
             return failure(options.remove ? problem + QStringLiteral("; nothing was deleted") : problem);
     }
 
+    QString extractProblem;
+    std::optional<urlcache::OutputFolder> folder = extractionFolder(options, &extractProblem);
+    if (!extractProblem.isEmpty())
+        return usageError(extractProblem);
+
     // The control lists from this store: the home's stores, watched.
     auto store = std::make_shared<ObservedStore>(home);
     store->countAddresses(options.remove);
@@ -150,22 +184,56 @@ int list(const Options &options)
     ProgressLine progress(stderr);
     ListingSettings settings;
     settings.filter = options.find ? &filter : nullptr;
-    settings.store = options.remove || writer->wantsEntries() ? store.get() : nullptr;
+    const bool inspecting = options.extract || options.headers;
+    settings.store = options.remove || inspecting || writer->wantsEntries() ? store.get() : nullptr;
+    std::optional<ContentExtraction> extraction;
+    if (inspecting)
+        extraction.emplace(*store, std::move(folder));
+    std::string jsonExtra;
+    std::vector<std::string> headBlocks; // the text output shows heads after the table
     store->keepEntries(settings.store != nullptr);
     settings.progress = [&](int entries) { progress.update(entries); };
     int listed = 0;
     const std::int32_t count = listRows(control, settings, [&](const ListedRow &row) {
         ++listed;
-        if (options.remove)
+        if (options.remove) {
             plan.add(row);
-        else
+        } else if (extraction && row.entry != nullptr) {
+            const ContentResult result = extraction->handle(*row.entry);
+            ListedRow inspected = row;
+            if (options.format == OutputFormat::Json) {
+                jsonExtra = contentJson(result, options.headers, options.extract.has_value());
+                inspected.jsonExtra = &jsonExtra;
+            } else if (result.hasContent && options.headers) {
+                headBlocks.push_back(contentText(row.entry->entry.url, result, true));
+            } else if (result.hasContent && (!result.saved || !result.report->isWhole())) {
+                say(stderr, QString::fromStdString(contentText(row.entry->entry.url, result, false)).trimmed());
+            }
+            writer->write(inspected);
+        } else {
             writer->write(row);
+        }
     });
     progress.clear();
 
     if (!options.remove) {
         if (!writer->finish())
             return failure(QStringLiteral("the output could not be written"));
+        for (const std::string &block : headBlocks)
+            std::fputs(('\n' + block).c_str(), stdout);
+        if (extraction && options.extract)
+            say(stderr,
+                QStringLiteral("%1 saved to %2 (%3 partial), %4 not saved")
+                    .arg(extraction->saved())
+                    .arg(*options.extract)
+                    .arg(extraction->partial())
+                    .arg(extraction->failed()));
+        if (extraction && extraction->failed() > 0) {
+            say(stderr,
+                options.find ? QStringLiteral("%1 of %2 cached items found").arg(listed).arg(count)
+                             : QStringLiteral("%1 cached item%2").arg(count).arg(count == 1 ? "" : "s"));
+            return kExitIncomplete;
+        }
         say(stderr,
             options.find ? QStringLiteral("%1 of %2 cached items found").arg(listed).arg(count)
                          : QStringLiteral("%1 cached item%2").arg(count).arg(count == 1 ? "" : "s"));

@@ -74,6 +74,10 @@ public:
             return nullptr;
         return std::make_unique<ObservedCursor>(std::move(cursor), m_store, m_origin);
     }
+    urlcache::StoredResponseResult openStoredResponse(const std::string &localFileName, std::string_view url) override
+    {
+        return m_inner->openStoredResponse(localFileName, url);
+    }
     DeleteOutcome deleteEntries(std::string_view url) override
     {
         const DeleteOutcome outcome = m_inner->deleteEntries(url);

@@ -209,6 +209,8 @@ public:
                       "\"application\":null,\"profile\":null,\"localPath\":";
             appendJsonString(m_line, row.localPath);
         }
+        if (row.jsonExtra != nullptr)
+            m_line += *row.jsonExtra;
         m_line += isKept(row) ? ",\"kept\":true}\n" : ",\"kept\":false}\n";
         m_sink.write(m_line);
     }

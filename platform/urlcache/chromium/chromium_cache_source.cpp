@@ -13,6 +13,7 @@
 #include "simple_entry.h"
 #include "simple_index.h"
 #include "simple_index_update.h"
+#include "simple_response.h"
 #include "simple_sparse.h"
 #include "singleton_lock.h"
 
@@ -304,6 +305,49 @@ DeleteOutcome ChromiumCacheSource::deleteEntries(std::string_view url)
     if (!failed)
         return DeleteOutcome::Deleted;
     return changed ? DeleteOutcome::PartlyDeleted : DeleteOutcome::Failed;
+}
+
+StoredResponseResult ChromiumCacheSource::openStoredResponse(const std::string &localFileName, std::string_view url)
+{
+    const std::string_view name = entryNameIn(localFileName, m_cacheDir);
+    std::uint64_t hash = 0;
+    char suffix = 0;
+    if (name.empty() || !parseEntryFileName(name, hash, suffix) || suffix != '0')
+        return StoredResponseError::NotHere;
+    const SafeFolder folder(m_home, m_cacheDir);
+    if (!folder.isOpen())
+        return Failure<StoredResponseError> { StoredResponseError::Unreadable, "the cache folder cannot be opened" };
+    auto entryFile = std::make_unique<FileByteSource>(folder.descriptor(), EntryFileName(hash, '0').c_str(), 4096);
+    if (!entryFile->isOpen())
+        return Failure<StoredResponseError> { StoredResponseError::Unreadable, "the entry file cannot be opened" };
+    std::string key;
+    SimpleResponseResult layout = readSimpleResponse(*entryFile, key);
+    if (!layout)
+        return Failure<StoredResponseError> { StoredResponseError::Unreadable,
+            std::string("the entry file is damaged: ") + simpleEntryErrorText(layout.failure().kind) };
+    if (urlFromCacheKey(key) != url)
+        return Failure<StoredResponseError> { StoredResponseError::Unreadable,
+            "the entry file holds another address now" };
+
+    StoredResponse response;
+    response.head = std::move(layout->head);
+    response.truncated = layout->truncated;
+    response.pieces = std::move(layout->pieces);
+    response.bodyFile = std::move(entryFile);
+    // A range entry keeps its body in the sparse file and nothing in stream 1.
+    if (response.pieces.empty() && folder.holdsRegularFile(EntryFileName(hash, 's').view())) {
+        auto sparseFile = std::make_unique<FileByteSource>(folder.descriptor(), EntryFileName(hash, 's').c_str(), 4096);
+        std::vector<BodyPiece> ranges;
+        if (!sparseFile->isOpen())
+            return Failure<StoredResponseError> { StoredResponseError::Unreadable, "the sparse file cannot be opened" };
+        if (SimpleFileResult read = readSimpleSparseRanges(*sparseFile, key, ranges); !read)
+            return Failure<StoredResponseError> { StoredResponseError::Unreadable,
+                std::string("the sparse file is damaged: ") + simpleEntryErrorText(read.failure().kind) };
+        response.pieces = std::move(ranges);
+        response.bodyFile = std::move(sparseFile);
+        response.ranged = true;
+    }
+    return response;
 }
 
 void ChromiumCacheSource::updateIndex()

@@ -37,6 +37,8 @@ public:
     {
         return localFileName != m_cacheDir && isWithinFolder(localFileName, m_cacheDir);
     }
+    // The response of a `<hash>_0` file of this folder, with its sparse ranges when it has any.
+    StoredResponseResult openStoredResponse(const std::string &localFileName, std::string_view url) override;
 
     const std::string &folder() const { return m_cacheDir; }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 namespace quillet::urlcache::chromium {
 
@@ -18,7 +19,8 @@ SimpleSparseRangeHeader decodeSimpleSparseRangeHeader(
     return header;
 }
 
-SimpleFileResult parseSimpleSparse(const ByteSource &file, SimpleSparseFile &sparse, bool checkCrc)
+SimpleFileResult parseSimpleSparse(
+    const ByteSource &file, SimpleSparseFile &sparse, bool checkCrc, std::vector<BodyPiece> *ranges)
 {
     if (SimpleFileResult header = readSimpleFileHeader(file, kSimpleSparseVersion, 0, sparse.key); !header)
         return header;
@@ -45,6 +47,8 @@ SimpleFileResult parseSimpleSparse(const ByteSource &file, SimpleSparseFile &spa
             if (crc != range.dataCrc32)
                 return SimpleEntryError::BadBodyCrc;
         }
+        if (ranges != nullptr && range.length > 0)
+            ranges->push_back({ offset, range.offset, range.length });
         offset += range.length;
         ++sparse.rangeCount;
         sparse.storedBytes += range.length;

@@ -7,12 +7,14 @@
 // range header: u64 magic, i64 offset in the resource, i64 length,
 //               u32 CRC-32 of the data, u32 padding.
 
+#include "../content/stored_response.h"
 #include "../kit/byte_source.h"
 #include "simple_entry.h"
 
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace quillet::urlcache::chromium {
 
@@ -40,7 +42,10 @@ struct SimpleSparseFile {
 };
 
 // Walks the range headers. Data CRCs are checked only when `checkCrc` is set.
-// A range that runs past the end of the file or a bad range magic is an error.
-SimpleFileResult parseSimpleSparse(const ByteSource &file, SimpleSparseFile &sparse, bool checkCrc = false);
+// A range that runs past the end of the file or a bad range magic is an
+// error. When `ranges` is given, it receives each range where it lies in the file
+// and in the resource, in file order.
+SimpleFileResult parseSimpleSparse(
+    const ByteSource &file, SimpleSparseFile &sparse, bool checkCrc = false, std::vector<BodyPiece> *ranges = nullptr);
 
 } // namespace quillet::urlcache::chromium

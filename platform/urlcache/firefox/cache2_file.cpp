@@ -54,6 +54,11 @@ Result<const Cache2Entry *, Cache2Error> Cache2FileReader::read(int folderFd, co
     const FileByteSource file(folderFd, name.c_str(), std::span<std::uint8_t>(), m_tail);
     if (!file.isOpen())
         return Cache2Error::Unreadable;
+    return readFrom(file);
+}
+
+Result<const Cache2Entry *, Cache2Error> Cache2FileReader::readFrom(const ByteSource &file)
+{
     const std::uint64_t fileSize = file.size();
     std::array<std::uint8_t, 8> trailer {};
     const std::span<std::uint8_t> lastBytes

@@ -3,6 +3,7 @@
 // holds the metadata, never the body, and never through a symbolic link.
 // One reader serves a whole walk, so its buffers are made once.
 
+#include "../kit/byte_source.h"
 #include "cache2_entry.h"
 
 #include <QCryptographicHash>
@@ -18,6 +19,8 @@ public:
     // The entry in file `name`, valid until the next read, or why there is
     // none: the file is not a regular file, cannot be read, or does not parse.
     Result<const Cache2Entry *, Cache2Error> read(int folderFd, const std::string &name);
+    // The same from a file already open (or bytes in memory).
+    Result<const Cache2Entry *, Cache2Error> readFrom(const ByteSource &file);
 
     // Whether `name` is the entry file name of `key`: its SHA-1 in uppercase hex.
     bool isFileNameOf(std::string_view name, std::string_view key);

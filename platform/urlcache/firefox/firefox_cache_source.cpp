@@ -6,6 +6,7 @@
 #include "../source/entry_types.h"
 #include "cache2_file.h"
 #include "cache2_key.h"
+#include "cache2_response.h"
 #include "parent_lock.h"
 
 #include <dirent.h>
@@ -235,6 +236,34 @@ DeleteOutcome FirefoxCacheSource::deleteEntries(std::string_view url)
     for (const char *indexFile : { "index", "index.log", "index.tmp" })
         cache.removeFile(indexFile);
     return failed ? DeleteOutcome::PartlyDeleted : DeleteOutcome::Deleted;
+}
+
+StoredResponseResult FirefoxCacheSource::openStoredResponse(const std::string &localFileName, std::string_view url)
+{
+    const std::string entriesPath = m_cacheDir + "/entries";
+    const std::string_view name = entryNameIn(localFileName, entriesPath);
+    if (name.empty() || !isCache2FileName(name))
+        return StoredResponseError::NotHere;
+    const SafeFolder entries(m_home, entriesPath);
+    if (!entries.isOpen())
+        return Failure<StoredResponseError> { StoredResponseError::Unreadable, "the entries folder cannot be opened" };
+    auto file = std::make_unique<FileByteSource>(entries.descriptor(), std::string(name).c_str(), 4096);
+    if (!file->isOpen())
+        return Failure<StoredResponseError> { StoredResponseError::Unreadable, "the entry file cannot be opened" };
+    Cache2FileReader reader;
+    const Result<const Cache2Entry *, Cache2Error> read = reader.readFrom(*file);
+    if (!read)
+        return Failure<StoredResponseError> { StoredResponseError::Unreadable, "the entry file is damaged" };
+    const std::optional<std::string_view> address = cache2KeyAddress((*read)->key);
+    if (!reader.isFileNameOf(name, (*read)->key) || !address || *address != url)
+        return Failure<StoredResponseError> { StoredResponseError::Unreadable,
+            "the entry file holds another address now" };
+    ResponseLayout layout = cache2ResponseLayout(**read);
+    StoredResponse response;
+    response.head = std::move(layout.head);
+    response.pieces = std::move(layout.pieces);
+    response.bodyFile = std::move(file);
+    return response;
 }
 
 } // namespace quillet::urlcache::firefox

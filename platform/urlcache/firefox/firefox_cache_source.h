@@ -33,6 +33,8 @@ public:
     {
         return localFileName != m_cacheDir && isWithinFolder(localFileName, m_cacheDir);
     }
+    // The response of an entry file of this cache's entries folder.
+    StoredResponseResult openStoredResponse(const std::string &localFileName, std::string_view url) override;
 
 private:
     HomeContext m_home;

@@ -3,6 +3,7 @@
 // database, a history database). The store lists and deletes through this
 // narrow interface and knows nothing of the formats behind it.
 
+#include "../content/stored_response.h"
 #include "cache_entry.h"
 #include "entry_address.h"
 
@@ -64,8 +65,20 @@ public:
     {
         return holdsLocalFile(localFileName) ? deleteEntries(url) : DeleteOutcome::NotFound;
     }
+    // Opens the stored response (head and body) of the entry this source
+    // listed with file `localFileName` and address `url` (UTF-8), only
+    // reading, under the link rule of its home. NotHere when the file is not
+    // one of this source's entries; a source that keeps no responses has none.
+    virtual StoredResponseResult openStoredResponse(const std::string &localFileName, std::string_view url)
+    {
+        (void)localFileName;
+        (void)url;
+        return StoredResponseError::NotHere;
+    }
 };
 
+// The plain file name of `localFileName` when it lies directly in `folder`; empty otherwise.
+std::string_view entryNameIn(const std::string &localFileName, const std::string &folder);
 
 // The sources of one store.
 using SourceList = std::vector<std::shared_ptr<CacheSource>>;

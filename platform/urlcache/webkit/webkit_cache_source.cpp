@@ -7,6 +7,7 @@
 #include "../source/entry_types.h"
 #include "application_guard.h"
 #include "network_cache_record.h"
+#include "network_cache_response.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -299,6 +300,77 @@ DeleteOutcome WebKitCacheSource::deleteEntries(std::string_view url)
     if (!failed)
         return DeleteOutcome::Deleted;
     return changed ? DeleteOutcome::PartlyDeleted : DeleteOutcome::Failed;
+}
+
+namespace {
+
+// Where a record file lies: `Version N/Records/<partition>/Resource/<name>`
+// below the cache folder; false for any other path.
+bool splitRecordPath(std::string_view rest, std::uint32_t &version, std::string_view &partition, std::string_view &name)
+{
+    std::array<std::string_view, 5> parts {};
+    for (std::string_view &part : parts) {
+        const std::size_t slash = rest.find('/');
+        part = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    }
+    if (!rest.empty())
+        return false;
+    version = knownVersion(parts[0]);
+    partition = parts[2];
+    name = parts[4];
+    return version != 0 && parts[1] == "Records" && isHexName(partition) && parts[3] == kResourceType
+        && isHexName(name);
+}
+
+Failure<StoredResponseError> unreadable(std::string message)
+{
+    return { StoredResponseError::Unreadable, std::move(message) };
+}
+
+} // namespace
+
+StoredResponseResult WebKitCacheSource::openStoredResponse(const std::string &localFileName, std::string_view url)
+{
+    if (!localFileName.starts_with(m_cacheDir + '/'))
+        return StoredResponseError::NotHere;
+    std::uint32_t version = 0;
+    std::string_view partition, name;
+    if (!splitRecordPath(std::string_view(localFileName).substr(m_cacheDir.size() + 1), version, partition, name))
+        return StoredResponseError::NotHere;
+    const std::string folderPath = localFileName.substr(0, localFileName.size() - name.size() - 1);
+    const SafeFolder folder(m_home, folderPath);
+    if (!folder.isOpen())
+        return unreadable("the record's folder cannot be opened");
+    const std::string fileName(name);
+    auto file = std::make_unique<FileByteSource>(folder.descriptor(), fileName.c_str(), kReadAhead);
+    if (!file->isOpen())
+        return unreadable("the record file cannot be opened");
+    NetworkCacheRecord record;
+    std::vector<std::uint8_t> scratch;
+    Result<RecordResponse, RecordError> read = readRecordResponse(*file, record, scratch);
+    if (!read)
+        return unreadable("the record file is damaged");
+    if (record.version != version || record.type != kResourceType || record.identifier != url
+        || !isHexNameOf(name, record.keyHash) || !isHexNameOf(partition, record.partitionHash))
+        return unreadable("the record file holds another address now");
+
+    StoredResponse response;
+    response.head = std::move(read->layout.head);
+    response.pieces = std::move(read->layout.pieces);
+    response.decodedByBrowser = true;
+    if (read->bodyInBlob && read->bodySize > 0) {
+        auto blob = std::make_unique<FileByteSource>(
+            folder.descriptor(), (fileName + std::string(kBlobSuffix)).c_str(), 4096);
+        if (!blob->isOpen())
+            return unreadable("the record's body file cannot be opened");
+        if (blob->size() != read->bodySize)
+            return unreadable("the record's body file is not as long as the record says");
+        response.bodyFile = std::move(blob);
+    } else {
+        response.bodyFile = std::move(file);
+    }
+    return response;
 }
 
 } // namespace quillet::urlcache::webkit

@@ -29,6 +29,8 @@ public:
     {
         return localFileName != m_cacheDir && isWithinFolder(localFileName, m_cacheDir);
     }
+    // The response of a record file under this cache's Records folders.
+    StoredResponseResult openStoredResponse(const std::string &localFileName, std::string_view url) override;
 
 private:
     HomeContext m_home;

@@ -1,0 +1,125 @@
+#include "output_folder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace quillet::urlcache {
+
+namespace {
+
+// Far below the 255 bytes of a name on Linux file systems, leaving room for
+// " (12345)" and a suffix.
+constexpr std::size_t kMaxStem = 120;
+constexpr std::size_t kMaxExtension = 16;
+constexpr int kMaxTries = 100000;
+
+// Where the name's extension starts (its dot), or its length for none.
+std::size_t extensionAt(std::string_view name)
+{
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || name.size() - dot > kMaxExtension)
+        return name.size();
+    return dot;
+}
+
+// Cuts `text` to at most `size` bytes without splitting a UTF-8 character.
+std::string_view cutUtf8(std::string_view text, std::size_t size)
+{
+    if (text.size() <= size)
+        return text;
+    while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80)
+        --size;
+    return text.substr(0, size);
+}
+
+std::string withNumber(std::string_view name, int number)
+{
+    if (number == 1)
+        return std::string(name);
+    const std::size_t at = extensionAt(name);
+    return std::string(name.substr(0, at)) + " (" + std::to_string(number) + ")" + std::string(name.substr(at));
+}
+
+} // namespace
+
+std::string contentFileName(std::string_view url, std::string_view suffix)
+{
+    std::string_view rest = url.substr(0, url.find_first_of("?#"));
+    if (const std::size_t scheme = rest.find("://"); scheme != std::string_view::npos)
+        rest.remove_prefix(scheme + 3);
+    const std::size_t slash = rest.find('/');
+    const std::string_view host = rest.substr(0, slash);
+    const std::string_view path = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
+    std::string_view base = path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1);
+    if (base.empty())
+        base = host;
+    std::string name(base.empty() ? std::string_view("content") : base);
+    for (char &c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || c == '/' || c == '\\' || c == ':')
+            c = '_';
+    }
+    if (name.front() == '.')
+        name.front() = '_';
+    const std::size_t at = extensionAt(name);
+    const std::string_view stem = cutUtf8(std::string_view(name).substr(0, at), kMaxStem);
+    return std::string(stem) + std::string(suffix) + name.substr(at);
+}
+
+Result<OutputFolder, OutputFolderError> OutputFolder::open(const std::string &path)
+{
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (error && !std::filesystem::is_directory(path))
+        return Failure<OutputFolderError> { OutputFolderError::CannotCreate, error.message() };
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.isValid())
+        return errno == ENOTDIR ? OutputFolderError::NotAFolder : OutputFolderError::CannotOpen;
+    return OutputFolder(std::move(fd));
+}
+
+UniqueFd OutputFolder::createFile(const std::string &name, std::string &chosen) const
+{
+    for (int number = 1; number <= kMaxTries; ++number) {
+        const std::string candidate = withNumber(name, number);
+        if (candidate.empty() || candidate == "." || candidate == ".." || candidate.find('/') != std::string::npos
+            || candidate.find('\0') != std::string::npos)
+            return {};
+        UniqueFd fd(
+            ::openat(m_fd.get(), candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+        if (fd.isValid()) {
+            chosen = candidate;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return {};
+    }
+    return {};
+}
+
+void OutputFolder::removeFile(const std::string &name) const
+{
+    ::unlinkat(m_fd.get(), name.c_str(), 0);
+}
+
+bool OutputFolder::renameFile(std::string &name, const std::string &wanted) const
+{
+    for (int number = 1; number <= kMaxTries; ++number) {
+        const std::string candidate = withNumber(wanted, number);
+        if (::renameat2(m_fd.get(), name.c_str(), m_fd.get(), candidate.c_str(), RENAME_NOREPLACE) == 0) {
+            name = candidate;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+} // namespace quillet::urlcache

@@ -1,0 +1,45 @@
+#pragma once
+// A folder that cached content is saved into: every file is made inside it
+// by a plain name derived from the entry's address, never through a link,
+// never over a file already there (two entries with one name get "name (2)").
+
+#include "../kit/result.h"
+#include "../kit/unique_fd.h"
+
+#include <string>
+#include <string_view>
+
+namespace quillet::urlcache {
+
+// A file name for the content of `url`: the last segment of its path (else
+// its host, else "content"), without query or fragment, with every byte that
+// could leave a folder or hide (`/`, `\`, NUL, controls, a leading dot)
+// replaced, and cut to a length every file system takes, keeping the
+// extension. `suffix` (e.g. ".partial") is added before the extension.
+std::string contentFileName(std::string_view url, std::string_view suffix = {});
+
+enum class OutputFolderError { NotAFolder, CannotCreate, CannotOpen };
+
+class OutputFolder {
+public:
+    // Opens the folder at `path`, made with its parents when missing.
+    static Result<OutputFolder, OutputFolderError> open(const std::string &path);
+
+    // Creates a new file for writing named `name`, or "name (2)", "name (3)"
+    // ... when that is taken; `chosen` receives the name used. Invalid when
+    // no name can be made.
+    UniqueFd createFile(const std::string &name, std::string &chosen) const;
+    // Removes a file this folder created (content that must not stay).
+    void removeFile(const std::string &name) const;
+    // Renames a created file to a free name from `wanted`; `name` receives it.
+    bool renameFile(std::string &name, const std::string &wanted) const;
+
+private:
+    explicit OutputFolder(UniqueFd fd)
+        : m_fd(std::move(fd))
+    {
+    }
+    UniqueFd m_fd;
+};
+
+} // namespace quillet::urlcache

@@ -1,0 +1,16 @@
+#include "cache_source.h"
+
+namespace quillet::urlcache {
+
+std::string_view entryNameIn(const std::string &localFileName, const std::string &folder)
+{
+    if (folder.empty() || localFileName.size() <= folder.size() + 1 || !localFileName.starts_with(folder)
+        || localFileName[folder.size()] != '/')
+        return {};
+    const std::string_view name = std::string_view(localFileName).substr(folder.size() + 1);
+    if (name.find('/') != std::string_view::npos || name == "." || name == "..")
+        return {};
+    return name;
+}
+
+} // namespace quillet::urlcache

@@ -1,0 +1,81 @@
+// Saving content into a folder: names from addresses that cannot leave the
+// folder or hide, and files that never replace one another.
+
+#include "temp_tree.h"
+
+#include <urlcache/content/output_folder.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+
+using namespace quillet::urlcache;
+using namespace quillet::test_support;
+
+TEST(OutputFolder, NamesFromAddressesStayPlainNames)
+{
+    const std::string longName(400, 'x');
+    struct Case {
+        std::string url;
+        std::string name;
+    };
+    const Case cases[] = {
+        { "http://127.0.0.1/img/logo.png", "logo.png" },
+        { "http://127.0.0.1/app.js?v=3#top", "app.js" },
+        { "http://127.0.0.1/", "127.0.0.1" },
+        { "http://127.0.0.1:8080", "127.0.0.1_8080" },
+        { "http://127.0.0.1/..", "_." },
+        { "http://127.0.0.1/.hidden", "_hidden" },
+        { "http://127.0.0.1/a%2F..%2Fb", "a%2F..%2Fb" },
+        { "http://127.0.0.1/back\\slash", "back_slash" },
+        { std::string("http://127.0.0.1/nul\0byte", 25), "nul_byte" },
+        { "http://127.0.0.1/line\nbreak", "line_break" },
+        { "", "content" },
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(contentFileName(c.url), c.name) << c.url;
+    const std::string cut = contentFileName("http://127.0.0.1/" + longName + ".html");
+    EXPECT_EQ(cut, std::string(120, 'x') + ".html");
+    // A character is never split when a long name is cut.
+    const std::string wide = contentFileName("http://127.0.0.1/" + std::string(119, 'x') + "\xc3\xa9\xc3\xa9");
+    EXPECT_EQ(wide, std::string(119, 'x'));
+    EXPECT_EQ(contentFileName("http://127.0.0.1/video.webm", ".partial"), "video.partial.webm");
+}
+
+TEST(OutputFolder, FilesNeverReplaceEachOtherOrFollowLinks)
+{
+    TempTree tree;
+    const std::string dir = tree.path("out/nested");
+    Result<OutputFolder, OutputFolderError> folder = OutputFolder::open(dir);
+    ASSERT_TRUE(folder);
+    std::set<std::string> names;
+    for (int i = 0; i < 3; ++i) {
+        std::string chosen;
+        UniqueFd fd = folder->createFile("index.html", chosen);
+        ASSERT_TRUE(fd.isValid());
+        names.insert(chosen);
+    }
+    EXPECT_EQ(names, (std::set<std::string> { "index.html", "index (2).html", "index (3).html" }));
+
+    // A link planted under the next name is skipped, not written through.
+    const std::string outside = tree.path("outside");
+    ASSERT_EQ(::symlink(outside.c_str(), (dir + "/page").c_str()), 0);
+    std::string chosen;
+    EXPECT_TRUE(folder->createFile("page", chosen).isValid());
+    EXPECT_EQ(chosen, "page (2)");
+    struct stat st { };
+    EXPECT_NE(::lstat(outside.c_str(), &st), 0) << "nothing was made outside the folder";
+
+    for (const char *bad : { "", ".", "..", "a/b" })
+        EXPECT_FALSE(folder->createFile(bad, chosen).isValid()) << bad;
+
+    std::string renamed = "index.html";
+    EXPECT_TRUE(folder->renameFile(renamed, "page"));
+    EXPECT_EQ(renamed, "page (3)");
+
+    tree.write("file", "x");
+    EXPECT_FALSE(OutputFolder::open(tree.path("file")));
+}

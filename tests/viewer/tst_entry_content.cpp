@@ -1,0 +1,260 @@
+// Looking inside entries through the real windows and the real control, over
+// a home with a Chromium profile holding coded content, cookies and visited
+// addresses: Properties, Save As and Save To Folder on the main list and on
+// the Find window's results, and the commands disabled where there is no content.
+
+#include "cache_list_model.h"
+#include "frmFind.h"
+#include "frmMain.h"
+#include "frmProperties.h"
+
+#include "chromium_fixture.h"
+#include "content_encoders.h"
+#include "modal_driver.h"
+#include "temp_home.h"
+#include "tree_digest.h"
+
+#include <chromium_writer/profile_generator.h>
+#include <quillet/nimbrel.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+
+using quillet::test_support::ScopedHome;
+using quillet::test_support::TempTree;
+using quillet::viewer::CacheListModel;
+using quillet::viewer::frmFind;
+using quillet::viewer::frmMain;
+using quillet::viewer::frmProperties;
+namespace com = quillet::com;
+namespace nimbrel = quillet::nimbrel;
+namespace support = quillet::test_support;
+
+namespace {
+
+const std::string kSite = "http://127.0.0.1:8080";
+
+std::string sampleScript()
+{
+    std::string text;
+    for (int i = 0; i < 1500; ++i)
+        text += "let n" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
+    return text;
+}
+
+// A generated Chromium profile (cookies, visited addresses, cached content)
+// plus entries whose content the tests know.
+struct ContentHome {
+    ContentHome()
+    {
+        quillet::writer::ProfileOptions chromium;
+        chromium.home = tree.root();
+        chromium.cacheEntries = 4;
+        chromium.cookies = 3;
+        chromium.historyUrls = 3;
+        quillet::writer::generateChromiumProfile(chromium);
+        support::ChromiumProfileFixture profile(tree.root() + "/.config", tree.root() + "/.cache");
+        const auto key = [](const std::string &url) { return "1/0/_dk_http://127.0.0.1 http://127.0.0.1 " + url; };
+        profile.addCacheEntry({ key(kSite + "/app.js"), support::gzipEncoded(script),
+            { "HTTP/1.1 200 OK", "Content-Type: text/javascript", "Content-Encoding: gzip" }, support::kFixtureTime1601,
+            {} });
+        profile.addCacheEntry(
+            { key(kSite + "/lib/app.js"), script, { "HTTP/1.1 200 OK" }, support::kFixtureTime1601, {} });
+        scoped = std::make_unique<ScopedHome>(tree.root());
+    }
+    const std::string script = sampleScript();
+    TempTree tree;
+    std::unique_ptr<ScopedHome> scoped;
+};
+
+QAction *action(const QWidget &window, const char *name)
+{
+    return window.findChild<QAction *>(QString::fromLatin1(name));
+}
+
+void listEveryKind(frmMain &window)
+{
+    for (const com::DispId id : { nimbrel::DISPID_EditedEntry, nimbrel::DISPID_OfflineEntry,
+             nimbrel::DISPID_OnlineEntry, nimbrel::DISPID_StickyEntry, nimbrel::DISPID_SparseEntry,
+             nimbrel::DISPID_Cookies, nimbrel::DISPID_VisitedHistory }) {
+        com::Variant off = com::Variant::fromBool(com::VARIANT_FALSE);
+        window.Nimbrel1()->Invoke(id, com::InvokeKind::PropertyPut, std::span(&off, 1), nullptr);
+    }
+    window.GetCache();
+}
+
+// Selects the rows whose address satisfies `wanted`; returns how many.
+int selectRows(QTreeView &list, const CacheListModel &model, const std::function<bool(const QString &)> &wanted)
+{
+    list.selectionModel()->clearSelection();
+    int count = 0;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        if (wanted(model.text(row, CacheListModel::InternetAddress))) {
+            list.selectionModel()->select(model.index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            ++count;
+        }
+    }
+    return count;
+}
+
+bool is(const QString &address, const std::string &url)
+{
+    return address == QString::fromStdString(url);
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+class EntryContentTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void commandsFollowTheSelection()
+    {
+        ContentHome home;
+        frmMain window;
+        window.show();
+        listEveryKind(window);
+        QTreeView &list = *window.lvwCache();
+        const CacheListModel &model = *window.cacheList();
+        const char *contentCommands[] = { "mnuEditProperties", "mnuEditSaveContentAs", "mnuEditSaveContentToFolder" };
+
+        QCOMPARE(selectRows(list, model, [](const QString &a) { return a.startsWith(QLatin1String("Cookie:")); }), 3);
+        for (const char *name : contentCommands)
+            QVERIFY2(!action(window, name)->isEnabled(), name);
+        QVERIFY(action(window, "mnuEditCopyAddress")->isEnabled());
+        QVERIFY(selectRows(list, model, [](const QString &a) { return a.startsWith(QLatin1String("Visited:")); }) > 0);
+        for (const char *name : contentCommands)
+            QVERIFY2(!action(window, name)->isEnabled(), name);
+
+        QCOMPARE(selectRows(list, model, [](const QString &a) { return is(a, kSite + "/app.js"); }), 1);
+        for (const char *name : contentCommands)
+            QVERIFY2(action(window, name)->isEnabled(), name);
+        QVERIFY(action(window, "mnuEditOpenFolder")->isEnabled());
+        action(window, "mnuEditCopyAddress")->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), QString::fromStdString(kSite + "/app.js"));
+
+        // Several rows: only the folder save, which leaves out what has no content.
+        QVERIFY(selectRows(list, model, [](const QString &a) {
+            return a.contains(QLatin1String("app.js")) || a.startsWith(QLatin1String("Cookie:"));
+        }) == 5);
+        QVERIFY(!action(window, "mnuEditProperties")->isEnabled());
+        QVERIFY(!action(window, "mnuEditSaveContentAs")->isEnabled());
+        QVERIFY(action(window, "mnuEditSaveContentToFolder")->isEnabled());
+
+        // The same commands are in the Edit menu and the list's context menu.
+        const QMenu *edit = window.menuBar()->findChild<QMenu *>(QStringLiteral("mnuEdit"));
+        QVERIFY(edit->actions().contains(action(window, "mnuEditSaveContentAs")));
+        const QMenu *context = list.findChild<QMenu *>(QStringLiteral("mnuEntryContext"));
+        QCOMPARE(context->actions().size(), 5);
+    }
+
+    void propertiesShowsTheHeadAndAPreview()
+    {
+        ContentHome home;
+        frmMain window;
+        window.show();
+        listEveryKind(window);
+        QCOMPARE(selectRows(*window.lvwCache(), *window.cacheList(),
+                     [](const QString &a) { return is(a, kSite + "/app.js"); }),
+            1);
+        ModalDriver<frmProperties> driver([&](frmProperties &dialog) {
+            QCOMPARE(
+                dialog.findChild<QLabel *>(QStringLiteral("lblStatus"))->text(), QStringLiteral("HTTP/1.1 200 OK"));
+            QVERIFY(
+                dialog.findChild<QLabel *>(QStringLiteral("lblOrigin"))->text().startsWith(QLatin1String("chromium")));
+            QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("lblPath"))->text().endsWith(QLatin1String("_0")));
+            QVERIFY(dialog.findChild<QPlainTextEdit *>(QStringLiteral("txtHeaders"))
+                        ->toPlainText()
+                        .contains(QLatin1String("Content-Encoding: gzip")));
+            QVERIFY(dialog.findChild<QPlainTextEdit *>(QStringLiteral("txtPreview"))
+                        ->toPlainText()
+                        .startsWith(QLatin1String("let n0 = 0;\nlet n1 = 1;")));
+        });
+        action(window, "mnuEditProperties")->trigger();
+        QCOMPARE(driver.seen(), 1);
+    }
+
+    void saveAsAndSaveToFolderOnBothLists()
+    {
+        ContentHome home;
+        // The browser's files; the file dialog keeps its own settings elsewhere in the home.
+        const auto browserFiles = [&] {
+            return std::make_pair(quillet::test_support::treeDigest(home.tree.path(".config/chromium")),
+                quillet::test_support::treeDigest(home.tree.path(".cache/chromium")));
+        };
+        const auto digest = browserFiles();
+        QTemporaryDir out;
+        frmMain window;
+        window.show();
+        listEveryKind(window);
+
+        QCOMPARE(selectRows(*window.lvwCache(), *window.cacheList(),
+                     [](const QString &a) { return is(a, kSite + "/app.js"); }),
+            1);
+        ModalDriver<QFileDialog> saveAs([&](QFileDialog &dialog) {
+            QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text(), QStringLiteral("app.js"));
+            dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(out.path() + "/chosen.js");
+            static_cast<QDialog &>(dialog).accept();
+        });
+        action(window, "mnuEditSaveContentAs")->trigger();
+        QCOMPARE(saveAs.seen(), 1);
+        QCOMPARE(fileBytes(out.path() + "/chosen.js"), QByteArray::fromStdString(home.script));
+
+        // From the Find window's results: both app.js under two names, the cookies left out.
+        const QString folder = out.path() + "/folder";
+        QVERIFY(QDir().mkpath(folder));
+        int selected = 0;
+        bool singleSaveOffered = true;
+        int chooserSeen = 0;
+        ModalDriver<frmFind> find([&](frmFind &dialog) {
+            dialog.txtSearchString()->setText(QStringLiteral("app.js"));
+            QTest::mouseClick(dialog.cmdFind(), Qt::LeftButton);
+            selected = selectRows(*dialog.lvwResults(), *dialog.results(),
+                [](const QString &a) { return a.endsWith(QLatin1String("/app.js")); });
+            singleSaveOffered = action(dialog, "mnuEditSaveContentAs")->isEnabled();
+            ModalDriver<QFileDialog> toFolder([&](QFileDialog &chooser) {
+                // Typed, as a user would: the dialog's own view of the
+                // folders fills in later and must not decide the answer.
+                chooser.setDirectory(folder);
+                chooser.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(folder);
+                static_cast<QDialog &>(chooser).accept();
+            });
+            action(dialog, "mnuEditSaveContentToFolder")->trigger();
+            chooserSeen = toFolder.seen();
+            action(dialog, "mnuOptionsClose")->trigger();
+        });
+        window.FindFiles();
+        QCOMPARE(find.seen(), 1);
+        QCOMPARE(selected, 2);
+        QVERIFY(!singleSaveOffered);
+        QCOMPARE(chooserSeen, 1);
+        QStringList files = QDir(folder).entryList(QDir::Files);
+        files.sort();
+        QCOMPARE(files, (QStringList { "app (2).js", "app.js" }));
+        for (const QString &name : files)
+            QCOMPARE(fileBytes(folder + "/" + name), QByteArray::fromStdString(home.script));
+        QVERIFY(browserFiles() == digest);
+    }
+};
+
+QTEST_MAIN(EntryContentTest)
+#include "tst_entry_content.moc"

@@ -1,0 +1,306 @@
+#include "entry_content_commands.h"
+
+#include "cache_list_model.h"
+#include "frmProperties.h"
+
+#include <rows/cache_row.h>
+#include <urlcache/content/output_folder.h>
+#include <urlcache/content/saved_content.h>
+#include <urlcache/source/entry_address.h>
+#include <urlcache/store/stored_content.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QTreeView>
+#include <QUrl>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <memory>
+#include <optional>
+
+namespace quillet::viewer {
+
+namespace {
+
+urlcache::StoredResponseResult openResponse(const QString &address, const QString &localPath)
+{
+    return urlcache::openStoredResponse(
+        *urlcache::currentUrlCacheStore(), localPath.toStdString(), address.toStdString());
+}
+
+QString problemText(const urlcache::StoredResponseResult &result)
+{
+    if (result.failure().kind == urlcache::StoredResponseError::NoContent)
+        return QStringLiteral("The entry keeps no content (it may be gone since the list was made).");
+    return QStringLiteral("The cached content cannot be read: %1.")
+        .arg(QString::fromStdString(result.failure().message));
+}
+
+// A progress window with Cancel for saves of more than a few megabytes;
+// `keepGoing` moves it on and tells whether to go on.
+class SaveProgress {
+public:
+    SaveProgress(QWidget *parent, std::uint64_t total)
+    {
+        if (total <= EntryContentCommands::kProgressThreshold)
+            return;
+        m_dialog = std::make_unique<QProgressDialog>(
+            QStringLiteral("Saving cached content…"), QStringLiteral("Cancel"), 0, 1000, parent);
+        m_dialog->setObjectName(QStringLiteral("dlgSaveProgress"));
+        m_dialog->setWindowModality(Qt::WindowModal);
+        m_dialog->setMinimumDuration(0);
+        m_total = total;
+    }
+    bool keepGoing(std::uint64_t writtenInThisEntry)
+    {
+        if (!m_dialog)
+            return true;
+        const std::uint64_t done = m_done + writtenInThisEntry;
+        m_dialog->setValue(static_cast<int>(std::min<std::uint64_t>(done * 1000 / m_total, 999)));
+        QApplication::processEvents();
+        return !m_dialog->wasCanceled();
+    }
+    void entryDone(std::uint64_t stored) { m_done += stored; }
+    bool cancelled() const { return m_dialog && m_dialog->wasCanceled(); }
+
+private:
+    std::unique_ptr<QProgressDialog> m_dialog;
+    std::uint64_t m_total = 1;
+    std::uint64_t m_done = 0;
+};
+
+QString outcomeText(const urlcache::ContentReport &report)
+{
+    QString text = QString::fromLatin1(urlcache::contentOutcomeName(report.outcome));
+    if (!report.message.empty())
+        text += QStringLiteral(": ") + QString::fromStdString(report.message);
+    return text;
+}
+
+} // namespace
+
+EntryContentCommands::EntryContentCommands(QWidget *window, QTreeView *list, CacheListModel *model)
+    : QObject(window)
+    , m_window(window)
+    , m_list(list)
+    , m_model(model)
+    , m_contextMenu(new QMenu(list))
+{
+    m_contextMenu->setObjectName(QStringLiteral("mnuEntryContext"));
+    m_copyAddress
+        = addAction("mnuEditCopyAddress", QStringLiteral("Copy &Address"), &EntryContentCommands::copyAddress);
+    m_openFolder = addAction(
+        "mnuEditOpenFolder", QStringLiteral("Open Containing &Folder"), &EntryContentCommands::openContainingFolder);
+    m_properties = addAction("mnuEditProperties", QStringLiteral("P&roperties…"), &EntryContentCommands::properties);
+    m_saveAs
+        = addAction("mnuEditSaveContentAs", QStringLiteral("Sa&ve Cached Content As…"), &EntryContentCommands::saveAs);
+    m_saveToFolder = addAction("mnuEditSaveContentToFolder", QStringLiteral("Save Cached Content To F&older…"),
+        &EntryContentCommands::saveToFolder);
+
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        updateEnabled();
+        m_contextMenu->popup(m_list->viewport()->mapToGlobal(at));
+    });
+    if (QItemSelectionModel *selection = m_list->selectionModel())
+        connect(selection, &QItemSelectionModel::selectionChanged, this, &EntryContentCommands::updateEnabled);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &EntryContentCommands::updateEnabled);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &EntryContentCommands::updateEnabled);
+    updateEnabled();
+}
+
+QAction *EntryContentCommands::addAction(
+    const char *name, const QString &caption, void (EntryContentCommands::*command)())
+{
+    auto *action = new QAction(caption, m_window);
+    action->setObjectName(QLatin1String(name));
+    connect(action, &QAction::triggered, this, command);
+    m_contextMenu->addAction(action);
+    m_actions.push_back(action);
+    return action;
+}
+
+void EntryContentCommands::addTo(QMenu *menu) const
+{
+    menu->addSeparator();
+    for (QAction *action : m_actions)
+        menu->addAction(action);
+}
+
+std::vector<EntryContentCommands::Row> EntryContentCommands::selectedRows() const
+{
+    std::vector<Row> rows;
+    const QItemSelectionModel *selection = m_list->selectionModel();
+    if (selection == nullptr)
+        return rows;
+    QModelIndexList indexes = selection->selectedRows();
+    std::sort(
+        indexes.begin(), indexes.end(), [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+    for (const QModelIndex &index : indexes) {
+        Row row;
+        row.address = m_model->text(index.row(), rows::InternetAddress);
+        row.localPath = m_model->localPath(index.row());
+        row.hasContent = !row.localPath.isEmpty()
+            && urlcache::addressKind(row.address.toStdString()) == urlcache::AddressKind::CachedUrl;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void EntryContentCommands::updateEnabled()
+{
+    const std::vector<Row> rows = selectedRows();
+    const auto withContent = std::count_if(rows.begin(), rows.end(), [](const Row &row) { return row.hasContent; });
+    m_copyAddress->setEnabled(!rows.empty());
+    m_openFolder->setEnabled(rows.size() == 1 && !rows.front().localPath.isEmpty());
+    m_properties->setEnabled(rows.size() == 1 && withContent == 1);
+    m_saveAs->setEnabled(rows.size() == 1 && withContent == 1);
+    m_saveToFolder->setEnabled(withContent > 0);
+}
+
+void EntryContentCommands::copyAddress()
+{
+    QStringList addresses;
+    for (const Row &row : selectedRows())
+        addresses << row.address;
+    QApplication::clipboard()->setText(addresses.join(u'\n'));
+}
+
+void EntryContentCommands::openContainingFolder()
+{
+    const std::vector<Row> rows = selectedRows();
+    if (rows.size() != 1 || rows.front().localPath.isEmpty())
+        return;
+    // Qt hands a folder to the desktop's portal inside a sandbox, and to
+    // xdg-open otherwise.
+    const QString folder = QFileInfo(rows.front().localPath).absolutePath();
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        QMessageBox::warning(m_window, QStringLiteral("Open Containing Folder"),
+            QStringLiteral("No file manager could be started for %1.").arg(folder));
+}
+
+void EntryContentCommands::properties()
+{
+    const std::vector<Row> rows = selectedRows();
+    if (rows.size() != 1 || !rows.front().hasContent)
+        return;
+    const urlcache::StoredResponseResult response = openResponse(rows.front().address, rows.front().localPath);
+    if (!response) {
+        QMessageBox::warning(m_window, QStringLiteral("Properties"), problemText(response));
+        return;
+    }
+    frmProperties dialog(rows.front().address, rows.front().localPath, *response, m_window);
+    dialog.exec();
+}
+
+void EntryContentCommands::saveAs()
+{
+    const std::vector<Row> rows = selectedRows();
+    if (rows.size() != 1 || !rows.front().hasContent)
+        return;
+    const Row &row = rows.front();
+    const urlcache::StoredResponseResult response = openResponse(row.address, row.localPath);
+    if (!response) {
+        QMessageBox::warning(m_window, QStringLiteral("Save Cached Content As"), problemText(response));
+        return;
+    }
+    QFileDialog dialog(m_window, QStringLiteral("Save Cached Content As"));
+    dialog.setObjectName(QStringLiteral("dlgSaveContentAs"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDirectory(QDir::homePath());
+    dialog.selectFile(QString::fromStdString(urlcache::contentFileName(row.address.toStdString())));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = dialog.selectedFiles().constFirst();
+    urlcache::UniqueFd fd(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!fd.isValid()) {
+        QMessageBox::warning(
+            m_window, QStringLiteral("Save Cached Content As"), QStringLiteral("%1 cannot be written.").arg(path));
+        return;
+    }
+    SaveProgress progress(m_window, response->storedSize());
+    bool keep = false;
+    const urlcache::ContentReport report = urlcache::writeContentToFile(
+        std::move(fd), *response, keep, [&](std::uint64_t written) { return progress.keepGoing(written); });
+    if (!keep)
+        QFile::remove(path);
+    if (report.outcome != urlcache::ContentOutcome::Complete && report.outcome != urlcache::ContentOutcome::Cancelled)
+        QMessageBox::information(m_window, QStringLiteral("Save Cached Content As"),
+            (keep ? QStringLiteral("%1 was saved, %2.") : QStringLiteral("%1 was not saved: %2."))
+                .arg(QFileInfo(path).fileName(), outcomeText(report)));
+}
+
+void EntryContentCommands::saveToFolder()
+{
+    std::vector<Row> rows = selectedRows();
+    std::erase_if(rows, [](const Row &row) { return !row.hasContent; });
+    if (rows.empty())
+        return;
+    QFileDialog dialog(m_window, QStringLiteral("Save Cached Content To Folder"));
+    dialog.setObjectName(QStringLiteral("dlgSaveContentToFolder"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setDirectory(QDir::homePath());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString folderPath = dialog.selectedFiles().constFirst();
+    urlcache::Result<urlcache::OutputFolder, urlcache::OutputFolderError> folder
+        = urlcache::OutputFolder::open(QFile::encodeName(folderPath).toStdString());
+    if (!folder) {
+        QMessageBox::warning(m_window, QStringLiteral("Save Cached Content To Folder"),
+            QStringLiteral("%1 cannot be made or opened.").arg(folderPath));
+        return;
+    }
+    // The stored sizes first, so that a long save shows its progress.
+    std::uint64_t total = 0;
+    for (const Row &row : rows) {
+        if (const urlcache::StoredResponseResult response = openResponse(row.address, row.localPath))
+            total += response->storedSize();
+    }
+    SaveProgress progress(m_window, total);
+    int saved = 0;
+    QStringList notes;
+    for (const Row &row : rows) {
+        if (progress.cancelled())
+            break;
+        const urlcache::StoredResponseResult response = openResponse(row.address, row.localPath);
+        if (!response) {
+            notes << row.address + QStringLiteral(": ") + problemText(response);
+            continue;
+        }
+        const urlcache::SavedContent result = urlcache::saveContent(*folder, *response, row.address.toStdString(),
+            [&](std::uint64_t written) { return progress.keepGoing(written); });
+        progress.entryDone(response->storedSize());
+        saved += result.saved ? 1 : 0;
+        if (result.report.outcome != urlcache::ContentOutcome::Complete
+            && result.report.outcome != urlcache::ContentOutcome::Cancelled)
+            notes << row.address + QStringLiteral(": ") + outcomeText(result.report);
+    }
+    if (!notes.isEmpty() || progress.cancelled()) {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Save Cached Content To Folder"),
+            QStringLiteral("%1 of %2 entries saved to %3%4.")
+                .arg(saved)
+                .arg(rows.size())
+                .arg(folderPath, progress.cancelled() ? QStringLiteral(" before Cancel") : QString()),
+            QMessageBox::Ok, m_window);
+        box.setObjectName(QStringLiteral("msgSaveSummary"));
+        box.setDetailedText(notes.join(u'\n'));
+        box.exec();
+    }
+}
+
+} // namespace quillet::viewer

@@ -1,0 +1,23 @@
+#pragma once
+// The Properties dialog of one cached entry: where it is kept (application,
+// profile, store, file), the stored status line and response headers, and
+// a preview of the decoded content for an image or a text.
+
+#include <QDialog>
+#include <QString>
+
+namespace quillet::urlcache {
+struct StoredResponse;
+}
+
+namespace quillet::viewer {
+
+class frmProperties final : public QDialog {
+    Q_OBJECT
+
+public:
+    frmProperties(const QString &address, const QString &localPath, const urlcache::StoredResponse &response,
+        QWidget *parent = nullptr);
+};
+
+} // namespace quillet::viewer
