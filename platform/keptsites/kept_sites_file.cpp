@@ -101,7 +101,7 @@ bool writeAll(int fd, const QByteArray &bytes)
 QString defaultListPath()
 {
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    // The base directory specification ignores a relative path here.
+    // XDG's base-directory rules ignore a relative path here.
     if (config.isEmpty() || !QDir::isAbsolutePath(config))
         config = QDir::homePath() + QStringLiteral("/.config");
     return config + QStringLiteral("/quillet/kept-sites");
