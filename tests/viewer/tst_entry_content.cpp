@@ -13,6 +13,7 @@
 #include "modal_driver.h"
 #include "temp_home.h"
 #include "tree_digest.h"
+#include "window_rows.h"
 
 #include <chromium_writer/profile_generator.h>
 #include <quillet/nimbrel.h>
@@ -33,6 +34,8 @@
 #include <QTest>
 #include <QTreeView>
 
+using quillet::test_support::action;
+using quillet::test_support::listEveryKind;
 using quillet::test_support::ScopedHome;
 using quillet::test_support::TempTree;
 using quillet::viewer::CacheListModel;
@@ -79,22 +82,6 @@ struct ContentHome {
     TempTree tree;
     std::unique_ptr<ScopedHome> scoped;
 };
-
-QAction *action(const QWidget &window, const char *name)
-{
-    return window.findChild<QAction *>(QString::fromLatin1(name));
-}
-
-void listEveryKind(frmMain &window)
-{
-    for (const com::DispId id : { nimbrel::DISPID_EditedEntry, nimbrel::DISPID_OfflineEntry,
-             nimbrel::DISPID_OnlineEntry, nimbrel::DISPID_StickyEntry, nimbrel::DISPID_SparseEntry,
-             nimbrel::DISPID_Cookies, nimbrel::DISPID_VisitedHistory }) {
-        com::Variant off = com::Variant::fromBool(com::VARIANT_FALSE);
-        window.Nimbrel1()->Invoke(id, com::InvokeKind::PropertyPut, std::span(&off, 1), nullptr);
-    }
-    window.GetCache();
-}
 
 // Selects the rows whose address satisfies `wanted`; returns how many.
 int selectRows(QTreeView &list, const CacheListModel &model, const std::function<bool(const QString &)> &wanted)

@@ -13,6 +13,7 @@
 #include "modal_driver.h"
 #include "temp_home.h"
 #include "tree_digest.h"
+#include "window_rows.h"
 
 #include <chromium_writer/profile_generator.h>
 #include <firefox_writer/profile_generator.h>
@@ -31,6 +32,10 @@
 
 #include <memory>
 
+using quillet::test_support::action;
+using quillet::test_support::listEveryKind;
+using quillet::test_support::Row;
+using quillet::test_support::rows;
 using quillet::test_support::ScopedHome;
 using quillet::test_support::TempTree;
 using quillet::test_support::treeDigest;
@@ -41,9 +46,6 @@ namespace com = quillet::com;
 namespace nimbrel = quillet::nimbrel;
 
 namespace {
-
-// One row as the list shows it: the address and the entry's file.
-using Row = std::pair<QString, QString>;
 
 // The cookie address the three cookie stores share.
 const QString kSharedCookie = QStringLiteral("Cookie:c1@shop.example/");
@@ -80,30 +82,6 @@ struct SharedAddressHome {
     std::string firefoxProfile;
     std::unique_ptr<ScopedHome> scoped;
 };
-
-QAction *action(const QWidget &window, const char *name)
-{
-    return window.findChild<QAction *>(QString::fromLatin1(name));
-}
-
-void listEveryKind(frmMain &window)
-{
-    for (const com::DispId id : { nimbrel::DISPID_EditedEntry, nimbrel::DISPID_OfflineEntry,
-             nimbrel::DISPID_OnlineEntry, nimbrel::DISPID_StickyEntry, nimbrel::DISPID_SparseEntry,
-             nimbrel::DISPID_Cookies, nimbrel::DISPID_VisitedHistory }) {
-        com::Variant off = com::Variant::fromBool(com::VARIANT_FALSE);
-        window.Nimbrel1()->Invoke(id, com::InvokeKind::PropertyPut, std::span(&off, 1), nullptr);
-    }
-    window.GetCache();
-}
-
-QSet<Row> rows(const CacheListModel &list)
-{
-    QSet<Row> all;
-    for (int row = 0; row < list.rowCount(); ++row)
-        all.insert({ list.text(row, CacheListModel::InternetAddress), list.localPath(row) });
-    return all;
-}
 
 QSet<Row> rowsAt(const QSet<Row> &all, const QString &address)
 {
