@@ -1,12 +1,12 @@
 #include "basCache.h"
 
 #include "busy_pointer.h"
+#include "first_paint.h"
 #include "frmMain.h"
 #include "simple_status_bar.h"
 
 #include <quillet/nimbrel.h>
 
-#include <QCoreApplication>
 #include <QMessageBox>
 
 namespace quillet::viewer {
@@ -21,10 +21,10 @@ std::unique_ptr<frmMain> Main()
                 .arg(QString::fromLatin1(nimbrel::kProgId)));
         return nullptr;
     }
-    window->show();
     BusyPointer busy;
     window->StatusBar()->setSimpleText(QStringLiteral("Loading cache..."));
-    QCoreApplication::processEvents(); // one turn, so the window and the text are drawn
+    // On the screen and drawn, with its text, before the load keeps it from drawing.
+    showAndDraw(*window);
     window->GetCache();
     return window;
 }

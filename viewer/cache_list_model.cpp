@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 namespace quillet::viewer {
@@ -17,15 +18,23 @@ qsizetype storedLength(QStringView text)
     return std::min(text.size(), kLongestText);
 }
 
-bool isAsciiRow(const CacheListModel::RowTexts &texts)
+// Copies `n` UTF-16 units to `out` one byte each and returns the bitwise OR
+// of them all, from which the caller tells whether they were all ASCII. One
+// pass without an early exit, which the compiler turns into vector code.
+char16_t narrowCopy(const char16_t *from, std::size_t n, char *out)
 {
-    for (QStringView text : texts) {
-        for (qsizetype i = 0, n = storedLength(text); i < n; ++i) {
-            if (text[i].unicode() >= 0x80)
-                return false;
-        }
+    char16_t seen = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        seen |= from[i];
+        out[i] = static_cast<char>(from[i]);
     }
-    return true;
+    return seen;
+}
+
+// Exact equality, inline: most folders compared differ in length.
+bool sameText(const QString &a, QStringView b)
+{
+    return a.size() == b.size() && std::memcmp(a.utf16(), b.utf16(), static_cast<std::size_t>(b.size()) * 2) == 0;
 }
 
 } // namespace
@@ -53,6 +62,22 @@ int CacheListModel::rowCount(const QModelIndex &parent) const
 int CacheListModel::columnCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : kColumnCount;
+}
+
+QModelIndex CacheListModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (parent.isValid() || row < 0 || column < 0 || column >= kColumnCount
+        || static_cast<std::size_t>(row) >= m_order.size())
+        return {};
+    return createIndex(row, column);
+}
+
+Qt::ItemFlags CacheListModel::flags(const QModelIndex &index) const
+{
+    if (index.model() != this || index.row() < 0 || index.column() < 0 || index.column() >= kColumnCount
+        || static_cast<std::size_t>(index.row()) >= m_order.size())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
 }
 
 QVariant CacheListModel::data(const QModelIndex &index, int role) const
@@ -150,7 +175,10 @@ std::uint32_t CacheListModel::folderOf(QStringView localPath, QStringView name)
 {
     if (localPath.isEmpty())
         return kNoFolder;
-    const bool endsWithName = localPath.endsWith(name);
+    // The name is usually the tail of the path itself (frmMain cuts it from there).
+    const bool endsWithName
+        = (name.data() + name.size() == localPath.data() + localPath.size() && name.size() <= localPath.size())
+        || localPath.endsWith(name);
     return folderIndex(endsWithName ? localPath.chopped(name.size()) : localPath, !endsWithName);
 }
 
@@ -158,7 +186,7 @@ std::uint32_t CacheListModel::folderIndex(QStringView folder, bool whole)
 {
     std::uint32_t index = kNoFolder;
     for (const std::uint32_t recent : m_recentFolders) {
-        if (recent != kNoFolder && m_folders[recent] == folder) {
+        if (recent != kNoFolder && sameText(m_folders[recent], folder)) {
             index = recent;
             break;
         }
@@ -189,25 +217,31 @@ std::uint32_t CacheListModel::storeRow(const RowTexts &texts, std::uint32_t fold
         row.ends[column] = end;
     }
 
-    if (isAsciiRow(texts)) {
-        char *out = nullptr;
-        const auto place = m_narrow.allocate(end, &out);
-        for (QStringView text : texts) {
-            for (qsizetype i = 0, n = storedLength(text); i < n; ++i)
-                *out++ = static_cast<char>(text[i].unicode());
-        }
+    // Nearly every row is plain ASCII (paths, addresses, sizes and dates): it
+    // is narrowed while it is copied, and stored again as UTF-16 only when a
+    // character beyond ASCII turned up.
+    char *narrow = nullptr;
+    const auto place = m_narrow.allocate(end, &narrow);
+    char16_t seen = 0;
+    for (QStringView text : texts) {
+        const auto n = static_cast<std::size_t>(storedLength(text));
+        seen |= narrowCopy(text.utf16(), n, narrow);
+        narrow += n;
+    }
+    if (seen < 0x80) {
         row.chunk = place.chunk;
         row.offset = place.offset;
     } else {
+        m_narrow.giveBack(place, end);
         char16_t *out = nullptr;
-        const auto place = m_wide.allocate(end, &out);
+        const auto widePlace = m_wide.allocate(end, &out);
         for (QStringView text : texts) {
             const auto n = static_cast<std::size_t>(storedLength(text));
             std::copy_n(text.utf16(), n, out);
             out += n;
         }
-        row.chunk = place.chunk | kWide;
-        row.offset = place.offset;
+        row.chunk = widePlace.chunk | kWide;
+        row.offset = widePlace.offset;
     }
     m_rows.push_back(row);
     return static_cast<std::uint32_t>(m_rows.size() - 1);
@@ -221,7 +255,7 @@ bool CacheListModel::sortsBefore(const SortKey &a, const SortKey &b) const
     return a.rowNumber < b.rowNumber; // equal texts keep the order in which they were added
 }
 
-void CacheListModel::sortRange(std::vector<std::uint32_t>::iterator first, std::vector<std::uint32_t>::iterator last)
+void CacheListModel::sortRange(DisplayOrder::iterator first, DisplayOrder::iterator last)
 {
     // Sorting keys that already point at their texts reads each row record
     // once instead of at every comparison.
@@ -238,7 +272,7 @@ template <typename Rearrange> void CacheListModel::changeLayout(Rearrange rearra
 {
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList persistent = persistentIndexList();
-    std::vector<std::uint32_t> before;
+    DisplayOrder before;
     if (!persistent.isEmpty())
         before = m_order;
 
@@ -322,7 +356,9 @@ void CacheListModel::endAppend()
         return;
 
     const std::size_t shown = m_order.size();
-    m_order.reserve(shown + added);
+    // Doubling, so that a search showing its rows in many steps copies them a few times only.
+    if (m_order.capacity() < shown + added)
+        m_order.reserve(std::max(shown + added, 2 * m_order.capacity()));
     beginInsertRows({}, static_cast<int>(shown), static_cast<int>(shown + added - 1));
     for (std::size_t i = m_firstStaged; i < m_rows.size(); ++i)
         m_order.push_back(static_cast<std::uint32_t>(i));
@@ -340,8 +376,6 @@ void CacheListModel::endAppend()
             });
         });
     }
-    if (m_rows.capacity() > m_rows.size() + m_rows.size() / 4)
-        m_rows.shrink_to_fit();
 }
 
 bool CacheListModel::removeRows(int row, int count, const QModelIndex &parent)
@@ -359,7 +393,7 @@ void CacheListModel::clear()
 {
     beginResetModel();
     m_order = {};
-    m_rows = {};
+    m_rows.clear();
     m_narrow.clear();
     m_wide.clear();
     m_folders = {};
@@ -371,7 +405,7 @@ void CacheListModel::clear()
 
 std::size_t CacheListModel::bytesReserved() const
 {
-    return m_narrow.bytesReserved() + m_wide.bytesReserved() + m_rows.capacity() * sizeof(Row)
+    return m_narrow.bytesReserved() + m_wide.bytesReserved() + m_rows.bytesReserved()
         + m_order.capacity() * sizeof(std::uint32_t) + m_folders.capacity() * sizeof(QString);
 }
 

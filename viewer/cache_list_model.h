@@ -25,6 +25,8 @@
 // cache holds thousands of files side by side), the file name is the Name text.
 // The tooltip also says when a row's site is on the kept-sites list.
 
+#include "chunked_rows.h"
+#include "large_block.h"
 #include "text_arena.h"
 
 #include <keptsites/kept_sites.h>
@@ -57,6 +59,10 @@ public:
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
+    // What the base class answers, without its calls back into rowCount and
+    // columnCount: a view lays out a million rows through these two.
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     bool removeRows(int row, int count, const QModelIndex &parent = {}) override;
@@ -103,6 +109,7 @@ private:
         std::uint32_t ends[kColumnCount]; // end of each text, counted from the row's first character
         std::uint32_t folder; // index into m_folders, kNoFolder, or with kWholePath set
     };
+    using DisplayOrder = std::vector<std::uint32_t, LargeBlockAllocator<std::uint32_t>>;
     static constexpr std::uint32_t kWide = 0x80000000u;
     static constexpr std::uint32_t kNoFolder = 0xFFFFFFFFu;
     // The stored text is the whole path (it does not end with the row's Name).
@@ -131,14 +138,14 @@ private:
     std::uint32_t folderIndex(QStringView folder, bool whole);
     // Strict order of two rows under the current sort settings.
     bool sortsBefore(const SortKey &a, const SortKey &b) const;
-    void sortRange(std::vector<std::uint32_t>::iterator first, std::vector<std::uint32_t>::iterator last);
+    void sortRange(DisplayOrder::iterator first, DisplayOrder::iterator last);
     // Rearranges m_order by `rearrange` as one layout change.
     template <typename Rearrange> void changeLayout(Rearrange rearrange);
 
     TextArena<char> m_narrow;
     TextArena<char16_t> m_wide;
-    std::vector<Row> m_rows; // in the order they were added
-    std::vector<std::uint32_t> m_order; // display row -> row number
+    ChunkedRows<Row> m_rows; // in the order they were added
+    DisplayOrder m_order; // display row -> row number
     QStringList m_headers;
     std::vector<QString> m_folders; // folder parts of local paths, each once
     QHash<QString, std::uint32_t> m_folderIndex;

@@ -1,11 +1,14 @@
 #pragma once
-// Append-only storage for many short texts: fixed-size chunks filled one
-// after another, so a million rows cost one allocation per chunk instead of
-// several per row, and growing never copies what is already stored.
+// Append-only storage for many short texts: chunks filled one after another,
+// so a million rows cost one allocation per chunk instead of several per row,
+// and growing never copies what is already stored. Chunks start small (a
+// list of a few rows stays small) and double up to a size that huge pages
+// serve (large_block.h).
 
+#include "large_block.h"
+
+#include <algorithm>
 #include <cstdint>
-#include <cstring>
-#include <memory>
 #include <vector>
 
 namespace quillet::viewer {
@@ -23,8 +26,9 @@ public:
     Location allocate(std::size_t length, Char **out)
     {
         if (m_chunks.empty() || m_chunks.back().capacity - m_chunks.back().used < length) {
-            const std::size_t capacity = length > kChunkLength ? length : kChunkLength;
-            m_chunks.push_back(Chunk { std::make_unique_for_overwrite<Char[]>(capacity), capacity, 0 });
+            const std::size_t capacity = std::max(length, m_nextLength);
+            m_chunks.push_back(Chunk { makeLargeBlock<Char>(capacity), capacity, 0 });
+            m_nextLength = std::min(m_nextLength * 2, kLongestChunk);
         }
         Chunk &chunk = m_chunks.back();
         const Location place { static_cast<std::uint32_t>(m_chunks.size() - 1),
@@ -34,9 +38,21 @@ public:
         return place;
     }
 
+    // Takes back the run allocate() handed out last, `length` characters at `place`.
+    void giveBack(Location place, std::size_t length)
+    {
+        Chunk &chunk = m_chunks[place.chunk];
+        if (place.chunk + 1 == m_chunks.size() && place.offset + length == chunk.used)
+            chunk.used = place.offset;
+    }
+
     const Char *at(Location place) const { return m_chunks[place.chunk].data.get() + place.offset; }
 
-    void clear() { m_chunks.clear(); }
+    void clear()
+    {
+        m_chunks = std::vector<Chunk>();
+        m_nextLength = kFirstChunk;
+    }
 
     std::size_t bytesReserved() const
     {
@@ -47,14 +63,16 @@ public:
     }
 
 private:
-    static constexpr std::size_t kChunkLength = std::size_t { 1 } << 20;
+    static constexpr std::size_t kFirstChunk = std::size_t { 1 } << 16;
+    static constexpr std::size_t kLongestChunk = std::size_t { 16 } << 20;
 
     struct Chunk {
-        std::unique_ptr<Char[]> data;
+        LargeBlock<Char> data;
         std::size_t capacity;
         std::size_t used;
     };
     std::vector<Chunk> m_chunks;
+    std::size_t m_nextLength = kFirstChunk;
 };
 
 } // namespace quillet::viewer

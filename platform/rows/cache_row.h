@@ -5,8 +5,6 @@
 
 #include <QStringView>
 
-#include <algorithm>
-
 #include <array>
 
 namespace quillet::rows {
@@ -22,8 +20,13 @@ using CacheRowTexts = std::array<QStringView, kCacheRowFieldCount>;
 // with either show their file name.
 inline QStringView fileNamePart(QStringView path)
 {
-    const qsizetype lastSeparator = std::max(path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'));
-    return lastSeparator < 0 ? path : path.mid(lastSeparator + 1);
+    // From the end: a file name is short, the path before it is not.
+    for (qsizetype i = path.size(); i > 0; --i) {
+        const char16_t c = path[i - 1].unicode();
+        if (c == u'/' || c == u'\\')
+            return path.mid(i);
+    }
+    return path;
 }
 
 } // namespace quillet::rows
