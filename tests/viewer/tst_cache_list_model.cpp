@@ -121,6 +121,35 @@ private slots:
         QCOMPARE(m_model->text(3, 0), QString()); // outside the list
     }
 
+    // Texts and row records lie in blocks that grow as the list does; a row
+    // at any place in them, a row beyond plain ASCII among ASCII ones and a
+    // text longer than any block keep their texts and their local paths.
+    void keepsEveryRowAcrossStorageBlocks()
+    {
+        constexpr int kRows = 70000;
+        const QString longText(5 << 20, QLatin1Char('x'));
+        const QString longWide(5 << 20, QChar(0x65e5));
+        const auto name = [](int i) {
+            return (i % 997 == 0 ? QStringLiteral("\u00e9") : QStringLiteral("n")) + QString::number(i);
+        };
+        const auto address = [&](int i) {
+            return i == 4000 ? longText : i == 40000 ? longWide : QStringLiteral("http://h/") + QString::number(i);
+        };
+        m_model->beginAppend();
+        for (int i = 0; i < kRows; ++i) {
+            const QString path = QStringLiteral("/c/f%1/").arg(i % 3) + name(i);
+            m_model->appendRow({ name(i), address(i), QString::number(i), {}, {}, {}, {} }, path);
+        }
+        m_model->endAppend();
+        QCOMPARE(m_model->rowCount(), kRows);
+        for (int i = 0; i < kRows; ++i) {
+            if (m_model->text(i, CacheListModel::Name) != name(i) || m_model->text(i, CacheListModel::Size).toInt() != i
+                || m_model->text(i, CacheListModel::InternetAddress) != address(i)
+                || m_model->localPath(i) != QStringLiteral("/c/f%1/").arg(i % 3) + name(i))
+                QFAIL(qPrintable(QStringLiteral("row %1 lost its texts").arg(i)));
+        }
+    }
+
     void headersAreTheColumnCaptions()
     {
         const QStringList expected { "Name", "Internet Address", "Size", "Expires", "Last Modified", "Last Accessed",

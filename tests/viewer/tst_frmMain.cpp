@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QTreeView>
+#include <QWindow>
 
 using quillet::test_support::FixtureStore;
 using quillet::viewer::CacheListModel;
@@ -305,6 +306,39 @@ private slots:
         QCOMPARE(statusText(*shown), QStringLiteral("2 cached items"));
         QCOMPARE(arrows(*shown), QStringList { "0:0" }); // Name, ascending
         QVERIFY(!shown->cacheList()->isSorted()); // rows stay in the store's order until a click
+    }
+
+    // The user never looks at an empty frame while the list loads: the
+    // window, its status text among it, is exposed and drawn before.
+    void windowIsDrawnBeforeTheLoad()
+    {
+        FixtureStore store({ quillet::test_support::cookieEntry("a", "http://h/a") });
+        struct PaintWatch : QObject {
+            QString statusPainted; // the status text when the status bar was last drawn
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint && watched->objectName() == QStringLiteral("StatusBar")) {
+                    if (auto *bar = qobject_cast<quillet::viewer::SimpleStatusBar *>(watched))
+                        statusPainted = bar->simpleText();
+                }
+                return false;
+            }
+        } watch;
+        qApp->installEventFilter(&watch);
+        QString paintedAtListing;
+        bool exposedAtListing = false;
+        store.source->onListing = [&] {
+            paintedAtListing = watch.statusPainted;
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (qobject_cast<frmMain *>(top) != nullptr && top->windowHandle() != nullptr)
+                    exposedAtListing = top->windowHandle()->isExposed();
+            }
+        };
+        const std::unique_ptr<frmMain> shown = quillet::viewer::Main();
+        qApp->removeEventFilter(&watch);
+        QVERIFY(shown != nullptr);
+        QVERIFY(exposedAtListing);
+        QCOMPARE(paintedAtListing, QStringLiteral("Loading cache..."));
     }
 
     void getCacheCommands_data()
