@@ -23,9 +23,8 @@ public:
         m_clock.start();
     }
 
-    // Gives one turn when it is due; `beforeTurn` runs first, only then.
-    // Returns whether a turn was given.
-    template <typename BeforeTurn> bool offer(BeforeTurn &&beforeTurn)
+    // Gives one turn when it is due; returns whether it did.
+    bool offer()
     {
         // The clock is read on every eighth offer only: rows take well under
         // a microsecond, so this delays a due turn by a few microseconds at most.
@@ -34,7 +33,6 @@ public:
         m_countdown = kOffersPerLook - 1;
         if (m_clock.nsecsElapsed() < m_due)
             return false;
-        beforeTurn();
         QCoreApplication::processEvents();
         m_due = m_clock.nsecsElapsed() + m_interval;
         return true;

@@ -288,28 +288,35 @@ void frmFind::searchRows(plat::RowMatcher &matcher)
     m_searching = true;
     EventTurns turns;
     RowCopy copy;
-    // Found rows are collected and shown in steps, at some of the event
-    // turns. Showing rows makes the list lay out all of its rows again, so
-    // the steps are spaced to keep that a small part of the search: at least
-    // kShowGap apart, and ten times as long apart as the last step took.
+    // Found rows are collected and shown in steps, after some of the event
+    // turns. Showing rows makes the list lay out all of its rows again, and
+    // no input is handled meanwhile, so the steps are spaced to keep that a
+    // small part of the search (at least kShowGap apart, and ten times as
+    // long apart as the last step took), and end once the list holds
+    // kMostRowsShownWhileSearching: a step over more rows could keep Stop
+    // waiting longer than a user accepts. Rows found after that are shown
+    // when the search ends.
     constexpr qint64 kShowGap = 100'000'000; // ns
+    constexpr qint64 kMostRowsShownWhileSearching = 100'000;
     QElapsedTimer sinceShown;
     sinceShown.start();
     qint64 showGap = kShowGap;
+    qint64 found = 0;
+    qint64 shown = 0;
     m_results->beginAppend();
     for (int row = 0; !m_stopRequested; ++row) {
         if (!list || row >= list->rowCount())
             break;
-        if (!list->textView(row, CacheListModel::Name).isEmpty()) {
-            qint64 shownAt = -1;
-            turns.offer([&] {
-                if (sinceShown.nsecsElapsed() >= showGap) {
-                    shownAt = sinceShown.nsecsElapsed();
-                    m_results->endAppend();
-                }
-            });
-            if (shownAt >= 0) {
-                showGap = std::max(kShowGap, 10 * (sinceShown.nsecsElapsed() - shownAt));
+        if (!list->textView(row, CacheListModel::Name).isEmpty() && turns.offer()) {
+            // The turn came first: a Stop given meanwhile is seen before any step.
+            if (!m_stopRequested && found > shown && found <= kMostRowsShownWhileSearching
+                && sinceShown.nsecsElapsed() >= showGap) {
+                QElapsedTimer step;
+                step.start();
+                m_results->endAppend();
+                QCoreApplication::processEvents(); // the list lays out its rows
+                shown = found;
+                showGap = std::max(kShowGap, 10 * step.nsecsElapsed());
                 sinceShown.restart();
                 m_results->beginAppend();
                 // Input that came in while the list laid itself out is
@@ -323,8 +330,10 @@ void frmFind::searchRows(plat::RowMatcher &matcher)
         // the rows after it are compared.
         const bool upperCase = !m_chkCaseSensitive->isChecked();
         if (matcher.matches(list->textView(row, CacheListModel::InternetAddress), upperCase)
-            || matcher.matches(list->textView(row, CacheListModel::Name), upperCase))
+            || matcher.matches(list->textView(row, CacheListModel::Name), upperCase)) {
             m_results->appendRow(copy.read(*list, row), *list, row);
+            ++found;
+        }
     }
     m_results->endAppend();
     m_searching = false;
