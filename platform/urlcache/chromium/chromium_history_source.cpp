@@ -75,33 +75,54 @@ bool stepApplies(const SqliteDatabase &db, const Step &step)
     return hasColumn(db.columnNames(step.table), step.column);
 }
 
+// Runs one cached statement that returns no rows.
+bool run(const SqliteDatabase &db, std::string_view sql)
+{
+    const SqliteDatabase::Cached statement = db.cached(sql);
+    return statement->isValid() && statement->step() == SqliteStatement::Step::Done;
+}
+
+// Whether a cached query gives a row.
+bool hasRow(const SqliteDatabase &db, std::string_view sql)
+{
+    const SqliteDatabase::Cached query = db.cached(sql);
+    return query->isValid() && query->step() == SqliteStatement::Step::Row;
+}
+
+// Whether a cached query with `text` bound as ?1 gives a row.
+bool hasRowFor(const SqliteDatabase &db, std::string_view sql, std::string_view text)
+{
+    const SqliteDatabase::Cached query = db.cached(sql);
+    return query->isValid() && query->bindText(1, text) && query->step() == SqliteStatement::Step::Row;
+}
+
 // Children of a deleted visit inherit its referrer, as the browser does, so
 // redirect and referrer chains stay whole. A chain of several deleted visits
 // (reloads of the same URL) takes one pass per link; whatever still points at
 // a deleted visit after that (only a cycle can) starts a chain of its own.
-bool patchReferrers(const SqliteDatabase &db)
+bool patchReferrers(const SqliteDatabase &db, std::size_t deletedVisits)
 {
     if (!stepApplies(db, { "visits", "from_visit", nullptr }))
         return true;
-    const auto deleted = db.queryText("SELECT count(*) FROM temp.quillet_dv");
-    if (!deleted)
-        return false;
     // Through the index on from_visit: most deleted visits are nobody's referrer.
-    if (!db.queryText("SELECT 1 FROM visits WHERE from_visit IN (SELECT id FROM temp.quillet_dv)"
-                      " AND id NOT IN (SELECT id FROM temp.quillet_dv) LIMIT 1"))
+    if (!hasRow(db,
+            "SELECT 1 FROM visits WHERE from_visit IN (SELECT id FROM temp.quillet_dv)"
+            " AND id NOT IN (SELECT id FROM temp.quillet_dv) LIMIT 1"))
         return true;
-    const long passes = std::stol(*deleted) + 1;
-    for (long pass = 0; pass < passes; ++pass) {
-        if (!db.execute("UPDATE visits SET from_visit = (SELECT dv.from_visit FROM temp.quillet_dv dv"
-                        " WHERE dv.id = visits.from_visit)"
-                        " WHERE from_visit IN (SELECT id FROM temp.quillet_dv)"
-                        " AND id NOT IN (SELECT id FROM temp.quillet_dv)"))
+    const std::size_t passes = deletedVisits + 1;
+    for (std::size_t pass = 0; pass < passes; ++pass) {
+        if (!run(db,
+                "UPDATE visits SET from_visit = (SELECT dv.from_visit FROM temp.quillet_dv dv"
+                " WHERE dv.id = visits.from_visit)"
+                " WHERE from_visit IN (SELECT id FROM temp.quillet_dv)"
+                " AND id NOT IN (SELECT id FROM temp.quillet_dv)"))
             return false;
         if (db.changes() == 0)
             return true;
     }
-    return db.execute("UPDATE visits SET from_visit = 0 WHERE from_visit IN (SELECT id FROM temp.quillet_dv)"
-                      " AND id NOT IN (SELECT id FROM temp.quillet_dv)");
+    return run(db,
+        "UPDATE visits SET from_visit = 0 WHERE from_visit IN (SELECT id FROM temp.quillet_dv)"
+        " AND id NOT IN (SELECT id FROM temp.quillet_dv)");
 }
 
 // Identifies the state of the database's files: any change by another
@@ -138,10 +159,23 @@ std::vector<std::int64_t> readOpeners(const SqliteDatabase &db)
 std::vector<std::int64_t> deletedVisits(const SqliteDatabase &db)
 {
     std::vector<std::int64_t> ids;
-    SqliteStatement query = db.prepare("SELECT id FROM temp.quillet_dv");
-    while (query.step() == SqliteStatement::Step::Row)
-        ids.push_back(query.columnInt64(0));
+    const SqliteDatabase::Cached query = db.cached("SELECT id FROM temp.quillet_dv");
+    while (query->step() == SqliteStatement::Step::Row)
+        ids.push_back(query->columnInt64(0));
     return ids;
+}
+
+// What a connection needs before its first deletion: the two scratch tables
+// of the URL ids and of their visits (with the visits they came from), kept
+// in the connection's temporary schema for its whole life.
+bool prepareConnection(const SqliteDatabase &db)
+{
+    // Reading the whole visits table goes through a mapping: its pages are
+    // read in place instead of being copied into the page cache of a new
+    // connection. The browser is closed, so nothing can shrink the file.
+    db.execute("PRAGMA mmap_size = 1073741824");
+    return db.execute("CREATE TEMP TABLE IF NOT EXISTS quillet_du (id INTEGER PRIMARY KEY)")
+        && db.execute("CREATE TEMP TABLE IF NOT EXISTS quillet_dv (id INTEGER PRIMARY KEY, from_visit INTEGER)");
 }
 
 // Deletes the URL inside an open transaction; the caller commits. With
@@ -150,23 +184,24 @@ std::vector<std::int64_t> deletedVisits(const SqliteDatabase &db)
 DeleteOutcome deleteUrl(const SqliteDatabase &db, std::string_view url, const std::vector<std::int64_t> *openers,
     std::vector<std::int64_t> &visits)
 {
-    db.execute("DROP TABLE IF EXISTS temp.quillet_du");
-    db.execute("DROP TABLE IF EXISTS temp.quillet_dv");
-    SqliteStatement collect = db.prepare("CREATE TEMP TABLE quillet_du AS SELECT id FROM urls WHERE url = ?1");
-    if (!collect.bindText(1, url) || collect.step() != SqliteStatement::Step::Done)
+    if (!run(db, "DELETE FROM temp.quillet_du") || !run(db, "DELETE FROM temp.quillet_dv"))
         return DeleteOutcome::Failed;
-    const auto count = db.queryText("SELECT count(*) FROM temp.quillet_du");
-    if (!count)
-        return DeleteOutcome::Failed;
-    if (*count == "0")
+    {
+        const SqliteDatabase::Cached collect
+            = db.cached("INSERT INTO temp.quillet_du SELECT id FROM urls WHERE url = ?1");
+        if (!collect->isValid() || !collect->bindText(1, url) || collect->step() != SqliteStatement::Step::Done)
+            return DeleteOutcome::Failed;
+    }
+    if (db.changes() == 0)
         return DeleteOutcome::NotFound;
-    const bool hasVisits = db.hasTable("visits");
-    const bool visitsOk = hasVisits ? db.execute("CREATE TEMP TABLE quillet_dv AS SELECT id, from_visit FROM visits"
-                                                 " WHERE url IN (SELECT id FROM temp.quillet_du)")
-                                    : db.execute("CREATE TEMP TABLE quillet_dv (id INTEGER, from_visit INTEGER)");
-    if (!visitsOk || !patchReferrers(db))
+    if (db.hasTable("visits")
+        && !run(db,
+            "INSERT INTO temp.quillet_dv SELECT id, from_visit FROM visits"
+            " WHERE url IN (SELECT id FROM temp.quillet_du)"))
         return DeleteOutcome::Failed;
     visits = deletedVisits(db);
+    if (!patchReferrers(db, visits.size()))
+        return DeleteOutcome::Failed;
     const bool opensOthers = openers == nullptr || std::any_of(visits.begin(), visits.end(), [&](std::int64_t id) {
         return std::binary_search(openers->begin(), openers->end(), id);
     });
@@ -174,13 +209,11 @@ DeleteOutcome deleteUrl(const SqliteDatabase &db, std::string_view url, const st
         if (!stepApplies(db, step))
             continue;
         if (step.patchesOpeners && openers != nullptr ? !opensOthers
-                                                      : step.needed != nullptr && !db.queryText(step.needed))
+                                                      : step.needed != nullptr && !hasRow(db, step.needed))
             continue;
-        if (!db.execute(step.sql))
+        if (!run(db, step.sql))
             return DeleteOutcome::Failed;
     }
-    if (!db.execute("DROP TABLE temp.quillet_du") || !db.execute("DROP TABLE temp.quillet_dv"))
-        return DeleteOutcome::Failed;
     return DeleteOutcome::Deleted;
 }
 
@@ -220,23 +253,28 @@ DeleteOutcome ChromiumHistorySource::deleteEntries(std::string_view address)
     const std::string_view url = *stored;
 
     std::lock_guard guard(m_openersLock);
-    if (m_openers && m_openers->fileState != fileStateOf(databasePath()))
-        m_openers.reset(); // changed by someone else since
     std::vector<std::int64_t> visits;
     {
         const Result<KeptDatabase::Use, DeleteOutcome> opened = openForDeletion();
         if (!opened)
             return opened.failure().kind;
         const KeptDatabase::Use &db = *opened;
-        // Reading the whole visits table goes through a mapping: its pages are
-        // read in place instead of being copied into the page cache of a new
-        // connection. The browser is closed, so nothing can shrink the file.
-        db->execute("PRAGMA mmap_size = 1073741824");
+        if (m_generation != db.generation()) {
+            if (!prepareConnection(*db))
+                return DeleteOutcome::Failed;
+            m_generation = db.generation();
+            // A new connection: the file may have changed since the openers were learnt.
+            if (m_openers && m_openers->fileState != fileStateOf(databasePath()))
+                m_openers.reset();
+        }
+        // An address this database does not hold costs one look-up, and no write lock.
+        if (!hasRowFor(*db, "SELECT 1 FROM urls WHERE url = ?1 LIMIT 1", url))
+            return DeleteOutcome::NotFound;
         SqliteTransaction transaction(*db);
         if (!transaction.isActive())
             return DeleteOutcome::Failed;
         if (!m_openers && stepApplies(*db, { "visits", "opener_visit", nullptr }))
-            m_openers = Openers { fileStateOf(databasePath()), readOpeners(*db) };
+            m_openers = Openers { {}, readOpeners(*db) };
         const DeleteOutcome outcome = deleteUrl(*db, url, m_openers ? &m_openers->ids : nullptr, visits);
         if (outcome != DeleteOutcome::Deleted)
             return outcome; // rolled back: the database is as it was

@@ -36,6 +36,7 @@ private:
     };
     std::mutex m_openersLock;
     std::optional<Openers> m_openers;
+    std::uint64_t m_generation = 0; // the kept connection last prepared for deletions
 };
 
 } // namespace quillet::urlcache::chromium

@@ -34,22 +34,34 @@ bool appendFolder(std::string &stamp, const std::string &path, std::int64_t nowN
 
 } // namespace
 
-std::optional<std::string> homeStamp(const HomeContext &home)
+std::vector<std::string> stampFolders(const HomeContext &home)
 {
-    const std::int64_t nowNs = wallClockNs();
     const HomePaths &paths = home.paths();
-    std::string stamp;
     // The snap and flatpak folders themselves: a package installed or removed.
-    bool settled = appendFolder(stamp, paths.home + "/snap", nowNs);
-    settled = appendFolder(stamp, paths.home + "/.var/app", nowNs) && settled;
+    std::vector<std::string> folders { paths.home + "/snap", paths.home + "/.var/app" };
     for (const AppBase &base : appBases(home)) {
         for (const std::string *folder :
             { &base.paths.home, &base.paths.configHome, &base.paths.cacheHome, &base.paths.dataHome })
-            settled = appendFolder(stamp, *folder, nowNs) && settled;
+            folders.push_back(*folder);
     }
+    return folders;
+}
+
+std::optional<std::string> homeStamp(const std::vector<std::string> &folders)
+{
+    const std::int64_t nowNs = wallClockNs();
+    std::string stamp;
+    bool settled = true;
+    for (const std::string &folder : folders)
+        settled = appendFolder(stamp, folder, nowNs) && settled;
     if (!settled)
         return std::nullopt;
     return stamp;
+}
+
+std::optional<std::string> homeStamp(const HomeContext &home)
+{
+    return homeStamp(stampFolders(home));
 }
 
 } // namespace quillet::urlcache

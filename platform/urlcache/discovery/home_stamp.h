@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quillet::urlcache {
 
@@ -16,5 +17,12 @@ namespace quillet::urlcache {
 // nothing when one of them changed so recently that a second change within
 // the same tick of the file system's clock would leave its time as it is.
 std::optional<std::string> homeStamp(const HomeContext &home);
+
+// Those folders: the snap and flatpak folders first, then the folders of
+// every application base. Finding them lists the snaps and flatpaks; a stamp
+// taken again of the same list tells a change as well, since installing or
+// removing a package changes the time of the first two.
+std::vector<std::string> stampFolders(const HomeContext &home);
+std::optional<std::string> homeStamp(const std::vector<std::string> &folders);
 
 } // namespace quillet::urlcache

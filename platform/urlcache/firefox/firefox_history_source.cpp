@@ -7,6 +7,8 @@
 #include "firefox_time.h"
 #include "places_cleanup.h"
 
+#include <sys/stat.h>
+
 namespace quillet::urlcache::firefox {
 
 namespace {
@@ -55,6 +57,28 @@ std::unique_ptr<EntryCursor> FirefoxHistorySource::openCursor()
         [path = databasePath()](const SqliteStatement &row, CacheEntry &entry) { return readVisit(row, path, entry); });
 }
 
+bool FirefoxHistorySource::attachFavicons(const KeptDatabase::Use &places)
+{
+    const std::string favicons = profileDir() + "/favicons.sqlite";
+    struct stat st { };
+    const bool there = ::stat(favicons.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (m_faviconsGeneration == places.generation()) {
+        if (there && st.st_dev == m_faviconsDevice && st.st_ino == m_faviconsInode)
+            return true;
+        places->execute(("DETACH DATABASE " + std::string(kFaviconsSchema)).c_str());
+    }
+    m_faviconsGeneration = 0;
+    if (!there || !isReachableRegularFile(home(), favicons))
+        return false;
+    SqliteStatement attach = places->prepare("ATTACH DATABASE ?1 AS " + std::string(kFaviconsSchema));
+    if (!attach.isValid() || !attach.bindText(1, favicons) || attach.step() != SqliteStatement::Step::Done)
+        return false;
+    m_faviconsGeneration = places.generation();
+    m_faviconsDevice = st.st_dev;
+    m_faviconsInode = st.st_ino;
+    return true;
+}
+
 DeleteOutcome FirefoxHistorySource::deleteEntries(std::string_view url)
 {
     if (addressKind(url) != AddressKind::Visited)
@@ -63,6 +87,7 @@ DeleteOutcome FirefoxHistorySource::deleteEntries(std::string_view url)
     if (!stored)
         return DeleteOutcome::NotFound;
     const std::string_view page = *stored;
+    const std::lock_guard guard(m_lock);
     const Result<KeptDatabase::Use, DeleteOutcome> opened = openForDeletion();
     if (!opened)
         return opened.failure().kind;
@@ -73,8 +98,7 @@ DeleteOutcome FirefoxHistorySource::deleteEntries(std::string_view url)
         return DeleteOutcome::NotFound;
     // Changes stay in the WAL files of both databases: no checkpoint for each deletion.
     database.leaveWalOnClose();
-    const std::string favicons = profileDir() + "/favicons.sqlite";
-    switch (removePageVisits(database, page, isReachableRegularFile(home(), favicons) ? favicons : std::string())) {
+    switch (removePageVisits(database, page, attachFavicons(*opened))) {
     case PlacesCleanup::Removed:
         return DeleteOutcome::Deleted;
     case PlacesCleanup::NothingToRemove:

@@ -4,6 +4,10 @@
 
 #include "profile_database.h"
 
+#include <sys/types.h>
+
+#include <cstdint>
+#include <mutex>
 #include <string>
 
 namespace quillet::urlcache::firefox {
@@ -19,6 +23,17 @@ public:
     // else (a bookmark, a keyword) refers to it; otherwise it stays with its
     // visit data cleared. Refused while Firefox runs.
     DeleteOutcome deleteEntries(std::string_view url) override;
+
+private:
+    // Attaches favicons.sqlite to the kept connection, once for the
+    // connection's life, again when the file there is another one; false when
+    // there is none to attach. Only between transactions.
+    bool attachFavicons(const KeptDatabase::Use &places);
+
+    std::mutex m_lock; // one deletion at a time works with the attachment
+    std::uint64_t m_faviconsGeneration = 0; // the connection it is attached to; 0: none
+    dev_t m_faviconsDevice = 0;
+    ino_t m_faviconsInode = 0;
 };
 
 } // namespace quillet::urlcache::firefox

@@ -11,41 +11,16 @@ namespace {
 
 bool runOne(const SqliteDatabase &db, const std::string &sql)
 {
-    SqliteStatement statement = db.prepare(sql);
-    return statement.isValid() && statement.step() == SqliteStatement::Step::Done;
+    const SqliteDatabase::Cached statement = db.cached(sql);
+    return statement->isValid() && statement->step() == SqliteStatement::Step::Done;
 }
 
 bool schemaHasTable(const SqliteDatabase &db, const std::string &schema, std::string_view table)
 {
-    SqliteStatement statement
-        = db.prepare("SELECT 1 FROM " + schema + ".sqlite_master WHERE type = 'table' AND name = ?1");
-    return statement.isValid() && statement.bindText(1, table) && statement.step() == SqliteStatement::Step::Row;
+    const SqliteDatabase::Cached statement
+        = db.cached("SELECT 1 FROM " + schema + ".sqlite_master WHERE type = 'table' AND name = ?1");
+    return statement->isValid() && statement->bindText(1, table) && statement->step() == SqliteStatement::Step::Row;
 }
-
-// Attaches favicons.sqlite for the length of one removal.
-class AttachedFavicons {
-public:
-    AttachedFavicons(const SqliteDatabase &db, const std::string &path)
-        : m_db(db)
-    {
-        if (path.empty())
-            return;
-        SqliteStatement attach = db.prepare("ATTACH DATABASE ?1 AS quillet_favicons");
-        m_attached = attach.isValid() && attach.bindText(1, path) && attach.step() == SqliteStatement::Step::Done;
-    }
-    ~AttachedFavicons()
-    {
-        if (m_attached)
-            m_db.execute("DETACH DATABASE quillet_favicons");
-    }
-    AttachedFavicons(const AttachedFavicons &) = delete;
-    AttachedFavicons &operator=(const AttachedFavicons &) = delete;
-    bool attached() const { return m_attached; }
-
-private:
-    const SqliteDatabase &m_db;
-    bool m_attached = false;
-};
 
 // The statements of one removal, each only for tables this database has
 // (older and newer Firefox versions differ).
@@ -95,18 +70,18 @@ std::vector<std::string> cleanupStatements(const SqliteDatabase &db, bool favico
                 "UPDATE moz_origins SET " + recalc + " WHERE id IN (SELECT origin_id FROM temp.quillet_pages)");
     }
 
-    if (favicons && schemaHasTable(db, "quillet_favicons", "moz_pages_w_icons")) {
+    if (favicons && schemaHasTable(db, kFaviconsSchema, "moz_pages_w_icons")) {
         // Pages are found by their address's hash, the indexed column, and
         // then by the address itself.
         std::string removedPages = "page_url IN (SELECT url FROM temp.quillet_pages WHERE NOT kept)";
         if (hasColumn(placeColumns, "url_hash"))
             removedPages
                 = "page_url_hash IN (SELECT url_hash FROM temp.quillet_pages WHERE NOT kept) AND " + removedPages;
-        if (schemaHasTable(db, "quillet_favicons", "moz_icons_to_pages"))
-            sql.push_back("DELETE FROM quillet_favicons.moz_icons_to_pages WHERE page_id IN"
-                          " (SELECT id FROM quillet_favicons.moz_pages_w_icons WHERE "
-                + removedPages + ")");
-        sql.push_back("DELETE FROM quillet_favicons.moz_pages_w_icons WHERE " + removedPages);
+        if (schemaHasTable(db, kFaviconsSchema, "moz_icons_to_pages"))
+            sql.push_back("DELETE FROM " + std::string(kFaviconsSchema)
+                + ".moz_icons_to_pages WHERE page_id IN (SELECT id FROM " + kFaviconsSchema
+                + ".moz_pages_w_icons WHERE " + removedPages + ")");
+        sql.push_back("DELETE FROM " + std::string(kFaviconsSchema) + ".moz_pages_w_icons WHERE " + removedPages);
     }
     return sql;
 }
@@ -146,15 +121,18 @@ std::string pageOfAddressSql(std::size_t hashCount)
     return sql + ") AND p.url = ?1";
 }
 
-// Prepares `sql`, in which ?1 is the address and ?2... its hashes, and binds them.
-SqliteStatement prepareForAddress(
+// The connection's statement for `sql`, in which ?1 is the address and ?2...
+// its hashes, with them bound; not valid when they cannot be.
+SqliteDatabase::Cached statementForAddress(
     const SqliteDatabase &db, const std::string &sql, std::string_view url, const std::vector<std::int64_t> &hashes)
 {
-    SqliteStatement statement = db.prepare(sql);
-    bool bound = statement.isValid() && statement.bindText(1, url);
+    SqliteDatabase::Cached statement = db.cached(sql);
+    bool bound = statement->isValid() && statement->bindText(1, url);
     for (std::size_t i = 0; bound && i < hashes.size(); ++i)
-        bound = statement.bindInt64(static_cast<int>(i + 2), hashes[i]);
-    return bound ? std::move(statement) : SqliteStatement();
+        bound = statement->bindInt64(static_cast<int>(i + 2), hashes[i]);
+    if (!bound)
+        statement->clearBindings(); // an unbound address matches no page
+    return statement;
 }
 
 } // namespace
@@ -162,39 +140,39 @@ SqliteStatement prepareForAddress(
 bool hasVisitedPage(const SqliteDatabase &places, std::string_view url)
 {
     const std::vector<std::int64_t> hashes = lookupHashes(places, url);
-    SqliteStatement query = prepareForAddress(places,
+    const SqliteDatabase::Cached query = statementForAddress(places,
         "SELECT 1 FROM moz_places p WHERE " + pageOfAddressSql(hashes.size()) + " AND " + kVisitedPageSql + " LIMIT 1",
         url, hashes);
-    return query.isValid() && query.step() == SqliteStatement::Step::Row;
+    return query->isValid() && query->step() == SqliteStatement::Step::Row;
 }
 
-PlacesCleanup removePageVisits(const SqliteDatabase &places, std::string_view url, const std::string &faviconsPath)
+PlacesCleanup removePageVisits(const SqliteDatabase &places, std::string_view url, bool faviconsAttached)
 {
     if (!places.hasTable("moz_places") || !places.hasTable("moz_historyvisits"))
         return PlacesCleanup::NothingToRemove;
-    // ATTACH is not allowed inside a transaction, so it comes first.
-    const AttachedFavicons favicons(places, faviconsPath);
     if (!places.execute("CREATE TEMP TABLE IF NOT EXISTS quillet_pages"
                         " (id INTEGER PRIMARY KEY, url TEXT, url_hash INTEGER, origin_id INTEGER, kept INTEGER)")
-        || !places.execute("DELETE FROM temp.quillet_pages"))
+        || !runOne(places, "DELETE FROM temp.quillet_pages"))
         return PlacesCleanup::Failed;
     const std::vector<std::string> placeColumns = places.columnNames("moz_places");
     const bool hasOrigins = hasColumn(placeColumns, "origin_id");
     const bool hasHashes = hasColumn(placeColumns, "url_hash");
-    std::vector<std::string> statements = cleanupStatements(places, favicons.attached());
+    const std::vector<std::string> statements = cleanupStatements(places, faviconsAttached);
 
     SqliteTransaction transaction(places);
     if (!transaction.isActive())
         return PlacesCleanup::Failed;
     const std::vector<std::int64_t> hashes = lookupHashes(places, url);
-    SqliteStatement collect = prepareForAddress(places,
-        "INSERT INTO temp.quillet_pages (id, url, url_hash, origin_id, kept) SELECT p.id, p.url, "
-            + std::string(hasHashes ? "p.url_hash" : "NULL") + ", " + std::string(hasOrigins ? "p.origin_id" : "NULL")
-            + ", (" + keptCondition(places) + ") FROM moz_places p WHERE " + pageOfAddressSql(hashes.size()) + " AND "
-            + kVisitedPageSql,
-        url, hashes);
-    if (collect.step() != SqliteStatement::Step::Done)
-        return PlacesCleanup::Failed;
+    {
+        const SqliteDatabase::Cached collect = statementForAddress(places,
+            "INSERT INTO temp.quillet_pages (id, url, url_hash, origin_id, kept) SELECT p.id, p.url, "
+                + std::string(hasHashes ? "p.url_hash" : "NULL") + ", "
+                + std::string(hasOrigins ? "p.origin_id" : "NULL") + ", (" + keptCondition(places)
+                + ") FROM moz_places p WHERE " + pageOfAddressSql(hashes.size()) + " AND " + kVisitedPageSql,
+            url, hashes);
+        if (collect->step() != SqliteStatement::Step::Done)
+            return PlacesCleanup::Failed;
+    }
     if (places.changes() == 0)
         return PlacesCleanup::NothingToRemove;
     for (const std::string &sql : statements) {
@@ -203,7 +181,7 @@ PlacesCleanup removePageVisits(const SqliteDatabase &places, std::string_view ur
     }
     if (!transaction.commit())
         return PlacesCleanup::Failed;
-    places.execute("DELETE FROM temp.quillet_pages");
+    runOne(places, "DELETE FROM temp.quillet_pages");
     return PlacesCleanup::Removed;
 }
 

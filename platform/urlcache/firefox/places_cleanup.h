@@ -26,11 +26,15 @@ enum class PlacesCleanup {
 // Whether a page with that address is history.
 bool hasVisitedPage(const SqliteDatabase &places, std::string_view url);
 
+// The name under which the profile's favicons.sqlite is attached to the
+// places database, for removals that take its mapping of the pages too.
+inline constexpr const char *kFaviconsSchema = "quillet_favicons";
+
 // In one transaction: removes the visits of every page with that address. A
 // page that a bookmark or keyword refers to stays, its visit data cleared; any
 // other such page goes with what hangs off it, and its origin with it when no
-// page is left there. `faviconsPath`, when not empty, is the profile's
-// favicons.sqlite, whose mapping for removed pages goes too.
-PlacesCleanup removePageVisits(const SqliteDatabase &places, std::string_view url, const std::string &faviconsPath);
+// page is left there. With `faviconsAttached`, the favicons database attached
+// as kFaviconsSchema loses its mapping for removed pages too.
+PlacesCleanup removePageVisits(const SqliteDatabase &places, std::string_view url, bool faviconsAttached);
 
 } // namespace quillet::urlcache::firefox

@@ -100,10 +100,84 @@ bool heldOpenByOtherProcess(const std::vector<std::string> &paths, uid_t owner)
     });
 }
 
-OpenFileTable::OpenFileTable(uid_t owner, std::chrono::milliseconds maxAge)
+OpenFileTable::OpenFileTable(uid_t owner, std::chrono::milliseconds fullReadingAge)
     : m_owner(owner)
-    , m_maxAge(maxAge)
+    , m_fullReadingAge(fullReadingAge)
 {
+}
+
+void OpenFileTable::forget(pid_t pid)
+{
+    std::erase_if(m_open, [pid](const auto &held) { return held.second == pid; });
+}
+
+void OpenFileTable::readProcess(int procFd, pid_t pid)
+{
+    const std::string name = std::to_string(pid);
+    anyOpenFileOf(procFd, name.c_str(), [&](std::string_view open) {
+        m_open.emplace(std::string(open), pid);
+        return false;
+    });
+}
+
+void OpenFileTable::readEverything()
+{
+    m_processes.clear();
+    m_open.clear();
+    catchUp();
+}
+
+// Brings the table up to the processes there are now: those gone are
+// dropped, those started since are read.
+void OpenFileTable::catchUp()
+{
+    const UniqueFd procFd(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!procFd.isValid())
+        return;
+    const pid_t self = ::getpid();
+    std::map<pid_t, Process> now;
+    FolderListing proc(procFd.get());
+    while (const dirent *entry = proc.next()) {
+        if (!isPid(entry->d_name))
+            continue;
+        const auto pid = static_cast<pid_t>(std::strtol(entry->d_name, nullptr, 10));
+        if (pid == self)
+            continue;
+        const auto known = m_processes.find(pid);
+        if (known != m_processes.end() && known->second.identity == entry->d_ino) {
+            now.emplace(pid, known->second);
+            continue;
+        }
+        Process process { entry->d_ino, false };
+        struct stat st { };
+        if (::fstatat(procFd.get(), entry->d_name, &st, 0) == 0 && st.st_uid == m_owner) {
+            process.read = true;
+            if (known != m_processes.end())
+                forget(pid);
+            readProcess(procFd.get(), pid);
+        }
+        now.emplace(pid, process);
+    }
+    for (const auto &[pid, process] : m_processes) {
+        const auto still = now.find(pid);
+        if (process.read && (still == now.end() || still->second.identity != process.identity))
+            forget(pid);
+    }
+    m_processes = std::move(now);
+}
+
+std::vector<pid_t> OpenFileTable::holdersUnder(const std::vector<std::string> &roots) const
+{
+    std::vector<pid_t> holders;
+    // The paths under a root sort right after it.
+    for (const std::string &root : roots) {
+        for (auto it = m_open.lower_bound(root); it != m_open.end() && it->first.compare(0, root.size(), root) == 0;
+             ++it) {
+            if (isWithinFolder(it->first, root))
+                holders.push_back(it->second);
+        }
+    }
+    return holders;
 }
 
 bool OpenFileTable::heldOpenByOtherProcess(const std::vector<std::string> &paths)
@@ -113,25 +187,26 @@ bool OpenFileTable::heldOpenByOtherProcess(const std::vector<std::string> &paths
         return false;
     const std::lock_guard guard(m_lock);
     const auto now = std::chrono::steady_clock::now();
-    if (!m_read || now - m_readAt >= m_maxAge) {
-        m_open.clear();
-        anyOpenFileOfOthers(m_owner, [this](std::string_view open) {
-            m_open.emplace_back(open);
-            return false;
-        });
-        std::sort(m_open.begin(), m_open.end());
+    if (!m_read || now - m_readAt >= m_fullReadingAge) {
+        readEverything();
         m_read = true;
         m_readAt = now;
+        return !holdersUnder(roots).empty();
     }
-    // The paths under a root sort right after it.
-    for (const std::string &root : roots) {
-        const auto first = std::lower_bound(m_open.begin(), m_open.end(), root);
-        for (auto it = first; it != m_open.end() && it->compare(0, root.size(), root) == 0; ++it) {
-            if (isWithinFolder(*it, root))
-                return true;
-        }
+    catchUp();
+    // A holder seen before may have closed the file since: it is read again.
+    std::vector<pid_t> holders = holdersUnder(roots);
+    if (holders.empty())
+        return false;
+    const UniqueFd procFd(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::sort(holders.begin(), holders.end());
+    holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
+    for (const pid_t pid : holders) {
+        forget(pid);
+        if (procFd.isValid())
+            readProcess(procFd.get(), pid);
     }
-    return false;
+    return !holdersUnder(roots).empty();
 }
 
 } // namespace quillet::urlcache

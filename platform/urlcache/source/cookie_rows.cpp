@@ -12,14 +12,14 @@ DeleteOutcome deleteCookieRows(const SqliteDatabase &db, std::string_view table,
     SqliteTransaction transaction(db);
     if (!transaction.isActive())
         return DeleteOutcome::Failed;
-    SqliteStatement remove = db.prepare("DELETE FROM " + std::string(table) + " WHERE " + std::string(hostColumn)
-        + " = ?1 AND name = ?2 AND path = ?3");
-    if (!remove.isValid())
+    const SqliteDatabase::Cached remove = db.cached("DELETE FROM " + std::string(table) + " WHERE "
+        + std::string(hostColumn) + " = ?1 AND name = ?2 AND path = ?3");
+    if (!remove->isValid())
         return DeleteOutcome::Failed;
     std::int64_t removed = 0;
     for (const CookieAddress &cookie : readings) {
-        if (!remove.reset() || !remove.bindText(1, cookie.host) || !remove.bindText(2, cookie.name)
-            || !remove.bindText(3, cookie.path) || remove.step() != SqliteStatement::Step::Done)
+        if (!remove->reset() || !remove->bindText(1, cookie.host) || !remove->bindText(2, cookie.name)
+            || !remove->bindText(3, cookie.path) || remove->step() != SqliteStatement::Step::Done)
             return DeleteOutcome::Failed; // rolled back
         removed += db.changes();
     }

@@ -56,6 +56,9 @@ protected:
 
     // A walk ends the series of deletions before it: the kept connection closes.
     void endDeletionSeries() { m_database.close(); }
+    // Which opening of the database the kept connection is (KeptDatabase::Use::
+    // generation()), for what a source learns from it; only inside a Change.
+    std::uint64_t connectionGeneration() const { return m_database.generation(); }
 
 private:
     // Whether a private snapshot of the database holds the address.

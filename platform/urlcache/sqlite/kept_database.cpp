@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 namespace quillet::urlcache {
 
@@ -53,27 +54,37 @@ KeptDatabase::Use::~Use()
     if (!m_guard.owns_lock())
         return; // moved from
     m_owner->m_lastUse = std::chrono::steady_clock::now();
+    // The closer waits without end only while nothing is open; otherwise it
+    // wakes when the idle time of an older use would be over, and waits again.
+    const bool wake = std::exchange(m_owner->m_justOpened, false);
     m_guard.unlock();
-    m_owner->m_wake.notify_all();
+    if (wake)
+        m_owner->m_wake.notify_all();
 }
 
 KeptDatabase::Use KeptDatabase::use()
 {
     std::unique_lock guard(m_lock);
-    if (m_database && !stillValid())
+    if (m_database && (!stillValid() || m_database->dataVersion() != m_dataVersion))
         m_database.reset();
     if (!m_database) {
+        m_journalFiles = {};
         m_database = openStoreDatabaseForChange(m_home, m_path);
         const auto st = statOf(m_path);
         if (m_database && st) {
             m_file = { st->st_dev, st->st_ino };
             m_realPath = realPathOrSame(m_path);
+            ++m_generation;
+            m_justOpened = true;
+            m_database->rememberSchema();
             if (!m_closer.joinable())
                 m_closer = std::thread([this] { closeWhenIdle(); });
         } else {
             m_database.reset();
         }
     }
+    if (m_database)
+        m_dataVersion = m_database->dataVersion();
     return Use(*this, std::move(guard));
 }
 
@@ -89,11 +100,30 @@ bool KeptDatabase::isOpen() const
     return m_database.has_value();
 }
 
-bool KeptDatabase::stillValid() const
+bool KeptDatabase::stillValid()
 {
     const auto st = statOf(m_path);
-    return st && FileId { st->st_dev, st->st_ino } == m_file && S_ISREG(st->st_mode)
-        && journalFilesAreSafe(m_home, m_realPath);
+    return st && FileId { st->st_dev, st->st_ino } == m_file && S_ISREG(st->st_mode) && journalFilesStillSafe();
+}
+
+bool KeptDatabase::journalFilesStillSafe()
+{
+    constexpr const char *kSuffixes[] = { "-wal", "-journal", "-shm" };
+    for (std::size_t i = 0; i < std::size(kSuffixes); ++i) {
+        const std::string companion = m_realPath + kSuffixes[i];
+        struct stat st { };
+        if (::lstat(companion.c_str(), &st) != 0) {
+            m_journalFiles[i] = {};
+            continue;
+        }
+        const FileId id { st.st_dev, st.st_ino };
+        if (S_ISREG(st.st_mode) && id == m_journalFiles[i])
+            continue;
+        if (!journalFileIsSafe(m_home, companion))
+            return false;
+        m_journalFiles[i] = id;
+    }
+    return true;
 }
 
 void KeptDatabase::closeWhenIdle()

@@ -8,16 +8,23 @@
 //
 // Every use checks again what opening checked that can change cheaply: the
 // path still leads to the file that was opened (a database replaced meanwhile
-// is opened afresh) and the journal files beside it are absent or regular
-// files. Whether the browser runs is the caller's question, asked before each use.
+// is opened afresh) and the journal files beside it are absent or the regular
+// files checked before (a new one is checked in full). A database that
+// another program changed since the last use is opened afresh too, so what a
+// connection remembers (its prepared statements, the schema it read, whatever
+// a caller keeps for the connection's generation) never outlives a change made
+// by someone else. Whether the browser runs is the caller's question, asked
+// before each use.
 
 #include "../kit/home_context.h"
 #include "sqlite_database.h"
 
 #include <sys/types.h>
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -43,6 +50,10 @@ public:
         explicit operator bool() const { return m_database != nullptr; }
         SqliteDatabase &operator*() const { return *m_database; }
         SqliteDatabase *operator->() const { return m_database; }
+        // Which opening of the file this connection is: it changes whenever
+        // the file is opened afresh, so what a caller worked out from the
+        // database is kept with the generation it came from.
+        std::uint64_t generation() const { return m_owner->m_generation; }
 
     private:
         friend class KeptDatabase;
@@ -56,6 +67,9 @@ public:
     // Opened for a change as openStoreDatabaseForChange() opens it, or the
     // connection kept from the use before; empty when it cannot be opened.
     Use use();
+    // Which opening of the file the connection is (as Use::generation());
+    // read it only while holding a Use.
+    std::uint64_t generation() const { return m_generation; }
     // Closes the connection now, if one is open.
     void close();
     bool isOpen() const;
@@ -67,7 +81,10 @@ private:
         bool operator==(const FileId &) const = default;
     };
 
-    bool stillValid() const;
+    bool stillValid();
+    // Whether each journal file beside the database is absent, or a regular
+    // file we may reach: checked in full when it is new, by its identity after.
+    bool journalFilesStillSafe();
     void closeWhenIdle();
 
     const HomeContext m_home;
@@ -78,6 +95,10 @@ private:
     std::optional<SqliteDatabase> m_database;
     FileId m_file; // what the path led to when it was opened
     std::string m_realPath; // where its journal files are
+    std::array<FileId, 3> m_journalFiles {}; // those checked in full, by suffix; zero: none
+    std::optional<std::int64_t> m_dataVersion; // at the last use: others' changes move it
+    std::uint64_t m_generation = 0;
+    bool m_justOpened = false; // the closer must be told when the use ends
     std::chrono::steady_clock::time_point m_lastUse {};
     bool m_stopping = false;
     std::thread m_closer; // started with the first connection

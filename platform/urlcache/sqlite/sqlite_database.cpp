@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <map>
 #include <utility>
 
 namespace quillet::urlcache {
@@ -153,6 +154,27 @@ std::size_t SqliteStatement::columnBytes(int column) const
 
 // ---- SqliteDatabase ------------------------------------------------------
 
+struct SqliteDatabase::Kept {
+    std::map<std::string, SqliteStatement, std::less<>> statements;
+    bool rememberSchema = false;
+    std::map<std::string, bool, std::less<>> tables;
+    std::map<std::string, std::vector<std::string>, std::less<>> columns;
+};
+
+SqliteDatabase::SqliteDatabase(sqlite3 *db, std::string path)
+    : m_db(db)
+    , m_path(std::move(path))
+    , m_kept(std::make_unique<Kept>())
+{
+}
+
+void SqliteDatabase::close()
+{
+    m_kept.reset(); // the cached statements are finalised before the connection closes
+    sqlite3_close(m_db);
+    m_db = nullptr;
+}
+
 Result<SqliteDatabase, int> SqliteDatabase::open(const std::string &path, Mode mode)
 {
     const int flags = (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX
@@ -171,24 +193,26 @@ Result<SqliteDatabase, int> SqliteDatabase::open(const std::string &path, Mode m
 SqliteDatabase::SqliteDatabase(SqliteDatabase &&other) noexcept
     : m_db(std::exchange(other.m_db, nullptr))
     , m_path(std::move(other.m_path))
+    , m_kept(std::move(other.m_kept))
 {
 }
 
 SqliteDatabase &SqliteDatabase::operator=(SqliteDatabase &&other) noexcept
 {
     if (this != &other) {
-        sqlite3_close(m_db);
+        close();
         m_db = std::exchange(other.m_db, nullptr);
         m_path = std::move(other.m_path);
+        m_kept = std::move(other.m_kept);
     }
     return *this;
 }
 
 SqliteDatabase::~SqliteDatabase()
 {
-    // Every statement is finalised by its own destructor first; sqlite3_close
-    // refuses (and leaks nothing) should one still be open.
-    sqlite3_close(m_db);
+    // Every other statement is finalised by its own destructor first;
+    // sqlite3_close refuses (and leaks nothing) should one still be open.
+    close();
 }
 
 SqliteStatement SqliteDatabase::prepare(std::string_view sql) const
@@ -202,6 +226,21 @@ SqliteStatement SqliteDatabase::prepare(std::string_view sql) const
         return {};
     }
     return SqliteStatement(statement);
+}
+
+SqliteDatabase::Cached SqliteDatabase::cached(std::string_view sql) const
+{
+    if (!m_kept)
+        m_kept = std::make_unique<Kept>();
+    auto found = m_kept->statements.find(sql);
+    if (found == m_kept->statements.end())
+        found = m_kept->statements.emplace(std::string(sql), prepare(sql)).first;
+    SqliteStatement &statement = found->second;
+    if (statement.isValid()) {
+        statement.reset();
+        statement.clearBindings();
+    }
+    return Cached(statement);
 }
 
 bool SqliteDatabase::execute(const char *sql) const
@@ -219,19 +258,48 @@ std::optional<std::string> SqliteDatabase::queryText(const char *sql) const
 
 bool SqliteDatabase::hasTable(std::string_view table) const
 {
+    const bool remember = m_kept && m_kept->rememberSchema;
+    if (remember) {
+        if (const auto found = m_kept->tables.find(table); found != m_kept->tables.end())
+            return found->second;
+    }
     SqliteStatement statement = prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
-    return statement.bindText(1, table) && statement.step() == SqliteStatement::Step::Row;
+    const bool has = statement.bindText(1, table) && statement.step() == SqliteStatement::Step::Row;
+    if (remember)
+        m_kept->tables.emplace(std::string(table), has);
+    return has;
 }
 
 std::vector<std::string> SqliteDatabase::columnNames(std::string_view table) const
 {
+    const bool remember = m_kept && m_kept->rememberSchema;
+    if (remember) {
+        if (const auto found = m_kept->columns.find(table); found != m_kept->columns.end())
+            return found->second;
+    }
     std::vector<std::string> names;
     SqliteStatement statement = prepare("SELECT name FROM pragma_table_info(?1)");
     if (!statement.bindText(1, table))
         return names;
     while (statement.step() == SqliteStatement::Step::Row)
         names.push_back(statement.columnText(0));
+    if (remember)
+        m_kept->columns.emplace(std::string(table), names);
     return names;
+}
+
+void SqliteDatabase::rememberSchema() const
+{
+    if (m_kept)
+        m_kept->rememberSchema = true;
+}
+
+std::optional<std::int64_t> SqliteDatabase::dataVersion() const
+{
+    const Cached query = cached("PRAGMA data_version");
+    if (query->step() != SqliteStatement::Step::Row)
+        return std::nullopt;
+    return query->columnInt64(0);
 }
 
 bool hasColumn(const std::vector<std::string> &columns, std::string_view name)

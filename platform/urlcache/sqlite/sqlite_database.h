@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -87,6 +88,36 @@ public:
 
     // A statement that is not valid when the SQL does not compile (see lastError()).
     SqliteStatement prepare(std::string_view sql) const;
+    // The statement for `sql` that this connection keeps: prepared the first
+    // time only and handed out ready to run (no parameters bound); reset again
+    // when the handle goes, so that no read stays open. Not valid when the SQL
+    // does not compile. A series of deletions runs the same few statements
+    // again and again, and preparing one costs more than running it.
+    class Cached {
+    public:
+        explicit Cached(SqliteStatement &statement)
+            : m_statement(&statement)
+        {
+        }
+        Cached(Cached &&other) noexcept
+            : m_statement(std::exchange(other.m_statement, nullptr))
+        {
+        }
+        Cached(const Cached &) = delete;
+        Cached &operator=(const Cached &) = delete;
+        Cached &operator=(Cached &&) = delete;
+        ~Cached()
+        {
+            if (m_statement != nullptr)
+                m_statement->reset();
+        }
+        SqliteStatement &operator*() const { return *m_statement; }
+        SqliteStatement *operator->() const { return m_statement; }
+
+    private:
+        SqliteStatement *m_statement;
+    };
+    Cached cached(std::string_view sql) const;
     // Runs SQL that takes no parameters and returns no rows we need.
     bool execute(const char *sql) const;
     // The first column of the first row of a parameterless query, as text.
@@ -94,6 +125,13 @@ public:
 
     bool hasTable(std::string_view table) const;
     std::vector<std::string> columnNames(std::string_view table) const;
+    // From now on hasTable and columnNames answer from what they read the
+    // first time: for a connection kept only while no one else changes the
+    // database (KeptDatabase closes it when someone did), whose own
+    // statements never change the main schema.
+    void rememberSchema() const;
+    // SQLite's data_version: it moves when another connection commits a change.
+    std::optional<std::int64_t> dataVersion() const;
 
     // Browsers wait this long for their own databases; a closed browser leaves
     // nothing holding a lock, so this only covers a racing start.
@@ -110,14 +148,16 @@ public:
     sqlite3 *handle() const { return m_db; }
 
 private:
-    SqliteDatabase(sqlite3 *db, std::string path)
-        : m_db(db)
-        , m_path(std::move(path))
-    {
-    }
+    SqliteDatabase(sqlite3 *db, std::string path);
+    void close();
+
+    // What the connection keeps: its cached statements and, once asked to,
+    // what it read of the schema.
+    struct Kept;
 
     sqlite3 *m_db = nullptr;
     std::string m_path;
+    mutable std::unique_ptr<Kept> m_kept;
 };
 
 // Whether `name` is among the `columns` of a table (as columnNames gives them).

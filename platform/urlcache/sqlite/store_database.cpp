@@ -17,15 +17,21 @@ bool isReachableRegularFile(const HomeContext &home, const std::string &path)
     return followsLinkRule(home, path) && openRegularFile(AT_FDCWD, path.c_str(), FinalLink::Follow).isValid();
 }
 
+bool journalFileIsSafe(const HomeContext &home, const std::string &companion)
+{
+    if (isReachableRegularFile(home, companion))
+        return true;
+    logSkipped(companion, "not a regular file; the database is left as it is");
+    return false;
+}
+
 bool journalFilesAreSafe(const HomeContext &home, const std::string &realPath)
 {
     for (const char *suffix : { "-wal", "-journal", "-shm" }) {
         const std::string companion = realPath + suffix;
         struct stat st { };
-        if (::lstat(companion.c_str(), &st) == 0 && !isReachableRegularFile(home, companion)) {
-            logSkipped(companion, "not a regular file; the database is left as it is");
+        if (::lstat(companion.c_str(), &st) == 0 && !journalFileIsSafe(home, companion))
             return false;
-        }
     }
     return true;
 }

@@ -20,5 +20,7 @@ bool isReachableRegularFile(const HomeContext &home, const std::string &path);
 // Whether each journal file SQLite would open beside the database file whose
 // real path is `realPath` is absent or a regular file we may reach. Logs a refusal.
 bool journalFilesAreSafe(const HomeContext &home, const std::string &realPath);
+// The same for one journal file that is there (`companion`: its path).
+bool journalFileIsSafe(const HomeContext &home, const std::string &companion);
 
 } // namespace quillet::urlcache

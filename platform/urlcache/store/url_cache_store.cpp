@@ -45,9 +45,11 @@ SourceList HomeStore::sourcesForDeletion()
 {
     {
         std::lock_guard guard(m_lock);
-        if (!m_stamp.empty() && std::chrono::steady_clock::now() - m_discoveredAt < kSeriesMaxAge
-            && homeStamp(m_home) == m_stamp)
+        const auto now = std::chrono::steady_clock::now();
+        if (!m_stamp.empty() && now - m_lastUsed < kSeriesMaxAge && homeStamp(m_stampFolders) == m_stamp) {
+            m_lastUsed = now;
             return m_known;
+        }
     }
     return discover();
 }
@@ -55,7 +57,8 @@ SourceList HomeStore::sourcesForDeletion()
 SourceList HomeStore::discover()
 {
     // Taken before looking: a change made during discovery moves the stamp.
-    const std::optional<std::string> stamp = homeStamp(m_home);
+    std::vector<std::string> stampedFolders = stampFolders(m_home);
+    const std::optional<std::string> stamp = homeStamp(stampedFolders);
     const auto discoveredAt = std::chrono::steady_clock::now();
     SourceList found = discoverSources(m_home);
     std::lock_guard guard(m_lock);
@@ -71,7 +74,8 @@ SourceList HomeStore::discover()
     }
     m_known = found;
     m_stamp = stamp.value_or(std::string());
-    m_discoveredAt = discoveredAt;
+    m_stampFolders = std::move(stampedFolders);
+    m_lastUsed = discoveredAt;
     return found;
 }
 

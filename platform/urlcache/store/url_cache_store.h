@@ -44,8 +44,10 @@ private:
 //
 // Deletions that follow each other closely are one series: they keep the
 // sources of the discovery before while the home's folders stand as they
-// were then (home_stamp.h), for a short while. Discovering again for each
-// of a thousand deletions would cost more than the deletions themselves.
+// were then (home_stamp.h). A series lasts while its deletions keep coming,
+// each within kSeriesMaxAge of the one before, however long it runs in all:
+// discovering again, even once a second, would cost a large home more than
+// its deletions themselves.
 class HomeStore final : public UrlCacheStore {
 public:
     // The stores of the user's own home, as the environment names it now.
@@ -56,7 +58,8 @@ public:
     SourceList sources() override;
     SourceList sourcesForDeletion() override;
 
-    // How long a discovery serves the deletions after it, at most.
+    // How long the sources of a series serve after its last deletion (or the
+    // discovery that began it), at most.
     static constexpr std::chrono::milliseconds kSeriesMaxAge { 1000 };
 
 private:
@@ -66,7 +69,8 @@ private:
     std::mutex m_lock;
     SourceList m_known; // from the last discovery
     std::string m_stamp; // the home's folders then; empty: not to be reused
-    std::chrono::steady_clock::time_point m_discoveredAt {};
+    std::vector<std::string> m_stampFolders; // the folders of that stamp
+    std::chrono::steady_clock::time_point m_lastUsed {}; // the discovery, or the series' last deletion
 };
 
 // The store the URL cache API works on.

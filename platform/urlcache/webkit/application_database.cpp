@@ -1,7 +1,5 @@
 #include "application_database.h"
 
-#include "application_guard.h"
-
 #include <utility>
 
 namespace quillet::urlcache::webkit {
@@ -9,13 +7,13 @@ namespace quillet::urlcache::webkit {
 ApplicationDatabaseSource::ApplicationDatabaseSource(const HomeContext &home, std::string databasePath,
     std::vector<std::string> applicationFolders, std::string description)
     : DatabaseSource(home, std::move(databasePath), std::move(description))
-    , m_applicationFolders(std::move(applicationFolders))
+    , m_application(home, std::move(applicationFolders))
 {
 }
 
 bool ApplicationDatabaseSource::applicationRuns() const
 {
-    return webkit::applicationRuns(home(), m_applicationFolders);
+    return m_application.applicationRuns();
 }
 
 } // namespace quillet::urlcache::webkit

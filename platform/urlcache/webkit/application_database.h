@@ -4,6 +4,7 @@
 // and their SQLite file.
 
 #include "../source/database_source.h"
+#include "application_guard.h"
 
 #include <string>
 #include <vector>
@@ -18,7 +19,7 @@ protected:
     bool applicationRuns() const override;
 
 private:
-    std::vector<std::string> m_applicationFolders;
+    ApplicationGuard m_application;
 };
 
 } // namespace quillet::urlcache::webkit

@@ -1,12 +1,18 @@
 #include "application_guard.h"
 
-#include "../kit/open_file_holders.h"
+#include <utility>
 
 namespace quillet::urlcache::webkit {
 
-bool applicationRuns(const HomeContext &home, const std::vector<std::string> &folders)
+ApplicationGuard::ApplicationGuard(const HomeContext &home, std::vector<std::string> folders)
+    : m_folders(std::move(folders))
+    , m_openFiles(home.owner())
 {
-    return heldOpenByOtherProcess(folders, home.owner());
+}
+
+bool ApplicationGuard::applicationRuns() const
+{
+    return m_openFiles.heldOpenByOtherProcess(m_folders);
 }
 
 } // namespace quillet::urlcache::webkit

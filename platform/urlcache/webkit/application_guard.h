@@ -5,14 +5,29 @@
 // counts as running exactly while another live process of the home's owner
 // holds a file under one of its folders open; nothing it leaves behind after
 // a crash can block a deletion.
+//
+// Each deletion asks again. The processes are read through an OpenFileTable,
+// so a series of deletions reads all of them once and then only those started
+// since: the application starting meanwhile is seen before the next deletion.
 
 #include "../kit/home_context.h"
+#include "../kit/open_file_holders.h"
 
 #include <string>
 #include <vector>
 
 namespace quillet::urlcache::webkit {
 
-bool applicationRuns(const HomeContext &home, const std::vector<std::string> &folders);
+class ApplicationGuard {
+public:
+    ApplicationGuard(const HomeContext &home, std::vector<std::string> folders);
+
+    bool applicationRuns() const;
+    const std::vector<std::string> &folders() const { return m_folders; }
+
+private:
+    std::vector<std::string> m_folders;
+    mutable OpenFileTable m_openFiles; // asking brings it up to date
+};
 
 } // namespace quillet::urlcache::webkit

@@ -6,7 +6,6 @@
 #include "../kit/safe_delete.h"
 #include "../source/entry_address.h"
 #include "../source/entry_types.h"
-#include "application_guard.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -145,7 +144,7 @@ std::optional<TextCookie> parseCookieLine(std::string_view line)
 CookieTextSource::CookieTextSource(const HomeContext &home, const std::string &filePath,
     std::vector<std::string> applicationFolders, std::string description)
     : m_home(home)
-    , m_applicationFolders(std::move(applicationFolders))
+    , m_application(home, std::move(applicationFolders))
     , m_description(std::move(description))
 {
     const std::size_t slash = filePath.find_last_of('/');
@@ -179,7 +178,7 @@ DeleteOutcome CookieTextSource::deleteEntries(std::string_view url)
     });
     if (!found)
         return DeleteOutcome::NotFound;
-    if (applicationRuns(m_home, m_applicationFolders))
+    if (m_application.applicationRuns())
         return DeleteOutcome::InUse;
     return replaceFileAt(folder.descriptor(), m_fileName, std::as_bytes(std::span(kept)), temporaryName(m_fileName))
         ? DeleteOutcome::Deleted

@@ -8,6 +8,7 @@
 
 #include "../kit/home_context.h"
 #include "../source/cache_source.h"
+#include "application_guard.h"
 
 #include <cstdint>
 #include <optional>
@@ -52,7 +53,7 @@ private:
     HomeContext m_home;
     std::string m_folder;
     std::string m_fileName;
-    std::vector<std::string> m_applicationFolders;
+    ApplicationGuard m_application;
     std::string m_description;
 };
 

@@ -5,7 +5,6 @@
 #include "../kit/safe_delete.h"
 #include "../source/address_escape.h"
 #include "../source/entry_types.h"
-#include "application_guard.h"
 #include "network_cache_record.h"
 #include "network_cache_response.h"
 
@@ -255,7 +254,7 @@ WebKitCacheSource::WebKitCacheSource(
     const HomeContext &home, std::string cacheDir, std::vector<std::string> applicationFolders, std::string description)
     : m_home(home)
     , m_cacheDir(std::move(cacheDir))
-    , m_applicationFolders(std::move(applicationFolders))
+    , m_application(home, std::move(applicationFolders))
     , m_description(std::move(description))
 {
 }
@@ -286,7 +285,7 @@ DeleteOutcome WebKitCacheSource::deleteEntries(std::string_view url)
     }
     if (matches.empty())
         return DeleteOutcome::NotFound;
-    if (applicationRuns(m_home, m_applicationFolders))
+    if (m_application.applicationRuns())
         return DeleteOutcome::InUse;
 
     bool failed = false;
@@ -329,6 +328,45 @@ Failure<StoredResponseError> unreadable(std::string message)
 }
 
 } // namespace
+
+DeleteOutcome WebKitCacheSource::deleteListedEntry(std::string_view url, std::string_view localFileName)
+{
+    if (!holdsLocalFile(localFileName))
+        return DeleteOutcome::NotFound;
+    const std::optional<std::string> key = unescapeAddress(url);
+    if (!key)
+        return DeleteOutcome::NotFound;
+    const std::string_view rest = localFileName.substr(m_cacheDir.size() + 1);
+    std::uint32_t version = 0;
+    std::string_view partition, name;
+    if (!splitRecordPath(rest, version, partition, name))
+        return DeleteOutcome::NotFound;
+    // The record's own folder, read as a walk reads it: the file must still
+    // be a response record of that address where WebKit would look for it.
+    const std::string path(localFileName.substr(0, localFileName.size() - name.size() - 1));
+    ResourceFolder folder { path, m_cacheDir + '/' + std::string(rest.substr(0, rest.find('/'))),
+        std::string(partition), version, SafeFolder(m_home, path) };
+    if (!folder.folder.isOpen())
+        return DeleteOutcome::NotFound;
+    RecordFile file;
+    name.copy(file.name.data(), kNameLength);
+    std::array<std::uint8_t, kReadAhead> buffer {};
+    std::vector<std::uint8_t> scratch;
+    NetworkCacheRecord record;
+    if (!readRecord(folder, file, buffer, record, scratch, nullptr) || record.identifier != *key)
+        return DeleteOutcome::NotFound;
+    if (m_application.applicationRuns())
+        return DeleteOutcome::InUse;
+    switch (removeRecord(m_home, folder, name, record)) {
+    case Removal::Whole:
+        return DeleteOutcome::Deleted;
+    case Removal::Part:
+        return DeleteOutcome::PartlyDeleted;
+    case Removal::Nothing:
+        break;
+    }
+    return DeleteOutcome::Failed;
+}
 
 StoredResponseResult WebKitCacheSource::openStoredResponse(const std::string &localFileName, std::string_view url)
 {

@@ -5,6 +5,7 @@
 #include "../kit/home_context.h"
 #include "../kit/paths.h"
 #include "../source/cache_source.h"
+#include "application_guard.h"
 
 #include <string>
 #include <vector>
@@ -29,13 +30,17 @@ public:
     {
         return localFileName != m_cacheDir && isWithinFolder(localFileName, m_cacheDir);
     }
+    // Deletes the one record file of a listed row (with its body link, and
+    // its shared body when no other record links to it), after reading it
+    // again to be sure it still holds that address.
+    DeleteOutcome deleteListedEntry(std::string_view url, std::string_view localFileName) override;
     // The response of a record file under this cache's Records folders.
     StoredResponseResult openStoredResponse(const std::string &localFileName, std::string_view url) override;
 
 private:
     HomeContext m_home;
     std::string m_cacheDir;
-    std::vector<std::string> m_applicationFolders;
+    ApplicationGuard m_application;
     std::string m_description;
 };
 

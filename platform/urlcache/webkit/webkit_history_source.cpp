@@ -4,11 +4,16 @@
 #include "../source/entry_types.h"
 #include "../source/sqlite_row_cursor.h"
 
+#include <unordered_map>
+#include <utility>
+
 namespace quillet::urlcache::webkit {
 
 namespace {
 
 constexpr std::int64_t kLargestSeconds = 100000000000; // 10^11
+constexpr const char *kRemoveOrphanHost
+    = "DELETE FROM hosts WHERE id = ?1 AND NOT EXISTS (SELECT 1 FROM urls WHERE host = ?1)";
 
 const char *tableOf(HistoryFormat format)
 {
@@ -41,17 +46,26 @@ bool readVisit(const SqliteStatement &row, HistoryFormat format, const std::stri
 
 bool holdsPage(const SqliteDatabase &database, HistoryFormat format, std::string_view page)
 {
-    SqliteStatement query
-        = database.prepare(format == HistoryFormat::Epiphany ? "SELECT 1 FROM urls WHERE url = ?1 LIMIT 1"
-                                                             : "SELECT 1 FROM history WHERE uri = ?1 LIMIT 1");
-    return query.isValid() && query.bindText(1, page) && query.step() == SqliteStatement::Step::Row;
+    const SqliteDatabase::Cached query
+        = database.cached(format == HistoryFormat::Epiphany ? "SELECT 1 FROM urls WHERE url = ?1 LIMIT 1"
+                                                            : "SELECT 1 FROM history WHERE uri = ?1 LIMIT 1");
+    return query->isValid() && query->bindText(1, page) && query->step() == SqliteStatement::Step::Row;
 }
 
 // Runs one statement with the address bound as ?1.
 bool run(const SqliteDatabase &database, const char *sql, std::string_view page)
 {
-    SqliteStatement statement = database.prepare(sql);
-    return statement.isValid() && statement.bindText(1, page) && statement.step() == SqliteStatement::Step::Done;
+    const SqliteDatabase::Cached statement = database.cached(sql);
+    return statement->isValid() && statement->bindText(1, page) && statement->step() == SqliteStatement::Step::Done;
+}
+
+// Runs one statement with the numbers bound as ?1 (and ?2).
+bool runWithIds(
+    const SqliteDatabase &database, const char *sql, std::int64_t first, std::optional<std::int64_t> second = {})
+{
+    const SqliteDatabase::Cached statement = database.cached(sql);
+    return statement->isValid() && statement->bindInt64(1, first) && (!second || statement->bindInt64(2, *second))
+        && statement->step() == SqliteStatement::Step::Done;
 }
 
 // Epiphany's own removal of an address, by hand: an outside connection has
@@ -82,12 +96,8 @@ DeleteOutcome removeEpiphanyPage(const SqliteDatabase &database, std::string_vie
         || !run(database, "DELETE FROM visits WHERE url IN (SELECT id FROM urls WHERE url = ?1)", page)
         || !run(database, "DELETE FROM urls WHERE url = ?1", page))
         return DeleteOutcome::Failed;
-    SqliteStatement orphan
-        = database.prepare("DELETE FROM hosts WHERE id = ?1 AND NOT EXISTS (SELECT 1 FROM urls WHERE host = ?1)");
-    if (!orphan.isValid())
-        return DeleteOutcome::Failed;
     for (const std::int64_t host : hosts) {
-        if (!orphan.reset() || !orphan.bindInt64(1, host) || orphan.step() != SqliteStatement::Step::Done)
+        if (!runWithIds(database, kRemoveOrphanHost, host))
             return DeleteOutcome::Failed;
     }
     return DeleteOutcome::Deleted;
@@ -137,16 +147,66 @@ std::unique_ptr<EntryCursor> WebKitHistorySource::openCursor()
             const SqliteStatement &row, CacheEntry &entry) { return readVisit(row, format, path, entry); });
 }
 
+DeleteOutcome WebKitHistorySource::removeIndexedPage(const SqliteDatabase &database, std::string_view page)
+{
+    if (m_indexGeneration != connectionGeneration()) {
+        m_index = EpiphanyHistoryIndex::read(database);
+        m_indexGeneration = connectionGeneration();
+    }
+    if (!m_index)
+        return removePage(database, HistoryFormat::Epiphany, page);
+    const std::vector<EpiphanyHistoryIndex::UrlRow> rows = m_index->rowsOf(page);
+    if (rows.empty())
+        return DeleteOutcome::NotFound;
+    // The same removal as removeEpiphanyPage's, each row found by its key.
+    std::unordered_map<std::int64_t, std::pair<std::int64_t, std::int64_t>> hosts; // visits, URL rows by host
+    for (const auto &row : rows) {
+        if (row.host) {
+            hosts[*row.host].first += row.visitCount;
+            ++hosts[*row.host].second;
+        }
+    }
+    SqliteTransaction transaction(database);
+    if (!transaction.isActive())
+        return DeleteOutcome::Failed;
+    for (const auto &[host, counts] : hosts) {
+        if (!runWithIds(
+                database, "UPDATE hosts SET visit_count = MAX(0, visit_count - ?2) WHERE id = ?1", host, counts.first))
+            return DeleteOutcome::Failed;
+    }
+    for (const auto &row : rows) {
+        for (const std::int64_t visit : m_index->visitsOf(row.id)) {
+            if (!runWithIds(database, "DELETE FROM visits WHERE id = ?1", visit))
+                return DeleteOutcome::Failed;
+        }
+        if (!runWithIds(database, "DELETE FROM urls WHERE id = ?1", row.id))
+            return DeleteOutcome::Failed;
+    }
+    // A host left without addresses goes; one that keeps some is not looked at.
+    for (const auto &[host, counts] : hosts) {
+        if (m_index->urlsOfHost(host) <= counts.second && !runWithIds(database, kRemoveOrphanHost, host))
+            return DeleteOutcome::Failed;
+    }
+    if (!transaction.commit())
+        return DeleteOutcome::Failed;
+    m_index->forget(page);
+    return DeleteOutcome::Deleted;
+}
+
 DeleteOutcome WebKitHistorySource::deleteEntries(std::string_view url)
 {
     const std::optional<std::string> page = visitedUrlOf(url);
     if (!page)
         return DeleteOutcome::NotFound;
     const HistoryFormat format = m_format;
+    const std::lock_guard guard(m_lock);
     return deleteHeldAddress(
         { tableOf(format),
             [format, &page](const SqliteDatabase &database) { return holdsPage(database, format, *page); } },
-        [format, &page](const SqliteDatabase &database) { return removePage(database, format, *page); });
+        [this, format, &page](const SqliteDatabase &database) {
+            return format == HistoryFormat::Epiphany ? removeIndexedPage(database, *page)
+                                                     : removePage(database, format, *page);
+        });
 }
 
 } // namespace quillet::urlcache::webkit

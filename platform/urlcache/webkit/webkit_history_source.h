@@ -8,7 +8,11 @@
 // with times in seconds since 1970.
 
 #include "application_database.h"
+#include "epiphany_history_index.h"
 
+#include <cstdint>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,7 +34,13 @@ public:
     DeleteOutcome deleteEntries(std::string_view url) override;
 
 private:
+    // Epiphany's removal through the index of the kept connection.
+    DeleteOutcome removeIndexedPage(const SqliteDatabase &database, std::string_view page);
+
     HistoryFormat m_format;
+    std::mutex m_lock; // one deletion at a time works with the index
+    std::optional<EpiphanyHistoryIndex> m_index;
+    std::uint64_t m_indexGeneration = 0; // the connection it was read through; 0: none
 };
 
 // Epiphany's visit times: microseconds since 1970, but seconds in databases

@@ -102,6 +102,53 @@ TEST_F(KeptDatabaseTest, JournalThatIsNoRegularFileStopsTheNextUse)
     EXPECT_EQ(rowsOf(kept), "a,b");
 }
 
+// What a kept connection remembers (statements, the schema, whatever a source
+// keeps for its generation) holds only while no one else changes the file.
+TEST_F(KeptDatabaseTest, ChangeByAnotherProgramOpensAfresh)
+{
+    KeptDatabase kept(HomeContext::ownHome(), path, 1h);
+    std::uint64_t first = 0;
+    {
+        const KeptDatabase::Use db = kept.use();
+        ASSERT_TRUE(db);
+        first = db.generation();
+        EXPECT_FALSE(db->hasTable("u"));
+    }
+    {
+        const KeptDatabase::Use db = kept.use();
+        EXPECT_EQ(db.generation(), first) << "nothing changed: the same connection";
+        ASSERT_TRUE(db->execute("INSERT INTO t VALUES ('own')"));
+    }
+    EXPECT_EQ(kept.use().generation(), first) << "its own changes keep it";
+
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(other, "CREATE TABLE u (y TEXT)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    const KeptDatabase::Use db = kept.use();
+    EXPECT_NE(db.generation(), first);
+    EXPECT_TRUE(db->hasTable("u")) << "the schema is read again";
+}
+
+// A statement the connection keeps ends its read when its handle goes: the
+// kept connection holds no lock between deletions, so the browser (or anyone)
+// can write meanwhile.
+TEST_F(KeptDatabaseTest, KeptStatementLeavesNoReadOpen)
+{
+    KeptDatabase kept(HomeContext::ownHome(), path, 1h);
+    {
+        const KeptDatabase::Use db = kept.use();
+        ASSERT_TRUE(db);
+        const auto query = db->cached("SELECT x FROM t ORDER BY x");
+        ASSERT_EQ(query->step(), quillet::urlcache::SqliteStatement::Step::Row); // one row of two read
+    }
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(other, "INSERT INTO t VALUES ('c')", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_EQ(rowsOf(kept), "a,b,c");
+}
+
 TEST_F(KeptDatabaseTest, MissingFileIsNotCreated)
 {
     ASSERT_EQ(::unlink(path.c_str()), 0);

@@ -77,26 +77,82 @@ namespace {
 
 using quillet::urlcache::OpenFileTable;
 
-// The table reads /proc once and answers every store from that reading until it is too old.
-TEST_F(OpenFileHoldersTest, TableAnswersFromOneReadingUntilItIsTooOld)
+// A child process that is already running when it is told to open a file,
+// and holds it open until it ends.
+class LateOpener {
+public:
+    explicit LateOpener(const std::string &path)
+    {
+        if (::pipe(m_go) != 0 || ::pipe(m_done) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            char byte = 0;
+            (void)::read(m_go[0], &byte, 1);
+            const int fd = ::open(path.c_str(), O_RDONLY);
+            byte = fd >= 0 ? 'y' : 'n';
+            (void)::write(m_done[1], &byte, 1);
+            (void)::read(m_go[0], &byte, 1);
+            ::_exit(0);
+        }
+    }
+    ~LateOpener()
+    {
+        if (m_pid <= 0)
+            return;
+        (void)::write(m_go[1], "q", 1);
+        ::waitpid(m_pid, nullptr, 0);
+        for (const int fd : { m_go[0], m_go[1], m_done[0], m_done[1] })
+            ::close(fd);
+    }
+    LateOpener(const LateOpener &) = delete;
+    LateOpener &operator=(const LateOpener &) = delete;
+
+    bool open()
+    {
+        char byte = 0;
+        return ::write(m_go[1], "o", 1) == 1 && ::read(m_done[0], &byte, 1) == 1 && byte == 'y';
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_go[2] = { -1, -1 };
+    int m_done[2] = { -1, -1 };
+};
+
+// Between two full readings the table reads only the processes started
+// since and those that held a file: an application that starts is seen at
+// once, and so is one that lets its files go. Only a process that was running
+// already and opens a file later waits for the next full reading.
+TEST_F(OpenFileHoldersTest, TableSeesProcessesStartedSinceItsLastFullReading)
 {
     const uid_t me = ::geteuid();
+    LateOpener late(root + "/store-other/Cookies");
     OpenFileTable lasting(me, std::chrono::hours(1));
     OpenFileTable fresh(me, std::chrono::milliseconds(0));
     EXPECT_FALSE(lasting.heldOpenByOtherProcess({ root + "/store" }));
     EXPECT_FALSE(fresh.heldOpenByOtherProcess({ root + "/store" }));
+    EXPECT_FALSE(lasting.heldOpenByOtherProcess({ root + "/store-other" }));
 
-    FileHolder holder(root + "/store/Cookies");
-    ASSERT_TRUE(holder.opened());
-    EXPECT_FALSE(lasting.heldOpenByOtherProcess({ root + "/store" })) << "answered from the first reading";
-    EXPECT_TRUE(fresh.heldOpenByOtherProcess({ root + "/store" }));
-    EXPECT_TRUE(fresh.heldOpenByOtherProcess({ root + "/link" }));
-    EXPECT_TRUE(fresh.heldOpenByOtherProcess({ root + "/missing", root + "/store/Cookies" }));
-    EXPECT_FALSE(fresh.heldOpenByOtherProcess({ root + "/store-other" }));
-    EXPECT_FALSE(fresh.heldOpenByOtherProcess({ root + "/missing" }));
-    OpenFileTable later(me);
-    EXPECT_TRUE(later.heldOpenByOtherProcess({ root + "/store" }));
-    EXPECT_FALSE(OpenFileTable(me + 1).heldOpenByOtherProcess({ root + "/store" })) << "another user's processes";
+    {
+        FileHolder holder(root + "/store/Cookies");
+        ASSERT_TRUE(holder.opened());
+        EXPECT_TRUE(lasting.heldOpenByOtherProcess({ root + "/store" })) << "a process started since";
+        EXPECT_TRUE(fresh.heldOpenByOtherProcess({ root + "/store" }));
+        EXPECT_TRUE(fresh.heldOpenByOtherProcess({ root + "/link" }));
+        EXPECT_TRUE(fresh.heldOpenByOtherProcess({ root + "/missing", root + "/store/Cookies" }));
+        EXPECT_FALSE(fresh.heldOpenByOtherProcess({ root + "/store-other" }));
+        EXPECT_FALSE(fresh.heldOpenByOtherProcess({ root + "/missing" }));
+        OpenFileTable later(me);
+        EXPECT_TRUE(later.heldOpenByOtherProcess({ root + "/store" }));
+        EXPECT_FALSE(OpenFileTable(me + 1).heldOpenByOtherProcess({ root + "/store" })) << "another user's processes";
+    }
+    EXPECT_FALSE(lasting.heldOpenByOtherProcess({ root + "/store" })) << "the holder has gone";
+
+    ASSERT_TRUE(late.open());
+    EXPECT_TRUE(fresh.heldOpenByOtherProcess({ root + "/store-other" }));
+    EXPECT_FALSE(lasting.heldOpenByOtherProcess({ root + "/store-other" }))
+        << "a process read before, until the next full reading";
 }
 
 } // namespace
