@@ -19,10 +19,43 @@ qsizetype storedLength(QStringView text)
 }
 
 // Copies `n` UTF-16 units to `out` one byte each and returns the bitwise OR
-// of them all, from which the caller tells whether they were all ASCII. One
-// pass without an early exit, which the compiler turns into vector code.
+// of them all, from which the caller tells whether they were all ASCII. Most
+// texts of a row are short (a size, a date, a file name), so the copy goes
+// eight or four units at a time, the last group overlapping the one before,
+// rather than leaving a tail to a loop of single units.
+using Units8 = std::uint16_t __attribute__((vector_size(16)));
+using Bytes8 = std::uint8_t __attribute__((vector_size(8)));
+using Units4 = std::uint16_t __attribute__((vector_size(8)));
+using Bytes4 = std::uint8_t __attribute__((vector_size(4)));
+
+template <typename Units, typename Bytes> char16_t narrowInGroups(const char16_t *from, std::size_t n, char *out)
+{
+    constexpr std::size_t kLanes = sizeof(Bytes);
+    Units seen {};
+    const auto copyGroup = [&](std::size_t at) {
+        Units units;
+        std::memcpy(&units, from + at, sizeof units);
+        seen |= units;
+        const Bytes bytes = __builtin_convertvector(units, Bytes);
+        std::memcpy(out + at, &bytes, sizeof bytes);
+    };
+    std::size_t at = 0;
+    for (; at + kLanes <= n; at += kLanes)
+        copyGroup(at);
+    if (at < n)
+        copyGroup(n - kLanes);
+    std::uint16_t all = 0;
+    for (std::size_t lane = 0; lane < kLanes; ++lane)
+        all = static_cast<std::uint16_t>(all | seen[lane]);
+    return static_cast<char16_t>(all);
+}
+
 char16_t narrowCopy(const char16_t *from, std::size_t n, char *out)
 {
+    if (n >= 8)
+        return narrowInGroups<Units8, Bytes8>(from, n, out);
+    if (n >= 4)
+        return narrowInGroups<Units4, Bytes4>(from, n, out);
     char16_t seen = 0;
     for (std::size_t i = 0; i < n; ++i) {
         seen |= from[i];
@@ -34,7 +67,7 @@ char16_t narrowCopy(const char16_t *from, std::size_t n, char *out)
 // Exact equality, inline: most folders compared differ in length.
 bool sameText(const QString &a, QStringView b)
 {
-    return a.size() == b.size() && std::memcmp(a.utf16(), b.utf16(), static_cast<std::size_t>(b.size()) * 2) == 0;
+    return a.size() == b.size() && std::memcmp(a.constData(), b.data(), static_cast<std::size_t>(b.size()) * 2) == 0;
 }
 
 } // namespace
@@ -360,8 +393,9 @@ void CacheListModel::endAppend()
     if (m_order.capacity() < shown + added)
         m_order.reserve(std::max(shown + added, 2 * m_order.capacity()));
     beginInsertRows({}, static_cast<int>(shown), static_cast<int>(shown + added - 1));
-    for (std::size_t i = m_firstStaged; i < m_rows.size(); ++i)
-        m_order.push_back(static_cast<std::uint32_t>(i));
+    m_order.resize(shown + added);
+    std::iota(
+        m_order.begin() + static_cast<std::ptrdiff_t>(shown), m_order.end(), static_cast<std::uint32_t>(m_firstStaged));
     const auto firstNew = m_order.begin() + static_cast<std::ptrdiff_t>(shown);
     if (m_sorted)
         sortRange(firstNew, m_order.end());
