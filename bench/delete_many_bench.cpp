@@ -10,7 +10,7 @@
 // 1,000 random listed addresses are then deleted: 400 cached URLs, 200
 // cookies and 400 visited addresses.
 //
-// Prints the milliseconds per deletion and "ratio delete_many <ours / plain> 3".
+// Prints the milliseconds per deletion and "ratio delete_many <ours / plain> 2".
 // Usage: delete_many_bench [folder to generate in (kept afterwards)]
 
 #include "bench_clock.h"
@@ -254,6 +254,6 @@ int main(int argc, char **argv)
         1000 * plainSeconds / double(chosen.size()));
     std::printf("DeleteUrlCacheEntry: %zu of %zu in %.3f s (%.2f ms each); the reload after it %.2f s, %zu entries\n",
         deleted, chosen.size(), oursSeconds, 1000 * oursSeconds / double(chosen.size()), reload, left);
-    quillet::bench::printRatio("delete_many", oursSeconds / plainSeconds, 3);
+    quillet::bench::printRatio("delete_many", oursSeconds / plainSeconds, 2);
     return deleted == chosen.size() ? 0 : 1;
 }
