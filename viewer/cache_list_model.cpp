@@ -1,9 +1,12 @@
 #include "cache_list_model.h"
 
+#include <urlcache/store/listed_origin.h>
+
 #include <QStringList>
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 namespace quillet::viewer {
 
@@ -62,12 +65,26 @@ QVariant CacheListModel::data(const QModelIndex &index, int role) const
     if (role == Qt::DisplayRole)
         return text(index.row(), index.column());
     if (role == Qt::ToolTipRole && index.column() == Name) {
-        QString tip = localPath(index.row());
+        const QString path = localPath(index.row());
+        QStringList lines;
+        if (const QString origin = originText(path); !origin.isEmpty())
+            lines << origin;
+        if (!path.isEmpty())
+            lines << path;
         if (m_keptSites.keepsAddress(textView(index.row(), InternetAddress)))
-            tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) + keptToolTip();
-        return tip.isEmpty() ? QVariant() : QVariant(tip);
+            lines << keptToolTip();
+        return lines.isEmpty() ? QVariant() : QVariant(lines.join(QLatin1Char('\n')));
     }
     return {};
+}
+
+QString CacheListModel::originText(const QString &localPath)
+{
+    if (localPath.isEmpty())
+        return {};
+    const std::optional<urlcache::SourceOrigin> origin
+        = urlcache::originOfListedFile(*urlcache::currentUrlCacheStore(), localPath.toStdString());
+    return origin ? QString::fromStdString(origin->summary()) : QString();
 }
 
 QString CacheListModel::keptToolTip()

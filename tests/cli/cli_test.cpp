@@ -73,9 +73,17 @@ TEST(CliFormats, JsonCarriesTheTextsAndTheEntrysOwnValues)
         const QString path = row.value("localPath").toString();
         EXPECT_TRUE(path.startsWith(home.path() + u'/'));
         EXPECT_TRUE(path.endsWith(u'/' + row.value("name").toString()));
+        // Where it came from, as discovery found the store: no part read from a description.
+        const QString engine = row.value("engine").toString();
         const QString application = row.value("application").toString();
-        EXPECT_TRUE(application == QLatin1String("chromium") || application == QLatin1String("firefox"));
+        EXPECT_TRUE((engine == QLatin1String("chromium") && application == QLatin1String("Chromium"))
+            || (engine == QLatin1String("firefox") && application == QLatin1String("Firefox")))
+            << engine.toStdString() << " " << application.toStdString();
+        EXPECT_EQ(row.value("installation").toString(), QLatin1String("native"));
+        EXPECT_TRUE(row.value("package").isNull());
         EXPECT_FALSE(row.value("profile").toString().isEmpty());
+        const QString store = row.value("store").toString();
+        EXPECT_EQ(store, kind == QLatin1String("cookie") ? QStringLiteral("cookies") : kind) << kind.toStdString();
         // Times: "None" where the store has none, else the same instant in UTC (TZ=UTC here).
         for (const char *key : { "expires", "lastModified", "lastAccessed", "lastChecked" }) {
             const QString text = row.value(key).toString();

@@ -155,6 +155,35 @@ const char *entryKind(std::uint32_t type)
     return "cache";
 }
 
+// A JSON string, or null for an empty text.
+void appendJsonStringOrNull(std::string &out, const std::string &utf8)
+{
+    if (utf8.empty())
+        out += "null";
+    else
+        appendJsonString(out, utf8);
+}
+
+// Where the entry comes from: engine, installation ("native", "snap",
+// "flatpak") with its package (the snap's name, the flatpak's ID),
+// application, profile and store; null where the source cannot tell.
+void appendJsonOrigin(std::string &out, const urlcache::SourceOrigin &origin)
+{
+    const bool known = origin.isKnown();
+    out += ",\"engine\":";
+    appendJsonStringOrNull(out, origin.engine);
+    out += ",\"installation\":";
+    appendJsonStringOrNull(out, known ? std::string(urlcache::installationName(origin.installation)) : std::string());
+    out += ",\"package\":";
+    appendJsonStringOrNull(out, origin.package);
+    out += ",\"application\":";
+    appendJsonStringOrNull(out, origin.application);
+    out += ",\"profile\":";
+    appendJsonStringOrNull(out, origin.profile);
+    out += ",\"store\":";
+    appendJsonStringOrNull(out, origin.store);
+}
+
 // One object a line: the seven texts under the Find window's column keys,
 // then the entry's own values, then whether a deletion would keep it.
 class JsonRowWriter final : public RowWriter {
@@ -196,17 +225,15 @@ public:
             m_line += entryKind(e.type);
             m_line += "\",\"type\":";
             m_line += std::to_string(e.type);
-            m_line += ",\"application\":";
-            appendJsonString(m_line, observed->origin->application);
-            m_line += ",\"profile\":";
-            appendJsonString(m_line, observed->origin->profile);
+            appendJsonOrigin(m_line, observed->origin->parts);
             m_line += ",\"localPath\":";
             appendJsonString(m_line, e.localFileName);
         } else {
             // Not paired with its entry: only what the control reported is known.
             m_line += ",\"address\":null,\"bytes\":null,\"expiresUtc\":null,\"lastModifiedUtc\":null,"
                       "\"lastAccessedUtc\":null,\"lastCheckedUtc\":null,\"kind\":null,\"type\":null,"
-                      "\"application\":null,\"profile\":null,\"localPath\":";
+                      "\"engine\":null,\"installation\":null,\"package\":null,\"application\":null,"
+                      "\"profile\":null,\"store\":null,\"localPath\":";
             appendJsonString(m_line, row.localPath);
         }
         if (row.jsonExtra != nullptr)

@@ -1,9 +1,7 @@
 #include "chromium_app_stores.h"
 
-#include "../kit/unique_fd.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
+#include "../discovery/application_names.h"
+#include "../kit/folder_probe.h"
 
 #include <string>
 
@@ -27,11 +25,14 @@ void addStore(ChromiumProfile profile, StoreAdmission &admission, std::vector<Ch
     profiles.push_back(std::move(profile));
 }
 
-ChromiumProfile storeOf(const AppBase &base, std::string application, std::string name, std::string userDataDir)
+// The store `name` (empty: the user-data folder itself) of the application
+// whose user-data folder is `folder` under its base.
+ChromiumProfile storeOf(const AppBase &base, const std::string &folder, std::string name, std::string userDataDir)
 {
     ChromiumProfile profile;
     profile.installation = base.label;
-    profile.browser = std::move(application);
+    profile.origin = base.originOf("chromium", applicationName(folder), name);
+    profile.browser = folder;
     profile.profileDir = name.empty() ? userDataDir : userDataDir + '/' + name;
     profile.name = std::move(name);
     profile.userDataDir = std::move(userDataDir);
@@ -48,17 +49,16 @@ void addElectronStores(const AppBase &base, const std::vector<std::string> &conf
     // Most folders of the config folder belong to no engine at all: a glance
     // relative to the config folder, opened once, passes them over without
     // walking their whole paths again for every file a store would hold.
-    const UniqueFd configFd(::open(config.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const FolderProbe configFolder(config);
     const auto mayHoldStore = [&](const std::string &application) {
-        struct stat st { };
         for (const char *item : { "/Cookies", "/Cache", "/Partitions", "/Local State" }) {
-            if (::fstatat(configFd.get(), (application + item).c_str(), &st, 0) == 0)
+            if (configFolder.exists(application + item))
                 return true;
         }
         return false;
     };
     for (const std::string &application : configFolders) {
-        if (configFd.isValid() && !mayHoldStore(application))
+        if (configFolder.isOpen() && !mayHoldStore(application))
             continue;
         const std::string userDataDir = config + '/' + application;
         std::vector<std::string> names;
@@ -98,7 +98,8 @@ void addQtWebEngineStorages(
     if (!isFolderPath(engine))
         return;
     for (const std::string &storage : subfolderNames(engine)) {
-        ChromiumProfile profile = storeOf(base, relative + "/QtWebEngine", storage, engine);
+        ChromiumProfile profile = storeOf(base, relative, storage, engine);
+        profile.browser = relative + "/QtWebEngine";
         const std::string cacheFolder = base.paths.cacheHome + '/' + relative + "/QtWebEngine/" + storage;
         profile.cacheDir = simpleCacheUnder(cacheFolder);
         if (profile.cacheDir.empty())
@@ -113,11 +114,18 @@ void addQtWebEngineStores(const AppBase &base, StoreAdmission &admission, std::v
     const HomePaths &paths = base.paths;
     if (paths.dataHome.empty())
         return;
+    // Nearly every data folder belongs to no engine: a look relative to the
+    // data folder, opened once, passes them over.
+    const FolderProbe dataFolder(paths.dataHome);
+    const auto addIfThere = [&](const std::string &relative) {
+        if (!dataFolder.isOpen() || dataFolder.isFolder(relative + "/QtWebEngine"))
+            addQtWebEngineStorages(base, relative, admission, profiles);
+    };
     for (const std::string &application : subfolderNames(paths.dataHome)) {
-        addQtWebEngineStorages(base, application, admission, profiles);
+        addIfThere(application);
         // Qt puts the organisation's folder first when the application names one.
         for (const std::string &inner : subfolderNames(paths.dataHome + '/' + application))
-            addQtWebEngineStorages(base, application + '/' + inner, admission, profiles);
+            addIfThere(application + '/' + inner);
     }
 
     // qutebrowser: its own storage folder and history.sqlite.

@@ -1,5 +1,6 @@
 #include "chromium_profiles.h"
 
+#include "../discovery/application_names.h"
 #include "../kit/file_io.h"
 #include "../kit/folder_entries.h"
 #include "../kit/paths.h"
@@ -189,6 +190,7 @@ void addBrowserProfiles(const AppBase &base, const std::vector<std::string> &con
             profile.name = name;
             profile.userDataDir = userDataDir;
             profile.profileDir = name.empty() ? userDataDir : userDataDir + '/' + name;
+            profile.origin = base.originOf("chromium", applicationName(browser), name);
             // The same profile reached twice (a link, or the same folder
             // named by two bases) is listed once.
             const std::string realProfile = admission.admit(profile.profileDir);

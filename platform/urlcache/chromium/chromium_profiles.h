@@ -43,6 +43,7 @@ struct ChromiumProfile {
     std::vector<std::string> heldFolders;
     std::string appHistoryPath; // the application's own history database; empty when there is none
     AppHistoryFormat appHistoryFormat = AppHistoryFormat::None;
+    SourceOrigin origin; // the store kind left empty
 
     // "[installation ]browser[ name]", for messages.
     std::string label() const;

@@ -19,16 +19,21 @@ void appendChromiumSources(const HomeContext &home, SourceList &sources)
         const ChromiumStoreLock lock { profile.userDataDir, profile.heldFolders,
             profile.heldFolders.empty() ? nullptr : openFiles, home.owner() };
         if (!profile.cacheDir.empty())
-            sources.push_back(std::make_shared<ChromiumCacheSource>(home, profile.cacheDir, lock, label + " cache"));
+            sources.push_back(
+                withOrigin(std::make_shared<ChromiumCacheSource>(home, profile.cacheDir, lock, label + " cache"),
+                    profile.origin, "cache"));
         if (!profile.cookiesPath.empty())
             sources.push_back(
-                std::make_shared<ChromiumCookieSource>(home, profile.cookiesPath, lock, label + " cookies"));
+                withOrigin(std::make_shared<ChromiumCookieSource>(home, profile.cookiesPath, lock, label + " cookies"),
+                    profile.origin, "cookies"));
         if (!profile.historyPath.empty())
             sources.push_back(
-                std::make_shared<ChromiumHistorySource>(home, profile.historyPath, lock, label + " history"));
+                withOrigin(std::make_shared<ChromiumHistorySource>(home, profile.historyPath, lock, label + " history"),
+                    profile.origin, "history"));
         if (!profile.appHistoryPath.empty())
-            sources.push_back(std::make_shared<AppHistorySource>(
-                home, profile.appHistoryPath, profile.appHistoryFormat, lock, label + " history"));
+            sources.push_back(withOrigin(std::make_shared<AppHistorySource>(home, profile.appHistoryPath,
+                                             profile.appHistoryFormat, lock, label + " history"),
+                profile.origin, "history"));
     }
 }
 

@@ -1,7 +1,9 @@
 #include "firefox_profiles.h"
 
+#include "../discovery/application_names.h"
 #include "../discovery/installation_bases.h"
 #include "../discovery/store_admission.h"
+#include "../kit/folder_probe.h"
 #include "../kit/paths.h"
 #include "../kit/safe_open.h"
 #include "ini_file.h"
@@ -60,8 +62,8 @@ void addProfile(FirefoxProfile profile, StoreAdmission &admission, std::vector<F
     profiles.push_back(std::move(profile));
 }
 
-void addProfilesOf(const ProfileRoot &root, const std::string &installation, StoreAdmission &admission,
-    std::vector<FirefoxProfile> &profiles)
+void addProfilesOf(
+    const ProfileRoot &root, const AppBase &base, StoreAdmission &admission, std::vector<FirefoxProfile> &profiles)
 {
     const std::optional<std::string> text = readSmallFile(admission.home(), root.folder + "/profiles.ini");
     if (!text)
@@ -75,9 +77,10 @@ void addProfilesOf(const ProfileRoot &root, const std::string &installation, Sto
         // Without IsRelative, the path itself tells.
         const bool relative = section.has("IsRelative") ? section.value("IsRelative") == "1" : path.front() != '/';
         const std::string profileDir = relative ? joined(root.folder, path) : QDir::cleanPath(qs(path)).toStdString();
-        addProfile({ section.value("Name"), profileDir,
-                       cacheFolderOf(profileDir, relative ? path : std::string(), root.cacheRoot), root.application,
-                       installation },
+        const std::string name = section.value("Name");
+        addProfile({ name, profileDir, cacheFolderOf(profileDir, relative ? path : std::string(), root.cacheRoot),
+                       root.application, base.label,
+                       base.originOf("firefox", applicationName(root.application), name.empty() ? path : name) },
             admission, profiles);
     }
 }
@@ -120,13 +123,15 @@ std::vector<ProfileRoot> profileRootsOf(const HomePaths &paths)
     inHome(".mozilla/firefox");
     inHome(".mozilla/seamonkey");
     inHome(".moonchild productions/pale moon");
+    const FolderProbe homeFolder(paths.home);
     for (const std::string &name : inHomeFolder) {
-        if (name.size() > 1 && name.front() == '.' && isRegularFilePath(paths.home + '/' + name + "/profiles.ini"))
+        if (name.size() > 1 && name.front() == '.' && homeFolder.isRegularFile(name + "/profiles.ini"))
             inHome(name);
     }
     inConfig("librewolf/librewolf");
+    const FolderProbe configFolder(paths.configHome);
     for (const std::string &name : inConfigFolder) {
-        if (isRegularFilePath(paths.configHome + '/' + name + "/profiles.ini"))
+        if (configFolder.isRegularFile(name + "/profiles.ini"))
             inConfig(name);
     }
     return roots;
@@ -142,7 +147,9 @@ void addWebAppProfiles(const AppBase &base, StoreAdmission &admission, std::vect
     for (const std::string &name : subfolderNames(folder)) {
         const std::string profileDir = folder + '/' + name;
         if (isRegularFilePath(profileDir + "/cookies.sqlite") || isRegularFilePath(profileDir + "/places.sqlite"))
-            addProfile({ name, profileDir, profileDir + "/cache2", "firefoxpwa", base.label }, admission, profiles);
+            addProfile({ name, profileDir, profileDir + "/cache2", "firefoxpwa", base.label,
+                           base.originOf("firefox", applicationName("firefoxpwa"), name) },
+                admission, profiles);
     }
 }
 
@@ -154,7 +161,7 @@ std::vector<FirefoxProfile> findFirefoxProfiles(const HomeContext &home)
     StoreAdmission admission(home);
     for (const AppBase &base : appBases(home)) {
         for (const ProfileRoot &root : profileRootsOf(base.paths))
-            addProfilesOf(root, base.label, admission, profiles);
+            addProfilesOf(root, base, admission, profiles);
         addWebAppProfiles(base, admission, profiles);
     }
     return profiles;

@@ -14,6 +14,7 @@
 // without its leading dot; one elsewhere keeps it inside itself.
 
 #include "../kit/home_context.h"
+#include "../source/source_origin.h"
 
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ struct FirefoxProfile {
     std::string cacheDir; // the profile's cache2 folder; may not exist; empty when it may not be used
     std::string application; // e.g. "firefox", "thunderbird", "librewolf"
     std::string installation; // empty for a native install, else e.g. "snap firefox"
+    SourceOrigin origin; // the store kind left empty
 };
 
 // Every registered profile whose folder exists inside the home (or an XDG

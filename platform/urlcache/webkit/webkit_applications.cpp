@@ -1,5 +1,6 @@
 #include "webkit_applications.h"
 
+#include "../discovery/application_names.h"
 #include "../discovery/installation_bases.h"
 #include "../discovery/store_admission.h"
 #include "../kit/paths.h"
@@ -132,6 +133,7 @@ void scanBase(const AppBase &base, Prober &prober, std::vector<WebKitApplication
         const std::string dataBase = dataRoot + '/' + program;
         WebKitApplication application = applicationIn(prefix + program, program, cacheRoot, dataRoot, prober);
         if (holdsAnything(application)) {
+            application.origin = base.originOf("webkit", applicationName(program), {});
             addFolders(application, cacheBase, dataBase);
             applications.push_back(std::move(application));
         }
@@ -148,6 +150,7 @@ void addSurf(const AppBase &base, Prober &prober, std::vector<WebKitApplication>
     WebKitApplication application = applicationIn(installationPrefix(base) + "surf", "cache", surf, surf, prober);
     application.cookieText = prober.admitFile(surf, "cookies.txt");
     application.folders = { surf };
+    application.origin = base.originOf("webkit", applicationName("surf"), {});
     if (holdsAnything(application))
         applications.push_back(std::move(application));
 }

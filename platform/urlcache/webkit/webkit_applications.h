@@ -16,6 +16,7 @@
 // lead back to the home's own gives nothing twice. Store paths are real paths.
 
 #include "../kit/home_context.h"
+#include "../source/source_origin.h"
 
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@ struct WebKitApplication {
     std::string luakitHistory; // luakit's history.db; empty when none
     // The application's own folders: a file open under one of them shows that it runs.
     std::vector<std::string> folders;
+    SourceOrigin origin; // the store kind left empty
 };
 
 std::vector<WebKitApplication> findWebKitApplications(const HomeContext &home);
