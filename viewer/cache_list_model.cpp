@@ -1,5 +1,6 @@
 #include "cache_list_model.h"
 
+#include <keptsites/kept_entry.h>
 #include <urlcache/store/listed_origin.h>
 
 #include <QStringList>
@@ -71,7 +72,7 @@ QVariant CacheListModel::data(const QModelIndex &index, int role) const
             lines << origin;
         if (!path.isEmpty())
             lines << path;
-        if (m_keptSites.keepsAddress(textView(index.row(), InternetAddress)))
+        if (keptsites::keepsListedEntry(m_keptSites, textView(index.row(), InternetAddress), path))
             lines << keptToolTip();
         return lines.isEmpty() ? QVariant() : QVariant(lines.join(QLatin1Char('\n')));
     }

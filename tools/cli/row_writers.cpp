@@ -3,6 +3,7 @@
 #include "escaping.h"
 
 #include <ansi/ansi_code_page.h>
+#include <keptsites/kept_entry.h>
 #include <keptsites/kept_sites.h>
 #include <rows/cache_csv.h>
 #include <urlcache/api/url_cache_api.h>
@@ -249,7 +250,8 @@ private:
         if (m_kept == nullptr || m_kept->isEmpty())
             return false;
         if (row.entry != nullptr)
-            return m_kept->keepsAddress(std::string_view(row.entry->entry.url));
+            return keptsites::keepsListedEntry(
+                *m_kept, std::string_view(row.entry->entry.url), row.entry->entry.localFileName);
         return m_kept->keepsAddress(QAnyStringView(row.texts[rows::InternetAddress]));
     }
 

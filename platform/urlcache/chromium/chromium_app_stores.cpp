@@ -58,7 +58,7 @@ void addElectronStores(const AppBase &base, const std::vector<std::string> &conf
         return false;
     };
     for (const std::string &application : configFolders) {
-        if (configFolder.isOpen() && !mayHoldStore(application))
+        if (!mayHoldStore(application))
             continue;
         const std::string userDataDir = config + '/' + application;
         std::vector<std::string> names;
@@ -114,18 +114,11 @@ void addQtWebEngineStores(const AppBase &base, StoreAdmission &admission, std::v
     const HomePaths &paths = base.paths;
     if (paths.dataHome.empty())
         return;
-    // Nearly every data folder belongs to no engine: a look relative to the
-    // data folder, opened once, passes them over.
-    const FolderProbe dataFolder(paths.dataHome);
-    const auto addIfThere = [&](const std::string &relative) {
-        if (!dataFolder.isOpen() || dataFolder.isFolder(relative + "/QtWebEngine"))
-            addQtWebEngineStorages(base, relative, admission, profiles);
-    };
     for (const std::string &application : subfolderNames(paths.dataHome)) {
-        addIfThere(application);
+        addQtWebEngineStorages(base, application, admission, profiles);
         // Qt puts the organisation's folder first when the application names one.
         for (const std::string &inner : subfolderNames(paths.dataHome + '/' + application))
-            addIfThere(application + '/' + inner);
+            addQtWebEngineStorages(base, application + '/' + inner, admission, profiles);
     }
 
     // qutebrowser: its own storage folder and history.sqlite.

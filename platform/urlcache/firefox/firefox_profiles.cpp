@@ -3,7 +3,6 @@
 #include "../discovery/application_names.h"
 #include "../discovery/installation_bases.h"
 #include "../discovery/store_admission.h"
-#include "../kit/folder_probe.h"
 #include "../kit/paths.h"
 #include "../kit/safe_open.h"
 #include "ini_file.h"
@@ -123,15 +122,13 @@ std::vector<ProfileRoot> profileRootsOf(const HomePaths &paths)
     inHome(".mozilla/firefox");
     inHome(".mozilla/seamonkey");
     inHome(".moonchild productions/pale moon");
-    const FolderProbe homeFolder(paths.home);
     for (const std::string &name : inHomeFolder) {
-        if (name.size() > 1 && name.front() == '.' && homeFolder.isRegularFile(name + "/profiles.ini"))
+        if (name.size() > 1 && name.front() == '.' && isRegularFilePath(paths.home + '/' + name + "/profiles.ini"))
             inHome(name);
     }
     inConfig("librewolf/librewolf");
-    const FolderProbe configFolder(paths.configHome);
     for (const std::string &name : inConfigFolder) {
-        if (configFolder.isRegularFile(name + "/profiles.ini"))
+        if (isRegularFilePath(paths.configHome + '/' + name + "/profiles.ini"))
             inConfig(name);
     }
     return roots;
