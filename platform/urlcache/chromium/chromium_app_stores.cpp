@@ -109,12 +109,13 @@ void addQtWebEngineStorages(
     }
 }
 
-void addQtWebEngineStores(const AppBase &base, StoreAdmission &admission, std::vector<ChromiumProfile> &profiles)
+void addQtWebEngineStores(
+    const AppBase &base, HomeCensus &census, StoreAdmission &admission, std::vector<ChromiumProfile> &profiles)
 {
     const HomePaths &paths = base.paths;
     if (paths.dataHome.empty())
         return;
-    for (const std::string &application : subfolderNames(paths.dataHome)) {
+    for (const std::string &application : census.subfolders(paths.dataHome)) {
         addQtWebEngineStorages(base, application, admission, profiles);
         // Qt puts the organisation's folder first when the application names one.
         for (const std::string &inner : subfolderNames(paths.dataHome + '/' + application))
@@ -123,7 +124,7 @@ void addQtWebEngineStores(const AppBase &base, StoreAdmission &admission, std::v
 
     // qutebrowser: its own storage folder and history.sqlite.
     const std::string qutebrowserData = paths.dataHome + "/qutebrowser";
-    if (isFolderPath(qutebrowserData + "/webengine")) {
+    if (census.lists(paths.dataHome, "qutebrowser") && isFolderPath(qutebrowserData + "/webengine")) {
         ChromiumProfile profile = storeOf(base, "qutebrowser", "webengine", qutebrowserData);
         profile.cacheDir = simpleCacheUnder(paths.cacheHome + "/qutebrowser/webengine");
         profile.heldFolders = { qutebrowserData, paths.cacheHome + "/qutebrowser" };
@@ -133,7 +134,7 @@ void addQtWebEngineStores(const AppBase &base, StoreAdmission &admission, std::v
     }
 
     // Falkon: one folder per profile, the cache under the cache folder by profile name.
-    if (paths.configHome.empty())
+    if (paths.configHome.empty() || !census.lists(paths.configHome, "falkon"))
         return;
     const std::string falkonProfiles = paths.configHome + "/falkon/profiles";
     for (const std::string &name : subfolderNames(falkonProfiles)) {
@@ -149,11 +150,11 @@ void addQtWebEngineStores(const AppBase &base, StoreAdmission &admission, std::v
 
 } // namespace
 
-void addChromiumAppStores(const AppBase &base, const std::vector<std::string> &configFolders, StoreAdmission &admission,
-    std::vector<ChromiumProfile> &profiles)
+void addChromiumAppStores(
+    const AppBase &base, HomeCensus &census, StoreAdmission &admission, std::vector<ChromiumProfile> &profiles)
 {
-    addQtWebEngineStores(base, admission, profiles);
-    addElectronStores(base, configFolders, admission, profiles);
+    addQtWebEngineStores(base, census, admission, profiles);
+    addElectronStores(base, census.subfolders(base.paths.configHome), admission, profiles);
 }
 
 } // namespace quillet::urlcache::chromium

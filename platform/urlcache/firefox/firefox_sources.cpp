@@ -7,9 +7,9 @@
 
 namespace quillet::urlcache::firefox {
 
-void appendFirefoxSources(const HomeContext &home, SourceList &sources)
+void appendFirefoxSources(const HomeContext &home, HomeCensus &census, SourceList &sources)
 {
-    for (const FirefoxProfile &profile : findFirefoxProfiles(home)) {
+    for (const FirefoxProfile &profile : findFirefoxProfiles(home, census)) {
         const std::string application
             = profile.installation.empty() ? profile.application : profile.installation + ' ' + profile.application;
         const std::string name = application + ' ' + (profile.name.empty() ? profile.profileDir : profile.name);

@@ -15,6 +15,7 @@
 // and every store is admitted once by its real path: a flatpak whose folders
 // lead back to the home's own gives nothing twice. Store paths are real paths.
 
+#include "../discovery/home_census.h"
 #include "../kit/home_context.h"
 #include "../source/source_origin.h"
 
@@ -36,5 +37,7 @@ struct WebKitApplication {
 };
 
 std::vector<WebKitApplication> findWebKitApplications(const HomeContext &home);
+// The same with what this discovery learnt of the home's folders so far.
+std::vector<WebKitApplication> findWebKitApplications(const HomeContext &home, HomeCensus &census);
 
 } // namespace quillet::urlcache::webkit

@@ -8,9 +8,9 @@
 
 namespace quillet::urlcache::webkit {
 
-void appendWebKitSources(const HomeContext &home, SourceList &sources)
+void appendWebKitSources(const HomeContext &home, HomeCensus &census, SourceList &sources)
 {
-    for (const WebKitApplication &app : findWebKitApplications(home)) {
+    for (const WebKitApplication &app : findWebKitApplications(home, census)) {
         const std::string name = "webkit " + app.name;
         for (const std::string &cache : app.caches)
             sources.push_back(withOrigin(
