@@ -166,8 +166,9 @@ private slots:
         ModalDriver<frmProperties> driver([&](frmProperties &dialog) {
             QCOMPARE(
                 dialog.findChild<QLabel *>(QStringLiteral("lblStatus"))->text(), QStringLiteral("HTTP/1.1 200 OK"));
-            QVERIFY(
-                dialog.findChild<QLabel *>(QStringLiteral("lblOrigin"))->text().startsWith(QLatin1String("chromium")));
+            // The application, profile and store, as the Name tooltip names them.
+            QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("lblOrigin"))->text(),
+                QStringLiteral("Chromium \u00b7 Default \u00b7 cache"));
             QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("lblPath"))->text().endsWith(QLatin1String("_0")));
             QVERIFY(dialog.findChild<QPlainTextEdit *>(QStringLiteral("txtHeaders"))
                         ->toPlainText()
