@@ -8,6 +8,7 @@
 #include <rows/cache_csv.h>
 #include <urlcache/api/url_cache_api.h>
 
+#include <utility>
 #include <vector>
 
 namespace quillet::cli {
@@ -170,19 +171,15 @@ void appendJsonStringOrNull(std::string &out, const std::string &utf8)
 // application, profile and store; null where the source cannot tell.
 void appendJsonOrigin(std::string &out, const urlcache::SourceOrigin &origin)
 {
-    const bool known = origin.isKnown();
-    out += ",\"engine\":";
-    appendJsonStringOrNull(out, origin.engine);
-    out += ",\"installation\":";
-    appendJsonStringOrNull(out, known ? std::string(urlcache::installationName(origin.installation)) : std::string());
-    out += ",\"package\":";
-    appendJsonStringOrNull(out, origin.package);
-    out += ",\"application\":";
-    appendJsonStringOrNull(out, origin.application);
-    out += ",\"profile\":";
-    appendJsonStringOrNull(out, origin.profile);
-    out += ",\"store\":";
-    appendJsonStringOrNull(out, origin.store);
+    const std::string installation
+        = origin.isKnown() ? std::string(urlcache::installationName(origin.installation)) : std::string();
+    const std::pair<const char *, const std::string *> fields[]
+        = { { "engine", &origin.engine }, { "installation", &installation }, { "package", &origin.package },
+              { "application", &origin.application }, { "profile", &origin.profile }, { "store", &origin.store } };
+    for (const auto &[name, value] : fields) {
+        out.append(",\"").append(name).append("\":");
+        appendJsonStringOrNull(out, *value);
+    }
 }
 
 // One object a line: the seven texts under the Find window's column keys,

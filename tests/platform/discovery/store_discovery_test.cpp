@@ -114,16 +114,26 @@ void PrintTo(const LayoutCase &c, std::ostream *os)
 
 class Layouts : public ::testing::TestWithParam<LayoutCase> { };
 
-TEST_P(Layouts, GiveTheirStores)
+// Makes the case's items under a new home and gives its real path.
+std::string makeHome(const QTemporaryDir &dir, const LayoutCase &c)
 {
-    const LayoutCase &c = GetParam();
-    QTemporaryDir dir;
     const std::string home = realPathOf(dir.path().toStdString());
     for (const Item &item : c.items)
         make(home, item);
-    std::vector<std::string> expected = c.expected;
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(storesUnder(HomePaths::forHome(home)), expected);
+    return home;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> lines)
+{
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+TEST_P(Layouts, GiveTheirStores)
+{
+    QTemporaryDir dir;
+    const std::string home = makeHome(dir, GetParam());
+    EXPECT_EQ(storesUnder(HomePaths::forHome(home)), sorted(GetParam().expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Discovery, Layouts,
@@ -341,14 +351,9 @@ class Origins : public ::testing::TestWithParam<LayoutCase> { };
 // the application by the name its users know, the installation with its package.
 TEST_P(Origins, NameTheApplicationInstallationProfileAndStore)
 {
-    const LayoutCase &c = GetParam();
     QTemporaryDir dir;
-    const std::string home = realPathOf(dir.path().toStdString());
-    for (const Item &item : c.items)
-        make(home, item);
-    std::vector<std::string> expected = c.expected;
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(originsUnder(home), expected);
+    const std::string home = makeHome(dir, GetParam());
+    EXPECT_EQ(originsUnder(home), sorted(GetParam().expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Discovery, Origins,
