@@ -1,10 +1,14 @@
 #include "cache_list_model.h"
 
+#include <keptsites/kept_entry.h>
+#include <urlcache/store/listed_origin.h>
+
 #include <QStringList>
 
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <optional>
 
 namespace quillet::viewer {
 
@@ -120,12 +124,26 @@ QVariant CacheListModel::data(const QModelIndex &index, int role) const
     if (role == Qt::DisplayRole)
         return text(index.row(), index.column());
     if (role == Qt::ToolTipRole && index.column() == Name) {
-        QString tip = localPath(index.row());
-        if (m_keptSites.keepsAddress(textView(index.row(), InternetAddress)))
-            tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) + keptToolTip();
-        return tip.isEmpty() ? QVariant() : QVariant(tip);
+        const QString path = localPath(index.row());
+        QStringList lines;
+        if (const QString origin = originText(path); !origin.isEmpty())
+            lines << origin;
+        if (!path.isEmpty())
+            lines << path;
+        if (keptsites::keepsListedEntry(m_keptSites, textView(index.row(), InternetAddress), path))
+            lines << keptToolTip();
+        return lines.isEmpty() ? QVariant() : QVariant(lines.join(QLatin1Char('\n')));
     }
     return {};
+}
+
+QString CacheListModel::originText(const QString &localPath)
+{
+    if (localPath.isEmpty())
+        return {};
+    const std::optional<urlcache::SourceOrigin> origin
+        = urlcache::originOfListedFile(*urlcache::currentUrlCacheStore(), localPath.toStdString());
+    return origin ? QString::fromStdString(origin->summary()) : QString();
 }
 
 QString CacheListModel::keptToolTip()

@@ -23,7 +23,9 @@
 // Each row may carry the full local path of its entry, shown as the Name
 // cell's tooltip. The folder part is kept once for all rows of one folder (a
 // cache holds thousands of files side by side), the file name is the Name text.
-// The tooltip also says when a row's site is on the kept-sites list.
+// Above the path the tooltip names the application, profile and store the
+// entry belongs to; below it, it says when the row's site is on the
+// kept-sites list.
 
 #include "chunked_rows.h"
 #include "large_block.h"
@@ -87,6 +89,10 @@ public:
     const keptsites::KeptSites &keptSites() const { return m_keptSites; }
     // What the Name tooltip of a kept row adds to the path.
     static QString keptToolTip();
+    // The line above the path in the Name tooltip: the application, profile
+    // and store the entry at `localPath` belongs to ("Brave (Flatpak) ·
+    // Default · cookies"); empty when the current store cannot tell.
+    static QString originText(const QString &localPath);
     // Rows appended between these two calls are shown together at the end.
     void beginAppend();
     void endAppend();

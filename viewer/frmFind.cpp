@@ -16,6 +16,7 @@
 #include "sort_arrow_header.h"
 #include "twips.h"
 
+#include <keptsites/kept_entry.h>
 #include <quillet/nimbrel.h>
 #include <wildcard/find_pattern.h>
 #include <wildcard/row_matcher.h>
@@ -374,7 +375,8 @@ void frmFind::mnuEditDelete_Click()
     if (!keptSites)
         return;
     const auto kept = [&](int row) {
-        return keptSites->sites.keepsAddress(m_results->textView(row, CacheListModel::InternetAddress));
+        return keptsites::keepsListedEntry(
+            keptSites->sites, m_results->textView(row, CacheListModel::InternetAddress), m_results->localPath(row));
     };
     // Walks the positions once; a selected row is deleted and removed, and
     // the same position then holds the next row. A run of adjacent selected

@@ -15,6 +15,7 @@
 #include "system_info_defaults.h"
 #include "twips.h"
 
+#include <keptsites/kept_entry.h>
 #include <keptsites/kept_sites_file.h>
 #include <quillet/com/event_sink.h>
 #include <quillet/com/memory_property_bag.h>
@@ -340,7 +341,8 @@ void frmMain::DeleteCache()
         for (int i = 0; i < n; ++i) {
             if (!selected[static_cast<std::size_t>(i)])
                 continue;
-            if (kept->sites.keepsAddress(m_list->textView(i, CacheListModel::InternetAddress))) {
+            if (keptsites::keepsListedEntry(
+                    kept->sites, m_list->textView(i, CacheListModel::InternetAddress), m_list->localPath(i))) {
                 ++keptRows;
                 continue;
             }

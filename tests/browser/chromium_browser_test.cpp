@@ -7,6 +7,7 @@
 #include "child_process.h"
 #include "chromium_fixture.h"
 #include "file_times.h"
+#include "served_content.h"
 #include "site_log.h"
 #include "site_process.h"
 #include "temp_home.h"
@@ -209,6 +210,18 @@ TEST_F(ChromiumBrowserTest, ListsDeletesAndTheBrowserFetchesOnlyTheDeletedEntryA
     for (const char *kept : { "/img/a.png", "/img/b.png", "/js/app.js" })
         EXPECT_EQ(requestsFor(log, mark, kept), 0) << kept << " should still come from the cache";
     EXPECT_NE(findListed(listUrlCache(), site_ + "/img/c.png"), nullptr) << "cached again";
+}
+
+// The page, image, script and gzip-coded style sheet Chromium stored come
+// out of --extract as the site served them.
+TEST_F(ChromiumBrowserTest, StoredBodiesAreExtractedAsServed)
+{
+    auto browser = startBrowser("/content/page.html");
+    ASSERT_TRUE(waitForDone(0)) << "visit did not finish; see " << work;
+    // The simple cache writes an entry's files as the entry closes; a quit
+    // closes every one.
+    stopBrowser(*browser);
+    expectServedContentExtracted(home.path(), *site);
 }
 
 // The files our writer makes (test fixtures, the profile generator) are ones

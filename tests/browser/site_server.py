@@ -5,14 +5,22 @@ Pages set cookies and pull in cacheable images and scripts (Last-Modified,
 Expires, max-age) and a large file fetched by byte ranges. Every request is
 appended to a log as one line: "<method> <path> <status> <range or ->".
 The chosen port is written to --port-file once the server listens.
+
+Under /content/ a page, a real PNG image, a script and a gzip-coded style
+sheet are served with the headers that make every engine keep them (max-age,
+Last-Modified, ETag); each body, decoded, is also written to the --served
+folder under its file name, for a test to compare what a browser stored.
 """
 import argparse
 import email.utils
+import gzip
 import http.server
 import os
+import struct
 import sys
 import threading
 import time
+import zlib
 
 START = time.time()
 LAST_MODIFIED = email.utils.formatdate(START - 86400 * 3, usegmt=True)
@@ -27,6 +35,36 @@ def big_bytes(start, end):
 def png(seed):
     # Not a decodable image; the cache stores bytes as received.
     return b"\x89PNG\r\n\x1a\n" + bytes((seed + i) & 0xFF for i in range(200 + seed))
+
+
+def real_png(width, height):
+    """A valid RGB PNG of noise-like pixels, so that it does not compress to nothing."""
+    def chunk(tag, data):
+        return struct.pack(">I", len(data)) + tag + data + struct.pack(">I", zlib.crc32(tag + data))
+    rows = b"".join(b"\x00" + bytes((x * 37 + y * 101 + (x * y) % 23) & 0xFF for x in range(width * 3))
+                    for y in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+
+
+CONTENT_SCRIPT = "".join("window.stored%d = %d * 3 + 1; // line %d of the stored script\n" % (i, i, i)
+                         for i in range(120)).encode()
+# Large enough to be kept outside WebKit's record (more than 16 KiB decoded).
+CONTENT_STYLE = "".join(".rule-%d { margin: %dpx; color: #%06x; }\n" % (i, i % 40, (i * 7919) & 0xFFFFFF)
+                        for i in range(1200)).encode()
+CONTENT_PAGE = b"""<!doctype html><title>stored content</title>
+<link rel="stylesheet" href="/content/style.css">
+<img src="/content/photo.png" width="48" height="32"><script src="/content/lib.js"></script>
+<p>Everything on this page is kept by the browser's cache.</p>
+<script>window.addEventListener('load', () => { setTimeout(() => fetch('/done'), 300); });</script>
+"""
+# path: (decoded body, content type, coding)
+CONTENT = {
+    "/content/page.html": (CONTENT_PAGE, "text/html", None),
+    "/content/photo.png": (real_png(48, 32), "image/png", None),
+    "/content/lib.js": (CONTENT_SCRIPT, "text/javascript", None),
+    "/content/style.css": (CONTENT_STYLE, "text/css", "gzip"),
+}
 
 
 PAGES = {
@@ -120,12 +158,28 @@ class Handler(http.server.BaseHTTPRequestHandler):
                       [("Expires", email.utils.formatdate(now + 7200, usegmt=True)),
                        ("Date", email.utils.formatdate(now, usegmt=True)),
                        ("Last-Modified", LAST_MODIFIED)])
+        elif path in CONTENT:
+            self.serve_content(path)
         elif path == "/media/big.bin":
             self.serve_big()
         elif path == "/done":
             self.send(200, b"ok", "text/plain", [("Cache-Control", "no-store")])
         else:
             self.send(404, b"not here", "text/plain")
+
+    def serve_content(self, path):
+        body, content_type, coding = CONTENT[path]
+        if self.server.served_dir:
+            name = os.path.join(self.server.served_dir, os.path.basename(path))
+            with open(name + ".tmp", "wb") as f:
+                f.write(body)
+            os.replace(name + ".tmp", name)
+        headers = [("Cache-Control", "max-age=3600"), ("Last-Modified", LAST_MODIFIED),
+                   ("ETag", '"%08x"' % zlib.crc32(body))]
+        if coding == "gzip":
+            body = gzip.compress(body, mtime=0)
+            headers += [("Content-Encoding", "gzip"), ("Vary", "Accept-Encoding")]
+        self.send(200, body, content_type, headers)
 
     def serve_big(self):
         common = [("Accept-Ranges", "bytes"), ("ETag", BIG_ETAG), ("Last-Modified", LAST_MODIFIED),
@@ -151,9 +205,13 @@ def main():
     parser.add_argument("--port-file", required=True)
     parser.add_argument("--lifetime", type=float, default=170.0,
                         help="seconds after which the server stops by itself")
+    parser.add_argument("--served", help="folder that receives the decoded bodies served under /content/")
     args = parser.parse_args()
     server = Server(("127.0.0.1", 0), Handler)
     server.log_path = args.log
+    server.served_dir = args.served
+    if args.served:
+        os.makedirs(args.served, exist_ok=True)
     server.log_lock = threading.Lock()
     open(args.log, "a").close()
     tmp = args.port_file + ".tmp"

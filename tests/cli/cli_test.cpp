@@ -1,5 +1,6 @@
 // quillet-cache run as a user runs it, on homes written by the generators.
 
+#include "chromium_entry_key.h"
 #include "cli_home.h"
 #include "files.h"
 #include "tree_digest.h"
@@ -73,9 +74,17 @@ TEST(CliFormats, JsonCarriesTheTextsAndTheEntrysOwnValues)
         const QString path = row.value("localPath").toString();
         EXPECT_TRUE(path.startsWith(home.path() + u'/'));
         EXPECT_TRUE(path.endsWith(u'/' + row.value("name").toString()));
+        // Where it came from, as discovery found the store: no part read from a description.
+        const QString engine = row.value("engine").toString();
         const QString application = row.value("application").toString();
-        EXPECT_TRUE(application == QLatin1String("chromium") || application == QLatin1String("firefox"));
+        EXPECT_TRUE((engine == QLatin1String("chromium") && application == QLatin1String("Chromium"))
+            || (engine == QLatin1String("firefox") && application == QLatin1String("Firefox")))
+            << engine.toStdString() << " " << application.toStdString();
+        EXPECT_EQ(row.value("installation").toString(), QLatin1String("native"));
+        EXPECT_TRUE(row.value("package").isNull());
         EXPECT_FALSE(row.value("profile").toString().isEmpty());
+        const QString store = row.value("store").toString();
+        EXPECT_EQ(store, kind == QLatin1String("cookie") ? QStringLiteral("cookies") : kind) << kind.toStdString();
         // Times: "None" where the store has none, else the same instant in UTC (TZ=UTC here).
         for (const char *key : { "expires", "lastModified", "lastAccessed", "lastChecked" }) {
             const QString text = row.value(key).toString();
@@ -276,13 +285,33 @@ QSet<QString> rowsOfSites(const GeneratedHome &home, const QStringList &hosts)
     return rows;
 }
 
+// What a list of `hosts` keeps: the rows of those sites, and the content
+// Chromium caches for one of them whatever the address's own host (it keeps
+// its cache per site that embedded the content).
+QSet<QString> keptRowsOf(const GeneratedHome &home, const QStringList &hosts)
+{
+    QSet<QString> rows = rowsOfSites(home, hosts);
+    const CliRun all = home.run({ "--format", "json", "--no-kept-sites" });
+    for (const QJsonObject &row : jsonRows(all)) {
+        const QString path = row.value("localPath").toString();
+        if (!path.contains(QLatin1String("/chromium/")))
+            continue;
+        const QString site = quillet::test_support::chromiumTopFrameSite(path);
+        for (const QString &host : hosts) {
+            if (site == QLatin1String("https://") + host)
+                rows << row.value("url").toString();
+        }
+    }
+    return rows;
+}
+
 TEST(CliKeptSites, DeleteSparesTheKeptSitesAndReportsThem)
 {
     GeneratedHome home;
     // shop.example is a Chromium site, site1.example a Firefox one; co.uk names no site.
     writeKeptSites(home, "# stay logged in\nshop.example\nco.uk\nSITE1.example:443\n");
     const QSet<QString> before = listedUrls(home);
-    const QSet<QString> keptRows = rowsOfSites(home, { "shop.example", "site1.example" });
+    const QSet<QString> keptRows = keptRowsOf(home, { "shop.example", "site1.example" });
     ASSERT_GE(keptRows.size(), 6);
 
     // JSON rows say beforehand what a deletion would keep.
@@ -345,8 +374,8 @@ TEST(CliKeptSites, AnotherListOrNoneIsUsedWhenAsked)
         }
         return kept;
     };
-    EXPECT_EQ(keptInDryRun({}), rowsOfSites(home, { "shop.example" }));
-    EXPECT_EQ(keptInDryRun({ "--kept-sites", other }), rowsOfSites(home, { "site1.example" }));
+    EXPECT_EQ(keptInDryRun({}), keptRowsOf(home, { "shop.example" }));
+    EXPECT_EQ(keptInDryRun({ "--kept-sites", other }), keptRowsOf(home, { "site1.example" }));
     EXPECT_EQ(keptInDryRun({ "--no-kept-sites" }), QSet<QString>());
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The loopback test site (tests/browser/site_server.py) run for one test, with
-// its request log.
+// its request log and the bodies it served under /content/.
 
 #include <QFile>
 #include <QProcess>
@@ -19,14 +19,16 @@ public:
     SiteProcess(const std::string &folder, int lifetimeSeconds)
         : m_log(folder + "/requests.log")
         , m_portFile(folder + "/port")
+        , m_served(folder + "/served")
     {
         const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
         if (python.isEmpty())
             throw std::runtime_error("python3 is missing");
         m_process.setProgram(python);
-        m_process.setArguments({ QStringLiteral(QUILLET_SITE_SERVER), QStringLiteral("--log"),
-            QString::fromStdString(m_log), QStringLiteral("--port-file"), QString::fromStdString(m_portFile),
-            QStringLiteral("--lifetime"), QString::number(lifetimeSeconds) });
+        m_process.setArguments(
+            { QStringLiteral(QUILLET_SITE_SERVER), QStringLiteral("--log"), QString::fromStdString(m_log),
+                QStringLiteral("--port-file"), QString::fromStdString(m_portFile), QStringLiteral("--lifetime"),
+                QString::number(lifetimeSeconds), QStringLiteral("--served"), QString::fromStdString(m_served) });
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
         if (!m_process.waitForStarted(10000))
@@ -66,6 +68,20 @@ public:
         const std::string framing = origin("localhost");
         return { site + "/", site + "/page2", site + "/img/a.png", site + "/img/b.png", site + "/img/c.png",
             site + "/js/app.js", framing + "/frame", framing + "/img/framed.png" };
+    }
+
+    // What "/content/page.html" brings into a browser's cache: the page, its
+    // image, its script and its gzip-coded style sheet.
+    std::vector<std::string> contentPaths() const
+    {
+        return { "/content/page.html", "/content/photo.png", "/content/lib.js", "/content/style.css" };
+    }
+    // The body the site served for `path` under /content/, decoded; empty
+    // when it served none.
+    QByteArray servedBody(const std::string &path) const
+    {
+        QFile file(QString::fromStdString(m_served + path.substr(path.rfind('/'))));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     // The log's lines: "<method> <path> <status> <range or ->".
@@ -108,6 +124,7 @@ public:
 private:
     std::string m_log;
     std::string m_portFile;
+    std::string m_served;
     QProcess m_process;
     int m_port = 0;
 };

@@ -1,9 +1,11 @@
 // Looking inside entries through the real windows and the real control, over
 // a home with a Chromium profile holding coded content, cookies and visited
 // addresses: Properties, Save As and Save To Folder on the main list and on
-// the Find window's results, and the commands disabled where there is no content.
+// the Find window's results, the commands disabled where there is no content,
+// and a long save shown with its progress and cancelled.
 
 #include "cache_list_model.h"
+#include "entry_content_commands.h"
 #include "frmFind.h"
 #include "frmMain.h"
 #include "frmProperties.h"
@@ -30,8 +32,10 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 using quillet::test_support::action;
@@ -39,6 +43,7 @@ using quillet::test_support::listEveryKind;
 using quillet::test_support::ScopedHome;
 using quillet::test_support::TempTree;
 using quillet::viewer::CacheListModel;
+using quillet::viewer::EntryContentCommands;
 using quillet::viewer::frmFind;
 using quillet::viewer::frmMain;
 using quillet::viewer::frmProperties;
@@ -83,6 +88,27 @@ struct ContentHome {
     std::unique_ptr<ScopedHome> scoped;
 };
 
+// Two cached bodies of exactly the size above which saving shows its progress.
+struct LargeContentHome {
+    LargeContentHome()
+    {
+        support::ChromiumProfileFixture profile(tree.root() + "/.config", tree.root() + "/.cache");
+        for (std::size_t i = 0; i < std::size(bodies); ++i) {
+            bodies[i].resize(EntryContentCommands::kProgressThreshold);
+            for (std::size_t at = 0; at < bodies[i].size(); ++at)
+                bodies[i][at] = static_cast<char>((at * 131 + at / 4093 + i * 17) & 0xFF);
+            profile.addCacheEntry({ "1/0/_dk_http://127.0.0.1 http://127.0.0.1 " + url(i), bodies[i],
+                { "HTTP/1.1 200 OK", "Content-Length: " + std::to_string(bodies[i].size()) }, support::kFixtureTime1601,
+                {} });
+        }
+        scoped = std::make_unique<ScopedHome>(tree.root());
+    }
+    static std::string url(std::size_t i) { return kSite + "/media/large-" + std::to_string(i) + ".bin"; }
+    std::string bodies[2];
+    TempTree tree;
+    std::unique_ptr<ScopedHome> scoped;
+};
+
 // Selects the rows whose address satisfies `wanted`; returns how many.
 int selectRows(QTreeView &list, const CacheListModel &model, const std::function<bool(const QString &)> &wanted)
 {
@@ -100,6 +126,16 @@ int selectRows(QTreeView &list, const CacheListModel &model, const std::function
 bool is(const QString &address, const std::string &url)
 {
     return address == QString::fromStdString(url);
+}
+
+// Answers the folder chooser of Save Cached Content To Folder with `folder`,
+// typed as a user would: the dialog's own view of the folders fills in later
+// and must not decide the answer.
+void chooseFolder(QFileDialog &chooser, const QString &folder)
+{
+    chooser.setDirectory(folder);
+    chooser.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(folder);
+    static_cast<QDialog &>(chooser).accept();
 }
 
 QByteArray fileBytes(const QString &path)
@@ -166,8 +202,9 @@ private slots:
         ModalDriver<frmProperties> driver([&](frmProperties &dialog) {
             QCOMPARE(
                 dialog.findChild<QLabel *>(QStringLiteral("lblStatus"))->text(), QStringLiteral("HTTP/1.1 200 OK"));
-            QVERIFY(
-                dialog.findChild<QLabel *>(QStringLiteral("lblOrigin"))->text().startsWith(QLatin1String("chromium")));
+            // The application, profile and store, as the Name tooltip names them.
+            QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("lblOrigin"))->text(),
+                QStringLiteral("Chromium \u00b7 Default \u00b7 cache"));
             QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("lblPath"))->text().endsWith(QLatin1String("_0")));
             QVERIFY(dialog.findChild<QPlainTextEdit *>(QStringLiteral("txtHeaders"))
                         ->toPlainText()
@@ -218,13 +255,7 @@ private slots:
             selected = selectRows(*dialog.lvwResults(), *dialog.results(),
                 [](const QString &a) { return a.endsWith(QLatin1String("/app.js")); });
             singleSaveOffered = action(dialog, "mnuEditSaveContentAs")->isEnabled();
-            ModalDriver<QFileDialog> toFolder([&](QFileDialog &chooser) {
-                // Typed, as a user would: the dialog's own view of the
-                // folders fills in later and must not decide the answer.
-                chooser.setDirectory(folder);
-                chooser.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(folder);
-                static_cast<QDialog &>(chooser).accept();
-            });
+            ModalDriver<QFileDialog> toFolder([&](QFileDialog &chooser) { chooseFolder(chooser, folder); });
             action(dialog, "mnuEditSaveContentToFolder")->trigger();
             chooserSeen = toFolder.seen();
             action(dialog, "mnuOptionsClose")->trigger();
@@ -240,6 +271,87 @@ private slots:
         for (const QString &name : files)
             QCOMPARE(fileBytes(folder + "/" + name), QByteArray::fromStdString(home.script));
         QVERIFY(browserFiles() == digest);
+    }
+
+    // Up to the threshold a save runs without a progress window; above it the
+    // window shows, and its Cancel stops the save in the middle of an entry:
+    // the entries saved before are whole, and the one being written leaves no
+    // file behind.
+    void longSaveShowsProgressAndCancels()
+    {
+        LargeContentHome home;
+        QTemporaryDir out;
+        frmMain window;
+        window.show();
+        listEveryKind(window);
+        QTreeView &list = *window.lvwCache();
+        const CacheListModel &model = *window.cacheList();
+
+        // Watches for the progress window while the save runs; cancels with
+        // its button once more than half of the second entry is written.
+        struct Watch {
+            bool shown = false;
+            QString button;
+            int cancelledAt = -1;
+        } watch;
+        QTimer poll;
+        poll.setInterval(0);
+        connect(&poll, &QTimer::timeout, &window, [&] {
+            auto *progress = window.findChild<QProgressDialog *>(QStringLiteral("dlgSaveProgress"));
+            if (progress == nullptr || !progress->isVisible())
+                return;
+            watch.shown = true;
+            auto *cancel = progress->findChild<QPushButton *>();
+            QVERIFY(cancel != nullptr);
+            watch.button = cancel->text();
+            if (watch.cancelledAt < 0 && progress->value() >= 750) {
+                watch.cancelledAt = progress->value();
+                QTest::mouseClick(cancel, Qt::LeftButton);
+            }
+        });
+        poll.start();
+
+        const auto save = [&](const QString &folder, const std::function<bool(const QString &)> &wanted,
+                              int expectedRows, QString *summary) {
+            QVERIFY(QDir().mkpath(folder));
+            QCOMPARE(selectRows(list, model, wanted), expectedRows);
+            ModalDriver<QFileDialog> chooser([&](QFileDialog &dialog) { chooseFolder(dialog, folder); });
+            ModalDriver<QMessageBox> result([&](QMessageBox &box) {
+                QCOMPARE(box.objectName(), QStringLiteral("msgSaveSummary"));
+                *summary = box.text();
+                box.accept();
+            });
+            action(window, "mnuEditSaveContentToFolder")->trigger();
+            QCOMPARE(chooser.seen(), 1);
+        };
+
+        // One entry of exactly the threshold: no progress window, no summary.
+        const auto firstOnly = [](const QString &a) { return is(a, LargeContentHome::url(0)); };
+        const auto both = [](const QString &a) { return a.contains(QLatin1String("/media/large-")); };
+        QString summary;
+        const QString one = out.path() + "/one";
+        save(one, firstOnly, 1, &summary);
+        QVERIFY(!watch.shown);
+        QVERIFY(summary.isEmpty());
+        QCOMPARE(QDir(one).entryList(QDir::Files), QStringList { "large-0.bin" });
+        QVERIFY(fileBytes(one + "/large-0.bin") == QByteArray::fromStdString(home.bodies[0]));
+
+        // Both, twice the threshold: cancelled in the second one.
+        const QString two = out.path() + "/two";
+        save(two, both, 2, &summary);
+        QVERIFY(watch.shown);
+        QCOMPARE(watch.button, QStringLiteral("Cancel"));
+        QVERIFY2(watch.cancelledAt >= 750 && watch.cancelledAt < 1000, qPrintable(QString::number(watch.cancelledAt)));
+        QVERIFY2(summary.startsWith(QStringLiteral("1 of 2 entries saved to ")), qPrintable(summary));
+        QVERIFY2(summary.endsWith(QStringLiteral(" before Cancel.")), qPrintable(summary));
+        // The rows are saved in list order: whichever came first is whole,
+        // the one cancelled left nothing.
+        const QStringList files = QDir(two).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(files.size(), 1);
+        QVERIFY2(files.front() == QLatin1String("large-0.bin") || files.front() == QLatin1String("large-1.bin"),
+            qPrintable(files.front()));
+        const int saved = files.front() == QLatin1String("large-0.bin") ? 0 : 1;
+        QVERIFY(fileBytes(two + '/' + files.front()) == QByteArray::fromStdString(home.bodies[saved]));
     }
 };
 

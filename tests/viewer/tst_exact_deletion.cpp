@@ -169,6 +169,52 @@ private slots:
         QCOMPARE(rows(*fresh.cacheList()), before - QSet<Row> { chromeCached });
     }
 
+    void theNameTooltipTellsTheStoresOfOneAddressApart()
+    {
+        SharedAddressHome home;
+        frmMain window;
+        window.show();
+        listEveryKind(window);
+        const CacheListModel &list = *window.cacheList();
+        const auto tipOf = [](const CacheListModel &model, int row) {
+            return model.data(model.index(row, CacheListModel::Name), Qt::ToolTipRole).toString().split(u'\n');
+        };
+        const QString dot = QStringLiteral(" \u00b7 ");
+        // The application, profile and store above the full path.
+        QSet<QString> origins;
+        for (int row = 0; row < list.rowCount(); ++row) {
+            if (list.text(row, CacheListModel::InternetAddress) != kSharedCookie)
+                continue;
+            const QStringList tip = tipOf(list, row);
+            QCOMPARE(tip.size(), 2);
+            QCOMPARE(tip[1], list.localPath(row));
+            origins << (tip[0].startsWith(QLatin1String("Firefox") + dot) ? QStringLiteral("Firefox") : tip[0]);
+            QVERIFY2(tip[0].endsWith(dot + QLatin1String("cookies")), qPrintable(tip[0]));
+        }
+        QCOMPARE(origins,
+            (QSet<QString> {
+                QLatin1String("Chromium") + dot + QLatin1String("Default") + dot + QLatin1String("cookies"),
+                QLatin1String("Google Chrome") + dot + QLatin1String("Default") + dot + QLatin1String("cookies"),
+                QStringLiteral("Firefox") }));
+
+        // The Find window's rows say the same.
+        ModalDriver<frmFind> driver([&](frmFind &find) {
+            find.txtSearchString()->setText(kSharedCookie);
+            QTest::mouseClick(find.cmdFind(), Qt::LeftButton);
+            const CacheListModel &found = *find.results();
+            QCOMPARE(found.rowCount(), 3);
+            for (int row = 0; row < found.rowCount(); ++row) {
+                const QStringList tip = tipOf(found, row);
+                QCOMPARE(tip.size(), 2);
+                QCOMPARE(tip[1], found.localPath(row));
+                QVERIFY2(tip[0].endsWith(dot + QLatin1String("cookies")), qPrintable(tip[0]));
+            }
+            action(find, "mnuOptionsClose")->trigger();
+        });
+        window.FindFiles();
+        QCOMPARE(driver.seen(), 1);
+    }
+
     void findWindowDeletesTheFoundRowsOnly()
     {
         SharedAddressHome home;

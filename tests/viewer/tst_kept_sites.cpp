@@ -11,6 +11,7 @@
 #include "frmMain.h"
 #include "simple_status_bar.h"
 
+#include "chromium_entry_key.h"
 #include "modal_driver.h"
 #include "temp_home.h"
 #include "tree_digest.h"
@@ -114,6 +115,23 @@ QSet<QString> stores(const QSet<Row> &rowSet)
     return names;
 }
 
+// The rows a list of `hosts` keeps: the sites' own, and the cached content
+// Chromium keeps for one of those sites, whatever its address.
+QSet<Row> keptRows(const QSet<Row> &all, const QStringList &hosts)
+{
+    QSet<Row> kept = rowsOfSites(all, hosts);
+    for (const Row &row : all) {
+        const QString site = row.second.contains(QLatin1String("/chromium/"))
+            ? quillet::test_support::chromiumTopFrameSite(row.second)
+            : QString();
+        for (const QString &host : hosts) {
+            if (site == QLatin1String("https://") + host)
+                kept.insert(row);
+        }
+    }
+    return kept;
+}
+
 void selectAllAndDelete(frmMain &window)
 {
     if (!window.AllSelected())
@@ -140,7 +158,9 @@ private slots:
         window.show();
         listEveryKind(window);
         const QSet<Row> before = rows(*window.cacheList());
-        const QSet<Row> kept = rowsOfSites(before, { "shop.example", "site1.example" });
+        const QSet<Row> kept = keptRows(before, { "shop.example", "site1.example" });
+        // Cached for shop.example, from other sites: kept with it.
+        QVERIFY(kept.size() > rowsOfSites(before, { "shop.example", "site1.example" }).size());
         QCOMPARE(stores(kept),
             (QSet<QString> { "chromium cache", "chromium cookies", "chromium history", "firefox cache",
                 "firefox cookies", "firefox history", "epiphany cache", "epiphany cookies", "epiphany history" }));
@@ -150,8 +170,10 @@ private slots:
         for (int row = 0; row < window.cacheList()->rowCount(); ++row) {
             const bool isKept = kept.contains(
                 { window.cacheList()->text(row, CacheListModel::InternetAddress), window.cacheList()->localPath(row) });
-            const QString tip = nameToolTip(*window.cacheList(), row);
-            QVERIFY(tip.startsWith(window.cacheList()->localPath(row)));
+            const QStringList tip = nameToolTip(*window.cacheList(), row).split(u'\n');
+            // Where it comes from, then the full path.
+            QVERIFY(tip.size() >= 2);
+            QCOMPARE(tip[1], window.cacheList()->localPath(row));
             QCOMPARE(tip.contains(CacheListModel::keptToolTip()), isKept);
         }
 

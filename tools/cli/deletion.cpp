@@ -3,6 +3,7 @@
 #include "escaping.h"
 
 #include <ansi/ansi_code_page.h>
+#include <keptsites/kept_entry.h>
 #include <quillet/nimbrel.h>
 
 #include <array>
@@ -89,7 +90,7 @@ std::vector<DeleteReport> DeletionPlan::run(const com::ComPtr<com::IDispatch> &c
     std::vector<DeleteReport> reports;
     reports.reserve(m_targets.size());
     for (const Target &target : m_targets) {
-        if (kept.keepsAddress(std::string_view(target.url))) {
+        if (keptsites::keepsListedEntry(kept, std::string_view(target.url), target.file)) {
             reports.push_back({ target.address, target.localFile, DeleteResult::Kept,
                 QStringLiteral("its site is on the kept-sites list") });
             continue;

@@ -103,21 +103,9 @@ private:
 
 } // namespace
 
-SourceOrigin SourceOrigin::fromDescription(const std::string &description)
+SourceOrigin SourceOrigin::of(const urlcache::CacheSource &source)
 {
-    SourceOrigin origin;
-    origin.description = description;
-    const std::size_t first = description.find(' ');
-    const std::size_t last = description.rfind(' ');
-    if (first == std::string::npos) {
-        origin.application = description;
-        return origin;
-    }
-    origin.application = description.substr(0, first);
-    origin.kind = description.substr(last + 1);
-    if (last > first)
-        origin.profile = description.substr(first + 1, last - first - 1);
-    return origin;
+    return { source.description(), source.origin() };
 }
 
 ObservedStore::ObservedStore(const urlcache::HomeContext &home)
@@ -133,7 +121,7 @@ ObservedStore::ObservedStore(const urlcache::SourceList &sources)
 void ObservedStore::wrap(const urlcache::SourceList &sources)
 {
     for (const auto &source : sources) {
-        m_origins.push_back(std::make_unique<SourceOrigin>(SourceOrigin::fromDescription(source->description())));
+        m_origins.push_back(std::make_unique<SourceOrigin>(SourceOrigin::of(*source)));
         m_sources.push_back(std::make_shared<ObservedSource>(source, *this, m_origins.back().get()));
     }
 }

@@ -20,15 +20,13 @@
 
 namespace quillet::cli {
 
-// Where a source's entries come from. Sources describe themselves as
-// "<application> <profile> <kind>", e.g. "chromium Profile 1 cookies".
+// Where a source's entries come from: the origin discovery gave the source,
+// and the source's description for messages.
 struct SourceOrigin {
     std::string description;
-    std::string application;
-    std::string profile;
-    std::string kind;
+    urlcache::SourceOrigin parts; // unknown (no application) for a source made by hand
 
-    static SourceOrigin fromDescription(const std::string &description);
+    static SourceOrigin of(const urlcache::CacheSource &source);
 };
 
 struct ObservedEntry {

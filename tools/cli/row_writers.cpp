@@ -3,10 +3,12 @@
 #include "escaping.h"
 
 #include <ansi/ansi_code_page.h>
+#include <keptsites/kept_entry.h>
 #include <keptsites/kept_sites.h>
 #include <rows/cache_csv.h>
 #include <urlcache/api/url_cache_api.h>
 
+#include <utility>
 #include <vector>
 
 namespace quillet::cli {
@@ -155,6 +157,31 @@ const char *entryKind(std::uint32_t type)
     return "cache";
 }
 
+// A JSON string, or null for an empty text.
+void appendJsonStringOrNull(std::string &out, const std::string &utf8)
+{
+    if (utf8.empty())
+        out += "null";
+    else
+        appendJsonString(out, utf8);
+}
+
+// Where the entry comes from: engine, installation ("native", "snap",
+// "flatpak") with its package (the snap's name, the flatpak's ID),
+// application, profile and store; null where the source cannot tell.
+void appendJsonOrigin(std::string &out, const urlcache::SourceOrigin &origin)
+{
+    const std::string installation
+        = origin.isKnown() ? std::string(urlcache::installationName(origin.installation)) : std::string();
+    const std::pair<const char *, const std::string *> fields[]
+        = { { "engine", &origin.engine }, { "installation", &installation }, { "package", &origin.package },
+              { "application", &origin.application }, { "profile", &origin.profile }, { "store", &origin.store } };
+    for (const auto &[name, value] : fields) {
+        out.append(",\"").append(name).append("\":");
+        appendJsonStringOrNull(out, *value);
+    }
+}
+
 // One object a line: the seven texts under the Find window's column keys,
 // then the entry's own values, then whether a deletion would keep it.
 class JsonRowWriter final : public RowWriter {
@@ -196,17 +223,15 @@ public:
             m_line += entryKind(e.type);
             m_line += "\",\"type\":";
             m_line += std::to_string(e.type);
-            m_line += ",\"application\":";
-            appendJsonString(m_line, observed->origin->application);
-            m_line += ",\"profile\":";
-            appendJsonString(m_line, observed->origin->profile);
+            appendJsonOrigin(m_line, observed->origin->parts);
             m_line += ",\"localPath\":";
             appendJsonString(m_line, e.localFileName);
         } else {
             // Not paired with its entry: only what the control reported is known.
             m_line += ",\"address\":null,\"bytes\":null,\"expiresUtc\":null,\"lastModifiedUtc\":null,"
                       "\"lastAccessedUtc\":null,\"lastCheckedUtc\":null,\"kind\":null,\"type\":null,"
-                      "\"application\":null,\"profile\":null,\"localPath\":";
+                      "\"engine\":null,\"installation\":null,\"package\":null,\"application\":null,"
+                      "\"profile\":null,\"store\":null,\"localPath\":";
             appendJsonString(m_line, row.localPath);
         }
         if (row.jsonExtra != nullptr)
@@ -222,7 +247,8 @@ private:
         if (m_kept == nullptr || m_kept->isEmpty())
             return false;
         if (row.entry != nullptr)
-            return m_kept->keepsAddress(std::string_view(row.entry->entry.url));
+            return keptsites::keepsListedEntry(
+                *m_kept, std::string_view(row.entry->entry.url), row.entry->entry.localFileName);
         return m_kept->keepsAddress(QAnyStringView(row.texts[rows::InternetAddress]));
     }
 

@@ -37,6 +37,29 @@ std::string_view urlFromCacheKey(std::string_view key)
     return rest.empty() ? key : rest;
 }
 
+std::string_view topFrameSiteFromCacheKey(std::string_view key)
+{
+    std::string_view rest = key;
+    if (stripNumberGroup(rest))
+        stripNumberGroup(rest);
+    constexpr std::string_view kIsolationPrefix = "_dk_";
+    if (!rest.starts_with(kIsolationPrefix))
+        return {};
+    rest.remove_prefix(kIsolationPrefix.size());
+    // Flags before the site: "s_" for a subframe document, "cn_" for a
+    // cross-site frame. A site itself starts with its scheme.
+    for (const std::string_view flag : { "s_", "cn_" }) {
+        if (rest.starts_with(flag))
+            rest.remove_prefix(flag.size());
+    }
+    const std::size_t blank = rest.find(' ');
+    // A key without its URL is not read as partitioned (urlFromCacheKey
+    // gives it whole, too).
+    if (blank == std::string_view::npos || blank == 0 || urlFromCacheKey(key).size() == key.size())
+        return {};
+    return rest.substr(0, blank);
+}
+
 std::uint64_t entryHashOfKey(std::string_view key)
 {
     const QByteArray digest = QCryptographicHash::hash(

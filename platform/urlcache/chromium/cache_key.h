@@ -15,6 +15,9 @@ namespace quillet::urlcache::chromium {
 // The URL a key caches, partition prefixes removed. A key that does not follow
 // the grammar is returned whole, so the entry still shows and can be deleted.
 std::string_view urlFromCacheKey(std::string_view key);
+// The top-frame site a partitioned key is kept for ("https://example.org"),
+// or empty for a key without the isolation prefix.
+std::string_view topFrameSiteFromCacheKey(std::string_view key);
 
 // The 64-bit entry hash: the first eight bytes of SHA-1(key), little-endian.
 std::uint64_t entryHashOfKey(std::string_view key);

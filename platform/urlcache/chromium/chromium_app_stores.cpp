@@ -1,9 +1,7 @@
 #include "chromium_app_stores.h"
 
-#include "../kit/unique_fd.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
+#include "../discovery/application_names.h"
+#include "../kit/folder_probe.h"
 
 #include <string>
 
@@ -27,11 +25,14 @@ void addStore(ChromiumProfile profile, StoreAdmission &admission, std::vector<Ch
     profiles.push_back(std::move(profile));
 }
 
-ChromiumProfile storeOf(const AppBase &base, std::string application, std::string name, std::string userDataDir)
+// The store `name` (empty: the user-data folder itself) of the application
+// whose user-data folder is `folder` under its base.
+ChromiumProfile storeOf(const AppBase &base, const std::string &folder, std::string name, std::string userDataDir)
 {
     ChromiumProfile profile;
     profile.installation = base.label;
-    profile.browser = std::move(application);
+    profile.origin = base.originOf("chromium", applicationName(folder), name);
+    profile.browser = folder;
     profile.profileDir = name.empty() ? userDataDir : userDataDir + '/' + name;
     profile.name = std::move(name);
     profile.userDataDir = std::move(userDataDir);
@@ -48,17 +49,16 @@ void addElectronStores(const AppBase &base, const std::vector<std::string> &conf
     // Most folders of the config folder belong to no engine at all: a glance
     // relative to the config folder, opened once, passes them over without
     // walking their whole paths again for every file a store would hold.
-    const UniqueFd configFd(::open(config.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const FolderProbe configFolder(config);
     const auto mayHoldStore = [&](const std::string &application) {
-        struct stat st { };
         for (const char *item : { "/Cookies", "/Cache", "/Partitions", "/Local State" }) {
-            if (::fstatat(configFd.get(), (application + item).c_str(), &st, 0) == 0)
+            if (configFolder.exists(application + item))
                 return true;
         }
         return false;
     };
     for (const std::string &application : configFolders) {
-        if (configFd.isValid() && !mayHoldStore(application))
+        if (!mayHoldStore(application))
             continue;
         const std::string userDataDir = config + '/' + application;
         std::vector<std::string> names;
@@ -98,7 +98,8 @@ void addQtWebEngineStorages(
     if (!isFolderPath(engine))
         return;
     for (const std::string &storage : subfolderNames(engine)) {
-        ChromiumProfile profile = storeOf(base, relative + "/QtWebEngine", storage, engine);
+        ChromiumProfile profile = storeOf(base, relative, storage, engine);
+        profile.browser = relative + "/QtWebEngine";
         const std::string cacheFolder = base.paths.cacheHome + '/' + relative + "/QtWebEngine/" + storage;
         profile.cacheDir = simpleCacheUnder(cacheFolder);
         if (profile.cacheDir.empty())
@@ -108,12 +109,13 @@ void addQtWebEngineStorages(
     }
 }
 
-void addQtWebEngineStores(const AppBase &base, StoreAdmission &admission, std::vector<ChromiumProfile> &profiles)
+void addQtWebEngineStores(
+    const AppBase &base, HomeCensus &census, StoreAdmission &admission, std::vector<ChromiumProfile> &profiles)
 {
     const HomePaths &paths = base.paths;
     if (paths.dataHome.empty())
         return;
-    for (const std::string &application : subfolderNames(paths.dataHome)) {
+    for (const std::string &application : census.subfolders(paths.dataHome)) {
         addQtWebEngineStorages(base, application, admission, profiles);
         // Qt puts the organisation's folder first when the application names one.
         for (const std::string &inner : subfolderNames(paths.dataHome + '/' + application))
@@ -122,7 +124,7 @@ void addQtWebEngineStores(const AppBase &base, StoreAdmission &admission, std::v
 
     // qutebrowser: its own storage folder and history.sqlite.
     const std::string qutebrowserData = paths.dataHome + "/qutebrowser";
-    if (isFolderPath(qutebrowserData + "/webengine")) {
+    if (census.lists(paths.dataHome, "qutebrowser") && isFolderPath(qutebrowserData + "/webengine")) {
         ChromiumProfile profile = storeOf(base, "qutebrowser", "webengine", qutebrowserData);
         profile.cacheDir = simpleCacheUnder(paths.cacheHome + "/qutebrowser/webengine");
         profile.heldFolders = { qutebrowserData, paths.cacheHome + "/qutebrowser" };
@@ -132,7 +134,7 @@ void addQtWebEngineStores(const AppBase &base, StoreAdmission &admission, std::v
     }
 
     // Falkon: one folder per profile, the cache under the cache folder by profile name.
-    if (paths.configHome.empty())
+    if (paths.configHome.empty() || !census.lists(paths.configHome, "falkon"))
         return;
     const std::string falkonProfiles = paths.configHome + "/falkon/profiles";
     for (const std::string &name : subfolderNames(falkonProfiles)) {
@@ -148,11 +150,11 @@ void addQtWebEngineStores(const AppBase &base, StoreAdmission &admission, std::v
 
 } // namespace
 
-void addChromiumAppStores(const AppBase &base, const std::vector<std::string> &configFolders, StoreAdmission &admission,
-    std::vector<ChromiumProfile> &profiles)
+void addChromiumAppStores(
+    const AppBase &base, HomeCensus &census, StoreAdmission &admission, std::vector<ChromiumProfile> &profiles)
 {
-    addQtWebEngineStores(base, admission, profiles);
-    addElectronStores(base, configFolders, admission, profiles);
+    addQtWebEngineStores(base, census, admission, profiles);
+    addElectronStores(base, census.subfolders(base.paths.configHome), admission, profiles);
 }
 
 } // namespace quillet::urlcache::chromium

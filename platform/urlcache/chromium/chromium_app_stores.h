@@ -19,8 +19,7 @@
 
 namespace quillet::urlcache::chromium {
 
-// `configFolders`: the names of the folders in the base's config folder.
-void addChromiumAppStores(const AppBase &base, const std::vector<std::string> &configFolders, StoreAdmission &admission,
-    std::vector<ChromiumProfile> &profiles);
+void addChromiumAppStores(
+    const AppBase &base, HomeCensus &census, StoreAdmission &admission, std::vector<ChromiumProfile> &profiles);
 
 } // namespace quillet::urlcache::chromium

@@ -330,6 +330,7 @@ StoredResponseResult ChromiumCacheSource::openStoredResponse(const std::string &
             "the entry file holds another address now" };
 
     StoredResponse response;
+    response.topLevelSite = topFrameSiteFromCacheKey(key);
     response.head = std::move(layout->head);
     response.truncated = layout->truncated;
     response.pieces = std::move(layout->pieces);

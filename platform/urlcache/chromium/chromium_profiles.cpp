@@ -1,5 +1,6 @@
 #include "chromium_profiles.h"
 
+#include "../discovery/application_names.h"
 #include "../kit/file_io.h"
 #include "../kit/folder_entries.h"
 #include "../kit/paths.h"
@@ -189,6 +190,7 @@ void addBrowserProfiles(const AppBase &base, const std::vector<std::string> &con
             profile.name = name;
             profile.userDataDir = userDataDir;
             profile.profileDir = name.empty() ? userDataDir : userDataDir + '/' + name;
+            profile.origin = base.originOf("chromium", applicationName(browser), name);
             // The same profile reached twice (a link, or the same folder
             // named by two bases) is listed once.
             const std::string realProfile = admission.admit(profile.profileDir);
@@ -205,20 +207,20 @@ void addBrowserProfiles(const AppBase &base, const std::vector<std::string> &con
 
 std::vector<ChromiumProfile> findChromiumProfiles(const HomeContext &home)
 {
+    HomeCensus census(home);
+    return findChromiumProfiles(home, census);
+}
+
+std::vector<ChromiumProfile> findChromiumProfiles(const HomeContext &home, HomeCensus &census)
+{
     std::vector<ChromiumProfile> profiles;
     StoreAdmission admission(home);
-    const std::vector<AppBase> bases = appBases(home);
-    std::vector<std::vector<std::string>> configFolders;
-    configFolders.reserve(bases.size());
-    for (const AppBase &base : bases)
-        configFolders.push_back(
-            base.paths.configHome.empty() ? std::vector<std::string>() : subfolderNames(base.paths.configHome));
     // The browsers first, so that their folders are theirs before the look
     // for applications' stores reaches them.
-    for (std::size_t i = 0; i < bases.size(); ++i)
-        addBrowserProfiles(bases[i], configFolders[i], admission, profiles);
-    for (std::size_t i = 0; i < bases.size(); ++i)
-        addChromiumAppStores(bases[i], configFolders[i], admission, profiles);
+    for (const AppBase &base : census.bases())
+        addBrowserProfiles(base, census.subfolders(base.paths.configHome), admission, profiles);
+    for (const AppBase &base : census.bases())
+        addChromiumAppStores(base, census, admission, profiles);
     return profiles;
 }
 

@@ -11,6 +11,7 @@
 // embed the engine (Electron and QtWebEngine applications), found by the
 // files they hold.
 
+#include "../discovery/home_census.h"
 #include "../discovery/installation_bases.h"
 #include "../discovery/store_admission.h"
 #include "../kit/home_context.h"
@@ -43,6 +44,7 @@ struct ChromiumProfile {
     std::vector<std::string> heldFolders;
     std::string appHistoryPath; // the application's own history database; empty when there is none
     AppHistoryFormat appHistoryFormat = AppHistoryFormat::None;
+    SourceOrigin origin; // the store kind left empty
 
     // "[installation ]browser[ name]", for messages.
     std::string label() const;
@@ -60,6 +62,8 @@ std::vector<std::string> chromiumProfileNames(const HomeContext &home, const std
 // store of the applications that embed the engine, in a stable order; each
 // store once, by its real path inside the home.
 std::vector<ChromiumProfile> findChromiumProfiles(const HomeContext &home);
+// The same with what this discovery learnt of the home's folders so far.
+std::vector<ChromiumProfile> findChromiumProfiles(const HomeContext &home, HomeCensus &census);
 
 // The profile's cache folder that exists, or empty.
 std::string chromiumCacheFolder(const HomePaths &paths, const std::string &userDataDir, const std::string &profileName);

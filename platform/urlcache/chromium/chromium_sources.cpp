@@ -8,27 +8,32 @@
 
 namespace quillet::urlcache::chromium {
 
-void appendChromiumSources(const HomeContext &home, SourceList &sources)
+void appendChromiumSources(const HomeContext &home, HomeCensus &census, SourceList &sources)
 {
     // Sources outlive one discovery (the store keeps them, with their address
     // maps, from one call to the next), so a reading of /proc is never reused:
     // an application started since must be seen before anything is deleted.
     const auto openFiles = std::make_shared<OpenFileTable>(home.owner(), std::chrono::milliseconds(0));
-    for (const ChromiumProfile &profile : findChromiumProfiles(home)) {
+    for (const ChromiumProfile &profile : findChromiumProfiles(home, census)) {
         const std::string label = profile.label();
         const ChromiumStoreLock lock { profile.userDataDir, profile.heldFolders,
             profile.heldFolders.empty() ? nullptr : openFiles, home.owner() };
         if (!profile.cacheDir.empty())
-            sources.push_back(std::make_shared<ChromiumCacheSource>(home, profile.cacheDir, lock, label + " cache"));
+            sources.push_back(
+                withOrigin(std::make_shared<ChromiumCacheSource>(home, profile.cacheDir, lock, label + " cache"),
+                    profile.origin, "cache"));
         if (!profile.cookiesPath.empty())
             sources.push_back(
-                std::make_shared<ChromiumCookieSource>(home, profile.cookiesPath, lock, label + " cookies"));
+                withOrigin(std::make_shared<ChromiumCookieSource>(home, profile.cookiesPath, lock, label + " cookies"),
+                    profile.origin, "cookies"));
         if (!profile.historyPath.empty())
             sources.push_back(
-                std::make_shared<ChromiumHistorySource>(home, profile.historyPath, lock, label + " history"));
+                withOrigin(std::make_shared<ChromiumHistorySource>(home, profile.historyPath, lock, label + " history"),
+                    profile.origin, "history"));
         if (!profile.appHistoryPath.empty())
-            sources.push_back(std::make_shared<AppHistorySource>(
-                home, profile.appHistoryPath, profile.appHistoryFormat, lock, label + " history"));
+            sources.push_back(withOrigin(std::make_shared<AppHistorySource>(home, profile.appHistoryPath,
+                                             profile.appHistoryFormat, lock, label + " history"),
+                profile.origin, "history"));
     }
 }
 

@@ -84,9 +84,23 @@ Result<OutputFolder, OutputFolderError> OutputFolder::open(const std::string &pa
     return OutputFolder(std::move(fd));
 }
 
+int OutputFolder::firstNumberFor(const std::string &wanted) const
+{
+    const auto found = m_lastNumbers.find(wanted);
+    return found == m_lastNumbers.end() ? 1 : found->second;
+}
+
+void OutputFolder::numberTaken(const std::string &wanted, int number) const
+{
+    // Names taken once stay out of the map: most names are.
+    if (number > 1)
+        m_lastNumbers[wanted] = number;
+}
+
 UniqueFd OutputFolder::createFile(const std::string &name, std::string &chosen) const
 {
-    for (int number = 1; number <= kMaxTries; ++number) {
+    const int first = firstNumberFor(name);
+    for (int number = first; number < first + kMaxTries; ++number) {
         const std::string candidate = withNumber(name, number);
         if (candidate.empty() || candidate == "." || candidate == ".." || candidate.find('/') != std::string::npos
             || candidate.find('\0') != std::string::npos)
@@ -94,6 +108,7 @@ UniqueFd OutputFolder::createFile(const std::string &name, std::string &chosen) 
         UniqueFd fd(
             ::openat(m_fd.get(), candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
         if (fd.isValid()) {
+            numberTaken(name, number);
             chosen = candidate;
             return fd;
         }
@@ -110,9 +125,11 @@ void OutputFolder::removeFile(const std::string &name) const
 
 bool OutputFolder::renameFile(std::string &name, const std::string &wanted) const
 {
-    for (int number = 1; number <= kMaxTries; ++number) {
+    const int first = firstNumberFor(wanted);
+    for (int number = first; number < first + kMaxTries; ++number) {
         const std::string candidate = withNumber(wanted, number);
         if (::renameat2(m_fd.get(), name.c_str(), m_fd.get(), candidate.c_str(), RENAME_NOREPLACE) == 0) {
+            numberTaken(wanted, number);
             name = candidate;
             return true;
         }

@@ -2,12 +2,14 @@
 // A folder that cached content is saved into: every file is made inside it
 // by a plain name derived from the entry's address, never through a link,
 // never over a file already there (two entries with one name get "name (2)").
+// One object serves one thread at a time.
 
 #include "../kit/result.h"
 #include "../kit/unique_fd.h"
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace quillet::urlcache {
 
@@ -39,7 +41,16 @@ private:
         : m_fd(std::move(fd))
     {
     }
+    // Where the search for a free name from `wanted` starts, and what it found.
+    int firstNumberFor(const std::string &wanted) const;
+    void numberTaken(const std::string &wanted, int number) const;
+
     UniqueFd m_fd;
+    // The number last given to each name that was taken already: the next
+    // file of that name is looked for from there, instead of trying every
+    // name before it again (thousands of entries named "index.html" would
+    // otherwise cost a square of their number in tries).
+    mutable std::unordered_map<std::string, int> m_lastNumbers;
 };
 
 } // namespace quillet::urlcache

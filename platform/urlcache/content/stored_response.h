@@ -41,6 +41,11 @@ struct StoredResponse {
     bool truncated = false;
     // The store that keeps it, as its source describes itself ("chromium Default cache").
     std::string origin;
+    // The top-level site the browser keeps this entry for when it partitions
+    // its cache by site, as the browser writes it: a URL such as
+    // "https://example.org" (Chromium, Firefox) or a host (WebKit). Empty
+    // when the entry serves every site.
+    std::string topLevelSite;
 
     std::uint64_t storedSize() const;
     // Where the last piece ends in the resource.

@@ -11,6 +11,7 @@
 // Only the roots of the bases are read here, never the whole home.
 
 #include "../kit/home_context.h"
+#include "../source/source_origin.h"
 
 #include <string>
 #include <vector>
@@ -20,6 +21,12 @@ namespace quillet::urlcache {
 struct AppBase {
     std::string label; // empty for native applications, else "snap <name>" or "flatpak <ID>"
     HomePaths paths; // the home and XDG folders as the application sees them
+    Installation installation = Installation::Native;
+    std::string package; // the snap's name or the flatpak's ID; empty for native applications
+
+    // The origin of a store of `application` (a name from applicationName())
+    // in this installation; the source fills in its store kind.
+    SourceOrigin originOf(std::string engine, std::string application, std::string profile) const;
 };
 
 // The native base first, then every snap and every flatpak under the home.

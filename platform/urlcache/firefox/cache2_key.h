@@ -7,6 +7,7 @@
 // the legacy 'b' and 'i<n>'. None of them is part of the address.
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace quillet::urlcache::firefox {
@@ -15,5 +16,11 @@ namespace quillet::urlcache::firefox {
 // inside a tag value is never taken for the start of the address. Nothing
 // when the key ends before its ':' or the address is empty.
 std::optional<std::string_view> cache2KeyAddress(std::string_view key);
+
+// The top-level site a key is partitioned by, from the partitionKey of its
+// origin attributes ("%28https%2Cexample.org%29" is "(https,example.org)",
+// a port may follow the host): "https://example.org". Empty when the key has
+// no partition key or one that cannot be read.
+std::string cache2KeyPartitionSite(std::string_view key);
 
 } // namespace quillet::urlcache::firefox

@@ -260,6 +260,7 @@ StoredResponseResult FirefoxCacheSource::openStoredResponse(const std::string &l
             "the entry file holds another address now" };
     ResponseLayout layout = cache2ResponseLayout(**read);
     StoredResponse response;
+    response.topLevelSite = cache2KeyPartitionSite((*read)->key);
     response.head = std::move(layout.head);
     response.pieces = std::move(layout.pieces);
     response.bodyFile = std::move(file);

@@ -1,5 +1,7 @@
 #include "firefox_profiles.h"
 
+#include "../discovery/application_names.h"
+#include "../discovery/home_census.h"
 #include "../discovery/installation_bases.h"
 #include "../discovery/store_admission.h"
 #include "../kit/paths.h"
@@ -60,8 +62,8 @@ void addProfile(FirefoxProfile profile, StoreAdmission &admission, std::vector<F
     profiles.push_back(std::move(profile));
 }
 
-void addProfilesOf(const ProfileRoot &root, const std::string &installation, StoreAdmission &admission,
-    std::vector<FirefoxProfile> &profiles)
+void addProfilesOf(
+    const ProfileRoot &root, const AppBase &base, StoreAdmission &admission, std::vector<FirefoxProfile> &profiles)
 {
     const std::optional<std::string> text = readSmallFile(admission.home(), root.folder + "/profiles.ini");
     if (!text)
@@ -75,9 +77,10 @@ void addProfilesOf(const ProfileRoot &root, const std::string &installation, Sto
         // Without IsRelative, the path itself tells.
         const bool relative = section.has("IsRelative") ? section.value("IsRelative") == "1" : path.front() != '/';
         const std::string profileDir = relative ? joined(root.folder, path) : QDir::cleanPath(qs(path)).toStdString();
-        addProfile({ section.value("Name"), profileDir,
-                       cacheFolderOf(profileDir, relative ? path : std::string(), root.cacheRoot), root.application,
-                       installation },
+        const std::string name = section.value("Name");
+        addProfile({ name, profileDir, cacheFolderOf(profileDir, relative ? path : std::string(), root.cacheRoot),
+                       root.application, base.label,
+                       base.originOf("firefox", applicationName(root.application), name.empty() ? path : name) },
             admission, profiles);
     }
 }
@@ -98,13 +101,11 @@ bool listed(const std::vector<std::string> &folders, const std::string &relative
 
 // The profile roots of one installation, the ones known by name first. The
 // listings of the home and config folders tell which of those can be there.
-std::vector<ProfileRoot> profileRootsOf(const HomePaths &paths)
+std::vector<ProfileRoot> profileRootsOf(const HomePaths &paths, HomeCensus &census)
 {
     std::vector<ProfileRoot> roots;
-    const std::vector<std::string> inHomeFolder
-        = paths.home.empty() ? std::vector<std::string>() : subfolderNames(paths.home);
-    const std::vector<std::string> inConfigFolder
-        = paths.configHome.empty() ? std::vector<std::string>() : subfolderNames(paths.configHome);
+    const std::vector<std::string> &inHomeFolder = census.subfolders(paths.home);
+    const std::vector<std::string> &inConfigFolder = census.subfolders(paths.configHome);
     const auto inConfig = [&](const std::string &relative) {
         if (listed(inConfigFolder, relative))
             roots.push_back(
@@ -134,15 +135,18 @@ std::vector<ProfileRoot> profileRootsOf(const HomePaths &paths)
 
 // Firefox PWA runs Firefox on profiles of its own, with no profiles.ini;
 // each keeps its cache inside itself.
-void addWebAppProfiles(const AppBase &base, StoreAdmission &admission, std::vector<FirefoxProfile> &profiles)
+void addWebAppProfiles(
+    const AppBase &base, HomeCensus &census, StoreAdmission &admission, std::vector<FirefoxProfile> &profiles)
 {
-    if (base.paths.dataHome.empty())
+    if (!census.lists(base.paths.dataHome, "firefoxpwa"))
         return;
     const std::string folder = base.paths.dataHome + "/firefoxpwa/profiles";
     for (const std::string &name : subfolderNames(folder)) {
         const std::string profileDir = folder + '/' + name;
         if (isRegularFilePath(profileDir + "/cookies.sqlite") || isRegularFilePath(profileDir + "/places.sqlite"))
-            addProfile({ name, profileDir, profileDir + "/cache2", "firefoxpwa", base.label }, admission, profiles);
+            addProfile({ name, profileDir, profileDir + "/cache2", "firefoxpwa", base.label,
+                           base.originOf("firefox", applicationName("firefoxpwa"), name) },
+                admission, profiles);
     }
 }
 
@@ -150,12 +154,18 @@ void addWebAppProfiles(const AppBase &base, StoreAdmission &admission, std::vect
 
 std::vector<FirefoxProfile> findFirefoxProfiles(const HomeContext &home)
 {
+    HomeCensus census(home);
+    return findFirefoxProfiles(home, census);
+}
+
+std::vector<FirefoxProfile> findFirefoxProfiles(const HomeContext &home, HomeCensus &census)
+{
     std::vector<FirefoxProfile> profiles;
     StoreAdmission admission(home);
-    for (const AppBase &base : appBases(home)) {
-        for (const ProfileRoot &root : profileRootsOf(base.paths))
-            addProfilesOf(root, base.label, admission, profiles);
-        addWebAppProfiles(base, admission, profiles);
+    for (const AppBase &base : census.bases()) {
+        for (const ProfileRoot &root : profileRootsOf(base.paths, census))
+            addProfilesOf(root, base, admission, profiles);
+        addWebAppProfiles(base, census, admission, profiles);
     }
     return profiles;
 }

@@ -13,7 +13,9 @@
 // relative profile keeps its cache under the cache folder at the root's path
 // without its leading dot; one elsewhere keeps it inside itself.
 
+#include "../discovery/home_census.h"
 #include "../kit/home_context.h"
+#include "../source/source_origin.h"
 
 #include <string>
 #include <vector>
@@ -26,10 +28,13 @@ struct FirefoxProfile {
     std::string cacheDir; // the profile's cache2 folder; may not exist; empty when it may not be used
     std::string application; // e.g. "firefox", "thunderbird", "librewolf"
     std::string installation; // empty for a native install, else e.g. "snap firefox"
+    SourceOrigin origin; // the store kind left empty
 };
 
 // Every registered profile whose folder exists inside the home (or an XDG
 // folder the user named), each once even when several roots name it.
 std::vector<FirefoxProfile> findFirefoxProfiles(const HomeContext &home);
+// The same with what this discovery learnt of the home's folders so far.
+std::vector<FirefoxProfile> findFirefoxProfiles(const HomeContext &home, HomeCensus &census);
 
 } // namespace quillet::urlcache::firefox

@@ -7,17 +7,21 @@
 
 namespace quillet::urlcache::firefox {
 
-void appendFirefoxSources(const HomeContext &home, SourceList &sources)
+void appendFirefoxSources(const HomeContext &home, HomeCensus &census, SourceList &sources)
 {
-    for (const FirefoxProfile &profile : findFirefoxProfiles(home)) {
+    for (const FirefoxProfile &profile : findFirefoxProfiles(home, census)) {
         const std::string application
             = profile.installation.empty() ? profile.application : profile.installation + ' ' + profile.application;
         const std::string name = application + ' ' + (profile.name.empty() ? profile.profileDir : profile.name);
         if (!profile.cacheDir.empty())
-            sources.push_back(
-                std::make_shared<FirefoxCacheSource>(home, profile.profileDir, profile.cacheDir, name + " cache"));
-        sources.push_back(std::make_shared<FirefoxCookieSource>(home, profile.profileDir, name + " cookies"));
-        sources.push_back(std::make_shared<FirefoxHistorySource>(home, profile.profileDir, name + " history"));
+            sources.push_back(withOrigin(
+                std::make_shared<FirefoxCacheSource>(home, profile.profileDir, profile.cacheDir, name + " cache"),
+                profile.origin, "cache"));
+        sources.push_back(withOrigin(std::make_shared<FirefoxCookieSource>(home, profile.profileDir, name + " cookies"),
+            profile.origin, "cookies"));
+        sources.push_back(
+            withOrigin(std::make_shared<FirefoxHistorySource>(home, profile.profileDir, name + " history"),
+                profile.origin, "history"));
     }
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 // Finds the Firefox profiles under the user's home and makes a source of each store.
 
+#include "../discovery/home_census.h"
 #include "../kit/home_context.h"
 #include "../source/cache_source.h"
 
 namespace quillet::urlcache::firefox {
 
-void appendFirefoxSources(const HomeContext &home, SourceList &sources);
+void appendFirefoxSources(const HomeContext &home, HomeCensus &census, SourceList &sources);
 
 } // namespace quillet::urlcache::firefox

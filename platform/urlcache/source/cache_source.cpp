@@ -13,4 +13,11 @@ std::string_view entryNameIn(const std::string &localFileName, const std::string
     return name;
 }
 
+std::shared_ptr<CacheSource> withOrigin(std::shared_ptr<CacheSource> source, SourceOrigin origin, std::string store)
+{
+    origin.store = std::move(store);
+    source->setOrigin(std::move(origin));
+    return source;
+}
+
 } // namespace quillet::urlcache

@@ -6,10 +6,12 @@
 #include "../content/stored_response.h"
 #include "cache_entry.h"
 #include "entry_address.h"
+#include "source_origin.h"
 
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quillet::urlcache {
@@ -42,6 +44,10 @@ public:
     virtual ~CacheSource() = default;
     // A short description for messages, e.g. "chromium Default cookies".
     virtual std::string description() const = 0;
+    // Where the entries come from, as discovery found the store; unknown
+    // (no application) for sources made by hand.
+    const SourceOrigin &origin() const { return m_origin; }
+    void setOrigin(SourceOrigin origin) { m_origin = std::move(origin); }
     // What makes a source the same one when the store is discovered again (its
     // folder), so that what it learnt from a walk serves later calls; empty
     // for a source that keeps nothing between calls.
@@ -75,10 +81,17 @@ public:
         (void)url;
         return StoredResponseError::NotHere;
     }
+
+private:
+    SourceOrigin m_origin;
 };
 
 // The plain file name of `localFileName` when it lies directly in `folder`; empty otherwise.
 std::string_view entryNameIn(const std::string &localFileName, const std::string &folder);
+
+// `source`, given the origin `origin` with its store kind `store` ("cache",
+// "cookies", "history"): discovery names each source it makes this way.
+std::shared_ptr<CacheSource> withOrigin(std::shared_ptr<CacheSource> source, SourceOrigin origin, std::string store);
 
 // The sources of one store.
 using SourceList = std::vector<std::shared_ptr<CacheSource>>;

@@ -9,9 +9,11 @@ namespace quillet::urlcache {
 SourceList discoverSources(const HomeContext &home)
 {
     SourceList sources;
-    chromium::appendChromiumSources(home, sources);
-    firefox::appendFirefoxSources(home, sources);
-    webkit::appendWebKitSources(home, sources);
+    // One look at the home's folders serves the three engines.
+    HomeCensus census(home);
+    chromium::appendChromiumSources(home, census, sources);
+    firefox::appendFirefoxSources(home, census, sources);
+    webkit::appendWebKitSources(home, census, sources);
     return sources;
 }
 

@@ -11,7 +11,7 @@ StoredResponseResult openStoredResponse(UrlCacheStore &store, const std::string 
             continue;
         StoredResponseResult result = source->openStoredResponse(localFileName, url);
         if (result)
-            result->origin = source->description();
+            result->origin = source->origin().isKnown() ? source->origin().summary() : source->description();
         if (result || result.failure().kind != StoredResponseError::NotHere)
             return result;
     }

@@ -21,6 +21,9 @@ constexpr std::size_t kFirstRead = 4096;
 // A header larger than this is not read (the record is still listed): real
 // headers are a few hundred bytes, and a damaged size must not cost memory.
 constexpr std::uint64_t kMaxHeaderRead = std::uint64_t { 256 } * 1024;
+// The key (partition, type and identifier) is read up to this far into the
+// file: engines cut URLs at 2 MiB, in UTF-16 at most twice that.
+constexpr std::uint64_t kMaxKeyRead = std::uint64_t { 5 } * 1024 * 1024;
 // The smallest encoding of one header: two empty strings.
 constexpr std::size_t kMinHeaderPairBytes = std::size_t { 2 } * (4 + 1);
 
@@ -256,17 +259,20 @@ RecordResult readNetworkCacheRecord(
     if (!file.read(0, scratch))
         return RecordError::Truncated;
     std::uint64_t headerOffset = 0;
-    if (RecordResult metadata = readMetadata(scratch, record, headerOffset); !metadata) {
-        // A key longer than the first read (a long URL): read on, within reason.
-        if (metadata.failure().kind == RecordError::BadVersion || scratch.size() == fileSize
-            || fileSize > kMaxHeaderRead)
-            return metadata;
-        scratch.resize(static_cast<std::size_t>(fileSize));
-        if (!file.read(0, scratch))
+    RecordResult metadata = readMetadata(scratch, record, headerOffset);
+    // A key longer than the first read (a long URL): read on, four times as
+    // much each time, up to the longest key a record can hold. A damaged
+    // length costs at most that much.
+    while (!metadata && metadata.failure().kind != RecordError::BadVersion && scratch.size() < fileSize
+        && scratch.size() < kMaxKeyRead) {
+        const std::size_t had = scratch.size();
+        scratch.resize(static_cast<std::size_t>(std::min<std::uint64_t>({ fileSize, kMaxKeyRead, had * 4 })));
+        if (!file.read(had, std::span(scratch).subspan(had)))
             return RecordError::Truncated;
-        if (metadata = readMetadata(scratch, record, headerOffset); !metadata)
-            return metadata;
+        metadata = readMetadata(scratch, record, headerOffset);
     }
+    if (!metadata)
+        return metadata;
 
     // Every size is checked against the file before it is added to anything.
     if (record.headerSize > fileSize - headerOffset)

@@ -1,5 +1,7 @@
 #include "webkit_applications.h"
 
+#include "../discovery/application_names.h"
+#include "../discovery/home_census.h"
 #include "../discovery/installation_bases.h"
 #include "../discovery/store_admission.h"
 #include "../kit/paths.h"
@@ -115,7 +117,7 @@ std::string installationPrefix(const AppBase &base)
 }
 
 // Every program under the XDG cache and data folders of one installation.
-void scanBase(const AppBase &base, Prober &prober, std::vector<WebKitApplication> &applications)
+void scanBase(const AppBase &base, HomeCensus &census, Prober &prober, std::vector<WebKitApplication> &applications)
 {
     const std::string &cacheRoot = base.paths.cacheHome;
     const std::string &dataRoot = base.paths.dataHome;
@@ -123,8 +125,8 @@ void scanBase(const AppBase &base, Prober &prober, std::vector<WebKitApplication
     for (const std::string &root : { cacheRoot, dataRoot }) {
         if (root.empty())
             continue;
-        for (std::string &program : subfolderNames(root))
-            programs.insert(std::move(program));
+        for (const std::string &program : census.subfolders(root))
+            programs.insert(program);
     }
     const std::string prefix = installationPrefix(base);
     for (const std::string &program : programs) {
@@ -132,6 +134,7 @@ void scanBase(const AppBase &base, Prober &prober, std::vector<WebKitApplication
         const std::string dataBase = dataRoot + '/' + program;
         WebKitApplication application = applicationIn(prefix + program, program, cacheRoot, dataRoot, prober);
         if (holdsAnything(application)) {
+            application.origin = base.originOf("webkit", applicationName(program), {});
             addFolders(application, cacheBase, dataBase);
             applications.push_back(std::move(application));
         }
@@ -148,6 +151,7 @@ void addSurf(const AppBase &base, Prober &prober, std::vector<WebKitApplication>
     WebKitApplication application = applicationIn(installationPrefix(base) + "surf", "cache", surf, surf, prober);
     application.cookieText = prober.admitFile(surf, "cookies.txt");
     application.folders = { surf };
+    application.origin = base.originOf("webkit", applicationName("surf"), {});
     if (holdsAnything(application))
         applications.push_back(std::move(application));
 }
@@ -156,6 +160,12 @@ void addSurf(const AppBase &base, Prober &prober, std::vector<WebKitApplication>
 
 std::vector<WebKitApplication> findWebKitApplications(const HomeContext &home)
 {
+    HomeCensus census(home);
+    return findWebKitApplications(home, census);
+}
+
+std::vector<WebKitApplication> findWebKitApplications(const HomeContext &home, HomeCensus &census)
+{
     std::vector<WebKitApplication> applications;
     StoreAdmission admission(home);
     Prober prober(admission);
@@ -163,9 +173,9 @@ std::vector<WebKitApplication> findWebKitApplications(const HomeContext &home)
     // are looked into once.
     std::set<std::pair<std::string, std::string>> scanned;
     std::set<std::string> homes;
-    for (const AppBase &base : appBases(home)) {
+    for (const AppBase &base : census.bases()) {
         if (scanned.emplace(base.paths.cacheHome, base.paths.dataHome).second)
-            scanBase(base, prober, applications);
+            scanBase(base, census, prober, applications);
         if (!base.paths.home.empty() && homes.insert(base.paths.home).second)
             addSurf(base, prober, applications);
     }

@@ -15,7 +15,9 @@
 // and every store is admitted once by its real path: a flatpak whose folders
 // lead back to the home's own gives nothing twice. Store paths are real paths.
 
+#include "../discovery/home_census.h"
 #include "../kit/home_context.h"
+#include "../source/source_origin.h"
 
 #include <string>
 #include <vector>
@@ -31,8 +33,11 @@ struct WebKitApplication {
     std::string luakitHistory; // luakit's history.db; empty when none
     // The application's own folders: a file open under one of them shows that it runs.
     std::vector<std::string> folders;
+    SourceOrigin origin; // the store kind left empty
 };
 
 std::vector<WebKitApplication> findWebKitApplications(const HomeContext &home);
+// The same with what this discovery learnt of the home's folders so far.
+std::vector<WebKitApplication> findWebKitApplications(const HomeContext &home, HomeCensus &census);
 
 } // namespace quillet::urlcache::webkit

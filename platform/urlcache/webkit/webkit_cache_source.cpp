@@ -394,6 +394,7 @@ StoredResponseResult WebKitCacheSource::openStoredResponse(const std::string &lo
         return unreadable("the record file holds another address now");
 
     StoredResponse response;
+    response.topLevelSite = record.partition;
     response.head = std::move(read->layout.head);
     response.pieces = std::move(read->layout.pieces);
     response.decodedByBrowser = true;

@@ -8,23 +8,29 @@
 
 namespace quillet::urlcache::webkit {
 
-void appendWebKitSources(const HomeContext &home, SourceList &sources)
+void appendWebKitSources(const HomeContext &home, HomeCensus &census, SourceList &sources)
 {
-    for (const WebKitApplication &app : findWebKitApplications(home)) {
+    for (const WebKitApplication &app : findWebKitApplications(home, census)) {
         const std::string name = "webkit " + app.name;
         for (const std::string &cache : app.caches)
-            sources.push_back(std::make_shared<WebKitCacheSource>(home, cache, app.folders, name + " cache"));
+            sources.push_back(withOrigin(
+                std::make_shared<WebKitCacheSource>(home, cache, app.folders, name + " cache"), app.origin, "cache"));
         if (!app.cookieDatabase.empty())
-            sources.push_back(
-                std::make_shared<WebKitCookieSource>(home, app.cookieDatabase, app.folders, name + " cookies"));
+            sources.push_back(withOrigin(
+                std::make_shared<WebKitCookieSource>(home, app.cookieDatabase, app.folders, name + " cookies"),
+                app.origin, "cookies"));
         if (!app.cookieText.empty())
-            sources.push_back(std::make_shared<CookieTextSource>(home, app.cookieText, app.folders, name + " cookies"));
+            sources.push_back(
+                withOrigin(std::make_shared<CookieTextSource>(home, app.cookieText, app.folders, name + " cookies"),
+                    app.origin, "cookies"));
         if (!app.epiphanyHistory.empty())
-            sources.push_back(std::make_shared<WebKitHistorySource>(
-                home, app.epiphanyHistory, HistoryFormat::Epiphany, app.folders, name + " history"));
+            sources.push_back(withOrigin(std::make_shared<WebKitHistorySource>(home, app.epiphanyHistory,
+                                             HistoryFormat::Epiphany, app.folders, name + " history"),
+                app.origin, "history"));
         if (!app.luakitHistory.empty())
-            sources.push_back(std::make_shared<WebKitHistorySource>(
-                home, app.luakitHistory, HistoryFormat::Luakit, app.folders, name + " history"));
+            sources.push_back(withOrigin(std::make_shared<WebKitHistorySource>(home, app.luakitHistory,
+                                             HistoryFormat::Luakit, app.folders, name + " history"),
+                app.origin, "history"));
     }
 }
 

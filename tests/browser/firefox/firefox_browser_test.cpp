@@ -7,6 +7,7 @@
 #include "cache2_writer.h"
 #include "file_times.h"
 #include "firefox_process.h"
+#include "served_content.h"
 #include "site_process.h"
 #include "sqlite_query.h"
 #include "temp_home.h"
@@ -165,6 +166,26 @@ TEST(FirefoxBrowser, BrowseListDeleteAndBrowseAgain)
     EXPECT_EQ(findListed(after, "Visited: " + origin + "/page2"), nullptr);
     EXPECT_NE(findListed(after, "Visited: " + origin + "/again"), nullptr);
     EXPECT_NE(findListed(after, origin + "/img/c.png"), nullptr);
+}
+
+// The page, image, script and gzip-coded style sheet Firefox stored come out
+// of --extract as the site served them.
+TEST(FirefoxBrowser, StoredBodiesAreExtractedAsServed)
+{
+    if (firefoxExecutable().isEmpty())
+        GTEST_SKIP() << "firefox-esr is not installed (tools/install-deps.sh installs it)";
+
+    TempTree home;
+    SiteProcess site(home.root(), 150);
+    writeUserPrefs(createFirefoxProfile(home.root(), kProfileName));
+    {
+        FirefoxProcess firefox(home.root(), kProfileName, site.origin() + "/content/page.html");
+        ASSERT_TRUE(site.waitForRequests("/done", 1, 90s)) << "Firefox did not finish browsing";
+        // cache2 writes entries lazily, on its own thread; the shutdown writes
+        // everything still open.
+        ASSERT_TRUE(firefox.stop());
+    }
+    expectServedContentExtracted(home.root(), site);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "api_walk.h"
 #include "child_process.h"
 #include "file_times.h"
+#include "served_content.h"
 #include "site_process.h"
 #include "sqlite_query.h"
 #include "temp_home.h"
@@ -200,6 +201,26 @@ TEST(WebKitBrowser, BrowseListDeleteAndBrowseAgain)
     const std::vector<ListedEntry> after = listUrlCache();
     EXPECT_NE(findListed(after, origin + "/img/c.png"), nullptr) << "WebKit stored it again";
     EXPECT_EQ(findListed(after, "Cookie:second@127.0.0.1/page2"), nullptr) << "the deleted cookie stays deleted";
+}
+
+// The page, image, script and gzip-coded style sheet WebKit stored (the body
+// already decoded, the large one in a blob of its own) come out of --extract
+// as the site served them.
+TEST(WebKitBrowser, StoredBodiesAreExtractedAsServed)
+{
+    if (!webKitAvailable())
+        GTEST_SKIP() << "WebKitGTK for Python or xvfb-run is missing (tools/install-deps.sh installs them)";
+
+    TempTree home;
+    SiteProcess site(home.root(), 120);
+    {
+        WebView view(home.root(), site.origin() + "/content/page.html");
+        ASSERT_TRUE(site.waitForRequests("/done", 1, 60s)) << "WebKit did not finish browsing";
+        // The network cache writes a little after each response; the view
+        // quits in order so that it writes what it still holds.
+        ASSERT_TRUE(view.stop());
+    }
+    expectServedContentExtracted(home.root(), site);
 }
 
 // GNOME Web itself, with a fresh profile in a temporary HOME: its history

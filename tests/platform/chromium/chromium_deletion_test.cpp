@@ -16,6 +16,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,6 +106,86 @@ TEST_F(ChromiumDeletionTest, CacheEntryLosesAllItsFilesAndNothingElse)
 
     EXPECT_FALSE(deleteEntry(kSite + "/big.bin"));
     EXPECT_EQ(plat::GetLastError(), plat::ERROR_FILE_NOT_FOUND);
+}
+
+// Makes a file immutable while alive (root on a file system that knows the
+// flag, such as ext4); `set()` tells whether it could.
+class ImmutableFile {
+public:
+    explicit ImmutableFile(const std::string &path)
+        : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+    {
+        m_set = m_fd >= 0 && change(true);
+    }
+    ~ImmutableFile()
+    {
+        if (m_set)
+            change(false);
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ImmutableFile(const ImmutableFile &) = delete;
+    ImmutableFile &operator=(const ImmutableFile &) = delete;
+    bool set() const { return m_set; }
+
+private:
+    bool change(bool on)
+    {
+        int flags = 0;
+        if (::ioctl(m_fd, FS_IOC_GETFLAGS, &flags) != 0)
+            return false;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        return ::ioctl(m_fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    int m_fd;
+    bool m_set = false;
+};
+
+// A file of an entry that cannot be removed: the files before it in the
+// order of removal go, the entry file stays with its content, the entry
+// stays listed, and the answer says what happened. Once the file can go, the
+// same row deletes the rest.
+TEST_F(ChromiumDeletionTest, EntryWithAFileThatCannotGoStaysListed)
+{
+    using quillet::urlcache::DeleteOutcome;
+    const struct {
+        char stuck;
+        bool withStream2;
+        DeleteOutcome outcome;
+    } cases[] = {
+        { 's', false, DeleteOutcome::Failed }, // nothing went
+        { 's', true, DeleteOutcome::PartlyDeleted }, // stream 2 went before
+        { '0', true, DeleteOutcome::PartlyDeleted }, // everything but the entry file went
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(1, c.stuck) + (c.withStream2 ? " with stream 2" : ""));
+        const std::string url = kSite + "/big.bin";
+        if (!exists(cacheFile("/big.bin", '0'))) {
+            CachedResponse response { keyFor(url), "body", { "HTTP/1.1 200 OK" }, kFixtureTime1601, {} };
+            response.sparse = { { 0, "range" } };
+            profile->addCacheEntry(response);
+        }
+        if (c.withStream2)
+            writer::writeFile(cacheFile("/big.bin", '1'), "stream 2");
+        const std::vector<ListedEntry> before = listUrlCache();
+        const ListedEntry *listed = findListed(before, url);
+        ASSERT_NE(listed, nullptr);
+        const std::string localFile = listed->localFileName;
+        {
+            const ImmutableFile stuck(cacheFile("/big.bin", c.stuck));
+            if (!stuck.set())
+                GTEST_SKIP() << "making a file immutable needs root and a file system that knows the flag";
+            EXPECT_EQ(plat::DeleteListedUrlCacheEntry(url.c_str(), localFile.c_str()), c.outcome);
+            EXPECT_FALSE(exists(cacheFile("/big.bin", '1')));
+            EXPECT_TRUE(exists(cacheFile("/big.bin", '0')));
+            EXPECT_EQ(exists(cacheFile("/big.bin", 's')), c.stuck == 's');
+            EXPECT_NE(findListed(listUrlCache(), url), nullptr) << "the entry stays listed";
+        }
+        EXPECT_EQ(plat::DeleteListedUrlCacheEntry(url.c_str(), localFile.c_str()), DeleteOutcome::Deleted);
+        for (const char suffix : { '0', '1', 's' })
+            EXPECT_FALSE(exists(cacheFile("/big.bin", suffix))) << suffix;
+        EXPECT_EQ(findListed(listUrlCache(), url), nullptr);
+    }
 }
 
 std::int64_t mtimeMicros1601(const std::string &path)

@@ -305,6 +305,7 @@ struct KeyCase {
     const char *name;
     const char *key;
     const char *url;
+    const char *topFrameSite = ""; // empty: the key serves every site
 };
 
 class CacheKeyTest : public testing::TestWithParam<KeyCase> { };
@@ -314,17 +315,22 @@ TEST_P(CacheKeyTest, GivesTheUrl)
     EXPECT_EQ(urlFromCacheKey(GetParam().key), GetParam().url);
 }
 
+TEST_P(CacheKeyTest, GivesTheTopFrameSiteItIsKeptFor)
+{
+    EXPECT_EQ(quillet::urlcache::chromium::topFrameSiteFromCacheKey(GetParam().key), GetParam().topFrameSite);
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, CacheKeyTest,
     testing::Values(KeyCase { "double_keyed", "1/0/_dk_http://127.0.0.1 http://127.0.0.1 http://127.0.0.1:41079/page2",
-                        "http://127.0.0.1:41079/page2" },
+                        "http://127.0.0.1:41079/page2", "http://127.0.0.1" },
         KeyCase { "cross_site_frame", "1/0/_dk_http://127.0.0.1 http://localhost http://localhost:41079/img/framed.png",
-            "http://localhost:41079/img/framed.png" },
+            "http://localhost:41079/img/framed.png", "http://127.0.0.1" },
         KeyCase { "subframe_document", "1/0/_dk_s_http://127.0.0.1 http://localhost http://localhost:41079/frame",
-            "http://localhost:41079/frame" },
-        KeyCase {
-            "cross_site_navigation", "1/0/_dk_cn_http://a.test http://a.test http://b.test/x", "http://b.test/x" },
-        KeyCase {
-            "no_credentials_post", "0/17/_dk_http://a.test http://a.test http://a.test/form", "http://a.test/form" },
+            "http://localhost:41079/frame", "http://127.0.0.1" },
+        KeyCase { "cross_site_navigation", "1/0/_dk_cn_http://a.test http://a.test http://b.test/x", "http://b.test/x",
+            "http://a.test" },
+        KeyCase { "no_credentials_post", "0/17/_dk_http://a.test http://a.test http://a.test/form",
+            "http://a.test/form", "http://a.test" },
         KeyCase { "legacy", "0/http://x.test/", "http://x.test/" },
         KeyCase { "bare_url", "http://x.test/a?b=1/2", "http://x.test/a?b=1/2" },
         KeyCase { "isolation_without_url", "1/0/_dk_nothing", "1/0/_dk_nothing" },

@@ -59,11 +59,15 @@ TEST(OutputFolder, FilesNeverReplaceEachOtherOrFollowLinks)
         names.insert(chosen);
     }
     EXPECT_EQ(names, (std::set<std::string> { "index.html", "index (2).html", "index (3).html" }));
+    // The name of content that did not stay (cancelled, a bomb) goes to the next of that name.
+    std::string chosen;
+    folder->removeFile("index (3).html");
+    EXPECT_TRUE(folder->createFile("index.html", chosen).isValid());
+    EXPECT_EQ(chosen, "index (3).html");
 
     // A link planted under the next name is skipped, not written through.
     const std::string outside = tree.path("outside");
     ASSERT_EQ(::symlink(outside.c_str(), (dir + "/page").c_str()), 0);
-    std::string chosen;
     EXPECT_TRUE(folder->createFile("page", chosen).isValid());
     EXPECT_EQ(chosen, "page (2)");
     struct stat st { };

@@ -13,6 +13,7 @@
 #include "urlcache/chromium/chromium_profiles.h"
 #include "urlcache/discovery/installation_bases.h"
 #include "urlcache/firefox/firefox_profiles.h"
+#include "urlcache/store/source_discovery.h"
 #include "urlcache/webkit/webkit_applications.h"
 
 #include <gtest/gtest.h>
@@ -113,16 +114,26 @@ void PrintTo(const LayoutCase &c, std::ostream *os)
 
 class Layouts : public ::testing::TestWithParam<LayoutCase> { };
 
-TEST_P(Layouts, GiveTheirStores)
+// Makes the case's items under a new home and gives its real path.
+std::string makeHome(const QTemporaryDir &dir, const LayoutCase &c)
 {
-    const LayoutCase &c = GetParam();
-    QTemporaryDir dir;
     const std::string home = realPathOf(dir.path().toStdString());
     for (const Item &item : c.items)
         make(home, item);
-    std::vector<std::string> expected = c.expected;
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(storesUnder(HomePaths::forHome(home)), expected);
+    return home;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> lines)
+{
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+TEST_P(Layouts, GiveTheirStores)
+{
+    QTemporaryDir dir;
+    const std::string home = makeHome(dir, GetParam());
+    EXPECT_EQ(storesUnder(HomePaths::forHome(home)), sorted(GetParam().expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Discovery, Layouts,
@@ -319,6 +330,113 @@ INSTANTIATE_TEST_SUITE_P(Discovery, Layouts,
                 "C chromium Default||.config/chromium/Default/Cookies||",
             } }),
     [](const ::testing::TestParamInfo<LayoutCase> &param) { return std::string(param.param.name); });
+
+// Every source discovery makes, one line each: its origin's parts.
+std::vector<std::string> originsUnder(const std::string &home)
+{
+    std::vector<std::string> lines;
+    for (const auto &source : discoverSources(HomeContext(HomePaths::forHome(home), ::geteuid()))) {
+        const SourceOrigin &o = source->origin();
+        lines.push_back(o.engine + '|' + std::string(installationName(o.installation)) + '|' + o.package + '|'
+            + o.application + '|' + o.profile + '|' + o.store);
+    }
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    return lines;
+}
+
+class Origins : public ::testing::TestWithParam<LayoutCase> { };
+
+// The parts come from where discovery found the store, never from a text:
+// the application by the name its users know, the installation with its package.
+TEST_P(Origins, NameTheApplicationInstallationProfileAndStore)
+{
+    QTemporaryDir dir;
+    const std::string home = makeHome(dir, GetParam());
+    EXPECT_EQ(originsUnder(home), sorted(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Discovery, Origins,
+    ::testing::Values(
+        LayoutCase { "browsers_in_every_installation",
+            {
+                { ".config/chromium/Default/Cookies", "db" },
+                { "snap/chromium/common/chromium/Default/Cookies", "db" },
+                { "snap/chromium/2345", "dir" },
+                { "snap/chromium/current", "link:2345" },
+                { ".var/app/com.brave.Browser/config/BraveSoftware/Brave-Browser/Default/Cookies", "db" },
+                { ".var/app/com.brave.Browser/cache/BraveSoftware/Brave-Browser/Default/Cache/Cache_Data", "cache" },
+                { ".config/opera/Cookies", "db" },
+                { ".var/app/org.mozilla.Thunderbird/.thunderbird/profiles.ini", ini("tb", "t.default") },
+                { ".var/app/org.mozilla.Thunderbird/.thunderbird/t.default", "dir" },
+                { ".config/mozilla/firefox/profiles.ini", "file:[Profile0]\nIsRelative=1\nPath=n.noname\n" },
+                { ".config/mozilla/firefox/n.noname", "dir" },
+            },
+            {
+                "chromium|native||Chromium|Default|cookies",
+                "chromium|snap|chromium|Chromium|Default|cookies",
+                "chromium|flatpak|com.brave.Browser|Brave|Default|cache",
+                "chromium|flatpak|com.brave.Browser|Brave|Default|cookies",
+                "chromium|native||Opera||cookies",
+                "firefox|flatpak|org.mozilla.Thunderbird|Thunderbird|tb|cache",
+                "firefox|flatpak|org.mozilla.Thunderbird|Thunderbird|tb|cookies",
+                "firefox|flatpak|org.mozilla.Thunderbird|Thunderbird|tb|history",
+                "firefox|native||Firefox|n.noname|cache",
+                "firefox|native||Firefox|n.noname|cookies",
+                "firefox|native||Firefox|n.noname|history",
+            } },
+        LayoutCase { "applications_that_embed_an_engine",
+            {
+                { ".config/Code/Cookies", "db" },
+                { ".config/Code/Partitions/work/Cookies", "db" },
+                { ".local/share/Org/App/QtWebEngine/Default/Cookies", "db" },
+                { ".local/share/qutebrowser/webengine/Cookies", "db" },
+                { ".config/falkon/profiles/default/Cookies", "db" },
+                { "snap/discord/5/.config/discord/Cookies", "db" },
+                { "snap/discord/current", "link:5" },
+                { ".config/SomeTool/Cookies", "db" },
+            },
+            {
+                "chromium|native||Visual Studio Code||cookies",
+                "chromium|native||Visual Studio Code|Partitions/work|cookies",
+                "chromium|native||App|Default|cookies",
+                "chromium|native||qutebrowser|webengine|cookies",
+                "chromium|native||Falkon|default|cookies",
+                "chromium|snap|discord|Discord||cookies",
+                "chromium|native||SomeTool||cookies",
+            } },
+        LayoutCase { "webkit_applications",
+            {
+                { ".local/share/epiphany/cookies.sqlite", "db" },
+                { ".local/share/org.gnome.Epiphany.WebApp_1a2b/cookies.sqlite", "db" },
+                { ".var/app/org.gnome.Epiphany/data/epiphany/ephy-history.db", "db" },
+                { "snap/luakit/common/.local/share/luakit/cookies.db", "db" },
+                { ".surf/cookies.txt", "file:" },
+            },
+            {
+                "webkit|native||GNOME Web||cookies",
+                "webkit|native||GNOME Web app 1a2b||cookies",
+                "webkit|flatpak|org.gnome.Epiphany|GNOME Web||history",
+                "webkit|snap|luakit|luakit||cookies",
+                "webkit|native||surf||cookies",
+            } }),
+    [](const ::testing::TestParamInfo<LayoutCase> &param) { return std::string(param.param.name); });
+
+TEST(Origins, SummaryReadsAsTheTooltipShowsIt)
+{
+    SourceOrigin origin;
+    origin.engine = "chromium";
+    origin.installation = Installation::Flatpak;
+    origin.package = "com.brave.Browser";
+    origin.application = "Brave";
+    origin.profile = "Default";
+    origin.store = "cookies";
+    EXPECT_EQ(origin.summary(), "Brave (Flatpak) \u00b7 Default \u00b7 cookies");
+    origin.installation = Installation::Native;
+    origin.profile.clear();
+    EXPECT_EQ(origin.summary(), "Brave \u00b7 cookies");
+    EXPECT_FALSE(SourceOrigin().isKnown());
+}
 
 bool deleteEntry(const std::string &url)
 {

@@ -7,6 +7,7 @@
 namespace {
 
 using quillet::urlcache::firefox::cache2KeyAddress;
+using quillet::urlcache::firefox::cache2KeyPartitionSite;
 
 struct KeyCase {
     const char *name;
@@ -46,5 +47,28 @@ INSTANTIATE_TEST_SUITE_P(Keys, CacheKey,
         KeyCase { "empty_address", "a,:", nullptr },
         KeyCase { "value_running_into_the_address", "O^x=1,,:http://x/", nullptr }),
     [](const ::testing::TestParamInfo<KeyCase> &param) { return std::string(param.param.name); });
+
+// The top-level site a key is partitioned by, from its origin attributes.
+TEST(CacheKey, GivesTheSiteOfItsPartitionKey)
+{
+    const struct {
+        const char *key;
+        const char *site; // empty: not partitioned, or not readable
+    } cases[] = {
+        { "O^partitionKey=%28http%2C127.0.0.1%29,:http://127.0.0.1:18431/app.js", "http://127.0.0.1" },
+        { "O^partitionKey=%28https%2Cexample.org%2C8443%29,a,:https://cdn.test/x", "https://example.org:8443" },
+        { "O^userContextId=2&partitionKey=%28https%2Cexample.org%29,:https://cdn.test/x", "https://example.org" },
+        { "a,O^partitionKey=%28https%2Cexample.org%2C~%29,:https://cdn.test/x", "https://example.org" },
+        { "O^partitionKey=(https,,example.org),:https://cdn.test/x", "https://example.org" },
+        { "O^userContextId=2,:https://cdn.test/x", "" },
+        { ":https://cdn.test/x", "" },
+        { "O^partitionKey=%28https%29,:https://cdn.test/x", "" },
+        { "O^partitionKey=junk,:https://cdn.test/x", "" },
+        // A partition key in the address is not one of the tags.
+        { "a,:https://cdn.test/?O^partitionKey=%28https%2Cevil.test%29", "" },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(cache2KeyPartitionSite(c.key), c.site) << c.key;
+}
 
 } // namespace

@@ -175,6 +175,32 @@ TEST(NetworkCacheRecord, ReadsUtf16TextAsUtf8)
     EXPECT_FALSE(read.record.responseHead.empty());
 }
 
+// However long its key, a record is read: past the first read, and in a
+// file larger than any header is allowed to be (a big inline body).
+TEST(NetworkCacheRecord, ReadsKeysOfAnyLengthInFilesOfAnySize)
+{
+    const struct {
+        std::size_t keyLength;
+        std::size_t bodyLength;
+    } cases[] = {
+        { 100, 100 }, { 6000, 100 }, // the key beyond the first read
+        { 6000, 300 * 1024 }, // and the file beyond the largest header
+        { 200 * 1024, 400 * 1024 }, // a URL of 200 KB in a file of 600 KB
+        { 2 * 1024 * 1024, 10 }, // the longest URL an engine keeps
+    };
+    QTemporaryDir folder;
+    const writer::NetworkCacheWriter cache(folder.path().toStdString());
+    for (const auto &c : cases) {
+        writer::CachedResponse response;
+        response.identifier = "http://127.0.0.1/" + std::string(c.keyLength, 'k');
+        response.body.assign(c.bodyLength, 'b');
+        const Read read = readRecord(cache.encode(response, true));
+        ASSERT_TRUE(read.ok) << c.keyLength << "/" << c.bodyLength << ": " << int(*read.error);
+        EXPECT_EQ(read.record.identifier, response.identifier);
+        EXPECT_EQ(read.record.bodySize, c.bodyLength);
+    }
+}
+
 TEST(NetworkCacheRecord, EveryCutShortRecordIsRefused)
 {
     for (const char *name : { "inline-page", "range-blob" }) {

@@ -1,0 +1,100 @@
+// Kept sites and caches partitioned by top-level site, in real cache files of
+// all three engines: an entry cached for a kept site stays, whatever the host
+// of its own address; the same address cached for another site does not.
+
+#include "api_walk.h"
+#include "chromium_fixture.h"
+#include "firefox_home.h"
+#include "network_cache_writer.h"
+#include "temp_home.h"
+#include "webkit_home.h"
+
+#include "keptsites/kept_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+using namespace quillet::test_support;
+using quillet::keptsites::keepsListedEntry;
+using quillet::keptsites::KeptSites;
+
+// One home with a Chromium, a Firefox and a GNOME Web cache, each holding
+// the same third-party script cached for two top-level sites, and a page of
+// the kept site cached for another one.
+struct PartitionedHome {
+    PartitionedHome()
+        : chromium(firefox.home() + "/.config", firefox.home() + "/.cache")
+        , webkit(firefox.tree().path(".cache/epiphany/WebKitCache"))
+    {
+        for (const std::string host : { "kept.example", "other.example" })
+            add(host, kScript);
+        add("other.example", kPage);
+    }
+
+    // `url` cached for the top-level site https://`host` in each engine.
+    void add(const std::string &host, const std::string &url)
+    {
+        CachedResponse chromiumEntry;
+        chromiumEntry.key = "1/0/_dk_https://" + host + " https://" + host + ' ' + url;
+        chromiumEntry.body = "body";
+        chromium.addCacheEntry(chromiumEntry);
+        quillet::firefoxwriter::Cache2EntryContent firefoxEntry;
+        firefoxEntry.key = "O^partitionKey=%28https%2C" + host + "%29,:" + url;
+        firefoxEntry.data = "body";
+        firefox.addCacheEntry(firefoxEntry);
+        quillet::webkitwriter::CachedResponse record = response(url);
+        record.partition = host;
+        webkit.write(record);
+    }
+
+    static inline const std::string kScript = "https://cdn.test/tracker.js";
+    static inline const std::string kPage = "https://kept.example/inbox";
+
+    FirefoxHome firefox;
+    ChromiumProfileFixture chromium;
+    quillet::webkitwriter::NetworkCacheWriter webkit;
+};
+
+// Which engine's cache a local file lies in.
+std::string engineOf(const std::string &localFile)
+{
+    if (localFile.find("/chromium/") != std::string::npos)
+        return "chromium";
+    return localFile.find("/mozilla/") != std::string::npos ? "firefox" : "webkit";
+}
+
+} // namespace
+
+TEST(KeptEntry, AnEntryCachedForAKeptSiteStaysInEveryEngine)
+{
+    PartitionedHome home;
+    const ScopedHome scoped(home.firefox.home());
+    const KeptSites kept = KeptSites::fromText(u"kept.example");
+    // Per engine: how many rows of each address the list keeps, of how many.
+    std::map<std::string, std::pair<int, int>> script, page;
+    for (const ListedEntry &entry : listUrlCache()) {
+        auto &tally = entry.url == PartitionedHome::kScript ? script : page;
+        auto &[keptRows, rows] = tally[engineOf(entry.localFileName)];
+        ++rows;
+        if (keepsListedEntry(kept, std::string_view(entry.url), entry.localFileName))
+            ++keptRows;
+        // The windows ask with the texts of the row.
+        EXPECT_EQ(keepsListedEntry(kept, QAnyStringView(QString::fromStdString(entry.url)),
+                      QString::fromStdString(entry.localFileName)),
+            keepsListedEntry(kept, std::string_view(entry.url), entry.localFileName));
+    }
+    for (const char *engine : { "chromium", "firefox", "webkit" }) {
+        SCOPED_TRACE(engine);
+        // The script cached for kept.example stays, the one cached for other.example goes.
+        EXPECT_EQ(script[engine], std::make_pair(1, 2));
+        // A page of the kept site stays, whichever site it was cached for.
+        EXPECT_EQ(page[engine], std::make_pair(1, 1));
+    }
+
+    // With no list nothing is kept, and no entry is read to find that out.
+    for (const ListedEntry &entry : listUrlCache())
+        EXPECT_FALSE(keepsListedEntry(KeptSites(), std::string_view(entry.url), entry.localFileName));
+}
