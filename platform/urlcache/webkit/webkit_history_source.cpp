@@ -140,6 +140,11 @@ WebKitHistorySource::WebKitHistorySource(const HomeContext &home, std::string da
 std::unique_ptr<EntryCursor> WebKitHistorySource::openCursor()
 {
     endDeletionSeries();
+    {
+        const std::lock_guard guard(m_lock);
+        m_index.reset(); // it served the series that the walk ends
+        m_indexGeneration = 0;
+    }
     std::unique_ptr<SqliteSnapshot> snapshot
         = SqliteSnapshot::take(home(), databasePath(), tableOf(m_format)).valueOr(nullptr);
     return SqliteRowCursor::open(std::move(snapshot), listSql(m_format),
