@@ -4,6 +4,7 @@
 #include "../discovery/home_census.h"
 #include "../discovery/installation_bases.h"
 #include "../discovery/store_admission.h"
+#include "../kit/folder_probe.h"
 #include "../kit/paths.h"
 #include "../kit/safe_open.h"
 #include "ini_file.h"
@@ -121,13 +122,17 @@ std::vector<ProfileRoot> profileRootsOf(const HomePaths &paths, HomeCensus &cens
     inHome(".mozilla/firefox");
     inHome(".mozilla/seamonkey");
     inHome(".moonchild productions/pale moon");
+    // Every folder is asked for a profiles.ini: relative to its parent,
+    // opened once, rather than along its whole path each time.
+    const FolderProbe homeFolder(paths.home);
     for (const std::string &name : inHomeFolder) {
-        if (name.size() > 1 && name.front() == '.' && isRegularFilePath(paths.home + '/' + name + "/profiles.ini"))
+        if (name.size() > 1 && name.front() == '.' && homeFolder.isRegularFile(name + "/profiles.ini"))
             inHome(name);
     }
     inConfig("librewolf/librewolf");
+    const FolderProbe configFolder(paths.configHome);
     for (const std::string &name : inConfigFolder) {
-        if (isRegularFilePath(paths.configHome + '/' + name + "/profiles.ini"))
+        if (configFolder.isRegularFile(name + "/profiles.ini"))
             inConfig(name);
     }
     return roots;

@@ -1,7 +1,14 @@
 #pragma once
 // The names in one folder, read once, in the folder's own order (reading
 // files in that order is the quickest). Every folder listing of the browser
-// sources goes through here, so the directory stream is always closed.
+// sources goes through here, so the folder is always closed.
+//
+// The entries are read with getdents64 straight into a buffer of the
+// listing's own: a directory stream (opendir, fdopendir) would ask the file
+// system for the folder's status and flags first, two more system calls for
+// each of the hundreds of folders that one discovery lists.
+
+#include "unique_fd.h"
 
 #include <dirent.h>
 
@@ -21,19 +28,20 @@ public:
     // Lists the folder at `path`, following links as opening it by name does.
     explicit FolderListing(const std::string &path);
 
-    bool isOpen() const { return m_dir != nullptr; }
+    bool isOpen() const { return m_fd.isValid(); }
     // The next entry, or null at the end (or when the folder could not be read).
     const dirent *next();
     // The listing's own descriptor, for *at() calls relative to the folder.
     int descriptor() const;
 
 private:
-    struct Closer {
-        void operator()(DIR *dir) const { ::closedir(dir); }
-    };
-    void adopt(int fd);
+    // Reads the next batch of entries; false at the end or on an error.
+    bool fill();
 
-    std::unique_ptr<DIR, Closer> m_dir;
+    UniqueFd m_fd;
+    std::unique_ptr<char[]> m_buffer;
+    std::size_t m_filled = 0; // bytes of entries in the buffer
+    std::size_t m_position = 0; // where the next entry starts
 };
 
 // Whether `item`, listed in the open folder `folderFd`, is a sub-folder (a

@@ -149,10 +149,42 @@ public:
         return true;
     }
 
+    // The encoded bytes of a string that is not null, without decoding them.
+    bool rawString(std::span<const std::uint8_t> &text, bool &is8Bit)
+    {
+        std::uint32_t length = 0;
+        if (!number(length) || length == kNullStringLength || !boolean(is8Bit))
+            return false;
+        const std::uint64_t bytes = is8Bit ? std::uint64_t(length) : 2 * std::uint64_t(length);
+        if (remaining() < bytes)
+            return false;
+        text = m_bytes.subspan(m_position, static_cast<std::size_t>(bytes));
+        m_position += static_cast<std::size_t>(bytes);
+        return true;
+    }
+
 private:
     std::span<const std::uint8_t> m_bytes;
     std::size_t m_position = 0;
 };
+
+// Whether a header's name is one that the times of a response come from.
+bool namesATime(std::span<const std::uint8_t> name, bool is8Bit)
+{
+    if (!is8Bit) {
+        // Names are ASCII; one stored in UTF-16 is rare enough to decode.
+        std::string decoded;
+        appendUtf16(decoded, name);
+        return namesATime(std::span(reinterpret_cast<const std::uint8_t *>(decoded.data()), decoded.size()), true);
+    }
+    const std::string_view text(reinterpret_cast<const char *>(name.data()), name.size());
+    const auto is = [&](std::string_view wanted) {
+        return text.size() == wanted.size() && std::equal(text.begin(), text.end(), wanted.begin(), [](char a, char b) {
+            return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b;
+        });
+    };
+    return is("date") || is("expires") || is("last-modified") || is("cache-control");
+}
 
 // A header line must stay one line whatever a damaged record holds.
 void appendHeaderText(std::string &out, std::size_t from)
@@ -163,8 +195,9 @@ void appendHeaderText(std::string &out, std::size_t from)
     }
 }
 
-// Reads the response up to its status code into record.responseHead.
-bool readResponseHead(std::span<const std::uint8_t> header, std::string &head)
+// Reads the response up to its status code into record.responseHead: with
+// `lines` Times, only the header lines its times come from.
+bool readResponseHead(std::span<const std::uint8_t> header, HeadLines lines, std::string &head)
 {
     PersistentReader in(header);
     std::uint8_t isNull = 1;
@@ -192,8 +225,24 @@ bool readResponseHead(std::span<const std::uint8_t> header, std::string &head)
         return false;
     for (std::uint64_t i = 0; i < count; ++i) {
         const std::size_t lineStart = head.size();
-        if (!in.string(&head))
+        if (lines == HeadLines::Times) {
+            // A listing reads every record: the other lines are passed over undecoded.
+            std::span<const std::uint8_t> name;
+            bool is8Bit = false;
+            if (!in.rawString(name, is8Bit))
+                return false;
+            if (!namesATime(name, is8Bit)) {
+                if (!in.string(nullptr))
+                    return false;
+                continue;
+            }
+            if (is8Bit)
+                appendLatin1(head, name);
+            else
+                appendUtf16(head, name);
+        } else if (!in.string(&head)) {
             return false;
+        }
         head.append(": ");
         if (!in.string(&head))
             return false;
@@ -251,7 +300,7 @@ RecordResult readMetadata(std::span<const std::uint8_t> bytes, NetworkCacheRecor
 } // namespace
 
 RecordResult readNetworkCacheRecord(
-    const ByteSource &file, NetworkCacheRecord &record, std::vector<std::uint8_t> &scratch)
+    const ByteSource &file, NetworkCacheRecord &record, std::vector<std::uint8_t> &scratch, HeadLines lines)
 {
     record.responseHead.clear();
     const std::uint64_t fileSize = file.size();
@@ -291,7 +340,7 @@ RecordResult readNetworkCacheRecord(
     }
     const auto header = std::span<const std::uint8_t>(scratch).subspan(
         static_cast<std::size_t>(headerOffset), static_cast<std::size_t>(record.headerSize));
-    if (!readResponseHead(header, record.responseHead))
+    if (!readResponseHead(header, lines, record.responseHead))
         record.responseHead.clear();
     return {};
 }

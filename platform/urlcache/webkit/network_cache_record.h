@@ -71,11 +71,16 @@ enum class RecordError {
 // Whether a record was read, and if not, why.
 using RecordResult = Result<void, RecordError>;
 
+// Which header lines responseHead takes: all of them, or only those the
+// response's times come from (Date, Expires, Last-Modified, Cache-Control),
+// all that a listing asks of it.
+enum class HeadLines { All, Times };
+
 // Reads the record in `file`. `scratch` keeps its buffer from one record to
 // the next. Strings come out as UTF-8. Fails when the record's metadata is
 // not valid; a header that cannot be read only leaves `responseHead` empty.
-RecordResult readNetworkCacheRecord(
-    const ByteSource &file, NetworkCacheRecord &record, std::vector<std::uint8_t> &scratch);
+RecordResult readNetworkCacheRecord(const ByteSource &file, NetworkCacheRecord &record,
+    std::vector<std::uint8_t> &scratch, HeadLines lines = HeadLines::All);
 
 // The 40 upper-case hex digits WebKit names files by.
 std::string hexName(const Sha1Digest &digest);

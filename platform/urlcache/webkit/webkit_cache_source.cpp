@@ -130,7 +130,7 @@ bool readRecord(const ResourceFolder &folder, const RecordFile &recordFile, std:
     const FileByteSource file(folder.folder.descriptor(), recordFile.name.data(), buffer);
     if (!file.isOpen())
         return false;
-    if (!readNetworkCacheRecord(file, record, scratch))
+    if (!readNetworkCacheRecord(file, record, scratch, HeadLines::Times))
         return false;
     // WebKit finds a record only under the hashes of its key, in the folder of
     // its own version: a file anywhere else is one it never serves.

@@ -3,6 +3,7 @@
 
 #include "files.h"
 #include "network_cache_writer.h"
+#include "urlcache/kit/http_response_head.h"
 #include "urlcache/webkit/network_cache_record.h"
 
 #include <QTemporaryDir>
@@ -148,6 +149,38 @@ TEST(NetworkCacheRecord, ReadsLatin1TextAsUtf8)
     ASSERT_TRUE(read.ok);
     EXPECT_EQ(read.record.identifier, "http://127.0.0.1/caf\xC3\xA9");
     EXPECT_NE(read.record.responseHead.find("X-Name: d\xC3\xA9j\xC3\xA0\r\n"), std::string::npos);
+}
+
+// A listing reads only the header lines that the times come from; the times
+// are those of the whole response, whatever the names' case.
+TEST(NetworkCacheRecord, ReadForItsTimesTheRecordGivesTheTimesOfTheWholeResponse)
+{
+    QTemporaryDir folder;
+    const writer::NetworkCacheWriter cache(folder.path().toStdString());
+    writer::CachedResponse response;
+    response.identifier = "http://127.0.0.1/page";
+    response.timeStamp = 1700000000.0;
+    response.headers = { { "Content-Type", "text/html" }, { "DATE", "Tue, 14 Nov 2023 22:13:20 GMT" },
+        { "X-Long", std::string(3000, 'x') }, { "cache-control", "public, max-age=600" },
+        { "Last-Modified", "Mon, 13 Nov 2023 10:00:00 GMT" }, { "Expires", "Wed, 15 Nov 2023 00:00:00 GMT" },
+        { "Server", "loopback" } };
+    std::vector<std::uint8_t> records[] = { cache.encode(response, true), fixture("inline-page") };
+    for (const std::vector<std::uint8_t> &bytes : records) {
+        const MemoryByteSource source(bytes);
+        std::vector<std::uint8_t> scratch;
+        NetworkCacheRecord all, times;
+        ASSERT_TRUE(readNetworkCacheRecord(source, all, scratch, HeadLines::All));
+        ASSERT_TRUE(readNetworkCacheRecord(source, times, scratch, HeadLines::Times));
+        const std::int64_t stored = all.timeStampMicros();
+        const HttpResponseHead::Times whole = HttpResponseHead::timesOf(all.responseHead, stored);
+        const HttpResponseHead::Times read = HttpResponseHead::timesOf(times.responseHead, stored);
+        EXPECT_EQ(read.lastModified, whole.lastModified);
+        EXPECT_EQ(read.expiry, whole.expiry);
+        EXPECT_LT(times.responseHead.size(), all.responseHead.size());
+        EXPECT_EQ(times.responseHead.find("Content-Type"), std::string::npos);
+    }
+    const NetworkCacheRecord &generated = readRecord(records[0]).record;
+    ASSERT_TRUE(HttpResponseHead::timesOf(generated.responseHead, generated.timeStampMicros()).lastModified);
 }
 
 // WebKit writes a string with characters beyond Latin-1 as UTF-16.
