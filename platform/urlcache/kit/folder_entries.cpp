@@ -16,7 +16,8 @@ namespace {
 // getdents64 fills the buffer with records of the layout of struct dirent on
 // this platform; next() hands them out as such.
 static_assert(sizeof(dirent) == sizeof(dirent64) && offsetof(dirent, d_reclen) == offsetof(dirent64, d_reclen)
-    && offsetof(dirent, d_type) == offsetof(dirent64, d_type) && offsetof(dirent, d_name) == offsetof(dirent64, d_name));
+    && offsetof(dirent, d_type) == offsetof(dirent64, d_type)
+    && offsetof(dirent, d_name) == offsetof(dirent64, d_name));
 
 constexpr std::size_t kBufferSize = 32 * 1024;
 
