@@ -19,7 +19,7 @@ static_assert(sizeof(dirent) == sizeof(dirent64) && offsetof(dirent, d_reclen) =
     && offsetof(dirent, d_type) == offsetof(dirent64, d_type)
     && offsetof(dirent, d_name) == offsetof(dirent64, d_name));
 
-constexpr std::size_t kBufferSize = 32 * 1024;
+constexpr std::size_t kBufferSize = std::size_t { 32 } * 1024;
 
 } // namespace
 
