@@ -11,15 +11,13 @@
 namespace quillet::urlcache {
 
 StoreAdmission::StoreAdmission(HomeContext home)
-    : m_home(std::move(home))
+    : m_walk(std::move(home))
 {
 }
 
 std::string StoreAdmission::allowed(const std::string &path) const
 {
-    if (!followsLinkRule(m_home, path))
-        return {};
-    std::string real = realPathOf(path);
+    std::string real = m_walk.realPathIfFollowed(path);
     // The root of the file system is never a store, whoever owns it.
     return real == "/" ? std::string() : real;
 }

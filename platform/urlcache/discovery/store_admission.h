@@ -6,6 +6,7 @@
 // when it is anyone else's.
 
 #include "../kit/home_context.h"
+#include "../kit/link_rule.h"
 
 #include <set>
 #include <string>
@@ -17,7 +18,7 @@ class StoreAdmission {
 public:
     explicit StoreAdmission(HomeContext home);
 
-    const HomeContext &home() const { return m_home; }
+    const HomeContext &home() const { return m_walk.home(); }
 
     // The real path of `path` when the link rule lets us reach it and it was
     // not admitted before; empty otherwise.
@@ -35,7 +36,9 @@ public:
     bool wasAdmittedReal(const std::string &real) const;
 
 private:
-    HomeContext m_home;
+    // What the link rule learned of the folders on the way, kept while this
+    // discovery lasts; asking about a path changes nothing the caller sees.
+    mutable LinkRuleWalk m_walk;
     std::set<std::string> m_admitted;
 };
 

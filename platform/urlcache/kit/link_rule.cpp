@@ -9,6 +9,7 @@
 
 #include <array>
 #include <string_view>
+#include <utility>
 
 namespace quillet::urlcache {
 
@@ -55,42 +56,72 @@ bool reachable(const HomeContext &home, const std::string &path, const struct st
     return true;
 }
 
-} // namespace
-
-bool followsLinkRule(const HomeContext &home, const std::string &path)
-{
-    if (path.empty() || path.front() != '/')
-        return false;
-    const HomePaths &paths = home.paths();
-    // The deepest folder of the home context that holds the path.
+// Where `path` lies: below the deepest folder of the home context that holds
+// it (`root`, without trailing slashes; `below` starts with its '/'), or
+// outside all of them.
+struct Placement {
+    bool inside = false;
     std::string_view root;
     std::string_view below;
+};
+
+Placement placementOf(const HomeContext &home, const std::string &path)
+{
+    const HomePaths &paths = home.paths();
     const std::array<const std::string *, 4> roots
         = { &paths.home, &paths.configHome, &paths.cacheHome, &paths.dataHome };
-    bool inside = false;
+    Placement placement;
     for (const std::string *candidate : roots) {
         std::string_view rest;
         if (relativeBelow(path, *candidate, rest)
-            && (!inside || withoutTrailingSlashes(*candidate).size() >= root.size())) {
-            root = withoutTrailingSlashes(*candidate);
-            below = rest;
-            inside = true;
+            && (!placement.inside || withoutTrailingSlashes(*candidate).size() >= placement.root.size())) {
+            placement.root = withoutTrailingSlashes(*candidate);
+            placement.below = rest;
+            placement.inside = true;
         }
     }
+    return placement;
+}
+
+// A path named from outside the home (an absolute profile path) is a link of
+// its own kind: what it names must be the owner's.
+bool followsFromOutside(const HomeContext &home, const std::string &path)
+{
     struct stat st { };
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
     std::string why;
-    if (!inside) {
-        // Named from outside the home (an absolute profile path): that is a
-        // link of its own kind, and what it names must be the owner's.
-        if (::stat(path.c_str(), &st) != 0)
-            return false;
-        if (!reachable(home, path, st, why)) {
-            logSkipped(path, "outside the home, and " + why);
-            return false;
-        }
-        return true;
+    if (!reachable(home, path, st, why)) {
+        logSkipped(path, "outside the home, and " + why);
+        return false;
     }
-    std::string prefix(root == "/" ? std::string_view() : root);
+    return true;
+}
+
+// What one step of a walk is under the link rule.
+LinkStep judgeLinkStep(const HomeContext &home, const std::string &prefix)
+{
+    struct stat st { };
+    if (::lstat(prefix.c_str(), &st) != 0)
+        return { LinkStep::Missing, {} }; // missing: there is nothing to use
+    if (!S_ISLNK(st.st_mode))
+        return { LinkStep::Plain, {} };
+    if (::stat(prefix.c_str(), &st) != 0)
+        return { LinkStep::Missing, {} }; // a dangling link leads nowhere
+    std::string why;
+    if (!reachable(home, prefix, st, why))
+        return { LinkStep::Refused, "reached through a link to " + why };
+    return { LinkStep::Link, {} };
+}
+
+// Walks the folders and files of `placement.below` one by one from its root,
+// each judged by `judge(prefix)`, and collects the walked path without empty
+// and "." steps in `walked`. False at the first step that may not be used.
+template <typename Judge> bool walkBelow(const Placement &placement, Judge &&judge, std::string &walked, bool &sawLink)
+{
+    std::string_view below = placement.below;
+    walked.assign(placement.root == "/" ? std::string_view() : placement.root);
+    sawLink = false;
     while (!below.empty()) {
         below.remove_prefix(1); // the '/'
         const std::size_t slash = below.find('/');
@@ -98,19 +129,76 @@ bool followsLinkRule(const HomeContext &home, const std::string &path)
         below = slash == std::string_view::npos ? std::string_view() : below.substr(slash);
         if (part.empty() || part == ".")
             continue;
-        prefix.append(1, '/').append(part);
-        if (::lstat(prefix.c_str(), &st) != 0)
-            return false; // missing: there is nothing to use
-        if (!S_ISLNK(st.st_mode))
-            continue;
-        if (::stat(prefix.c_str(), &st) != 0)
-            return false; // a dangling link leads nowhere
-        if (!reachable(home, prefix, st, why)) {
-            logSkipped(path, "reached through a link to " + why);
+        walked.append(1, '/').append(part);
+        const LinkStep step = judge(walked);
+        if (step.kind == LinkStep::Missing || step.kind == LinkStep::Refused)
             return false;
-        }
+        sawLink = sawLink || step.kind == LinkStep::Link;
     }
     return true;
+}
+
+} // namespace
+
+bool followsLinkRule(const HomeContext &home, const std::string &path)
+{
+    if (path.empty() || path.front() != '/')
+        return false;
+    const Placement placement = placementOf(home, path);
+    if (!placement.inside)
+        return followsFromOutside(home, path);
+    std::string walked;
+    bool sawLink = false;
+    return walkBelow(
+        placement,
+        [&](const std::string &prefix) {
+            LinkStep step = judgeLinkStep(home, prefix);
+            if (step.kind == LinkStep::Refused)
+                logSkipped(path, step.refusal);
+            return step;
+        },
+        walked, sawLink);
+}
+
+LinkRuleWalk::LinkRuleWalk(HomeContext home)
+    : m_home(std::move(home))
+{
+}
+
+std::string LinkRuleWalk::realPathIfFollowed(const std::string &path)
+{
+    if (path.empty() || path.front() != '/')
+        return {};
+    const Placement placement = placementOf(m_home, path);
+    if (!placement.inside)
+        return followsFromOutside(m_home, path) ? realPathOf(path) : std::string();
+    std::string walked;
+    bool sawLink = false;
+    const bool follows = walkBelow(
+        placement,
+        [&](const std::string &prefix) {
+            auto [known, added] = m_steps.try_emplace(prefix);
+            if (added)
+                known->second = judgeLinkStep(m_home, prefix);
+            if (known->second.kind == LinkStep::Refused)
+                logSkipped(path, known->second.refusal);
+            return known->second;
+        },
+        walked, sawLink);
+    if (!follows)
+        return {};
+    if (sawLink)
+        return realPathOf(path);
+    // No link below the root: the path is the root's real path and the steps walked.
+    auto [root, added] = m_realRoots.try_emplace(std::string(placement.root));
+    if (added)
+        root->second = realPathOf(root->first);
+    if (root->second.empty())
+        return {};
+    const std::string_view rest = std::string_view(walked).substr(placement.root == "/" ? 0 : placement.root.size());
+    if (rest.empty())
+        return root->second;
+    return root->second == "/" ? std::string(rest) : root->second + std::string(rest);
 }
 
 UniqueFd openFolder(const HomeContext &home, const std::string &path)

@@ -16,12 +16,37 @@
 #include "unique_fd.h"
 
 #include <string>
+#include <unordered_map>
 
 namespace quillet::urlcache {
 
 // Whether `path` may be used under the link rule of `home`. A path that is
 // not there may not: there is nothing to use. Logs a refusal.
 bool followsLinkRule(const HomeContext &home, const std::string &path);
+
+// One folder or file on the way of a path, as the link rule sees it.
+struct LinkStep {
+    enum Kind { Plain, Link, Missing, Refused } kind = Missing;
+    std::string refusal; // why a Refused step may not be used
+};
+
+// The link rule for the many paths one discovery checks: each folder on the
+// way is looked at once however many paths pass it, and the real path of a
+// path with no link below its root is known without resolving it again.
+// Nothing is kept past the object, so a later walk sees the home as it is then.
+class LinkRuleWalk {
+public:
+    explicit LinkRuleWalk(HomeContext home);
+
+    const HomeContext &home() const { return m_home; }
+    // realPathOf(path) when followsLinkRule(home, path) holds; empty otherwise.
+    std::string realPathIfFollowed(const std::string &path);
+
+private:
+    HomeContext m_home;
+    std::unordered_map<std::string, LinkStep> m_steps; // by the path walked so far
+    std::unordered_map<std::string, std::string> m_realRoots; // folder of the home context -> its real path
+};
 
 // The folder at `path` opened (read-only, close-on-exec) when it is a folder
 // and follows the link rule; invalid otherwise.

@@ -5,6 +5,7 @@
 
 #include "urlcache/kit/home_context.h"
 #include "urlcache/kit/link_rule.h"
+#include "urlcache/kit/paths.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,8 @@ using quillet::test_support::TempTree;
 using quillet::urlcache::followsLinkRule;
 using quillet::urlcache::HomeContext;
 using quillet::urlcache::HomePaths;
+using quillet::urlcache::LinkRuleWalk;
+using quillet::urlcache::realPathOf;
 
 // A tree with a home, a link in it to a file beside the home, and the
 // caller's own home. Everything belongs to whoever runs the test.
@@ -77,8 +80,47 @@ TEST_F(LinkRuleTest, JudgesLinksByTheHomeGivenAndItsOwner)
             root + "/homeLink/linked", false },
         { "a relative path", homeAt(root + "/home", me), "home/plain", false },
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(followsLinkRule(c.home, c.path), c.allowed) << c.name;
+        // The walk of a discovery answers the same, and with the real path;
+        // the second question is answered from what the first one looked at.
+        LinkRuleWalk walk(c.home);
+        const std::string expected = c.allowed ? realPathOf(c.path) : std::string();
+        EXPECT_EQ(walk.realPathIfFollowed(c.path), expected) << c.name;
+        EXPECT_EQ(walk.realPathIfFollowed(c.path), expected) << c.name << " (asked again)";
+    }
+}
+
+// One walk asked about many paths that share their folders, in any order,
+// answers each as the rule and the resolver do alone.
+TEST_F(LinkRuleTest, AWalkSharedByManyPathsAnswersEachAsAlone)
+{
+    tree.write("disk/folder/inner", "x");
+    ASSERT_EQ(::symlink(tree.path("disk/folder").c_str(), tree.path("home/folderLink").c_str()), 0);
+    const std::string home = tree.root() + "/homeLink";
+    const std::vector<std::string> paths = {
+        home + "/plain",
+        home + "/./plain",
+        home + "//plain",
+        home + "/",
+        home,
+        home + "/linked",
+        home + "/folderLink/inner",
+        home + "/folderLink/missing",
+        home + "/missing/plain",
+        home + "/plain/under-a-file",
+        home + "/intoCaller",
+    };
+    for (const uid_t owner : { me, someoneElse }) {
+        const HomeContext context = homeAt(home, owner, tree.root() + "/caller");
+        LinkRuleWalk walk(context);
+        for (int round = 0; round < 2; ++round) {
+            for (const std::string &path : paths) {
+                const std::string expected = followsLinkRule(context, path) ? realPathOf(path) : std::string();
+                EXPECT_EQ(walk.realPathIfFollowed(path), expected) << path << " owner " << owner << " round " << round;
+            }
+        }
+    }
 }
 
 } // namespace
