@@ -3,7 +3,9 @@
 namespace plat {
 
 namespace {
-thread_local DWORD t_lastError = ERROR_SUCCESS;
+// Set by every call that fails (twice a listed entry): the initial-exec model
+// makes that a plain store instead of a call into the loader.
+[[gnu::tls_model("initial-exec")]] thread_local DWORD t_lastError = ERROR_SUCCESS;
 }
 
 DWORD GetLastError()

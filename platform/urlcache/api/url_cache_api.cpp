@@ -87,11 +87,14 @@ struct ProbedWalk {
     std::weak_ptr<UrlCacheStore> store;
     std::uint64_t deletions = 0;
 };
-thread_local ProbedWalk t_probed;
+// Every call of the API drops it: the initial-exec model makes that a plain
+// load of the thread's own block instead of a call into the loader.
+[[gnu::tls_model("initial-exec")]] thread_local ProbedWalk t_probed;
 
 void dropProbedWalk()
 {
-    t_probed = {};
+    if (t_probed.walk)
+        t_probed = {};
 }
 
 // The walk of the probe just before, when it still stands for `store` as it is now.

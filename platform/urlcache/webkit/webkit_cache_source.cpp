@@ -32,11 +32,14 @@ bool isHexName(std::string_view name)
 {
     if (name.size() != kNameLength)
         return false;
+    // Every character is looked at without an early exit: the loop then runs
+    // as a few vector compares, and it runs once for every file of a cache.
+    bool hex = true;
     for (const char c : name) {
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
-            return false;
+        const auto code = static_cast<unsigned char>(c);
+        hex &= static_cast<unsigned char>(code - '0') < 10 || static_cast<unsigned char>(code - 'A') < 6;
     }
-    return true;
+    return hex;
 }
 
 // The version of a "Version N" folder this reader knows; 0 for any other name.
