@@ -75,6 +75,46 @@ TEST(UrlCacheApi, ProbeAnswersNoHandleErrorAndSizeThenFetchFillsTheRecord)
     EXPECT_FALSE(plat::FindCloseUrlCache(handle)); // a handle closes once
 }
 
+// The extension comes from the file's own name, never from a folder on its way.
+TEST(UrlCacheApi, TheExtensionIsThatOfTheFileNameAlone)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        { "/cache/x.png", "png" },
+        { "/home/u/.cache/app/Cache/0123ABCD", "" }, // a dot in a folder only
+        { "/home/u/.cache/app.d/index", "" },
+        { "/cache/archive.tar.gz", "gz" },
+        { "/cache/.hidden", "hidden" },
+        { "/cache/trailing.", "" },
+        { "name.txt", "txt" },
+        { "", "" },
+    };
+    std::vector<uc::CacheEntry> entries;
+    for (const auto &[file, extension] : cases)
+        entries.push_back(entry("http://a.test/" + std::to_string(entries.size()), plat::NORMAL_CACHE_ENTRY, file));
+    FixtureStore store(entries);
+
+    std::vector<std::string> seen;
+    plat::DWORD size = 0;
+    plat::FindFirstUrlCacheEntryA(nullptr, nullptr, &size);
+    auto block = blockOf(size);
+    plat::HANDLE handle = plat::FindFirstUrlCacheEntryA(nullptr, record(block), &size);
+    ASSERT_NE(handle, nullptr);
+    seen.emplace_back(record(block)->lpszFileExtension);
+    for (;;) {
+        size = 0;
+        if (plat::FindNextUrlCacheEntryA(handle, nullptr, &size)
+            || plat::GetLastError() != plat::ERROR_INSUFFICIENT_BUFFER)
+            break;
+        block = blockOf(size);
+        ASSERT_TRUE(plat::FindNextUrlCacheEntryA(handle, record(block), &size));
+        seen.emplace_back(record(block)->lpszFileExtension);
+    }
+    plat::FindCloseUrlCache(handle);
+    ASSERT_EQ(seen.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(seen[i], cases[i].second) << cases[i].first;
+}
+
 TEST(UrlCacheApi, AnEmptyStoreAnswersTheFirstProbeWithAnotherError)
 {
     FixtureStore store;

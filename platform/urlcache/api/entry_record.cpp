@@ -11,11 +11,14 @@ namespace {
 // The extension of the local file's name, without its dot.
 std::string extensionOf(const std::string &path)
 {
-    const std::size_t slash = path.find_last_of('/');
-    const std::size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return {};
-    return path.substr(dot + 1);
+    // From the end back to the file name's start only: one short look per entry.
+    for (std::size_t i = path.size(); i-- > 0;) {
+        if (path[i] == '/')
+            return {};
+        if (path[i] == '.')
+            return path.substr(i + 1);
+    }
+    return {};
 }
 
 char *placeText(char *&cursor, const std::string &text)

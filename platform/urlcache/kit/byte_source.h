@@ -20,6 +20,9 @@ public:
     virtual std::uint64_t size() const = 0;
     // Copies out.size() bytes starting at `offset`; false when they are not all there.
     virtual bool read(std::uint64_t offset, std::span<std::uint8_t> out) const = 0;
+    // The first bytes, where the source holds them already: read them here
+    // without a copy. May be shorter than the source, or empty.
+    virtual std::span<const std::uint8_t> head() const { return {}; }
 };
 
 class MemoryByteSource final : public ByteSource {
@@ -30,6 +33,7 @@ public:
     }
     std::uint64_t size() const override { return m_bytes.size(); }
     bool read(std::uint64_t offset, std::span<std::uint8_t> out) const override;
+    std::span<const std::uint8_t> head() const override { return m_bytes; }
 
 private:
     std::span<const std::uint8_t> m_bytes;
@@ -56,6 +60,7 @@ public:
     bool isOpen() const { return m_fd.isValid(); }
     std::uint64_t size() const override { return m_size; }
     bool read(std::uint64_t offset, std::span<std::uint8_t> out) const override;
+    std::span<const std::uint8_t> head() const override { return m_head; }
     // Access and modification times in nanoseconds since 1970 (0 when unknown).
     std::int64_t accessTimeNs() const;
     std::int64_t modifyTimeNs() const;

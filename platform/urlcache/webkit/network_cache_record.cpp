@@ -297,6 +297,22 @@ RecordResult readMetadata(std::span<const std::uint8_t> bytes, NetworkCacheRecor
     return {};
 }
 
+// Makes `bytes` the first `length` bytes of `file`: those it holds already
+// where they suffice, else a copy in `scratch`.
+bool firstBytes(const ByteSource &file, std::size_t length, std::vector<std::uint8_t> &scratch,
+    std::span<const std::uint8_t> &bytes)
+{
+    if (const std::span<const std::uint8_t> head = file.head(); head.size() >= length) {
+        bytes = head.first(length);
+        return true;
+    }
+    scratch.resize(length);
+    if (!file.read(0, scratch))
+        return false;
+    bytes = scratch;
+    return true;
+}
+
 } // namespace
 
 RecordResult readNetworkCacheRecord(
@@ -304,21 +320,21 @@ RecordResult readNetworkCacheRecord(
 {
     record.responseHead.clear();
     const std::uint64_t fileSize = file.size();
-    scratch.resize(static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kFirstRead)));
-    if (!file.read(0, scratch))
+    std::span<const std::uint8_t> bytes;
+    if (!firstBytes(file, static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kFirstRead)), scratch, bytes))
         return RecordError::Truncated;
     std::uint64_t headerOffset = 0;
-    RecordResult metadata = readMetadata(scratch, record, headerOffset);
+    RecordResult metadata = readMetadata(bytes, record, headerOffset);
     // A key longer than the first read (a long URL): read on, four times as
     // much each time, up to the longest key a record can hold. A damaged
     // length costs at most that much.
-    while (!metadata && metadata.failure().kind != RecordError::BadVersion && scratch.size() < fileSize
-        && scratch.size() < kMaxKeyRead) {
-        const std::size_t had = scratch.size();
-        scratch.resize(static_cast<std::size_t>(std::min<std::uint64_t>({ fileSize, kMaxKeyRead, had * 4 })));
-        if (!file.read(had, std::span(scratch).subspan(had)))
+    while (!metadata && metadata.failure().kind != RecordError::BadVersion && bytes.size() < fileSize
+        && bytes.size() < kMaxKeyRead) {
+        const auto length
+            = static_cast<std::size_t>(std::min<std::uint64_t>({ fileSize, kMaxKeyRead, bytes.size() * 4 }));
+        if (!firstBytes(file, length, scratch, bytes))
             return RecordError::Truncated;
-        metadata = readMetadata(scratch, record, headerOffset);
+        metadata = readMetadata(bytes, record, headerOffset);
     }
     if (!metadata)
         return metadata;
@@ -332,14 +348,10 @@ RecordResult readNetworkCacheRecord(
 
     if (record.headerSize > kMaxHeaderRead)
         return {};
-    if (afterHeader > scratch.size()) {
-        const std::size_t had = scratch.size();
-        scratch.resize(static_cast<std::size_t>(afterHeader));
-        if (!file.read(had, std::span(scratch).subspan(had)))
-            return RecordError::Truncated;
-    }
-    const auto header = std::span<const std::uint8_t>(scratch).subspan(
-        static_cast<std::size_t>(headerOffset), static_cast<std::size_t>(record.headerSize));
+    if (afterHeader > bytes.size() && !firstBytes(file, static_cast<std::size_t>(afterHeader), scratch, bytes))
+        return RecordError::Truncated;
+    const auto header
+        = bytes.subspan(static_cast<std::size_t>(headerOffset), static_cast<std::size_t>(record.headerSize));
     if (!readResponseHead(header, lines, record.responseHead))
         record.responseHead.clear();
     return {};

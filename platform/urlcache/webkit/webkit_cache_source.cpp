@@ -23,8 +23,12 @@ constexpr std::string_view kVersionPrefix = "Version ";
 // what a page loaded, for speculative loading.
 constexpr std::string_view kResourceType = "Resource";
 constexpr std::string_view kBlobSuffix = "-blob";
-// Files read with one system call: a whole typical record.
+// Opening a stored response reads this much with one system call: a whole typical record.
 constexpr std::size_t kReadAhead = 8192;
+// A listing or a deletion needs a record's metadata and response header only,
+// which lie in the first page of nearly every record; a body inline after
+// them is not copied out of the page cache.
+constexpr std::size_t kHeadRead = 4096;
 // A record's file name: the key hash in hex.
 constexpr std::size_t kNameLength = 40;
 
@@ -200,7 +204,7 @@ public:
 private:
     RecordFiles m_records;
     std::size_t m_next = 0;
-    std::array<std::uint8_t, kReadAhead> m_buffer {};
+    std::array<std::uint8_t, kHeadRead> m_buffer {};
     std::vector<std::uint8_t> m_scratch;
     NetworkCacheRecord m_record;
 };
@@ -278,7 +282,7 @@ DeleteOutcome WebKitCacheSource::deleteEntries(std::string_view url)
         NetworkCacheRecord record;
     };
     std::vector<Match> matches;
-    std::array<std::uint8_t, kReadAhead> buffer {};
+    std::array<std::uint8_t, kHeadRead> buffer {};
     std::vector<std::uint8_t> scratch;
     NetworkCacheRecord record;
     for (const RecordFile &file : records.files()) {
@@ -353,7 +357,7 @@ DeleteOutcome WebKitCacheSource::deleteListedEntry(std::string_view url, std::st
         return DeleteOutcome::NotFound;
     RecordFile file;
     name.copy(file.name.data(), kNameLength);
-    std::array<std::uint8_t, kReadAhead> buffer {};
+    std::array<std::uint8_t, kHeadRead> buffer {};
     std::vector<std::uint8_t> scratch;
     NetworkCacheRecord record;
     if (!readRecord(folder, file, buffer, record, scratch, nullptr) || record.identifier != *key)
