@@ -3,6 +3,7 @@
 
 #include "files.h"
 #include "network_cache_writer.h"
+#include "urlcache/kit/byte_source.h"
 #include "urlcache/kit/http_response_head.h"
 #include "urlcache/webkit/network_cache_record.h"
 
@@ -10,8 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <optional>
 
@@ -223,14 +228,29 @@ TEST(NetworkCacheRecord, ReadsKeysOfAnyLengthInFilesOfAnySize)
     };
     QTemporaryDir folder;
     const writer::NetworkCacheWriter cache(folder.path().toStdString());
+    const std::string file = folder.filePath("record").toStdString();
     for (const auto &c : cases) {
         writer::CachedResponse response;
         response.identifier = "http://127.0.0.1/" + std::string(c.keyLength, 'k');
         response.body.assign(c.bodyLength, 'b');
-        const Read read = readRecord(cache.encode(response, true));
+        const std::vector<std::uint8_t> bytes = cache.encode(response, true);
+        const Read read = readRecord(bytes);
         ASSERT_TRUE(read.ok) << c.keyLength << "/" << c.bodyLength << ": " << int(*read.error);
         EXPECT_EQ(read.record.identifier, response.identifier);
         EXPECT_EQ(read.record.bodySize, c.bodyLength);
+
+        // From a file of which a listing holds the first page only: the rest is read on.
+        std::ofstream(file, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        std::array<std::uint8_t, 4096> firstPage {};
+        const FileByteSource source(AT_FDCWD, file.c_str(), firstPage);
+        ASSERT_TRUE(source.isOpen());
+        std::vector<std::uint8_t> scratch;
+        NetworkCacheRecord fromFile;
+        ASSERT_TRUE(readNetworkCacheRecord(source, fromFile, scratch, HeadLines::Times)) << c.keyLength;
+        EXPECT_EQ(fromFile.identifier, response.identifier);
+        EXPECT_EQ(fromFile.bodySize, c.bodyLength);
+        EXPECT_EQ(fromFile.responseHead, read.record.responseHead.substr(0, fromFile.responseHead.size()));
     }
 }
 
