@@ -46,9 +46,10 @@ void cookies(const std::string &path)
     folder(path.substr(0, path.rfind('/')));
     writer::CookiesWriter db(path);
     writer::CookieRow row;
-    row.host = "127.0.0.1";
-    row.name = "c";
-    row.value = "v";
+    // Whole strings, not literals: GCC 12 warns wrongly (-Wrestrict) about assigning these literals once inlined.
+    row.host = std::string("127.0.0.1");
+    row.name = std::string(1, 'c');
+    row.value = std::string(1, 'v');
     db.add(row);
 }
 
