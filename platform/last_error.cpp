@@ -6,7 +6,7 @@ namespace {
 // Set by every call that fails (twice a listed entry): the initial-exec model
 // makes that a plain store instead of a call into the loader.
 [[gnu::tls_model("initial-exec")]] thread_local DWORD t_lastError = ERROR_SUCCESS;
-}
+} // namespace
 
 DWORD GetLastError()
 {
