@@ -1,6 +1,7 @@
 // The URL cache API over a store of sources: the probe-then-fetch pattern,
 // the end of a walk, handles, and deletion across sources.
 
+#include "api_walk.h"
 #include "fixture_store.h"
 
 #include <last_error.h>
@@ -16,6 +17,8 @@
 
 using quillet::test_support::entry;
 using quillet::test_support::FixtureStore;
+using quillet::test_support::ListedEntry;
+using quillet::test_support::listUrlCache;
 namespace uc = quillet::urlcache;
 
 namespace {
@@ -93,26 +96,10 @@ TEST(UrlCacheApi, TheExtensionIsThatOfTheFileNameAlone)
         entries.push_back(entry("http://a.test/" + std::to_string(entries.size()), plat::NORMAL_CACHE_ENTRY, file));
     FixtureStore store(entries);
 
-    std::vector<std::string> seen;
-    plat::DWORD size = 0;
-    plat::FindFirstUrlCacheEntryA(nullptr, nullptr, &size);
-    auto block = blockOf(size);
-    plat::HANDLE handle = plat::FindFirstUrlCacheEntryA(nullptr, record(block), &size);
-    ASSERT_NE(handle, nullptr);
-    seen.emplace_back(record(block)->lpszFileExtension);
-    for (;;) {
-        size = 0;
-        if (plat::FindNextUrlCacheEntryA(handle, nullptr, &size)
-            || plat::GetLastError() != plat::ERROR_INSUFFICIENT_BUFFER)
-            break;
-        block = blockOf(size);
-        ASSERT_TRUE(plat::FindNextUrlCacheEntryA(handle, record(block), &size));
-        seen.emplace_back(record(block)->lpszFileExtension);
-    }
-    plat::FindCloseUrlCache(handle);
-    ASSERT_EQ(seen.size(), cases.size());
+    const std::vector<ListedEntry> listed = listUrlCache();
+    ASSERT_EQ(listed.size(), cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i)
-        EXPECT_EQ(seen[i], cases[i].second) << cases[i].first;
+        EXPECT_EQ(listed[i].fileExtension, cases[i].second) << cases[i].first;
 }
 
 TEST(UrlCacheApi, AnEmptyStoreAnswersTheFirstProbeWithAnotherError)

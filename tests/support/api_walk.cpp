@@ -16,6 +16,7 @@ ListedEntry fromRecord(const plat::INTERNET_CACHE_ENTRY_INFOA &record)
     ListedEntry entry;
     entry.url = record.lpszSourceUrlName != nullptr ? record.lpszSourceUrlName : "";
     entry.localFileName = record.lpszLocalFileName != nullptr ? record.lpszLocalFileName : "";
+    entry.fileExtension = record.lpszFileExtension != nullptr ? record.lpszFileExtension : "";
     entry.type = record.CacheEntryType;
     entry.size = (std::uint64_t(record.dwSizeHigh) << 32) | record.dwSizeLow;
     entry.expires = value(record.ExpireTime);

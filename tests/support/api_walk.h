@@ -14,6 +14,7 @@ namespace quillet::test_support {
 struct ListedEntry {
     std::string url;
     std::string localFileName;
+    std::string fileExtension;
     std::uint32_t type = 0;
     std::uint64_t size = 0;
     std::uint64_t expires = 0;
