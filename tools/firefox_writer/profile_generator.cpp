@@ -94,10 +94,11 @@ void writeCookies(const std::string &profileDir, std::size_t count, Sequence &ra
     const std::int64_t baseMicros = std::int64_t(kBaseTime) * 1000000;
     for (std::size_t i = 0; i < count; ++i) {
         CookieRow c;
-        c.name = "c" + std::to_string(i);
+        // Built with append, not operator+ on literals: GCC 12 warns wrongly (-Wrestrict) about those once inlined.
+        c.name = std::string("c").append(std::to_string(i));
         c.value = std::string(8 + random.below(40), 'v');
-        c.host = (i % 3 == 0 ? "." : "") + site(i).substr(8);
-        c.path = "/";
+        c.host = std::string(i % 3 == 0 ? "." : "").append(site(i).substr(8));
+        c.path = std::string(1, '/');
         c.creationTime = baseMicros - std::int64_t(random.below(86400u * 60)) * 1000000;
         c.lastAccessed = c.creationTime + 1000000;
         c.updateTime = c.lastAccessed;
