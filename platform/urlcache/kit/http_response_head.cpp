@@ -319,6 +319,12 @@ HttpResponseHead::HttpResponseHead(std::string_view raw)
         });
 }
 
+bool HttpResponseHead::namesATime(std::string_view name)
+{
+    return equalsIgnoringCase(name, "Date") || equalsIgnoringCase(name, "Expires")
+        || equalsIgnoringCase(name, "Last-Modified") || equalsIgnoringCase(name, "Cache-Control");
+}
+
 HttpResponseHead::Times HttpResponseHead::timesOf(std::string_view raw, std::int64_t responseTime)
 {
     std::optional<std::string_view> date, expires, lastModified;

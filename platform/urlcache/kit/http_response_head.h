@@ -47,6 +47,10 @@ public:
         std::optional<std::int64_t> expiry; // microseconds since 1970
     };
     static Times timesOf(std::string_view raw, std::int64_t responseTime);
+    // Whether timesOf reads a header of this name (Date, Expires,
+    // Last-Modified, Cache-Control, in any case): a reader that keeps only
+    // what a listing needs can leave every other line out.
+    static bool namesATime(std::string_view name);
 
 private:
     // Places in m_text; offsets rather than views, so copies stay valid.

@@ -1,5 +1,7 @@
 #include "network_cache_record.h"
 
+#include "../kit/http_response_head.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -175,15 +177,9 @@ bool namesATime(std::span<const std::uint8_t> name, bool is8Bit)
         // Names are ASCII; one stored in UTF-16 is rare enough to decode.
         std::string decoded;
         appendUtf16(decoded, name);
-        return namesATime(std::span(reinterpret_cast<const std::uint8_t *>(decoded.data()), decoded.size()), true);
+        return HttpResponseHead::namesATime(decoded);
     }
-    const std::string_view text(reinterpret_cast<const char *>(name.data()), name.size());
-    const auto is = [&](std::string_view wanted) {
-        return text.size() == wanted.size() && std::equal(text.begin(), text.end(), wanted.begin(), [](char a, char b) {
-            return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b;
-        });
-    };
-    return is("date") || is("expires") || is("last-modified") || is("cache-control");
+    return HttpResponseHead::namesATime(std::string_view(reinterpret_cast<const char *>(name.data()), name.size()));
 }
 
 // A header line must stay one line whatever a damaged record holds.
