@@ -17,6 +17,7 @@
 // Usage: delete_found_bench [folder to generate in (kept afterwards)]
 
 #include "bench_clock.h"
+#include "report_list_view.h"
 
 #include "cache_list_model.h"
 #include "chromium_writer/profile_generator.h"
@@ -36,7 +37,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTreeView>
 
 #include <unistd.h>
 

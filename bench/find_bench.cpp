@@ -15,6 +15,7 @@
 #include "cache_list_model.h"
 #include "frmFind.h"
 #include "frmMain.h"
+#include "report_list_view.h"
 #include "wildcard/row_matcher.h"
 
 #include <QApplication>
@@ -22,7 +23,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QTreeView>
 
 #include <algorithm>
 #include <atomic>

@@ -10,6 +10,7 @@
 #include "basCache.h"
 #include "cache_list_model.h"
 #include "frmMain.h"
+#include "report_list_view.h"
 
 #include <quillet/com/event_sink.h>
 #include <quillet/com/memory_property_bag.h>
@@ -20,7 +21,6 @@
 
 #include <QApplication>
 #include <QHeaderView>
-#include <QTreeView>
 
 #include <malloc.h>
 #include <time.h>

@@ -10,6 +10,7 @@
 #include "frmCacheTypes.h"
 #include "frmFind.h"
 #include "frmMain.h"
+#include "report_list_view.h"
 
 #include <registry/registry.h>
 
@@ -26,7 +27,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
-#include <QTreeView>
 
 #include <cstdio>
 

@@ -3,13 +3,13 @@
 #include "cache_list_model.h"
 #include "sort_arrow_header.h"
 
-#include <QTreeView>
+#include "report_list_view.h"
 
 #include <cstdlib>
 
 namespace quillet::viewer {
 
-void ShowSortArrow(QTreeView *lvwList, std::int32_t lngColumn, std::int32_t lngImage, bool blnShow)
+void ShowSortArrow(ReportList *lvwList, std::int32_t lngColumn, std::int32_t lngImage, bool blnShow)
 {
     if (lvwList == nullptr)
         return;
@@ -17,7 +17,7 @@ void ShowSortArrow(QTreeView *lvwList, std::int32_t lngColumn, std::int32_t lngI
         header->setSectionImage(lngColumn, blnShow, blnShow ? lngImage : 0);
 }
 
-void ColumnClick(QTreeView *lvwList, ColumnSortState &state, int ColumnHeader)
+void ColumnClick(ReportList *lvwList, ColumnSortState &state, int ColumnHeader)
 {
     auto *list = lvwList != nullptr ? qobject_cast<CacheListModel *>(lvwList->model()) : nullptr;
     if (list == nullptr)

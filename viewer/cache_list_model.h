@@ -62,7 +62,7 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     // What the base class answers, without its calls back into rowCount and
-    // columnCount: a view lays out a million rows through these two.
+    // columnCount: views, selections and searches over a million rows ask these often.
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;

@@ -9,6 +9,7 @@
 #include <urlcache/source/entry_address.h>
 #include <urlcache/store/stored_content.h>
 
+#include "report_list_view.h"
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -21,7 +22,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressDialog>
-#include <QTreeView>
 #include <QUrl>
 
 #include <fcntl.h>
@@ -91,7 +91,7 @@ QString outcomeText(const urlcache::ContentReport &report)
 
 } // namespace
 
-EntryContentCommands::EntryContentCommands(QWidget *window, QTreeView *list, CacheListModel *model)
+EntryContentCommands::EntryContentCommands(QWidget *window, ReportList *list, CacheListModel *model)
     : QObject(window)
     , m_window(window)
     , m_list(list)

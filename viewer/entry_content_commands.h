@@ -14,19 +14,19 @@
 
 class QAction;
 class QMenu;
-class QTreeView;
 class QWidget;
 
 namespace quillet::viewer {
 
 class CacheListModel;
+class ReportList;
 
 class EntryContentCommands final : public QObject {
     Q_OBJECT
 
 public:
     // `window` parents the dialogs; `list` shows `model` (rows in display order).
-    EntryContentCommands(QWidget *window, QTreeView *list, CacheListModel *model);
+    EntryContentCommands(QWidget *window, ReportList *list, CacheListModel *model);
 
     // Adds the commands to `menu` after a separator.
     void addTo(QMenu *menu) const;
@@ -52,7 +52,7 @@ private:
     void saveToFolder();
 
     QWidget *m_window;
-    QTreeView *m_list;
+    ReportList *m_list;
     CacheListModel *m_model;
     QMenu *m_contextMenu;
     std::vector<QAction *> m_actions;

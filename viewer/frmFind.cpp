@@ -21,6 +21,7 @@
 #include <wildcard/find_pattern.h>
 #include <wildcard/row_matcher.h>
 
+#include "report_list_view.h"
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
@@ -33,7 +34,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTreeView>
 #include <QUtf8StringView>
 #include <QVBoxLayout>
 
@@ -234,7 +234,7 @@ void frmFind::createList()
     m_lvwResults->setGeometry(twipsToPixels(*this, 0, kListTop, kClientWidth, 3055));
 }
 
-void frmFind::setCacheLVW(QTreeView *CacheLVW)
+void frmFind::setCacheLVW(ReportList *CacheLVW)
 {
     m_CacheLVW = CacheLVW;
 }

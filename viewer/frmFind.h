@@ -29,7 +29,6 @@ class QLabel;
 class QLineEdit;
 class QMenuBar;
 class QPushButton;
-class QTreeView;
 
 namespace plat {
 class RowMatcher;
@@ -39,6 +38,7 @@ namespace quillet::viewer {
 
 class CacheListModel;
 class ImageList;
+class ReportList;
 class SimpleStatusBar;
 
 class frmFind final : public QDialog {
@@ -51,7 +51,7 @@ public:
 
     // The list to search, the main window's lvwCache. Only its rows, in
     // display order, and of each row its seven texts are read.
-    void setCacheLVW(QTreeView *CacheLVW);
+    void setCacheLVW(ReportList *CacheLVW);
     // True once the delete command has met a selected row; never cleared.
     bool Dirty() const { return m_Dirty; }
     // What the control answered for the rows the delete command asked for,
@@ -75,7 +75,7 @@ public:
     QCheckBox *chkCaseSensitive() const { return m_chkCaseSensitive; }
     QPushButton *cmdFind() const { return m_cmdFind; }
     QPushButton *cmdStop() const { return m_cmdStop; }
-    QTreeView *lvwResults() const { return m_lvwResults; }
+    ReportList *lvwResults() const { return m_lvwResults; }
     CacheListModel *results() const { return m_results; }
     SimpleStatusBar *StatusBar() const { return m_StatusBar; }
     QMenuBar *menuBar() const { return m_menuBar; }
@@ -110,7 +110,7 @@ private:
     void DeleteCacheEntry(int row);
 
     com::IDispatch *m_Nimbrel1;
-    QPointer<QTreeView> m_CacheLVW;
+    QPointer<ReportList> m_CacheLVW;
     bool m_Dirty = false;
     DeletionTally m_deletionTally;
     int m_keptCount = 0;
@@ -130,7 +130,7 @@ private:
     QCheckBox *m_chkCaseSensitive = nullptr;
     QPushButton *m_cmdFind = nullptr;
     QPushButton *m_cmdStop = nullptr;
-    QTreeView *m_lvwResults = nullptr;
+    ReportList *m_lvwResults = nullptr;
     CacheListModel *m_results = nullptr;
     SimpleStatusBar *m_StatusBar = nullptr;
     ImageList *m_imlUpDown = nullptr;

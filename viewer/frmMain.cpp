@@ -23,6 +23,7 @@
 #include <registry/registry.h>
 #include <rows/cache_row.h>
 
+#include "report_list_view.h"
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -31,7 +32,6 @@
 #include <QScreen>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeView>
 
 #include <algorithm>
 #include <cstdio>

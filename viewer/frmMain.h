@@ -19,12 +19,12 @@
 
 class QAction;
 class QToolBar;
-class QTreeView;
 
 namespace quillet::viewer {
 
 class CacheListModel;
 class ImageList;
+class ReportList;
 class SimpleStatusBar;
 
 class frmMain final : public QMainWindow {
@@ -50,7 +50,7 @@ public:
     // with GetCache when it closes.
     void FindFiles();
 
-    QTreeView *lvwCache() const { return m_lvwCache; }
+    ReportList *lvwCache() const { return m_lvwCache; }
     CacheListModel *cacheList() const { return m_list; }
     QToolBar *tlbMain() const { return m_tlbMain; }
     SimpleStatusBar *StatusBar() const { return m_StatusBar; }
@@ -96,7 +96,7 @@ private:
 
     QWidget *m_client = nullptr; // the window's inside, where the toolbar and the list sit at their twip places
     QToolBar *m_tlbMain = nullptr;
-    QTreeView *m_lvwCache = nullptr;
+    ReportList *m_lvwCache = nullptr;
     CacheListModel *m_list = nullptr;
     SimpleStatusBar *m_StatusBar = nullptr;
     ImageList *m_imlIcons = nullptr;

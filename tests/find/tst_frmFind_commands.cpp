@@ -24,6 +24,7 @@ using findtest::selectRows;
 using quillet::viewer::CacheListModel;
 using quillet::viewer::frmFind;
 using quillet::viewer::frmMain;
+using quillet::viewer::ReportList;
 using quillet::viewer::SortArrowHeader;
 
 namespace {
@@ -122,7 +123,7 @@ void FindCommandsTest::windowControlsAndMenus()
     QVERIFY(find.StatusBar()->simpleText().isEmpty());
 
     // The results list: seven columns of 1440 twips, several rows selectable.
-    QTreeView *list = find.lvwResults();
+    ReportList *list = find.lvwResults();
     QCOMPARE(list->objectName(), QStringLiteral("lvwResults"));
     QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
     QVERIFY(list->header()->sectionsClickable());

@@ -16,6 +16,7 @@ using findtest::resultColumn;
 using findtest::search;
 using quillet::viewer::CacheListModel;
 using quillet::viewer::frmFind;
+using quillet::viewer::ReportList;
 
 namespace {
 
@@ -143,7 +144,7 @@ void FindSearchTest::copiesAllSevenTexts()
         QCOMPARE(results.data(results.index(row, CacheListModel::Name), Qt::ToolTipRole).toString(),
             list.localPath(row + 1));
     }
-    QTreeView *view = fixture.find->lvwResults();
+    ReportList *view = fixture.find->lvwResults();
     const QPoint cell = view->visualRect(results.index(1, CacheListModel::Name)).center();
     QHelpEvent hover(QEvent::ToolTip, cell, view->viewport()->mapToGlobal(cell));
     QApplication::sendEvent(view->viewport(), &hover);

@@ -7,6 +7,7 @@
 #include "deletion_notice.h"
 #include "frmFind.h"
 #include "frmMain.h"
+#include "report_list_view.h"
 #include "simple_status_bar.h"
 
 #include "api_walk.h"
@@ -21,7 +22,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <QTreeView>
 
 #include <memory>
 

@@ -9,6 +9,7 @@
 #include "frmFind.h"
 #include "frmMain.h"
 #include "frmProperties.h"
+#include "report_list_view.h"
 
 #include "chromium_fixture.h"
 #include "content_encoders.h"
@@ -36,7 +37,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <QTreeView>
 
 using quillet::test_support::action;
 using quillet::test_support::listEveryKind;
@@ -47,6 +47,7 @@ using quillet::viewer::EntryContentCommands;
 using quillet::viewer::frmFind;
 using quillet::viewer::frmMain;
 using quillet::viewer::frmProperties;
+using quillet::viewer::ReportList;
 namespace com = quillet::com;
 namespace nimbrel = quillet::nimbrel;
 namespace support = quillet::test_support;
@@ -110,7 +111,7 @@ struct LargeContentHome {
 };
 
 // Selects the rows whose address satisfies `wanted`; returns how many.
-int selectRows(QTreeView &list, const CacheListModel &model, const std::function<bool(const QString &)> &wanted)
+int selectRows(ReportList &list, const CacheListModel &model, const std::function<bool(const QString &)> &wanted)
 {
     list.selectionModel()->clearSelection();
     int count = 0;
@@ -156,7 +157,7 @@ private slots:
         frmMain window;
         window.show();
         listEveryKind(window);
-        QTreeView &list = *window.lvwCache();
+        ReportList &list = *window.lvwCache();
         const CacheListModel &model = *window.cacheList();
         const char *contentCommands[] = { "mnuEditProperties", "mnuEditSaveContentAs", "mnuEditSaveContentToFolder" };
 
@@ -284,7 +285,7 @@ private slots:
         frmMain window;
         window.show();
         listEveryKind(window);
-        QTreeView &list = *window.lvwCache();
+        ReportList &list = *window.lvwCache();
         const CacheListModel &model = *window.cacheList();
 
         // Watches for the progress window while the save runs; cancels with

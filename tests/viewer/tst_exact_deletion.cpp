@@ -7,6 +7,7 @@
 #include "cache_list_model.h"
 #include "frmFind.h"
 #include "frmMain.h"
+#include "report_list_view.h"
 #include "simple_status_bar.h"
 
 #include "lock_holder.h"
@@ -28,7 +29,6 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
-#include <QTreeView>
 
 #include <memory>
 

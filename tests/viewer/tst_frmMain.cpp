@@ -5,6 +5,7 @@
 #include "basCache.h"
 #include "cache_list_model.h"
 #include "frmMain.h"
+#include "report_list_view.h"
 #include "simple_status_bar.h"
 #include "sort_arrow_header.h"
 #include "viewer_fixture.h"
@@ -19,12 +20,12 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
-#include <QTreeView>
 #include <QWindow>
 
 using quillet::test_support::FixtureStore;
 using quillet::viewer::CacheListModel;
 using quillet::viewer::frmMain;
+using quillet::viewer::ReportList;
 using quillet::viewer::SortArrowHeader;
 
 namespace {
@@ -179,10 +180,10 @@ private slots:
         }
 
         // The list: seven left-aligned columns, several rows selectable, uniform rows.
-        QTreeView *list = window.lvwCache();
+        ReportList *list = window.lvwCache();
         QCOMPARE(list->model()->columnCount(), 7);
         QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
-        QVERIFY(list->uniformRowHeights());
+        QCOMPARE(list->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
         QCOMPARE(list->header()->sectionResizeMode(0), QHeaderView::Interactive);
         QVERIFY(list->header()->sectionsClickable());
         if (window.logicalDpiX() == 96) {
@@ -265,7 +266,7 @@ private slots:
         frmMain window;
         window.show();
         window.GetCache();
-        QTreeView *list = window.lvwCache();
+        ReportList *list = window.lvwCache();
         QCOMPARE(list->model()->data(list->model()->index(0, 0), Qt::ToolTipRole).toString(), path);
         QCOMPARE(list->model()->data(list->model()->index(1, 0), Qt::ToolTipRole).toString(),
             QStringLiteral("/home/me/snap/chromium/common/chromium/Default/History"));

@@ -9,6 +9,7 @@
 #include "frmFind.h"
 #include "frmKeptSites.h"
 #include "frmMain.h"
+#include "report_list_view.h"
 #include "simple_status_bar.h"
 
 #include "chromium_entry_key.h"
@@ -34,7 +35,6 @@
 #include <QSet>
 #include <QTest>
 #include <QTimer>
-#include <QTreeView>
 
 #include <memory>
 

@@ -6,6 +6,7 @@
 #include "cache_list_model.h"
 #include "frmFind.h"
 #include "frmMain.h"
+#include "report_list_view.h"
 #include "simple_status_bar.h"
 
 #include <urlcache/api/url_cache_api.h>
@@ -20,7 +21,6 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QTest>
-#include <QTreeView>
 
 #include <functional>
 #include <memory>
