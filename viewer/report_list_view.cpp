@@ -103,18 +103,20 @@ void ReportList::paintEvent(QPaintEvent *event)
     if (!hasFocus() || !current.isValid() || !model())
         return;
     const int top = rowViewportPosition(current.row());
-    if (top < 0 && top + rowHeight(current.row()) <= 0)
-        return;
+    const int height = rowHeight(current.row());
+    if (top + height <= 0 || top >= viewport()->height())
+        return; // the current row is scrolled out of sight
     const int left = columnViewportPosition(0);
     const int lastColumn = model()->columnCount(rootIndex()) - 1;
     const int right = columnViewportPosition(lastColumn) + columnWidth(lastColumn);
     QStyleOptionFocusRect option;
     option.initFrom(this);
-    option.rect = QRect(left, top, right - left, rowHeight(current.row()));
+    option.rect = QRect(left, top, right - left, height);
     option.state |= QStyle::State_KeyboardFocusChange;
-    option.backgroundColor = palette().color(
+    // The colour the frame is drawn against, as a tree view with all columns showing focus picks it.
+    option.backgroundColor = palette().color(isEnabled() ? QPalette::Normal : QPalette::Disabled,
         selectionModel() && selectionModel()->isRowSelected(current.row(), rootIndex()) ? QPalette::Highlight
-                                                                                        : QPalette::Base);
+                                                                                        : QPalette::Window);
     QPainter painter(viewport());
     style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
 }
