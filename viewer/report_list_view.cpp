@@ -86,14 +86,29 @@ QModelIndex ReportList::moveCursor(CursorAction cursorAction, Qt::KeyboardModifi
     }
 }
 
+void ReportList::updateRow(const QModelIndex &index)
+{
+    if (index.isValid())
+        viewport()->update(0, rowViewportPosition(index.row()), viewport()->width(), rowHeight(index.row()));
+}
+
 void ReportList::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTableView::currentChanged(current, previous);
-    // The focus frame spans the row: both rows are drawn again whole.
-    for (const QModelIndex &index : { previous, current }) {
-        if (index.isValid())
-            viewport()->update(0, rowViewportPosition(index.row()), viewport()->width(), rowHeight(index.row()));
-    }
+    updateRow(previous);
+    updateRow(current);
+}
+
+void ReportList::focusInEvent(QFocusEvent *event)
+{
+    QTableView::focusInEvent(event);
+    updateRow(currentIndex());
+}
+
+void ReportList::focusOutEvent(QFocusEvent *event)
+{
+    QTableView::focusOutEvent(event);
+    updateRow(currentIndex());
 }
 
 void ReportList::paintEvent(QPaintEvent *event)

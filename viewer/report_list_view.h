@@ -37,8 +37,12 @@ protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void paintEvent(QPaintEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    // Draws `index`'s row again across the whole width, as its focus frame spans it.
+    void updateRow(const QModelIndex &index);
     // Every row as high as one line of text in the view's font with the style's item margins.
     void fitRowHeight();
 };

@@ -116,6 +116,30 @@ private slots:
         QVERIFY(f.list->rowHeight(0) > 0);
     }
 
+    // The focus frame is drawn around the whole current row, not only its current cell.
+    void theFocusFrameSpansTheCurrentRow()
+    {
+        Fixture f;
+        f.list->setCurrentIndex(f.model.index(1, 0));
+        f.list->selectionModel()->clearSelection(); // only the frame tells the current row
+        f.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        f.list->setFocus();
+        QTRY_VERIFY(f.list->hasFocus());
+        const QImage focused = f.list->viewport()->grab().toImage();
+        f.list->clearFocus();
+        QTRY_VERIFY(!f.list->hasFocus());
+        const QImage unfocused = f.list->viewport()->grab().toImage();
+
+        // Along the top edge of the row, right of its first cell.
+        const int y = f.list->rowViewportPosition(1);
+        const int firstCellEnd = f.list->columnWidth(0);
+        int differing = 0;
+        for (int x = firstCellEnd + 1; x < focused.width(); ++x)
+            differing += focused.pixel(x, y) != unfocused.pixel(x, y) ? 1 : 0;
+        QVERIFY(differing > (focused.width() - firstCellEnd) / 2);
+    }
+
     void showsNoGridAndNoRowNumbers()
     {
         Fixture f;
