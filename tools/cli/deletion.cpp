@@ -84,26 +84,24 @@ void DeletionPlan::add(const ListedRow &row)
     ++m_targets[it->second].listed;
 }
 
-std::vector<DeleteReport> DeletionPlan::run(const com::ComPtr<com::IDispatch> &control, ObservedStore &store,
-    bool dryRun, const keptsites::KeptSites &kept) const
+void DeletionPlan::run(const com::ComPtr<com::IDispatch> &control, ObservedStore &store, bool dryRun,
+    const keptsites::KeptSites &kept, const Answered &answered) const
 {
-    std::vector<DeleteReport> reports;
-    reports.reserve(m_targets.size());
     for (const Target &target : m_targets) {
         if (keptsites::keepsListedEntry(kept, std::string_view(target.url), target.file)) {
-            reports.push_back({ target.address, target.localFile, DeleteResult::Kept,
+            answered({ target.address, target.localFile, DeleteResult::Kept,
                 QStringLiteral("its site is on the kept-sites list") });
             continue;
         }
         const std::size_t held = store.addressCount(target.url, target.file);
         if (held > target.listed) {
-            reports.push_back({ target.address, target.localFile, DeleteResult::Skipped,
+            answered({ target.address, target.localFile, DeleteResult::Skipped,
                 QStringLiteral("%1 more entries not listed hold this address in the same store")
                     .arg(held - target.listed) });
             continue;
         }
         if (dryRun) {
-            reports.push_back({ target.address, target.localFile, DeleteResult::WouldDelete, {} });
+            answered({ target.address, target.localFile, DeleteResult::WouldDelete, {} });
             continue;
         }
         store.takeDeleteAnswers();
@@ -112,50 +110,42 @@ std::vector<DeleteReport> DeletionPlan::run(const com::ComPtr<com::IDispatch> &c
         com::Variant answer;
         if (com::failed(control->Invoke(nimbrel::DISPID_DeleteListedEntry, com::InvokeKind::Method, args, &answer)))
             answer = com::Variant::fromInt32(nimbrel::DeleteFailed);
-        reports.push_back(judge(target.address, target.localFile, answer.int32Value(), store.takeDeleteAnswers()));
+        answered(judge(target.address, target.localFile, answer.int32Value(), store.takeDeleteAnswers()));
     }
-    return reports;
 }
 
-bool writeDeleteReports(const std::vector<DeleteReport> &reports, OutputFormat format, OutputSink &sink)
+bool writeDeleteReport(const DeleteReport &report, OutputFormat format, OutputSink &sink)
 {
-    const plat::AnsiCodePage &codePage = plat::systemAnsiCodePage();
-    QString escaped;
     std::string line;
-    for (const DeleteReport &report : reports) {
-        line.clear();
-        if (format == OutputFormat::Json) {
-            line += "{\"result\":\"";
-            line += resultWord(report.result);
-            line += "\",\"url\":";
-            appendJsonString(line, QStringView(report.address));
-            line += ",\"file\":";
-            appendJsonString(line, QStringView(report.localFile));
-            line += ",\"reason\":";
-            if (report.reason.isEmpty())
-                line += "null";
-            else
-                appendJsonString(line, QStringView(report.reason));
-            line += report.result == DeleteResult::Kept ? ",\"kept\":true}\n" : ",\"kept\":false}\n";
-        } else {
-            QString text = QString::fromLatin1(resultWord(report.result)).leftJustified(14);
-            text += escapeControlCharacters(report.address, escaped);
-            if (!report.reason.isEmpty())
-                text += QStringLiteral("  (%1)").arg(escapeControlCharacters(report.reason, escaped));
-            text += u'\n';
-            line = codePage.fromUtf16(text.toStdU16String());
-        }
-        sink.write(line);
+    if (format == OutputFormat::Json) {
+        line += "{\"result\":\"";
+        line += resultWord(report.result);
+        line += "\",\"url\":";
+        appendJsonString(line, QStringView(report.address));
+        line += ",\"file\":";
+        appendJsonString(line, QStringView(report.localFile));
+        line += ",\"reason\":";
+        if (report.reason.isEmpty())
+            line += "null";
+        else
+            appendJsonString(line, QStringView(report.reason));
+        line += report.result == DeleteResult::Kept ? ",\"kept\":true}\n" : ",\"kept\":false}\n";
+    } else {
+        QString escaped;
+        QString text = QString::fromLatin1(resultWord(report.result)).leftJustified(14);
+        text += escapeControlCharacters(report.address, escaped);
+        if (!report.reason.isEmpty())
+            text += QStringLiteral("  (%1)").arg(escapeControlCharacters(report.reason, escaped));
+        text += u'\n';
+        line = plat::systemAnsiCodePage().fromUtf16(text.toStdU16String());
     }
+    sink.write(line);
     return sink.flush();
 }
 
-bool allDone(const std::vector<DeleteReport> &reports)
+bool isDone(DeleteResult result)
 {
-    return std::all_of(reports.begin(), reports.end(), [](const DeleteReport &r) {
-        return r.result == DeleteResult::Deleted || r.result == DeleteResult::WouldDelete
-            || r.result == DeleteResult::Kept;
-    });
+    return result == DeleteResult::Deleted || result == DeleteResult::WouldDelete || result == DeleteResult::Kept;
 }
 
 } // namespace quillet::cli

@@ -16,6 +16,7 @@
 #include <keptsites/kept_sites.h>
 #include <quillet/com/dispatch.h>
 
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -37,8 +38,12 @@ public:
     void add(const ListedRow &row);
     bool empty() const { return m_targets.empty(); }
 
-    std::vector<DeleteReport> run(const com::ComPtr<com::IDispatch> &control, ObservedStore &store, bool dryRun,
-        const keptsites::KeptSites &kept) const;
+    // Deletes (or, dry, only judges) each target in turn and hands each
+    // report to `answered` as soon as it is known, so that what was done is
+    // told even when the run is stopped part-way.
+    using Answered = std::function<void(const DeleteReport &)>;
+    void run(const com::ComPtr<com::IDispatch> &control, ObservedStore &store, bool dryRun,
+        const keptsites::KeptSites &kept, const Answered &answered) const;
 
 private:
     struct Target {
@@ -52,11 +57,12 @@ private:
     std::unordered_map<std::string, std::size_t> m_index;
 };
 
-// One line per address: aligned text, or a JSON object. Returns false when the output failed.
-bool writeDeleteReports(const std::vector<DeleteReport> &reports, OutputFormat format, OutputSink &sink);
+// The line of one address: aligned text, or a JSON object, written out at
+// once. Returns false when the output failed.
+bool writeDeleteReport(const DeleteReport &report, OutputFormat format, OutputSink &sink);
 
-// Exit status 1 when any entry was refused, failed, partly deleted, not found
-// or skipped; kept ones are as asked.
-bool allDone(const std::vector<DeleteReport> &reports);
+// Whether a row's answer is what was asked (deleted, would be deleted, or
+// kept); the exit status is 1 when any is not.
+bool isDone(DeleteResult result);
 
 } // namespace quillet::cli

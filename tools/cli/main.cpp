@@ -240,12 +240,18 @@ int list(const Options &options)
         return kExitOk;
     }
 
-    const std::vector<DeleteReport> reports = plan.run(control, *store, options.dryRun, kept);
-    if (!writeDeleteReports(reports, options.format, out))
-        return failure(QStringLiteral("the output could not be written"));
+    // Each row's answer is written out as soon as it is known: a run that is
+    // stopped part-way has told what it did.
     int tally[kDeleteResultCount] = {};
-    for (const DeleteReport &report : reports)
+    bool allAsAsked = true;
+    bool written = true;
+    plan.run(control, *store, options.dryRun, kept, [&](const DeleteReport &report) {
         ++tally[static_cast<int>(report.result)];
+        allAsAsked = allAsAsked && isDone(report.result);
+        written = writeDeleteReport(report, options.format, out) && written;
+    });
+    if (!written)
+        return failure(QStringLiteral("the output could not be written"));
     say(stderr,
         (options.dryRun ? QStringLiteral("%1 addresses would be deleted, %2 skipped")
                               .arg(tally[static_cast<int>(DeleteResult::WouldDelete)])
@@ -258,7 +264,7 @@ int list(const Options &options)
             + outcomeTally(tally[static_cast<int>(DeleteResult::PartlyDeleted)], "partly deleted")
             + outcomeTally(tally[static_cast<int>(DeleteResult::NotFound)], "not found")
             + keptTally(tally[static_cast<int>(DeleteResult::Kept)]));
-    return allDone(reports) ? kExitOk : kExitIncomplete;
+    return allAsAsked ? kExitOk : kExitIncomplete;
 }
 
 } // namespace

@@ -1,16 +1,12 @@
 #include "chromium_history_source.h"
 
-#include "../kit/file_io.h"
-#include "../kit/unique_fd.h"
 #include "../source/entry_address.h"
 #include "../source/entry_types.h"
 #include "../source/sqlite_row_cursor.h"
 #include "chromium_time.h"
 #include "singleton_lock.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -128,12 +124,12 @@ bool patchReferrers(const SqliteDatabase &db, std::size_t deletedVisits)
 // Identifies the state of the database's files: any change by another
 // program moves one of them. The header's change counter counts every commit
 // outside WAL mode, however close together (file times have a coarse step).
-std::string fileStateOf(const std::string &databasePath)
+// The counter is read through the connection's own descriptor.
+std::string fileStateOf(const SqliteDatabase &db, const std::string &databasePath)
 {
     std::string state;
     std::array<std::uint8_t, 4> counter {};
-    const UniqueFd file(::open(databasePath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-    if (file.isValid() && readFullyAt(file.get(), 24, counter))
+    if (db.readMainFile(24, counter))
         state.assign(counter.begin(), counter.end());
     for (const char *suffix : { "", "-journal", "-wal" }) {
         struct stat st { };
@@ -264,7 +260,7 @@ DeleteOutcome ChromiumHistorySource::deleteEntries(std::string_view address)
                 return DeleteOutcome::Failed;
             m_generation = db.generation();
             // A new connection: the file may have changed since the openers were learnt.
-            if (m_openers && m_openers->fileState != fileStateOf(databasePath()))
+            if (m_openers && m_openers->fileState != fileStateOf(*db, databasePath()))
                 m_openers.reset();
         }
         // An address this database does not hold costs one look-up, and no write lock.
@@ -283,11 +279,11 @@ DeleteOutcome ChromiumHistorySource::deleteEntries(std::string_view address)
             return DeleteOutcome::Failed;
         }
         db->leaveWalOnClose(); // the change stays in the WAL: no checkpoint for each deletion
-    }
-    if (m_openers) {
-        std::erase_if(m_openers->ids,
-            [&](std::int64_t id) { return std::find(visits.begin(), visits.end(), id) != visits.end(); });
-        m_openers->fileState = fileStateOf(databasePath());
+        if (m_openers) {
+            std::erase_if(m_openers->ids,
+                [&](std::int64_t id) { return std::find(visits.begin(), visits.end(), id) != visits.end(); });
+            m_openers->fileState = fileStateOf(*db, databasePath());
+        }
     }
     return DeleteOutcome::Deleted;
 }

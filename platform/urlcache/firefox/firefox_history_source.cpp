@@ -1,5 +1,6 @@
 #include "firefox_history_source.h"
 
+#include "../kit/paths.h"
 #include "../source/entry_address.h"
 #include "../source/entry_types.h"
 #include "../source/sqlite_row_cursor.h"
@@ -68,7 +69,8 @@ bool FirefoxHistorySource::attachFavicons(const KeptDatabase::Use &places)
         places->execute(("DETACH DATABASE " + std::string(kFaviconsSchema)).c_str());
     }
     m_faviconsGeneration = 0;
-    if (!there || !isReachableRegularFile(home(), favicons))
+    // Attached, it is written as places.sqlite is: its journal files are checked the same way.
+    if (!there || !isReachableRegularFile(home(), favicons) || !journalFilesAreSafe(home(), realPathOrSame(favicons)))
         return false;
     SqliteStatement attach = places->prepare("ATTACH DATABASE ?1 AS " + std::string(kFaviconsSchema));
     if (!attach.isValid() || !attach.bindText(1, favicons) || attach.step() != SqliteStatement::Step::Done)

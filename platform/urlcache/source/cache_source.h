@@ -58,6 +58,10 @@ public:
     virtual bool holdsAddressKind(AddressKind) const { return true; }
     // Deletes every entry whose address is exactly `url` (UTF-8).
     virtual DeleteOutcome deleteEntries(std::string_view url) = 0;
+    // Closes what a series of deletions keeps open (a database connection);
+    // the next deletion opens it again. Asked before the store is looked
+    // through afresh, which opens files that a connection may hold.
+    virtual void endDeletionSeries() { }
 
     // Whether this source lists entries with `localFileName` as their local
     // file (UTF-8): a listed row names its store by that file. A source that

@@ -33,14 +33,19 @@ DeleteOutcome DatabaseSource::deleteHeldAddress(const AddressLookup &lookup, con
         const KeptDatabase::Use database = m_database.use();
         if (database)
             outcome = change(*database);
-    } // the kept connection is free again before any copy is taken
+    }
     if (outcome != DeleteOutcome::Failed)
         return outcome;
     return snapshotHolds(lookup) ? DeleteOutcome::Failed : DeleteOutcome::NotFound;
 }
 
-bool DatabaseSource::snapshotHolds(const AddressLookup &lookup) const
+bool DatabaseSource::snapshotHolds(const AddressLookup &lookup)
 {
+    // Copying opens and closes the database and its journal: a connection of
+    // ours kept open meanwhile would lose its locks on them (they belong to
+    // the process and the file, and go with any descriptor closed), and a
+    // reader that then finds no lock rebuilds the WAL index under it.
+    endDeletionSeries();
     const std::unique_ptr<SqliteSnapshot> snapshot
         = SqliteSnapshot::take(m_home, m_databasePath, lookup.table).valueOr(nullptr);
     return snapshot && lookup.holds(snapshot->database());

@@ -16,6 +16,9 @@ namespace quillet::urlcache {
 class DatabaseSource : public CacheSource {
 public:
     std::string description() const final { return m_description; }
+    // The kept connection closes: before a walk copies the database, and
+    // before anything else of ours opens it.
+    void endDeletionSeries() final { m_database.close(); }
     // Every entry of the database lists the database as its local file.
     bool holdsLocalFile(std::string_view localFileName) const final { return localFileName == m_databasePath; }
 
@@ -54,15 +57,14 @@ protected:
     // application runs.
     DeleteOutcome deleteHeldAddress(const AddressLookup &lookup, const Change &change);
 
-    // A walk ends the series of deletions before it: the kept connection closes.
-    void endDeletionSeries() { m_database.close(); }
     // Which opening of the database the kept connection is (KeptDatabase::Use::
     // generation()), for what a source learns from it; only inside a Change.
     std::uint64_t connectionGeneration() const { return m_database.generation(); }
 
 private:
-    // Whether a private snapshot of the database holds the address.
-    bool snapshotHolds(const AddressLookup &lookup) const;
+    // Whether a private snapshot of the database holds the address; ends the
+    // series of deletions first.
+    bool snapshotHolds(const AddressLookup &lookup);
 
     HomeContext m_home;
     std::string m_databasePath;

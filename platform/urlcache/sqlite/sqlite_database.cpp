@@ -312,6 +312,15 @@ void SqliteDatabase::setBusyTimeout(int milliseconds) const
     sqlite3_busy_timeout(m_db, milliseconds);
 }
 
+bool SqliteDatabase::readMainFile(std::int64_t offset, std::span<std::uint8_t> bytes) const
+{
+    sqlite3_file *file = nullptr;
+    if (m_db == nullptr || sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK
+        || file == nullptr || file->pMethods == nullptr || bytes.size() > static_cast<std::size_t>(INT_MAX))
+        return false;
+    return file->pMethods->xRead(file, bytes.data(), static_cast<int>(bytes.size()), offset) == SQLITE_OK;
+}
+
 void SqliteDatabase::leaveWalOnClose() const
 {
     if (m_db != nullptr)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -141,6 +142,11 @@ public:
     // database first: a series of small changes then costs one write each,
     // and the next opener (the browser included) reads the WAL as usual.
     void leaveWalOnClose() const;
+    // Reads `bytes.size()` bytes at `offset` of the database file through the
+    // descriptor the connection already has: opening the file again and
+    // closing it would drop the connection's locks on it. False on a short
+    // read or a failure.
+    bool readMainFile(std::int64_t offset, std::span<std::uint8_t> bytes) const;
     // Rows changed by the most recent INSERT, UPDATE or DELETE.
     std::int64_t changes() const;
     std::string lastError() const;

@@ -2,9 +2,8 @@
 
 #include "../kit/link_rule.h"
 #include "../kit/paths.h"
-#include "../kit/safe_open.h"
+#include "../kit/safe_open.h" // logSkipped
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -13,8 +12,12 @@ namespace quillet::urlcache {
 
 bool isReachableRegularFile(const HomeContext &home, const std::string &path)
 {
-    // Opened, not just looked at: what counts is what an open would reach.
-    return followsLinkRule(home, path) && openRegularFile(AT_FDCWD, path.c_str(), FinalLink::Follow).isValid();
+    // Looked at, never opened: these files may be held by a connection of
+    // ours, and closing any descriptor of a file drops every POSIX lock this
+    // process holds on it, SQLite's included. stat() follows the path as an
+    // open would; what SQLite opens after the check is SQLite's own open.
+    struct stat st { };
+    return followsLinkRule(home, path) && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool journalFileIsSafe(const HomeContext &home, const std::string &companion)

@@ -14,7 +14,9 @@ namespace quillet::urlcache {
 
 std::optional<SqliteDatabase> openStoreDatabaseForChange(const HomeContext &home, const std::string &path);
 
-// Whether `path` is a regular file that the link rule lets us reach.
+// Whether `path` is a regular file that the link rule lets us reach. Neither
+// this nor the journal checks below open the file: they are safe to ask while
+// a connection of ours holds it.
 bool isReachableRegularFile(const HomeContext &home, const std::string &path);
 
 // Whether each journal file SQLite would open beside the database file whose

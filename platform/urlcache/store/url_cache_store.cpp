@@ -56,6 +56,14 @@ SourceList HomeStore::sourcesForDeletion()
 
 SourceList HomeStore::discover()
 {
+    // Discovery opens files of the stores (to tell a database by its
+    // header); a connection of ours on one of them would lose its locks when
+    // that descriptor closes.
+    {
+        std::lock_guard guard(m_lock);
+        for (const auto &source : m_known)
+            source->endDeletionSeries();
+    }
     // Taken before looking: a change made during discovery moves the stamp.
     std::vector<std::string> stampedFolders = stampFolders(m_home);
     const std::optional<std::string> stamp = homeStamp(stampedFolders);

@@ -10,8 +10,7 @@
 
 namespace clitest {
 
-CliRun runCli(const QStringList &arguments, const QString &home, const QString &tempDir, const QString &program,
-    const QProcessEnvironment &extra)
+QProcessEnvironment cliEnvironment(const QString &home, const QString &tempDir, const QProcessEnvironment &extra)
 {
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
@@ -24,8 +23,14 @@ CliRun runCli(const QStringList &arguments, const QString &home, const QString &
     environment.insert(QStringLiteral("XDG_DATA_DIRS"), tempDir + QStringLiteral("/no-system-data"));
     for (const QString &key : extra.keys())
         environment.insert(key, extra.value(key));
+    return environment;
+}
+
+CliRun runCli(const QStringList &arguments, const QString &home, const QString &tempDir, const QString &program,
+    const QProcessEnvironment &extra)
+{
     QProcess process;
-    process.setProcessEnvironment(environment);
+    process.setProcessEnvironment(cliEnvironment(home, tempDir, extra));
     process.start(program, arguments);
     CliRun run;
     if (!process.waitForFinished(120'000)) {

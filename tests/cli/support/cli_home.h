@@ -28,9 +28,13 @@ struct CliRun {
     }
 };
 
-// Runs the built program with `arguments`. The environment holds only what
-// the run needs: HOME (when given), a temporary folder of its own, and no
-// per-user or system-wide registration but the one beside the program.
+// The environment a run gets: only what it needs, HOME (when given), a
+// temporary folder of its own, and no per-user or system-wide registration
+// but the one beside the program; `extra` added.
+QProcessEnvironment cliEnvironment(
+    const QString &home, const QString &tempDir, const QProcessEnvironment &extra = QProcessEnvironment());
+
+// Runs the built program with `arguments` in cliEnvironment().
 CliRun runCli(const QStringList &arguments, const QString &home, const QString &tempDir,
     const QString &program = QStringLiteral(QUILLET_CACHE_PATH),
     const QProcessEnvironment &extra = QProcessEnvironment());
