@@ -4,6 +4,7 @@
 #include "api_walk.h"
 #include "child_process.h"
 #include "chromium_fixture.h"
+#include "posix_locks.h"
 #include "sqlite_query.h"
 #include "temp_home.h"
 #include "tree_digest.h"
@@ -21,6 +22,8 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <ctime>
 
 using namespace quillet::test_support;
 using quillet::urlcache::chromium::entryFileName;
@@ -254,6 +257,24 @@ TEST_F(ChromiumDeletionTest, AddressFullOfQuotesAndPercentDeletesOnlyItself)
     }
     EXPECT_EQ(queryRows(profile->historyPath(), "SELECT url FROM urls"), std::vector<std::string> { kSite + "/abc" });
     EXPECT_EQ(queryRows(profile->historyPath(), "SELECT count(*) FROM visits"), std::vector<std::string> { "1" });
+}
+
+TEST_F(ChromiumDeletionTest, NoLockIsHeldOnARollbackJournalDatabaseBetweenTwoDeletions)
+{
+    // A home left alone keeps its connections for the whole series.
+    for (const char *folder : { "", "/.config", "/.cache" }) {
+        const std::string path = home.path() + folder;
+        const struct timespec minuteAgo[2] = { { ::time(nullptr) - 60, 0 }, { ::time(nullptr) - 60, 0 } };
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), minuteAgo, 0), 0) << path;
+    }
+    for (const std::string &url : kTrickyUrls) {
+        ASSERT_TRUE(deleteEntry("Visited: " + url)) << url;
+        EXPECT_TRUE(locksHeldOn(profile->historyPath(), ::getpid()).empty()) << url;
+    }
+    for (const std::string &name : kTrickyNames) {
+        ASSERT_TRUE(deleteEntry("Cookie:" + name + "@127.0.0.1/")) << name;
+        EXPECT_TRUE(locksHeldOn(profile->cookiesPath(), ::getpid()).empty()) << name;
+    }
 }
 
 TEST_F(ChromiumDeletionTest, RunningBrowserKeepsEverythingAsItWas)

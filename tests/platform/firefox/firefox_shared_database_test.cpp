@@ -13,6 +13,7 @@
 #include "temp_home.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -126,6 +127,25 @@ TEST(FirefoxSharedDatabase, ConnectionKeepsItsLocksThroughEveryStepOfADeletionSe
     }
     EXPECT_TRUE(holdsWalIndex(profile.places)) << "both connections are kept for the series";
     EXPECT_EQ(listUrlCache().size(), 7U);
+}
+
+TEST(FirefoxSharedDatabase, RowOfADatabaseLockedByAWriterIsLeftAsItWasAndReported)
+{
+    SharedProfile profile(2);
+    const ScopedHome scoped(profile.home.home());
+    sqlite3 *writer = nullptr;
+    ASSERT_EQ(sqlite3_open(profile.cookies.c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    // Waited for a while, then given up: the row stays, the answer says so.
+    const DeleteResult result = deleteUrlCacheEntry(cookieAddress(0));
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error, plat::ERROR_FILE_NOT_FOUND);
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+    EXPECT_EQ(queryInt(profile.cookies, "SELECT count(*) FROM moz_cookies WHERE name = ?1", cookieName(0)), 1);
+
+    EXPECT_TRUE(deleteUrlCacheEntry(cookieAddress(0)).ok) << "deleted once the writer is done";
 }
 
 struct Neighbour {
