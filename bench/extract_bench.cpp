@@ -101,7 +101,7 @@ Extracted extract(const Home &home, const std::string &folder, std::FILE *devNul
         }
         cli::setTypeProperties(*control.get(), {});
         urlcache::Result<urlcache::OutputFolder, urlcache::OutputFolderError> opened
-            = urlcache::OutputFolder::open(folder);
+            = urlcache::OutputFolder::open(folder, ::geteuid());
         if (!opened) {
             std::fprintf(stderr, "cannot make %s\n", folder.c_str());
             std::exit(1);

@@ -259,10 +259,11 @@ void EntryContentCommands::saveToFolder()
         return;
     const QString folderPath = dialog.selectedFiles().constFirst();
     urlcache::Result<urlcache::OutputFolder, urlcache::OutputFolderError> folder
-        = urlcache::OutputFolder::open(QFile::encodeName(folderPath).toStdString());
+        = urlcache::OutputFolder::open(QFile::encodeName(folderPath).toStdString(), ::geteuid());
     if (!folder) {
         QMessageBox::warning(m_window, QStringLiteral("Save Cached Content To Folder"),
-            QStringLiteral("%1 cannot be made or opened.").arg(folderPath));
+            QStringLiteral("%1 cannot be made or opened: %2.")
+                .arg(folderPath, QString::fromStdString(folder.failure().message)));
         return;
     }
     // The stored sizes first, so that a long save shows its progress.

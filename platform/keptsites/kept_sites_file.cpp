@@ -114,8 +114,12 @@ LoadedList loadList(const QString &path, bool missingIsEmpty)
     FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (file.get() < 0) {
         const int error = errno;
-        if (error != ENOENT || !missingIsEmpty)
-            list.error = systemError(error);
+        // Only a list that is not there at all is no list: a link to nowhere
+        // was put there by someone who meant a list, which cannot be read.
+        struct stat st { };
+        const bool dangling = error == ENOENT && ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+        if (error != ENOENT || !missingIsEmpty || dangling)
+            list.error = dangling ? QStringLiteral("it is a link to nothing") : systemError(error);
         return list;
     }
     list.exists = true;

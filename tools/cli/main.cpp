@@ -130,9 +130,10 @@ std::optional<urlcache::OutputFolder> extractionFolder(const Options &options, Q
         }
     }
     urlcache::Result<urlcache::OutputFolder, urlcache::OutputFolderError> folder
-        = urlcache::OutputFolder::open(QFile::encodeName(dir).toStdString());
+        = urlcache::OutputFolder::open(QFile::encodeName(dir).toStdString(), ::geteuid());
     if (!folder) {
-        *problem = QStringLiteral("--extract %1: the folder cannot be made or opened").arg(dir);
+        *problem = QStringLiteral("--extract %1: the folder cannot be made or opened (%2)")
+                       .arg(dir, QString::fromStdString(folder.failure().message));
         return std::nullopt;
     }
     return std::move(folder).value();

@@ -6,8 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
+#include <cstring>
 
 namespace quillet::urlcache {
 
@@ -72,15 +71,85 @@ std::string contentFileName(std::string_view url, std::string_view suffix)
     return std::string(stem) + std::string(suffix) + name.substr(at);
 }
 
-Result<OutputFolder, OutputFolderError> OutputFolder::open(const std::string &path)
+namespace {
+
+// Whether a link found at `name` in the open folder `folderFd` may be
+// followed by `caller`: the rule the kernel applies to links in sticky
+// world-writable folders, applied everywhere. The link must be the caller's
+// (or the system's), and lie in a folder that no one else can change
+// (only its owner, the caller or the system, writes it, or it is sticky).
+// A link that another user planted, or could have swapped in, would let
+// that user choose where the caller's files are written.
+bool mayFollowLink(int folderFd, const std::string &name, uid_t caller, std::string &why)
 {
-    std::error_code error;
-    std::filesystem::create_directories(path, error);
-    if (error && !std::filesystem::is_directory(path))
-        return Failure<OutputFolderError> { OutputFolderError::CannotCreate, error.message() };
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat link { };
+    struct stat folder { };
+    if (::fstatat(folderFd, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 || ::fstat(folderFd, &folder) != 0)
+        return false;
+    if (link.st_uid != caller && link.st_uid != 0) {
+        why = "is a symbolic link of another user";
+        return false;
+    }
+    const bool othersWrite = (folder.st_uid != caller && folder.st_uid != 0)
+        || ((folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (folder.st_mode & S_ISVTX) == 0);
+    if (othersWrite) {
+        why = "is a symbolic link in a folder another user can change";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+Result<OutputFolder, OutputFolderError> OutputFolder::open(const std::string &path, uid_t caller)
+{
+    if (path.empty())
+        return Failure<OutputFolderError> { OutputFolderError::CannotOpen, "no folder was named" };
+    // One name at a time from the start, each relative to the folder opened
+    // before it: what is judged is what is entered, and missing folders are
+    // made where the walk stands.
+    UniqueFd current(::open(path.front() == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!current.isValid())
+        return Failure<OutputFolderError> { OutputFolderError::CannotOpen, std::strerror(errno) };
+    std::string_view rest = path;
+    std::string walked = path.front() == '/' ? "" : ".";
+    while (current.isValid() && !rest.empty()) {
+        const std::size_t slash = rest.find('/');
+        const std::string name(rest.substr(0, slash));
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        if (name.empty() || name == ".")
+            continue;
+        walked += '/' + name;
+        const int flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+        UniqueFd next(::openat(current.get(), name.c_str(), flags | O_NOFOLLOW));
+        if (!next.isValid() && errno == ENOENT) {
+            if (::mkdirat(current.get(), name.c_str(), 0777) != 0 && errno != EEXIST)
+                return Failure<OutputFolderError> { OutputFolderError::CannotCreate,
+                    walked + ": " + std::strerror(errno) };
+            next = UniqueFd(::openat(current.get(), name.c_str(), flags | O_NOFOLLOW));
+        }
+        if (!next.isValid()) {
+            struct stat st { };
+            if (::fstatat(current.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                return Failure<OutputFolderError> { OutputFolderError::CannotOpen,
+                    walked + ": " + std::strerror(errno) };
+            if (!S_ISLNK(st.st_mode))
+                return Failure<OutputFolderError> { OutputFolderError::NotAFolder, walked + " is not a folder" };
+            std::string why;
+            if (!mayFollowLink(current.get(), name, caller, why))
+                return Failure<OutputFolderError> { OutputFolderError::LinkRefused, walked + ' ' + why };
+            next = UniqueFd(::openat(current.get(), name.c_str(), flags));
+            if (!next.isValid())
+                return Failure<OutputFolderError> { errno == ENOTDIR ? OutputFolderError::NotAFolder
+                                                                     : OutputFolderError::CannotOpen,
+                    walked + ": " + std::strerror(errno) };
+        }
+        current = std::move(next);
+    }
+    // The folder itself, opened for what is made in it, from its opened path.
+    UniqueFd fd(::openat(current.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd.isValid())
-        return errno == ENOTDIR ? OutputFolderError::NotAFolder : OutputFolderError::CannotOpen;
+        return Failure<OutputFolderError> { OutputFolderError::CannotOpen, path + ": " + std::strerror(errno) };
     return OutputFolder(std::move(fd));
 }
 

@@ -7,6 +7,8 @@
 #include "../kit/result.h"
 #include "../kit/unique_fd.h"
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,12 +22,16 @@ namespace quillet::urlcache {
 // extension. `suffix` (e.g. ".partial") is added before the extension.
 std::string contentFileName(std::string_view url, std::string_view suffix = {});
 
-enum class OutputFolderError { NotAFolder, CannotCreate, CannotOpen };
+enum class OutputFolderError { NotAFolder, CannotCreate, CannotOpen, LinkRefused };
 
 class OutputFolder {
 public:
-    // Opens the folder at `path`, made with its parents when missing.
-    static Result<OutputFolder, OutputFolderError> open(const std::string &path);
+    // Opens the folder at `path` for `caller` (the user whose files are
+    // written), made with its parents when missing. The path is walked one
+    // name at a time; a symbolic link on the way is followed only when it is
+    // the caller's (or the system's) and lies in a folder no other user can
+    // change: a link another user planted never chooses where files land.
+    static Result<OutputFolder, OutputFolderError> open(const std::string &path, uid_t caller);
 
     // Creates a new file for writing named `name`, or "name (2)", "name (3)"
     // ... when that is taken; `chosen` receives the name used. Invalid when

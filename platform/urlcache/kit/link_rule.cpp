@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <array>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace quillet::urlcache {
 
@@ -201,11 +203,98 @@ std::string LinkRuleWalk::realPathIfFollowed(const std::string &path)
     return root->second == "/" ? std::string(rest) : root->second + std::string(rest);
 }
 
+namespace {
+
+// Whether the folder or file open as `fd` may be used under the link rule:
+// it is judged by what was opened, so nothing can be swapped in after the look.
+bool reachableOpened(const HomeContext &home, int fd, const std::string &path)
+{
+    struct stat st { };
+    if (::fstat(fd, &st) != 0)
+        return false;
+    std::string why;
+    if (st.st_uid != home.owner()) {
+        why = std::string("another user's ") + (S_ISDIR(st.st_mode) ? "folder" : "file");
+    } else if (!home.excludedFolder().empty()
+        && isWithinFolder(realPathOf("/proc/self/fd/" + std::to_string(fd)), home.excludedFolder())) {
+        why = "the home of the user who reads it, not the home being read";
+    } else {
+        return true;
+    }
+    logSkipped(path, "reached through a link to " + why);
+    return false;
+}
+
+// One step down from the open folder `parent`: `name` opened without
+// following a link; a link is followed only to a folder that passes the rule.
+// `flags` are O_PATH for a step on the way, O_RDONLY for the folder itself.
+UniqueFd stepDown(const HomeContext &home, int parent, const std::string &name, int flags, const std::string &path)
+{
+    const int common = O_DIRECTORY | O_NONBLOCK | O_CLOEXEC | flags;
+    UniqueFd next(::openat(parent, name.c_str(), common | O_NOFOLLOW));
+    if (next.isValid())
+        return next;
+    struct stat st { };
+    if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode))
+        return {};
+    UniqueFd target(::openat(parent, name.c_str(), common));
+    if (!target.isValid() || !reachableOpened(home, target.get(), path))
+        return {};
+    return target;
+}
+
+} // namespace
+
+UniqueFd openFileUnderRule(const HomeContext &home, const std::string &path, struct stat *status)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash + 1 == path.size())
+        return {};
+    const UniqueFd folder = openFolder(home, slash == 0 ? std::string("/") : path.substr(0, slash));
+    if (!folder.isValid())
+        return {};
+    const std::string name = path.substr(slash + 1);
+    struct stat st { };
+    if (::fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return {};
+    if (!S_ISLNK(st.st_mode)) // opened without following: a link swapped in meanwhile is refused
+        return openRegularFile(folder.get(), name.c_str(), FinalLink::Refuse, status);
+    UniqueFd file = openRegularFile(folder.get(), name.c_str(), FinalLink::Follow, status);
+    if (!file.isValid() || !reachableOpened(home, file.get(), path))
+        return {};
+    return file;
+}
+
 UniqueFd openFolder(const HomeContext &home, const std::string &path)
 {
-    if (!followsLinkRule(home, path))
+    if (path.empty() || path.front() != '/')
         return {};
-    return UniqueFd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
+    const Placement placement = placementOf(home, path);
+    if (!placement.inside) {
+        // Named from outside the home: what it leads to must be the owner's.
+        UniqueFd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
+        if (!folder.isValid() || !reachableOpened(home, folder.get(), path))
+            return {};
+        return folder;
+    }
+    // From the root (taken as it is) down, one name at a time, each relative
+    // to the folder opened before it: a folder swapped for a link between two
+    // looks is never entered unchecked.
+    std::vector<std::string> names;
+    std::string_view below = placement.below;
+    while (!below.empty()) {
+        below.remove_prefix(1); // the '/'
+        const std::size_t slash = below.find('/');
+        const std::string_view part = below.substr(0, slash);
+        below = slash == std::string_view::npos ? std::string_view() : below.substr(slash);
+        if (!part.empty() && part != ".")
+            names.emplace_back(part);
+    }
+    const std::string root(placement.root);
+    UniqueFd current(::open(root.c_str(), (names.empty() ? O_RDONLY : O_PATH) | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
+    for (std::size_t i = 0; i < names.size() && current.isValid(); ++i)
+        current = stepDown(home, current.get(), names[i], i + 1 == names.size() ? O_RDONLY : O_PATH, path);
+    return current;
 }
 
 } // namespace quillet::urlcache

@@ -15,6 +15,8 @@
 #include "home_context.h"
 #include "unique_fd.h"
 
+#include <sys/stat.h>
+
 #include <string>
 #include <unordered_map>
 
@@ -49,7 +51,17 @@ private:
 };
 
 // The folder at `path` opened (read-only, close-on-exec) when it is a folder
-// and follows the link rule; invalid otherwise.
+// and follows the link rule; invalid otherwise. It is reached one name at a
+// time from the home's folder it lies in, each relative to the one before
+// and without following links; a link is followed only to a folder that,
+// once opened, proves to be one the rule allows. Whatever is swapped in
+// between two looks is never entered unchecked.
 UniqueFd openFolder(const HomeContext &home, const std::string &path);
+
+// The regular file at `path` opened read-only as openRegularFile() opens it,
+// in its folder opened by openFolder(); a link at its last step is followed
+// only to a file that, once opened, the rule allows. `status`, when given,
+// receives the file's status.
+UniqueFd openFileUnderRule(const HomeContext &home, const std::string &path, struct stat *status = nullptr);
 
 } // namespace quillet::urlcache

@@ -64,10 +64,8 @@ UniqueFd openRegularFile(int folderFd, const char *name, FinalLink finalLink, st
 
 std::optional<std::string> readSmallFile(const HomeContext &home, const std::string &path, std::size_t maxSize)
 {
-    if (!followsLinkRule(home, path))
-        return std::nullopt;
     struct stat st { };
-    const UniqueFd file = openRegularFile(AT_FDCWD, path.c_str(), FinalLink::Follow, &st);
+    const UniqueFd file = openFileUnderRule(home, path, &st);
     if (!file.isValid())
         return std::nullopt;
     if (static_cast<std::uint64_t>(st.st_size) > maxSize) {

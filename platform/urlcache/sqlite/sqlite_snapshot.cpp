@@ -56,9 +56,9 @@ FileState stateOf(const std::string &path)
 // Copies one regular file byte for byte, at most kMaxCopiedSize bytes.
 // Returns false when the source vanished, is no regular file, grew past the
 // cap, or a read or write failed.
-bool copyFile(const std::string &from, const std::string &to)
+bool copyFile(const HomeContext &home, const std::string &from, const std::string &to)
 {
-    const UniqueFd in = openRegularFile(AT_FDCWD, from.c_str(), FinalLink::Follow);
+    const UniqueFd in = openFileUnderRule(home, from);
     if (!in.isValid())
         return false;
     const UniqueFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -155,7 +155,7 @@ Result<std::unique_ptr<SqliteSnapshot>, SnapshotError> SqliteSnapshot::take(
         bool copied = true;
         for (std::size_t i = 0; i < sources.size() && copied; ++i) {
             if (before[i].exists)
-                copied = copyFile(sources[i], copyPath + (i == 0 ? "" : kCompanionSuffixes[i - 1]));
+                copied = copyFile(home, sources[i], copyPath + (i == 0 ? "" : kCompanionSuffixes[i - 1]));
         }
         bool unchanged = true;
         for (std::size_t i = 0; i < sources.size() && unchanged; ++i)

@@ -49,7 +49,7 @@ TEST(OutputFolder, FilesNeverReplaceEachOtherOrFollowLinks)
 {
     TempTree tree;
     const std::string dir = tree.path("out/nested");
-    Result<OutputFolder, OutputFolderError> folder = OutputFolder::open(dir);
+    Result<OutputFolder, OutputFolderError> folder = OutputFolder::open(dir, ::geteuid());
     ASSERT_TRUE(folder);
     std::set<std::string> names;
     for (int i = 0; i < 3; ++i) {
@@ -81,5 +81,53 @@ TEST(OutputFolder, FilesNeverReplaceEachOtherOrFollowLinks)
     EXPECT_EQ(renamed, "page (3)");
 
     tree.write("file", "x");
-    EXPECT_FALSE(OutputFolder::open(tree.path("file")));
+    EXPECT_FALSE(OutputFolder::open(tree.path("file"), ::geteuid()));
+}
+
+// A link on the way to the output folder is followed only when the caller
+// made it, in a folder no one else can change: root saving into a user's
+// folder never writes where that user's link points.
+TEST(OutputFolder, LinksOnTheWayAreFollowedOnlyWhenNoOtherUserCouldHavePlantedThem)
+{
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        const char *name;
+        mode_t folderMode; // of the folder holding the link
+        bool anotherUsersLink; // the link and its folder belong to another user
+        bool followed;
+    };
+    const Case cases[] = {
+        { "the caller's link in the caller's folder", 0755, false, true },
+        { "a link in a folder anyone can write", 0777, false, false },
+        { "a link in a folder its group can write", 0775, false, false },
+        { "the caller's link in a sticky folder anyone can write", 01777, false, true },
+        { "another user's link in that user's folder", 0755, true, false },
+    };
+    for (const Case &c : cases) {
+        TempTree tree;
+        tree.write("target/keep", "x");
+        tree.write("links/.keep", "x");
+        const std::string link = tree.path("links/out");
+        ASSERT_EQ(::symlink(tree.path("target").c_str(), link.c_str()), 0);
+        ASSERT_EQ(::chmod(tree.path("links").c_str(), c.folderMode), 0);
+        uid_t caller = ::geteuid();
+        if (c.anotherUsersLink) {
+            // As root the link is given away; otherwise the caller is someone else.
+            if (root) {
+                ASSERT_EQ(::lchown(link.c_str(), 1234, 1234), 0);
+                ASSERT_EQ(::chown(tree.path("links").c_str(), 1234, 1234), 0);
+            } else {
+                caller = ::geteuid() + 1;
+            }
+        }
+        const Result<OutputFolder, OutputFolderError> folder = OutputFolder::open(link + "/nested", caller);
+        EXPECT_EQ(static_cast<bool>(folder), c.followed) << c.name;
+        struct stat st { };
+        EXPECT_EQ(::stat(tree.path("target/nested").c_str(), &st) == 0, c.followed)
+            << c.name << ": nothing is made behind a refused link";
+        if (!c.followed) {
+            EXPECT_EQ(folder.failure().kind, OutputFolderError::LinkRefused) << c.name;
+            EXPECT_NE(folder.failure().message.find(link), std::string::npos) << c.name;
+        }
+    }
 }

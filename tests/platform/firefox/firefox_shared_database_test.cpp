@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <ostream>
 #include <string>
 
 using namespace quillet::test_support;
@@ -153,6 +154,11 @@ struct Neighbour {
     bool cookies; // which database it uses: cookies.sqlite, else places.sqlite
     const char *sql;
 };
+
+void PrintTo(const Neighbour &neighbour, std::ostream *out)
+{
+    *out << neighbour.name;
+}
 
 class FirefoxBesideAnotherProcess : public ::testing::TestWithParam<Neighbour> { };
 

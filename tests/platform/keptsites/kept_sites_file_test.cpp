@@ -64,12 +64,14 @@ TEST(KeptSitesFile, AFileThatCannotBeReadWholeIsDamaged)
     tree.write("nul", std::string("example.org\n\0\n", 14));
     tree.write("large", std::string(4 * 1024 * 1024 + 1, '#'));
     ASSERT_EQ(::mkfifo(tree.path("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(tree.path("gone").c_str(), tree.path("dangling").c_str()), 0);
     const struct {
         const char *name;
         const char *error;
     } cases[] = {
         { "folder", "it is a folder" }, { "binary", "it is not UTF-8 text" }, { "nul", "it is not UTF-8 text" },
         { "large", "larger than 4 MB" }, { "fifo", "it is not a regular file" }, // and no wait for a writer
+        { "dangling", "it is a link to nothing" }, // someone meant a list there
     };
     for (const auto &c : cases) {
         const auto loaded = loadList(QString::fromStdString(tree.path(c.name)));

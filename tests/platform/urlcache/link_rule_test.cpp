@@ -9,9 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -21,7 +26,9 @@ using quillet::urlcache::followsLinkRule;
 using quillet::urlcache::HomeContext;
 using quillet::urlcache::HomePaths;
 using quillet::urlcache::LinkRuleWalk;
+using quillet::urlcache::openFolder;
 using quillet::urlcache::realPathOf;
+using quillet::urlcache::UniqueFd;
 
 // A tree with a home, a link in it to a file beside the home, and the
 // caller's own home. Everything belongs to whoever runs the test.
@@ -121,6 +128,79 @@ TEST_F(LinkRuleTest, AWalkSharedByManyPathsAnswersEachAsAlone)
             }
         }
     }
+}
+
+// Folders are opened one step at a time from the home, and what the rule
+// says of a path holds for the folder opened: the same answers, and the
+// folder the path names.
+TEST_F(LinkRuleTest, OpenedFolderIsTheOneTheRuleAllows)
+{
+    tree.write("disk/folder/inner", "x");
+    tree.write("home/sub/deeper/file", "x");
+    tree.write("caller/folder/file", "x");
+    ASSERT_EQ(::symlink(tree.path("disk/folder").c_str(), tree.path("home/folderLink").c_str()), 0);
+    ASSERT_EQ(::symlink(tree.path("caller/folder").c_str(), tree.path("home/callerLink").c_str()), 0);
+    const std::string root = tree.root();
+    const std::vector<std::string> folders = {
+        root + "/home",
+        root + "/home/sub/deeper",
+        root + "/home/./sub//deeper/",
+        root + "/home/folderLink",
+        root + "/home/callerLink",
+        root + "/home/missing",
+        root + "/home/plain",
+        root + "/disk/folder",
+        root + "/homeLink/sub",
+        root + "/home/sub/../sub",
+    };
+    for (const uid_t owner : { me, someoneElse }) {
+        const HomeContext context = homeAt(root + "/home", owner, root + "/caller");
+        for (const std::string &folder : folders) {
+            struct stat expected { };
+            const bool isFolder = ::stat(folder.c_str(), &expected) == 0 && S_ISDIR(expected.st_mode);
+            const UniqueFd opened = openFolder(context, folder);
+            EXPECT_EQ(opened.isValid(), isFolder && followsLinkRule(context, folder)) << folder << " owner " << owner;
+            struct stat got { };
+            if (opened.isValid()) {
+                ASSERT_EQ(::fstat(opened.get(), &got), 0);
+                EXPECT_EQ(got.st_ino, expected.st_ino) << folder;
+            }
+        }
+    }
+}
+
+// A folder of the home swapped again and again with a link to someone
+// else's folder (as the home's owner could while root cleans the home):
+// every folder opened is the home's own, never the one behind the link.
+TEST_F(LinkRuleTest, FolderSwappedForALinkIsNeverOpenedThroughIt)
+{
+    tree.write("home/cache/entry", "x");
+    tree.write("victim/precious", "x");
+    ASSERT_EQ(::symlink(tree.path("victim").c_str(), tree.path("home/swap").c_str()), 0);
+    struct stat own { };
+    ASSERT_EQ(::stat(tree.path("home/cache").c_str(), &own), 0);
+    const HomeContext context = homeAt(tree.root() + "/home", someoneElse);
+
+    std::atomic<bool> stop { false };
+    std::thread swapper([&] {
+        const std::string a = tree.path("home/cache");
+        const std::string b = tree.path("home/swap");
+        while (!stop)
+            ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+    });
+    int opened = 0;
+    int wrong = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const UniqueFd folder = openFolder(context, tree.path("home/cache"));
+        struct stat got { };
+        if (folder.isValid() && ::fstat(folder.get(), &got) == 0) {
+            ++opened;
+            wrong += got.st_ino != own.st_ino ? 1 : 0;
+        }
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(wrong, 0) << "of " << opened << " folders opened";
 }
 
 } // namespace
