@@ -15,6 +15,9 @@ namespace quillet::urlcache {
 namespace {
 
 constexpr std::size_t kReadPiece = std::size_t { 64 } * 1024;
+// Servers apply one coding, two at most; a longer list is not a response a
+// browser would have kept, and each coding costs a decoder's memory.
+constexpr std::size_t kMaxCodings = 8;
 
 std::optional<std::uint64_t> number(std::string_view text)
 {
@@ -63,14 +66,23 @@ public:
             m_stages.insert(m_stages.begin(), makeDecodeStage(coding)); // undone in reverse order
     }
 
-    // Pushes bytes into stage `index` (the sink past the last stage).
+    // Pushes bytes into stage `index` (the sink past the last stage). What
+    // every stage decodes counts against the one cap: a chain of codings
+    // cannot hide a bomb in a stage whose output never reaches the sink (an
+    // inner stream that ends early, with the outer one still unfolding).
     StageStatus push(std::size_t index, std::span<const std::uint8_t> bytes, bool last)
     {
         if (index == m_stages.size())
             return toSink(bytes);
         DecodeStage &stage = *m_stages[index];
-        const StageStatus status = stage.push(bytes, last,
-            [&](std::span<const std::uint8_t> out) { return push(index + 1, out, false) == StageStatus::Ok; });
+        const StageStatus status = stage.push(bytes, last, [&](std::span<const std::uint8_t> out) {
+            if (out.size() > m_cap - m_decoded) {
+                m_capReached = true;
+                return false;
+            }
+            m_decoded += out.size();
+            return push(index + 1, out, false) == StageStatus::Ok;
+        });
         if (status == StageStatus::Damaged && m_problem.empty()) {
             // Seen here even when an outer stage only learns that it was stopped.
             m_damaged = true;
@@ -107,6 +119,7 @@ private:
     ContentSink &m_sink;
     std::uint64_t m_cap;
     std::vector<std::unique_ptr<DecodeStage>> m_stages;
+    std::uint64_t m_decoded = 0; // by every stage together
     std::uint64_t m_written = 0;
     bool m_capReached = false;
     bool m_writeFailed = false;
@@ -124,12 +137,19 @@ ContentReport stopped(ContentOutcome outcome, std::uint64_t written, std::string
 }
 
 // A ranged body is written range by range at its offsets, as stored: the
-// parts of a coded resource cannot be decoded apart from each other.
-ContentReport writeRanges(const StoredResponse &response, ContentSink &sink, std::uint64_t total)
+// parts of a coded resource cannot be decoded apart from each other. No range
+// is written past `extentCap`: offsets are the browser file's word, and a
+// forged one would make a file that claims to be terabytes long.
+ContentReport writeRanges(
+    const StoredResponse &response, ContentSink &sink, std::uint64_t total, std::uint64_t extentCap)
 {
     ContentReport report;
     std::vector<std::uint8_t> buffer(kReadPiece);
     for (const BodyPiece &piece : response.pieces) {
+        if (piece.resourceOffset > extentCap || piece.length > extentCap - piece.resourceOffset)
+            return stopped(ContentOutcome::TooLarge, report.written,
+                "a stored range lies past " + bytesText(extentCap)
+                    + ", more than the resource can be; writing stopped there");
         for (std::uint64_t done = 0; done < piece.length;) {
             if (sink.cancelled())
                 return stopped(ContentOutcome::Cancelled, report.written, "cancelled");
@@ -209,14 +229,22 @@ ContentReport writeContent(const StoredResponse &response, ContentSink &sink, co
         return stopped(ContentOutcome::Unreadable, 0, "the cached file could not be read");
     const std::optional<std::uint64_t> total = announcedLength(head);
     const bool contiguous = isContiguous(response.pieces);
-    if (response.ranged && !(contiguous && total && *total == stored))
-        return writeRanges(response, sink, total.value_or(0));
+    if (response.ranged && !(contiguous && total && *total == stored)) {
+        // As far as the resource's announced length, when that is believable; else the cap of a whole body.
+        const std::uint64_t extentCap
+            = std::min(limits.ceiling, std::max(limits.capFor(stored), total && *total <= limits.ceiling ? *total : 0));
+        return writeRanges(response, sink, total.value_or(0), extentCap);
+    }
     if (!contiguous)
         return stopped(ContentOutcome::Unreadable, 0, "the body's pieces do not follow each other");
 
     const std::optional<std::string> encoding
         = response.decodedByBrowser ? std::nullopt : head.header("Content-Encoding");
     const ContentCodings codings = parseContentCodings(encoding.value_or(std::string()));
+    if (codings.applied.size() > kMaxCodings)
+        return stopped(ContentOutcome::Damaged, 0,
+            "the response names " + std::to_string(codings.applied.size()) + " content codings, more than the "
+                + std::to_string(kMaxCodings) + " a response can have; nothing was decoded");
     const bool asStored = !codings.unknown.empty();
     Pipeline pipeline(asStored ? std::vector<ContentCoding>() : codings.applied, sink,
         codings.applied.empty() || asStored ? stored : limits.capFor(stored));

@@ -173,6 +173,56 @@ TEST(ContentWriter, DecompressionBombStopsAtTheCap)
     EXPECT_LE(report.written, stored.file.size() * 10);
 }
 
+TEST(ContentWriter, HostileChainsListsAndRangesStopWithinOneBudget)
+{
+    const std::uint64_t cap = ContentLimits().capFor(0);
+    // gzip inside zstd: the gzip stream ends after one byte, and the zstd
+    // stream goes on unfolding 64 MiB of zeros that reach no output.
+    const std::string hiddenBomb = zstdEncoded(gzipEncoded("x") + std::string(std::size_t { 64 } * 1024 * 1024, '\0'));
+    std::string manyCodings = "gzip";
+    for (int i = 0; i < 10000; ++i)
+        manyCodings += ", gzip";
+
+    struct Case {
+        const char *name;
+        std::string head;
+        std::string body;
+        std::vector<BodyPiece> ranges; // empty: a whole body
+        ContentOutcome outcome;
+        const char *says;
+    };
+    const std::vector<Case> cases = {
+        { "a bomb in the outer stage of a chain", head("gzip, zstd"), hiddenBomb, {}, ContentOutcome::TooLarge,
+            "decompression bomb" },
+        { "nine codings", head("gzip, gzip, gzip, gzip, gzip, gzip, gzip, gzip, gzip"), gzipEncoded("x"), {},
+            ContentOutcome::Damaged, "9 content codings" },
+        { "ten thousand codings", head(manyCodings), gzipEncoded("x"), {}, ContentOutcome::Damaged,
+            "10001 content codings" },
+        { "a range past a terabyte", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-7/2000000000000\r\n",
+            "12345678", { { 0, std::uint64_t { 1 } << 40, 8 } }, ContentOutcome::TooLarge, "more than the resource" },
+        { "a range past the cap, length unknown", "HTTP/1.1 200 OK\r\n", "12345678", { { 0, cap, 8 } },
+            ContentOutcome::TooLarge, "more than the resource" },
+    };
+    for (const Case &c : cases) {
+        Stored stored(c.head, c.body);
+        if (!c.ranges.empty()) {
+            stored.response.pieces = c.ranges;
+            stored.response.ranged = true;
+        }
+        MemoryContentSink sink(std::uint64_t { 64 } * 1024 * 1024);
+        const ContentReport report = writeContent(stored.response, sink);
+        EXPECT_EQ(report.outcome, c.outcome) << c.name << ": " << report.message;
+        EXPECT_NE(report.message.find(c.says), std::string::npos) << c.name << ": " << report.message;
+        EXPECT_LE(sink.bytes().size(), cap) << c.name;
+    }
+
+    // Within the budget, a chain decodes whole.
+    const Stored chain(head("gzip, zstd"), zstdEncoded(gzipEncoded(sampleText())));
+    std::string out;
+    EXPECT_EQ(written(chain.response, out).outcome, ContentOutcome::Complete);
+    EXPECT_EQ(out, sampleText());
+}
+
 TEST(ContentWriter, CapIsTenTimesBetweenTheFloorAndTheCeiling)
 {
     const ContentLimits limits;
