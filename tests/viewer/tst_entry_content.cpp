@@ -27,14 +27,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
@@ -203,9 +206,23 @@ private slots:
         ModalDriver<frmProperties> driver([&](frmProperties &dialog) {
             QCOMPARE(
                 dialog.findChild<QLabel *>(QStringLiteral("lblStatus"))->text(), QStringLiteral("HTTP/1.1 200 OK"));
-            // The application, profile and store, as the Name tooltip names them.
-            QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("lblOrigin"))->text(),
-                QStringLiteral("Chromium \u00b7 Default \u00b7 cache"));
+            // The application, profile and store on lines of their own, and
+            // the site the content was cached for.
+            const auto label = [&](const char *name) {
+                const auto *found = dialog.findChild<QLabel *>(QLatin1String(name));
+                return found != nullptr ? found->text() : QStringLiteral("<none>");
+            };
+            QCOMPARE(label("lblApplication"), QStringLiteral("Chromium"));
+            QCOMPARE(label("lblProfile"), QStringLiteral("Default"));
+            QCOMPARE(label("lblStore"), QStringLiteral("cache"));
+            QCOMPARE(label("lblCachedFor"), QStringLiteral("http://127.0.0.1"));
+            const auto *form = dialog.findChild<QFormLayout *>();
+            QVERIFY(form != nullptr);
+            for (int row = 0; row < form->rowCount(); ++row) {
+                const auto *caption = qobject_cast<QLabel *>(form->itemAt(row, QFormLayout::LabelRole)->widget());
+                QVERIFY(caption != nullptr);
+                QVERIFY2(!caption->text().contains(QLatin1String("Kept")), qPrintable(caption->text()));
+            }
             QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("lblPath"))->text().endsWith(QLatin1String("_0")));
             QVERIFY(dialog.findChild<QPlainTextEdit *>(QStringLiteral("txtHeaders"))
                         ->toPlainText()
