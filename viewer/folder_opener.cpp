@@ -9,7 +9,7 @@ namespace quillet::viewer {
 namespace {
 
 constexpr int kQueryTimeoutMs = 5000;
-constexpr qint64 kLargestDesktopFile = 1024 * 1024;
+constexpr qint64 kLargestDesktopFile = qint64 { 1024 } * 1024;
 
 // The desktop file ID of the default program for folders, as xdg-mime
 // answers it from the user's and the system's associations; empty when it
@@ -28,7 +28,7 @@ QString defaultFolderProgramId()
     }
     if (query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0)
         return {};
-    const QString id = QString::fromUtf8(query.readAllStandardOutput()).section(u'\n', 0, 0).trimmed();
+    QString id = QString::fromUtf8(query.readAllStandardOutput()).section(u'\n', 0, 0).trimmed();
     if (!id.endsWith(QLatin1String(".desktop")) || id.contains(u'/'))
         return {};
     return id;
