@@ -1,7 +1,9 @@
 #include "entry_content_commands.h"
 
 #include "cache_list_model.h"
+#include "folder_opener.h"
 #include "frmProperties.h"
+#include "simple_status_bar.h"
 
 #include <rows/cache_row.h>
 #include <urlcache/content/output_folder.h>
@@ -13,8 +15,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -22,11 +24,11 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressDialog>
-#include <QUrl>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -48,37 +50,68 @@ QString problemText(const urlcache::StoredResponseResult &result)
         .arg(QString::fromStdString(result.failure().message));
 }
 
-// A progress window with Cancel for saves of more than a few megabytes;
-// `keepGoing` moves it on and tells whether to go on.
+// The progress window with Cancel of a save, counted in entries (the part of
+// the entry being written counts too). It is there before anything of the
+// save is looked at when the save is of many entries; otherwise it comes up
+// once the bytes stored in the entries begun pass the threshold, or when an
+// entry begins after the save has run for a while.
 class SaveProgress {
 public:
-    SaveProgress(QWidget *parent, std::uint64_t total)
+    SaveProgress(QWidget *parent, std::size_t entries)
+        : m_parent(parent)
+        , m_entries(std::max<std::size_t>(entries, 1))
     {
-        if (total <= EntryContentCommands::kProgressThreshold)
-            return;
-        m_dialog = std::make_unique<QProgressDialog>(
-            QStringLiteral("Saving cached content…"), QStringLiteral("Cancel"), 0, 1000, parent);
-        m_dialog->setObjectName(QStringLiteral("dlgSaveProgress"));
-        m_dialog->setWindowModality(Qt::WindowModal);
-        m_dialog->setMinimumDuration(0);
-        m_total = total;
+        m_clock.start();
+        if (entries > EntryContentCommands::kProgressEntries)
+            show();
+    }
+    // Before an entry of `stored` bytes is written.
+    void entryBegins(std::uint64_t stored)
+    {
+        m_stored = stored;
+        m_storedBegun += stored;
+        if (!m_dialog
+            && (m_storedBegun > EntryContentCommands::kProgressThreshold || m_clock.elapsed() >= kShowAfterMs))
+            show();
+        keepGoing(0);
     }
     bool keepGoing(std::uint64_t writtenInThisEntry)
     {
         if (!m_dialog)
             return true;
-        const std::uint64_t done = m_done + writtenInThisEntry;
-        m_dialog->setValue(static_cast<int>(std::min<std::uint64_t>(done * 1000 / m_total, 999)));
+        const std::uint64_t inEntry
+            = m_stored == 0 ? 0 : std::min<std::uint64_t>(writtenInThisEntry, m_stored) * 1000 / m_stored;
+        m_dialog->setValue(static_cast<int>(std::min<std::uint64_t>((m_done * 1000 + inEntry) / m_entries, 999)));
         QApplication::processEvents();
         return !m_dialog->wasCanceled();
     }
-    void entryDone(std::uint64_t stored) { m_done += stored; }
+    void entryDone() { ++m_done; }
     bool cancelled() const { return m_dialog && m_dialog->wasCanceled(); }
 
 private:
+    // A save that has run this long shows where it is at its next entry.
+    static constexpr qint64 kShowAfterMs = 400;
+
+    void show()
+    {
+        m_dialog = std::make_unique<QProgressDialog>(
+            QStringLiteral("Saving cached content…"), QStringLiteral("Cancel"), 0, 1000, m_parent);
+        m_dialog->setObjectName(QStringLiteral("dlgSaveProgress"));
+        m_dialog->setWindowModality(Qt::WindowModal);
+        m_dialog->setMinimumDuration(0);
+        m_dialog->setValue(static_cast<int>(m_done * 1000 / m_entries));
+        m_dialog->show();
+        // Drawn before the next entry is looked at.
+        QApplication::processEvents();
+    }
+
+    QWidget *m_parent;
     std::unique_ptr<QProgressDialog> m_dialog;
-    std::uint64_t m_total = 1;
+    QElapsedTimer m_clock;
+    std::uint64_t m_entries;
     std::uint64_t m_done = 0;
+    std::uint64_t m_stored = 1; // of the entry being written
+    std::uint64_t m_storedBegun = 0;
 };
 
 QString outcomeText(const urlcache::ContentReport &report)
@@ -102,7 +135,7 @@ EntryContentCommands::EntryContentCommands(QWidget *window, ReportList *list, Ca
     m_copyAddress
         = addAction("mnuEditCopyAddress", QStringLiteral("Copy &Address"), &EntryContentCommands::copyAddress);
     m_openFolder = addAction(
-        "mnuEditOpenFolder", QStringLiteral("Open Containing &Folder"), &EntryContentCommands::openContainingFolder);
+        "mnuEditOpenFolder", QStringLiteral("Open &Containing Folder"), &EntryContentCommands::openContainingFolder);
     m_properties = addAction("mnuEditProperties", QStringLiteral("P&roperties…"), &EntryContentCommands::properties);
     m_saveAs
         = addAction("mnuEditSaveContentAs", QStringLiteral("Sa&ve Cached Content As…"), &EntryContentCommands::saveAs);
@@ -137,6 +170,13 @@ void EntryContentCommands::addTo(QMenu *menu) const
     menu->addSeparator();
     for (QAction *action : m_actions)
         menu->addAction(action);
+}
+
+void EntryContentCommands::putDeleteInContextMenu(QAction *deleteCommand) const
+{
+    QAction *first = m_contextMenu->actions().value(0);
+    m_contextMenu->insertAction(first, deleteCommand);
+    m_contextMenu->insertSeparator(first);
 }
 
 std::vector<EntryContentCommands::Row> EntryContentCommands::selectedRows() const
@@ -183,12 +223,16 @@ void EntryContentCommands::openContainingFolder()
     const std::vector<Row> rows = selectedRows();
     if (rows.size() != 1 || rows.front().localPath.isEmpty())
         return;
-    // Qt hands a folder to the desktop's portal inside a sandbox, and to
-    // xdg-open otherwise.
+    // Only a program set up for folders opens it: what else it would go to
+    // may be a web browser, on the very profile whose cache is listed here.
     const QString folder = QFileInfo(rows.front().localPath).absolutePath();
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
-        QMessageBox::warning(m_window, QStringLiteral("Open Containing Folder"),
-            QStringLiteral("No file manager could be started for %1.").arg(folder));
+    const QString problem = openFolder(folder);
+    if (problem.isEmpty())
+        return;
+    if (auto *status = m_window->findChild<SimpleStatusBar *>(QStringLiteral("StatusBar")))
+        status->setSimpleText(problem);
+    else
+        QMessageBox::warning(m_window, QStringLiteral("Open Containing Folder"), problem);
 }
 
 void EntryContentCommands::properties()
@@ -231,7 +275,8 @@ void EntryContentCommands::saveAs()
             m_window, QStringLiteral("Save Cached Content As"), QStringLiteral("%1 cannot be written.").arg(path));
         return;
     }
-    SaveProgress progress(m_window, response->storedSize());
+    SaveProgress progress(m_window, 1);
+    progress.entryBegins(response->storedSize());
     bool keep = false;
     const urlcache::ContentReport report = urlcache::writeContentToFile(
         std::move(fd), *response, keep, [&](std::uint64_t written) { return progress.keepGoing(written); });
@@ -266,13 +311,9 @@ void EntryContentCommands::saveToFolder()
                 .arg(folderPath, QString::fromStdString(folder.failure().message)));
         return;
     }
-    // The stored sizes first, so that a long save shows its progress.
-    std::uint64_t total = 0;
-    for (const Row &row : rows) {
-        if (const urlcache::StoredResponseResult response = openResponse(row.address, row.localPath))
-            total += response->storedSize();
-    }
-    SaveProgress progress(m_window, total);
+    // Each entry is opened only when its turn comes: nothing is looked at
+    // before the progress window of a long save is up.
+    SaveProgress progress(m_window, rows.size());
     int saved = 0;
     QStringList notes;
     for (const Row &row : rows) {
@@ -281,11 +322,13 @@ void EntryContentCommands::saveToFolder()
         const urlcache::StoredResponseResult response = openResponse(row.address, row.localPath);
         if (!response) {
             notes << row.address + QStringLiteral(": ") + problemText(response);
+            progress.entryDone();
             continue;
         }
+        progress.entryBegins(response->storedSize());
         const urlcache::SavedContent result = urlcache::saveContent(*folder, *response, row.address.toStdString(),
             [&](std::uint64_t written) { return progress.keepGoing(written); });
-        progress.entryDone(response->storedSize());
+        progress.entryDone();
         saved += result.saved ? 1 : 0;
         if (result.report.outcome != urlcache::ContentOutcome::Complete
             && result.report.outcome != urlcache::ContentOutcome::Cancelled)

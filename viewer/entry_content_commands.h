@@ -1,14 +1,16 @@
 #pragma once
 // The commands that look inside the entries of a cache list: Copy Address,
 // Open Containing Folder, Properties, Save Cached Content As and Save Cached
-// Content To Folder. One set serves a list: they are in its context menu and
-// in the window's Edit menu, enabled for what the selection allows (cookies
-// and visited addresses have no content). The stored response of a row is
-// found through the current store by the row's file and address.
+// Content To Folder. One set serves a list: they are in its context menu
+// (below the window's Delete) and in the window's Edit menu, enabled for what
+// the selection allows (cookies and visited addresses have no content). The
+// stored response of a row is found through the current store by the row's
+// file and address.
 
 #include <QObject>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -30,11 +32,16 @@ public:
 
     // Adds the commands to `menu` after a separator.
     void addTo(QMenu *menu) const;
+    // Puts the window's own delete command at the top of the list's context
+    // menu, above the commands here: the same action as its menu entry.
+    void putDeleteInContextMenu(QAction *deleteCommand) const;
     // Sets what the commands allow for the selection now.
     void updateEnabled();
 
-    // Saving shows a progress window with Cancel above this many bytes stored.
+    // Saving shows a progress window with Cancel above this many bytes stored,
     static constexpr std::uint64_t kProgressThreshold = std::uint64_t { 4 } * 1024 * 1024;
+    // and, from its start, for more entries than this.
+    static constexpr std::size_t kProgressEntries = 200;
 
 private:
     struct Row {

@@ -148,8 +148,9 @@ frmFind::frmFind(com::IDispatch *Nimbrel1, QWidget *owner)
     createMenus();
     createControls();
     createList();
-    (new EntryContentCommands(this, m_lvwResults, m_results))
-        ->addTo(m_menuBar->findChild<QMenu *>(QStringLiteral("mnuDelete")));
+    auto *contentCommands = new EntryContentCommands(this, m_lvwResults, m_results);
+    contentCommands->addTo(m_menuBar->findChild<QMenu *>(QStringLiteral("mnuDelete")));
+    contentCommands->putDeleteInContextMenu(m_menuBar->findChild<QAction *>(QStringLiteral("mnuEditDelete")));
 
     setTabOrder(m_txtSearchString, m_chkMatchWholeString);
     setTabOrder(m_chkMatchWholeString, m_chkCaseSensitive);

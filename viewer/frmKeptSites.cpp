@@ -9,6 +9,8 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace quillet::viewer {
@@ -81,7 +83,9 @@ frmKeptSites::frmKeptSites(const QString &path, QWidget *owner)
                 static_cast<QWidget *>(m_cmdRemove), static_cast<QWidget *>(m_cmdOK) })
             part->setEnabled(false);
     } else {
-        QStringList fileLines = list.text.split(u'\n');
+        // No file, or an empty one, is a list without lines: no blank row to
+        // show or to save back.
+        QStringList fileLines = list.text.isEmpty() ? QStringList() : list.text.split(u'\n');
         if (list.text.endsWith(u'\n'))
             fileLines.removeLast();
         for (QString &line : fileLines) {
@@ -114,13 +118,26 @@ void frmKeptSites::showProblems()
 {
     if (!m_readable)
         return;
+    // The same reading, and the same words, as when a deletion or the
+    // command line reads the file.
     std::vector<keptsites::LineProblem> problems;
     keptsites::KeptSites::fromText(lines().join(u'\n'), &problems);
     QStringList texts;
-    for (const keptsites::LineProblem &problem : problems)
-        texts << QStringLiteral("Line %1: \"%2\" %3.").arg(problem.line).arg(problem.text, problem.reason);
-    if (!texts.isEmpty())
-        texts << QStringLiteral("These lines name no site and are ignored.");
+    const QSignalBlocker marking(m_lstSites); // marking a row is no edit of the list
+    for (int row = 0; row < m_lstSites->count(); ++row) {
+        m_lstSites->item(row)->setIcon(QIcon());
+        m_lstSites->item(row)->setToolTip(QString());
+    }
+    for (const keptsites::LineProblem &problem : problems) {
+        QString text = problem.describe() + QStringLiteral("; the line is ignored.");
+        text[0] = text[0].toUpper();
+        texts << text;
+        // Each row is one line of the list.
+        if (QListWidgetItem *item = m_lstSites->item(problem.line - 1)) {
+            item->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
+            item->setToolTip(text);
+        }
+    }
     m_lblProblems->setText(texts.join(u'\n'));
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The Kept Sites dialog: the lines of the kept-sites list, to add, edit and
 // remove. OK writes the list back atomically (a temporary file renamed over
-// it, owner and mode kept); Cancel leaves it as it was. Lines that name no
-// site are shown below the list as they are typed, so a mistake shows before
-// a deletion ignores the line. A list that cannot be read is shown as such
+// it, owner and mode kept); Cancel leaves it as it was. A line that names no
+// site is marked in the list and described below it, in the words the
+// command line uses for the file, as soon as it is entered, so a mistake
+// shows before a deletion ignores the line. A list that cannot be read is shown as such
 // and never overwritten.
 
 #include <QDialog>

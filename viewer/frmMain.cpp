@@ -98,8 +98,9 @@ frmMain::frmMain(QWidget *parent)
     createMenus();
     createToolBar();
     createList();
-    (new EntryContentCommands(this, m_lvwCache, m_list))
-        ->addTo(menuBar()->findChild<QMenu *>(QStringLiteral("mnuEdit")));
+    auto *contentCommands = new EntryContentCommands(this, m_lvwCache, m_list);
+    contentCommands->addTo(menuBar()->findChild<QMenu *>(QStringLiteral("mnuEdit")));
+    contentCommands->putDeleteInContextMenu(menuBar()->findChild<QAction *>(QStringLiteral("mnuFileDeleteCache")));
 
     m_StatusBar = new SimpleStatusBar(this);
     m_StatusBar->setObjectName(QStringLiteral("StatusBar"));

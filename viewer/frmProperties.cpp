@@ -86,7 +86,20 @@ frmProperties::frmProperties(
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Address:"), selectableLabel(address, "lblAddress"));
-    form->addRow(QStringLiteral("Kept by:"), selectableLabel(QString::fromStdString(response.origin), "lblOrigin"));
+    // Where the entry is stored, named apart from the kept-sites list.
+    form->addRow(QStringLiteral("Application:"),
+        selectableLabel(QString::fromStdString(response.application), "lblApplication"));
+    if (!response.profile.empty())
+        form->addRow(
+            QStringLiteral("Profile:"), selectableLabel(QString::fromStdString(response.profile), "lblProfile"));
+    if (!response.store.empty())
+        form->addRow(QStringLiteral("Store:"), selectableLabel(QString::fromStdString(response.store), "lblStore"));
+    // The site whose pages the content was cached for: browsers that keep
+    // their cache apart by site keep each site's copy of the same address.
+    form->addRow(QStringLiteral("Cached for site:"),
+        selectableLabel(response.topLevelSite.empty() ? QStringLiteral("any site (not kept apart by site)")
+                                                      : QString::fromStdString(response.topLevelSite),
+            "lblCachedFor"));
     form->addRow(QStringLiteral("File:"), selectableLabel(localPath, "lblPath"));
     form->addRow(QStringLiteral("Status:"),
         selectableLabel(QString::fromUtf8(head.statusLine().data(), qsizetype(head.statusLine().size())), "lblStatus"));

@@ -1,6 +1,7 @@
 #pragma once
-// The Properties dialog of one cached entry: where it is kept (application,
-// profile, store, file), the stored status line and response headers, and
+// The Properties dialog of one cached entry: where it is stored (application,
+// profile, store, file), the site it was cached for, the stored status line
+// and response headers, and
 // a preview of the decoded content for an image or a text.
 
 #include <QDialog>

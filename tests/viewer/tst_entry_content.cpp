@@ -6,14 +6,17 @@
 
 #include "cache_list_model.h"
 #include "entry_content_commands.h"
+#include "folder_opener.h"
 #include "frmFind.h"
 #include "frmMain.h"
 #include "frmProperties.h"
 #include "report_list_view.h"
+#include "simple_status_bar.h"
 
 #include "chromium_fixture.h"
 #include "content_encoders.h"
 #include "modal_driver.h"
+#include "scoped_environment.h"
 #include "temp_home.h"
 #include "tree_digest.h"
 #include "window_rows.h"
@@ -27,14 +30,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
@@ -110,6 +116,22 @@ struct LargeContentHome {
     std::unique_ptr<ScopedHome> scoped;
 };
 
+// Small cached bodies, one more than a save shows its progress for from its start.
+struct ManyEntriesHome {
+    ManyEntriesHome()
+    {
+        support::ChromiumProfileFixture profile(tree.root() + "/.config", tree.root() + "/.cache");
+        for (std::size_t i = 0; i < count; ++i)
+            profile.addCacheEntry({ "1/0/_dk_http://127.0.0.1 http://127.0.0.1 " + url(i), "body " + std::to_string(i),
+                { "HTTP/1.1 200 OK" }, support::kFixtureTime1601, {} });
+        scoped = std::make_unique<ScopedHome>(tree.root());
+    }
+    static std::string url(std::size_t i) { return kSite + "/many/entry-" + std::to_string(i) + ".txt"; }
+    const std::size_t count = EntryContentCommands::kProgressEntries + 1;
+    TempTree tree;
+    std::unique_ptr<ScopedHome> scoped;
+};
+
 // Selects the rows whose address satisfies `wanted`; returns how many.
 int selectRows(ReportList &list, const CacheListModel &model, const std::function<bool(const QString &)> &wanted)
 {
@@ -137,6 +159,40 @@ void chooseFolder(QFileDialog &chooser, const QString &folder)
     chooser.setDirectory(folder);
     chooser.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(folder);
     static_cast<QDialog &>(chooser).accept();
+}
+
+// The access key of a menu entry: the character after a single "&".
+QChar accessKey(const QString &text)
+{
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != u'&')
+            continue;
+        if (text[i + 1] != u'&')
+            return text[i + 1].toLower();
+        ++i;
+    }
+    return {};
+}
+
+// The entries of `menu` without an access key, and those sharing one.
+QStringList clashingKeys(const QMenu &menu)
+{
+    QMap<QChar, QStringList> byKey;
+    QStringList wrong;
+    for (const QAction *entry : menu.actions()) {
+        if (entry->isSeparator())
+            continue;
+        const QChar key = accessKey(entry->text());
+        if (key.isNull())
+            wrong << entry->text() + QStringLiteral(" has none");
+        else
+            byKey[key] << entry->text();
+    }
+    for (const QStringList &texts : std::as_const(byKey)) {
+        if (texts.size() > 1)
+            wrong << texts.join(QStringLiteral(" and ")) + QStringLiteral(" share one");
+    }
+    return wrong;
 }
 
 QByteArray fileBytes(const QString &path)
@@ -187,8 +243,56 @@ private slots:
         // The same commands are in the Edit menu and the list's context menu.
         const QMenu *edit = window.menuBar()->findChild<QMenu *>(QStringLiteral("mnuEdit"));
         QVERIFY(edit->actions().contains(action(window, "mnuEditSaveContentAs")));
+        // The context menu has the window's Delete above them.
         const QMenu *context = list.findChild<QMenu *>(QStringLiteral("mnuEntryContext"));
-        QCOMPARE(context->actions().size(), 5);
+        QCOMPARE(context->actions().size(), 7);
+        QCOMPARE(context->actions().constFirst(), action(window, "mnuFileDeleteCache"));
+        QVERIFY(context->actions().at(1)->isSeparator());
+    }
+
+    // Within each menu the entries have access keys of their own; the list's
+    // context menu deletes with the window's own Delete command.
+    void everyMenuEntryHasItsOwnKeyAndTheContextMenuDeletes()
+    {
+        ContentHome home;
+        frmMain window;
+        window.show();
+        listEveryKind(window);
+        std::vector<std::pair<QString, const QMenu *>> menus = {
+            { "main Edit", window.menuBar()->findChild<QMenu *>(QStringLiteral("mnuEdit")) },
+            { "main list", window.lvwCache()->findChild<QMenu *>(QStringLiteral("mnuEntryContext")) },
+        };
+        QAction *findDelete = nullptr;
+        const QMenu *findContext = nullptr;
+        ModalDriver<frmFind> find([&](frmFind &dialog) {
+            menus.emplace_back("Find Edit", dialog.findChild<QMenu *>(QStringLiteral("mnuDelete")));
+            findContext = dialog.lvwResults()->findChild<QMenu *>(QStringLiteral("mnuEntryContext"));
+            menus.emplace_back("Find list", findContext);
+            findDelete = action(dialog, "mnuEditDelete");
+            for (const auto &[name, menu] : menus) {
+                QVERIFY2(menu != nullptr, qPrintable(name));
+                const QStringList clashes = clashingKeys(*menu);
+                QVERIFY2(clashes.isEmpty(), qPrintable(name + QStringLiteral(": ") + clashes.join(u',')));
+            }
+            QCOMPARE(findContext->actions().constFirst(), findDelete);
+            action(dialog, "mnuOptionsClose")->trigger();
+        });
+        window.FindFiles();
+        QCOMPARE(find.seen(), 1);
+        QCOMPARE(menus.size(), std::size_t { 4 });
+
+        // Delete from the context menu: the row's entry goes, as from the toolbar.
+        const QMenu *context = menus[1].second;
+        QCOMPARE(selectRows(*window.lvwCache(), *window.cacheList(),
+                     [](const QString &a) { return is(a, kSite + "/lib/app.js"); }),
+            1);
+        context->actions().constFirst()->trigger();
+        QCOMPARE(selectRows(*window.lvwCache(), *window.cacheList(),
+                     [](const QString &a) { return is(a, kSite + "/lib/app.js"); }),
+            0);
+        QCOMPARE(selectRows(*window.lvwCache(), *window.cacheList(),
+                     [](const QString &a) { return is(a, kSite + "/app.js"); }),
+            1);
     }
 
     void propertiesShowsTheHeadAndAPreview()
@@ -203,9 +307,23 @@ private slots:
         ModalDriver<frmProperties> driver([&](frmProperties &dialog) {
             QCOMPARE(
                 dialog.findChild<QLabel *>(QStringLiteral("lblStatus"))->text(), QStringLiteral("HTTP/1.1 200 OK"));
-            // The application, profile and store, as the Name tooltip names them.
-            QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("lblOrigin"))->text(),
-                QStringLiteral("Chromium \u00b7 Default \u00b7 cache"));
+            // The application, profile and store on lines of their own, and
+            // the site the content was cached for.
+            const auto label = [&](const char *name) {
+                const auto *found = dialog.findChild<QLabel *>(QLatin1String(name));
+                return found != nullptr ? found->text() : QStringLiteral("<none>");
+            };
+            QCOMPARE(label("lblApplication"), QStringLiteral("Chromium"));
+            QCOMPARE(label("lblProfile"), QStringLiteral("Default"));
+            QCOMPARE(label("lblStore"), QStringLiteral("cache"));
+            QCOMPARE(label("lblCachedFor"), QStringLiteral("http://127.0.0.1"));
+            const auto *form = dialog.findChild<QFormLayout *>();
+            QVERIFY(form != nullptr);
+            for (int row = 0; row < form->rowCount(); ++row) {
+                const auto *caption = qobject_cast<QLabel *>(form->itemAt(row, QFormLayout::LabelRole)->widget());
+                QVERIFY(caption != nullptr);
+                QVERIFY2(!caption->text().contains(QLatin1String("Kept")), qPrintable(caption->text()));
+            }
             QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("lblPath"))->text().endsWith(QLatin1String("_0")));
             QVERIFY(dialog.findChild<QPlainTextEdit *>(QStringLiteral("txtHeaders"))
                         ->toPlainText()
@@ -353,6 +471,116 @@ private slots:
             qPrintable(files.front()));
         const int saved = files.front() == QLatin1String("large-0.bin") ? 0 : 1;
         QVERIFY(fileBytes(two + '/' + files.front()) == QByteArray::fromStdString(home.bodies[saved]));
+    }
+
+    // Open Containing Folder starts the program the desktop sets up for
+    // folders, from its desktop file, and nothing else: without one the
+    // status bar says so.
+    void openContainingFolderOnlyWithAProgramForFolders()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty())
+            QSKIP("xdg-mime is not installed");
+        ContentHome home;
+        // The desktop's folders in the home alone, whatever desktop runs the test.
+        const std::string system = home.tree.path("system");
+        support::ScopedEnvironment dataDirs("XDG_DATA_DIRS", (system + "/share").c_str());
+        support::ScopedEnvironment configDirs("XDG_CONFIG_DIRS", (system + "/xdg").c_str());
+        std::vector<std::unique_ptr<support::ScopedEnvironment>> desktop;
+        for (const char *name : { "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+                 "GNOME_DESKTOP_SESSION_ID", "XDG_MENU_PREFIX" })
+            desktop.push_back(std::make_unique<support::ScopedEnvironment>(name, nullptr));
+
+        frmMain window;
+        window.show();
+        listEveryKind(window);
+        QCOMPARE(selectRows(*window.lvwCache(), *window.cacheList(),
+                     [](const QString &a) { return is(a, kSite + "/app.js"); }),
+            1);
+        int row = 0;
+        while (!is(window.cacheList()->text(row, CacheListModel::InternetAddress), kSite + "/app.js"))
+            ++row;
+        const QString folder = QFileInfo(window.cacheList()->localPath(row)).absolutePath();
+
+        action(window, "mnuEditOpenFolder")->trigger();
+        const QString said = window.StatusBar()->simpleText();
+        QVERIFY2(said.startsWith(QLatin1String("No program to open folders is set up")), qPrintable(said));
+        QVERIFY2(said.contains(folder), qPrintable(said));
+
+        // A program for folders: a script that writes down what it was given.
+        const QString record = QString::fromStdString(home.tree.path("opened"));
+        const std::string script = home.tree.path("bin/record folder.sh");
+        home.tree.write("bin/record folder.sh", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record.toStdString() + "'\n");
+        QVERIFY(QFile::setPermissions(QString::fromStdString(script), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        home.tree.write(".local/share/applications/quillet-test-folders.desktop",
+            "[Desktop Entry]\nType=Application\nName=Test Folders\nExec=\"" + script
+                + "\" --window %U\nMimeType=inode/directory;\n");
+        home.tree.write(
+            ".config/mimeapps.list", "[Default Applications]\ninode/directory=quillet-test-folders.desktop\n");
+        window.StatusBar()->setSimpleText(QStringLiteral("before"));
+        action(window, "mnuEditOpenFolder")->trigger();
+        QCOMPARE(window.StatusBar()->simpleText(), QStringLiteral("before"));
+        QTRY_COMPARE(fileBytes(record), QByteArray("--window\n") + QFile::encodeName(folder) + '\n');
+    }
+
+    // Exec lines of desktop files as the format quotes them, with the folder
+    // put in for the file or address codes.
+    void folderOpenerCommandReadsExecLines()
+    {
+        const QString folder = QStringLiteral("/home/u/.cache/my app/Cache_Data");
+        const struct {
+            QString exec;
+            QStringList command; // empty for a line that cannot be read
+        } cases[] = {
+            { "nautilus --new-window %U", { "nautilus", "--new-window", folder } },
+            { "dolphin %u", { "dolphin", folder } },
+            { "thunar %F", { "thunar", folder } },
+            { "pcmanfm", { "pcmanfm", folder } },
+            { "\"/opt/File Manager/fm\" %f", { "/opt/File Manager/fm", folder } },
+            { "fm --title=\"%c\" %i %U", { "fm", "--title=Files", folder } },
+            { "sh -c \"echo \\\"\\$1\\\" 100%%\" sh %f", { "sh", "-c", "echo \"$1\" 100%", "sh", folder } },
+            { "  fm   %U  ", { "fm", folder } },
+            { "fm \"%U", {} },
+            { "", {} },
+        };
+        for (const auto &c : cases) {
+            const quillet::viewer::FolderOpener opener { QStringLiteral("/usr/share/applications/fm.desktop"),
+                QStringLiteral("Files"), c.exec };
+            QCOMPARE(quillet::viewer::folderOpenerCommand(opener, folder), c.command);
+        }
+    }
+
+    // A save of many entries has its progress window up before the first
+    // entry is looked at, let alone written.
+    void manyEntriesShowTheProgressBeforeTheFirstIsWritten()
+    {
+        ManyEntriesHome home;
+        QTemporaryDir out;
+        frmMain window;
+        window.show();
+        listEveryKind(window);
+        QCOMPARE(selectRows(*window.lvwCache(), *window.cacheList(),
+                     [](const QString &a) { return a.contains(QLatin1String("/many/entry-")); }),
+            int(home.count));
+
+        int filesWhenShown = -1;
+        QTimer poll;
+        poll.setInterval(0);
+        connect(&poll, &QTimer::timeout, &window, [&] {
+            auto *progress = window.findChild<QProgressDialog *>(QStringLiteral("dlgSaveProgress"));
+            if (filesWhenShown < 0 && progress != nullptr && progress->isVisible())
+                filesWhenShown = int(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size());
+        });
+        poll.start();
+        ModalDriver<QFileDialog> chooser([&](QFileDialog &dialog) { chooseFolder(dialog, out.path()); });
+        ModalDriver<QMessageBox> summary([](QMessageBox &box) { box.accept(); });
+        action(window, "mnuEditSaveContentToFolder")->trigger();
+        poll.stop();
+
+        QCOMPARE(chooser.seen(), 1);
+        QCOMPARE(filesWhenShown, 0);
+        QCOMPARE(summary.seen(), 0);
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files).size(), qsizetype(home.count));
+        QCOMPARE(fileBytes(out.path() + "/entry-7.txt"), QByteArray("body 7"));
     }
 };
 

@@ -27,12 +27,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -268,6 +270,73 @@ private slots:
             QStringLiteral("%1 cached items. %1 entries of kept sites were not deleted. Line 2 of the kept-sites "
                            "list names no site and was ignored.")
                 .arg(kept.size()));
+    }
+
+    // A line is judged as it is entered, in the words the command line uses
+    // for the file: the row is marked and the reason shown below the list.
+    // A list that is not there starts with no rows, and OK without a line
+    // typed leaves it not there.
+    void keptSitesDialogSaysAtOnceWhichLinesNameNoSite()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("kept-sites"));
+        frmKeptSites untouched(path, nullptr);
+        QCOMPARE(untouched.lines(), QStringList());
+        QTest::mouseClick(untouched.cmdOK(), Qt::LeftButton);
+        QVERIFY(!QFileInfo::exists(path));
+
+        frmKeptSites dialog(path, nullptr);
+        dialog.show();
+        const auto enter = [&](const QString &text) {
+            QTest::mouseClick(dialog.cmdAdd(), Qt::LeftButton);
+            auto *editor = dialog.lstSites()->findChild<QLineEdit *>();
+            QVERIFY(editor != nullptr);
+            QTest::keyClicks(editor, text);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTRY_COMPARE(dialog.lines().constLast(), text);
+        };
+        const struct {
+            QString line;
+            QString says; // empty for a line that names a site
+        } cases[] = {
+            { "co.uk", "is a public suffix, not a site" },
+            { "example.org", {} },
+            { "github.io", "is a public suffix, not a site" },
+            { "mail.example.net", {} },
+            { "10.0.0.0/99", "is not an address range" },
+            { "two sites.example", "holds a space" },
+        };
+        int line = 0;
+        for (const auto &c : cases) {
+            enter(c.line);
+            ++line;
+            const QString expected = QStringLiteral("Line %1: \"%2\" %3").arg(line).arg(c.line, c.says);
+            const QListWidgetItem *row = dialog.lstSites()->item(line - 1);
+            if (c.says.isEmpty()) {
+                QVERIFY2(!dialog.lblProblems()->text().contains(QStringLiteral("Line %1:").arg(line)),
+                    qPrintable(dialog.lblProblems()->text()));
+                QVERIFY(row->toolTip().isEmpty());
+                QVERIFY(row->icon().isNull());
+            } else {
+                QVERIFY2(dialog.lblProblems()->text().contains(expected), qPrintable(dialog.lblProblems()->text()));
+                QVERIFY2(dialog.lblProblems()->text().contains(QLatin1String("; the line is ignored.")),
+                    qPrintable(dialog.lblProblems()->text()));
+                QVERIFY2(row->toolTip().startsWith(expected), qPrintable(row->toolTip()));
+                QVERIFY(!row->icon().isNull());
+            }
+        }
+        // Mended, the line loses its mark and its message.
+        dialog.lstSites()->item(0)->setText(QStringLiteral("example.co.uk"));
+        QVERIFY(dialog.lstSites()->item(0)->toolTip().isEmpty());
+        QVERIFY(dialog.lstSites()->item(0)->icon().isNull());
+        QVERIFY2(
+            !dialog.lblProblems()->text().contains(QLatin1String("Line 1:")), qPrintable(dialog.lblProblems()->text()));
+        // Saved as shown: no blank line before the first one typed.
+        QTest::mouseClick(dialog.cmdOK(), Qt::LeftButton);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(),
+            QByteArray("example.co.uk\nexample.org\ngithub.io\nmail.example.net\n10.0.0.0/99\ntwo sites.example\n"));
     }
 
     void aListThatCannotBeReadDeletesNothing()

@@ -49,6 +49,26 @@ std::optional<std::uint64_t> announcedLength(const HttpResponseHead &head)
     return std::nullopt;
 }
 
+// The whole resource's length as the head of a body kept in ranges tells it.
+// Chromium keeps such an entry under the head of the first range it fetched
+// (206, that range's Content-Range) with the resource's length put in as its
+// Content-Length. The larger of the two lengths is taken: ranges are never
+// passed off as the whole resource while either length says there is more.
+std::optional<std::uint64_t> rangedResourceLength(const HttpResponseHead &head)
+{
+    std::optional<std::uint64_t> length;
+    if (const std::optional<std::string> range = head.header("Content-Range")) {
+        const std::size_t slash = range->rfind('/');
+        if (slash != std::string::npos)
+            length = number(std::string_view(*range).substr(slash + 1));
+    }
+    if (const std::optional<std::string> text = head.header("Content-Length")) {
+        if (const std::optional<std::uint64_t> stated = number(*text))
+            length = std::max(length.value_or(0), *stated);
+    }
+    return length;
+}
+
 std::string bytesText(std::uint64_t count)
 {
     return std::to_string(count) + (count == 1 ? " byte" : " bytes");
@@ -227,9 +247,12 @@ ContentReport writeContent(const StoredResponse &response, ContentSink &sink, co
     const std::uint64_t stored = response.storedSize();
     if (stored > 0 && response.bodyFile == nullptr)
         return stopped(ContentOutcome::Unreadable, 0, "the cached file could not be read");
-    const std::optional<std::uint64_t> total = announcedLength(head);
+    const std::optional<std::uint64_t> total = response.ranged ? rangedResourceLength(head) : announcedLength(head);
     const bool contiguous = isContiguous(response.pieces);
-    if (response.ranged && !(contiguous && total && *total == stored)) {
+    // Ranges that hold every byte from the first to the last are the whole
+    // body, whatever the status of the range response they came with.
+    const bool rangesCoverAll = response.ranged && contiguous && total && *total == stored;
+    if (response.ranged && !rangesCoverAll) {
         // As far as the resource's announced length, when that is believable; else the cap of a whole body.
         const std::uint64_t extentCap
             = std::min(limits.ceiling, std::max(limits.capFor(stored), total && *total <= limits.ceiling ? *total : 0));
@@ -290,7 +313,7 @@ ContentReport writeContent(const StoredResponse &response, ContentSink &sink, co
     if (response.truncated) {
         report.outcome = ContentOutcome::Partial;
         report.message = "the browser marks the body as cut short";
-    } else if (head.statusCode() == 206) {
+    } else if (head.statusCode() == 206 && !rangesCoverAll) {
         report.outcome = ContentOutcome::Partial;
         report.message = "the response holds only a range of the resource";
     } else if (total && lengthIsStored && *total > stored) {

@@ -39,8 +39,13 @@ struct StoredResponse {
     bool decodedByBrowser = false;
     // The browser marks the body as cut short (a download it stopped).
     bool truncated = false;
-    // The store that keeps it, as its source describes itself ("chromium Default cache").
-    std::string origin;
+    // Where it is kept, for people: the application as its users know it
+    // ("Brave (Flatpak)"; the source's own description when that is not
+    // known), its profile (empty when the application has none) and the kind
+    // of store ("cache").
+    std::string application;
+    std::string profile;
+    std::string store;
     // The top-level site the browser keeps this entry for when it partitions
     // its cache by site, as the browser writes it: a URL such as
     // "https://example.org" (Chromium, Firefox) or a host (WebKit). Empty

@@ -15,14 +15,19 @@ std::string_view installationName(Installation installation)
     return "native";
 }
 
+std::string SourceOrigin::applicationText() const
+{
+    if (installation == Installation::Snap)
+        return application + " (Snap)";
+    if (installation == Installation::Flatpak)
+        return application + " (Flatpak)";
+    return application;
+}
+
 std::string SourceOrigin::summary() const
 {
     static constexpr std::string_view kSeparator = " \u00b7 "; // a middle dot between spaces
-    std::string text = application;
-    if (installation == Installation::Snap)
-        text += " (Snap)";
-    else if (installation == Installation::Flatpak)
-        text += " (Flatpak)";
+    std::string text = applicationText();
     for (const std::string *part : { &profile, &store }) {
         if (part->empty())
             continue;

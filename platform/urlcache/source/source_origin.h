@@ -26,6 +26,8 @@ struct SourceOrigin {
     std::string store; // "cache", "cookies" or "history"
 
     bool isKnown() const { return !application.empty(); }
+    // The application with how it is installed: "Brave (Flatpak)".
+    std::string applicationText() const;
     // One line for people: "Brave (Flatpak) · Default · cookies".
     std::string summary() const;
 };

@@ -10,8 +10,13 @@ StoredResponseResult openStoredResponse(UrlCacheStore &store, const std::string 
         if (!source || !source->holdsAddressKind(AddressKind::CachedUrl))
             continue;
         StoredResponseResult result = source->openStoredResponse(localFileName, url);
-        if (result)
-            result->origin = source->origin().isKnown() ? source->origin().summary() : source->description();
+        if (result && source->origin().isKnown()) {
+            result->application = source->origin().applicationText();
+            result->profile = source->origin().profile;
+            result->store = source->origin().store;
+        } else if (result) {
+            result->application = source->description();
+        }
         if (result || result.failure().kind != StoredResponseError::NotHere)
             return result;
     }

@@ -244,13 +244,50 @@ TEST(ContentWriter, RangesAreWrittenAtTheirOffsetsWithTheHolesKnown)
     EXPECT_EQ(out, std::string(10, '\0') + "0123456789" + std::string(30, '\0') + "abcde");
     EXPECT_EQ(report.ranges, (std::vector<BodyPiece> { { 10, 10, 10 }, { 50, 50, 5 } }));
     EXPECT_NE(report.message.find("10-19, 50-54 of 100"), std::string::npos) << report.message;
+}
 
-    // Ranges that cover the whole resource are the whole body.
-    Stored whole("HTTP/1.1 200 OK\r\nContent-Length: 15\r\n", "0123456789abcde");
-    whole.response.pieces = { { 0, 0, 10 }, { 10, 10, 5 } };
-    whole.response.ranged = true;
-    EXPECT_EQ(written(whole.response, out).outcome, ContentOutcome::Complete);
-    EXPECT_EQ(out, "0123456789abcde");
+// Ranges are the whole body exactly when they hold every byte of the
+// resource from the first to the last. Chromium keeps a range entry under the
+// 206 head of the first range it fetched, with the resource's length put in as
+// its Content-Length.
+TEST(ContentWriter, RangesCoveringTheResourceAreTheWholeBody)
+{
+    const std::string firstRange = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-9/15\r\n";
+    const struct {
+        const char *name;
+        std::string head;
+        std::vector<BodyPiece> pieces; // over the body file "0123456789abcde"
+        ContentOutcome outcome;
+    } cases[] = {
+        { "a 206 head with the resource's length", firstRange + "Content-Length: 15\r\n",
+            { { 0, 0, 10 }, { 10, 10, 5 } }, ContentOutcome::Complete },
+        { "a 206 head with the length only", "HTTP/1.1 206 Partial Content\r\nContent-Length: 15\r\n", { { 0, 0, 15 } },
+            ContentOutcome::Complete },
+        { "a 206 head with its Content-Range only", firstRange, { { 0, 0, 10 }, { 10, 10, 5 } },
+            ContentOutcome::Complete },
+        { "a 200 head", "HTTP/1.1 200 OK\r\nContent-Length: 15\r\n", { { 0, 0, 10 }, { 10, 10, 5 } },
+            ContentOutcome::Complete },
+        { "the last byte missing", firstRange + "Content-Length: 15\r\n", { { 0, 0, 10 }, { 10, 10, 4 } },
+            ContentOutcome::Partial },
+        { "the first byte missing", firstRange + "Content-Length: 15\r\n", { { 1, 1, 14 } }, ContentOutcome::Partial },
+        { "a byte missing inside", firstRange + "Content-Length: 15\r\n", { { 0, 0, 7 }, { 8, 8, 7 } },
+            ContentOutcome::Partial },
+        { "a Content-Range longer than the length", firstRange + "Content-Length: 10\r\n", { { 0, 0, 10 } },
+            ContentOutcome::Partial },
+        { "no length at all", "HTTP/1.1 206 Partial Content\r\n", { { 0, 0, 15 } }, ContentOutcome::Partial },
+    };
+    for (const auto &c : cases) {
+        Stored stored(c.head, "0123456789abcde");
+        stored.response.pieces = c.pieces;
+        stored.response.ranged = true;
+        std::string out;
+        const ContentReport report = written(stored.response, out);
+        EXPECT_EQ(report.outcome, c.outcome) << c.name << ": " << report.message;
+        if (c.outcome == ContentOutcome::Complete) {
+            EXPECT_EQ(out, "0123456789abcde") << c.name;
+            EXPECT_TRUE(report.message.empty()) << c.name << ": " << report.message;
+        }
+    }
 }
 
 TEST(ContentWriter, BodyFileShorterThanItsPiecesIsUnreadable)

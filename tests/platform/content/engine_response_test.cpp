@@ -11,6 +11,8 @@
 
 #include <urlcache/content/content_sinks.h>
 #include <urlcache/content/content_writer.h>
+#include <urlcache/content/output_folder.h>
+#include <urlcache/content/saved_content.h>
 #include <urlcache/store/stored_content.h>
 
 #include <gtest/gtest.h>
@@ -93,6 +95,11 @@ TEST(EngineResponses, ChromiumBodiesAndRanges)
     profile.addCacheEntry(
         { key(kSite + "/video.webm"), "", { "HTTP/1.1 206 Partial Content", "Content-Range: bytes 0-99/1000" },
             kFixtureTime1601, { { 500, "later" }, { 0, "start" } } });
+    // Every byte fetched in three ranges, kept under the first range's head
+    // with the resource's length as the browser writes it.
+    profile.addCacheEntry({ key(kSite + "/big.bin"), "",
+        { "HTTP/1.1 206 Partial Content", "Content-Range: bytes 0-4/15", "Content-Length: 15" }, kFixtureTime1601,
+        { { 10, "klmno" }, { 0, "abcde" }, { 5, "fghij" } } });
 
     HomeStore store = storeOf(home.path());
     const auto files = listed(store);
@@ -109,6 +116,21 @@ TEST(EngineResponses, ChromiumBodiesAndRanges)
     EXPECT_EQ(video.content.substr(0, 5), "start");
     EXPECT_EQ(video.content.substr(500), "later");
     EXPECT_NE(video.report.message.find("of 1000"), std::string::npos) << video.report.message;
+
+    const Extracted big = extract(store, files.at(kSite + "/big.bin"), kSite + "/big.bin");
+    ASSERT_TRUE(big.opened);
+    EXPECT_EQ(big.report.outcome, ContentOutcome::Complete) << big.report.message;
+    EXPECT_EQ(big.content, "abcdefghijklmno");
+    // Saved under its own name: the ".partial" name is for content with bytes missing.
+    auto folder = OutputFolder::open(home.path() + "/saved");
+    ASSERT_TRUE(folder);
+    for (const char *path : { "/big.bin", "/video.webm" }) {
+        StoredResponseResult response = openStoredResponse(store, files.at(kSite + path), kSite + path);
+        ASSERT_TRUE(response) << path;
+        const SavedContent saved = saveContent(*folder, *response, kSite + path);
+        EXPECT_TRUE(saved.saved) << path;
+        EXPECT_EQ(saved.fileName, path == std::string("/big.bin") ? "big.bin" : "video.partial.webm");
+    }
 }
 
 TEST(EngineResponses, FirefoxBodiesBeforeTheirMetadata)
