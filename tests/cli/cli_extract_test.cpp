@@ -148,6 +148,22 @@ TEST(CliExtract, SavesDecodedContentAndSaysWhatIsNotWhole)
     EXPECT_EQ(treeDigest(home.root()), digest);
 }
 
+TEST(CliExtract, HeadersNeverReachTheTerminalAsControlSequences)
+{
+    QTemporaryDir home;
+    QTemporaryDir temp;
+    ChromiumProfileFixture profile(home.path().toStdString() + "/.config", home.path().toStdString() + "/.cache");
+    profile.addCacheEntry({ "1/0/_dk_http://127.0.0.1 http://127.0.0.1 " + kSite + "/evil.txt", "body",
+        { "HTTP/1.1 200 OK", "X-Title: \x1b]2;owned\x07\x1b[2J" }, kFixtureTime1601, {} });
+    const CliRun text = runCli({ "--home", home.path(), "--headers", "--find", "*evil.txt" }, QString(), temp.path());
+    EXPECT_EQ(text.exitCode, 0) << text.err.constData();
+    EXPECT_TRUE(text.out.contains("X-Title: \\x1b]2;owned\\x07\\x1b[2J\n")) << text.out.constData();
+    for (const QByteArray &stream : { text.out, text.err }) {
+        for (const char c : stream)
+            EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << "a raw control character";
+    }
+}
+
 TEST(CliExtract, HeadersInTextAndRefusals)
 {
     const ExtractHome home;

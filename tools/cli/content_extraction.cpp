@@ -100,21 +100,23 @@ std::string contentJson(const ContentResult &result, bool withHeaders, bool with
 
 std::string contentText(const std::string &url, const ContentResult &result, bool withHeaders)
 {
-    std::string out = url + '\n';
+    // Every part comes from the home's files: none reaches a terminal raw.
+    std::string out = forTerminal(url) + '\n';
     if (withHeaders && result.problem.empty()) {
-        out += "    " + result.statusLine + '\n';
+        out += "    " + forTerminal(result.statusLine) + '\n';
         for (const auto &[name, value] : result.headers)
-            out += "    " + name + ": " + value + '\n';
+            out += "    " + forTerminal(name) + ": " + forTerminal(value) + '\n';
     }
     if (result.report) {
         out += result.saved
-            ? "    saved as " + result.fileName + " (" + urlcache::contentOutcomeName(result.report->outcome) + ")"
+            ? "    saved as " + forTerminal(result.fileName) + " ("
+                + urlcache::contentOutcomeName(result.report->outcome) + ")"
             : std::string("    not saved (") + urlcache::contentOutcomeName(result.report->outcome) + ")";
         if (!result.report->message.empty())
-            out += ": " + result.report->message;
+            out += ": " + forTerminal(result.report->message);
         out += '\n';
     } else if (!result.problem.empty()) {
-        out += "    not read: " + result.problem + '\n';
+        out += "    not read: " + forTerminal(result.problem) + '\n';
     }
     return out;
 }

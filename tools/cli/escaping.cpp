@@ -163,4 +163,15 @@ void appendJsonIsoTime(std::string &out, std::uint64_t fileTime)
     out.append(text, static_cast<std::size_t>(p - text));
 }
 
+QString forTerminal(const QString &text)
+{
+    QString buffer;
+    return escapeControlCharacters(text, buffer).toString();
+}
+
+std::string forTerminal(const std::string &utf8)
+{
+    return forTerminal(QString::fromUtf8(utf8)).toStdString();
+}
+
 } // namespace quillet::cli

@@ -15,6 +15,13 @@ namespace quillet::cli {
 // Text output escapes as the CSV does (rows/control_escape.h).
 using rows::escapeControlCharacters;
 
+// A copy of `text` for a terminal, its control characters escaped: what
+// a home's files hold (a header, a kept-sites line) never reaches a
+// terminal as a control sequence. UTF-8 in and out; bytes that are not
+// UTF-8 become U+FFFD.
+QString forTerminal(const QString &text);
+std::string forTerminal(const std::string &utf8);
+
 // Appends `text` as a JSON string, quotes included, in UTF-8. Control
 // characters, DEL, C1 and the two Unicode line separators are written as
 // \u escapes; a lone surrogate too.

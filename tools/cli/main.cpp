@@ -6,6 +6,7 @@
 #include "content_extraction.h"
 #include "control_listing.h"
 #include "deletion.h"
+#include "escaping.h"
 #include "library_registration.h"
 #include "observed_store.h"
 #include "output_sink.h"
@@ -95,7 +96,8 @@ keptsites::KeptSites readKeptSites(const Options &options, QString *problem)
         return {};
     }
     for (const keptsites::LineProblem &line : list.problems)
-        say(stderr, QStringLiteral("quillet-cache: %1, %2; the line is ignored").arg(path, line.describe()));
+        say(stderr,
+            QStringLiteral("quillet-cache: %1, %2; the line is ignored").arg(path, forTerminal(line.describe())));
     return list.sites;
 }
 

@@ -37,6 +37,26 @@ std::string_view cutUtf8(std::string_view text, std::size_t size)
     return text.substr(0, size);
 }
 
+// Whether `text` starts with a character that changes how a name is shown
+// without being seen: a bidirectional override or isolate, a direction mark
+// or a zero-width character (U+061C, U+200B-U+200F, U+202A-U+202E,
+// U+2060, U+2066-U+2069, U+FEFF). Its length in bytes, else 0.
+std::size_t invisibleAt(std::string_view text)
+{
+    const auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0U; };
+    if (byte(0) == 0xD8 && byte(1) == 0x9C)
+        return 2;
+    if (byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF)
+        return 3;
+    if (byte(0) != 0xE2)
+        return 0;
+    const unsigned second = byte(1);
+    const unsigned third = byte(2);
+    const bool invisible = (second == 0x80 && ((third >= 0x8B && third <= 0x8F) || (third >= 0xAA && third <= 0xAE)))
+        || (second == 0x81 && (third == 0xA0 || (third >= 0xA6 && third <= 0xA9)));
+    return invisible ? 3 : 0;
+}
+
 std::string withNumber(std::string_view name, int number)
 {
     if (number == 1)
@@ -58,16 +78,27 @@ std::string contentFileName(std::string_view url, std::string_view suffix)
     std::string_view base = path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1);
     if (base.empty())
         base = host;
-    std::string name(base.empty() ? std::string_view("content") : base);
-    for (char &c : name) {
+    std::string name;
+    name.reserve(base.size());
+    for (std::size_t i = 0; i < base.size();) {
+        if (const std::size_t skip = invisibleAt(base.substr(i)); skip > 0) {
+            i += skip; // shown as nothing, yet it could make a name read as another
+            continue;
+        }
+        const char c = base[i++];
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F || c == '/' || c == '\\' || c == ':')
-            c = '_';
+        name += byte < 0x20 || byte == 0x7F || c == '/' || c == '\\' || c == ':' ? '_' : c;
     }
+    if (name.empty())
+        name = "content";
     if (name.front() == '.')
         name.front() = '_';
     const std::size_t at = extensionAt(name);
-    const std::string_view stem = cutUtf8(std::string_view(name).substr(0, at), kMaxStem);
+    std::string_view stem = cutUtf8(std::string_view(name).substr(0, at), kMaxStem);
+    // A stem cut to nothing (bytes that are no whole character) would leave
+    // the extension alone: a hidden file.
+    if (stem.empty())
+        stem = "content";
     return std::string(stem) + std::string(suffix) + name.substr(at);
 }
 

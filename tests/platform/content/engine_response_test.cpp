@@ -122,7 +122,7 @@ TEST(EngineResponses, ChromiumBodiesAndRanges)
     EXPECT_EQ(big.report.outcome, ContentOutcome::Complete) << big.report.message;
     EXPECT_EQ(big.content, "abcdefghijklmno");
     // Saved under its own name: the ".partial" name is for content with bytes missing.
-    auto folder = OutputFolder::open(home.path() + "/saved");
+    auto folder = OutputFolder::open(home.path() + "/saved", ::geteuid());
     ASSERT_TRUE(folder);
     for (const char *path : { "/big.bin", "/video.webm" }) {
         StoredResponseResult response = openStoredResponse(store, files.at(kSite + path), kSite + path);

@@ -34,6 +34,17 @@ TEST(OutputFolder, NamesFromAddressesStayPlainNames)
         { std::string("http://127.0.0.1/nul\0byte", 25), "nul_byte" },
         { "http://127.0.0.1/line\nbreak", "line_break" },
         { "", "content" },
+        // Characters that change how a name reads without being seen go.
+        { "http://127.0.0.1/invoice\xe2\x80\xae"
+          "gpj.exe",
+            "invoicegpj.exe" },
+        { "http://127.0.0.1/a\xe2\x80\x8b"
+          "b\xef\xbb\xbf\xe2\x81\xa6"
+          "c\xd8\x9c.txt",
+            "abc.txt" },
+        { "http://127.0.0.1/\xe2\x80\x8b.bashrc", "_bashrc" },
+        // A stem of bytes that are no whole character is cut to nothing: never a hidden file.
+        { "http://127.0.0.1/" + std::string(200, '\x80') + ".bashrc", "content.bashrc" },
     };
     for (const Case &c : cases)
         EXPECT_EQ(contentFileName(c.url), c.name) << c.url;
