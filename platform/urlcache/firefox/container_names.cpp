@@ -20,7 +20,8 @@ std::map<std::uint32_t, std::string> readContainerNames(const HomeContext &home,
         return names;
     const QJsonDocument document
         = QJsonDocument::fromJson(QByteArray::fromRawData(text->data(), static_cast<qsizetype>(text->size())));
-    for (const QJsonValue &identity : document.object().value(QLatin1String("identities")).toArray()) {
+    const QJsonArray identities = document.object().value(QLatin1String("identities")).toArray();
+    for (const auto &identity : identities) {
         const QJsonObject fields = identity.toObject();
         const double id = fields.value(QLatin1String("userContextId")).toDouble(-1);
         const QString name = fields.value(QLatin1String("name")).toString();
