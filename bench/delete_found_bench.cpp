@@ -107,7 +107,7 @@ int deleteThroughStore(uc::UrlCacheStore &store, const std::vector<Row> &rows, s
         uc::DeleteOutcome outcome = uc::DeleteOutcome::NotFound;
         for (const auto &source : sources) {
             if (source->holdsAddressKind(kind) && source->holdsLocalFile(row.file))
-                outcome = uc::combineOutcomes(outcome, source->deleteListedEntry(row.url, row.file));
+                outcome = uc::combineOutcomes(outcome, source->deleteListedEntry(row.url, row.file, {}));
         }
         deleted += outcome == uc::DeleteOutcome::Deleted ? 1 : 0;
     }

@@ -18,6 +18,7 @@ struct UrlCacheFunctions {
     decltype(&plat::FindFirstUrlCacheEntryA) findFirst = &plat::FindFirstUrlCacheEntryA;
     decltype(&plat::FindNextUrlCacheEntryA) findNext = &plat::FindNextUrlCacheEntryA;
     decltype(&plat::FindCloseUrlCache) findClose = &plat::FindCloseUrlCache;
+    decltype(&plat::GetUrlCacheEntryKeyA) entryKey = &plat::GetUrlCacheEntryKeyA;
     decltype(&plat::DeleteUrlCacheEntry) deleteEntry = &plat::DeleteUrlCacheEntry;
     decltype(&plat::DeleteListedUrlCacheEntry) deleteListedEntry = &plat::DeleteListedUrlCacheEntry;
 };

@@ -42,6 +42,8 @@ constexpr Member kMembers[] = {
     { DISPID_DeleteCacheEntry, u"DeleteCacheEntry", MemberKind::Method, u"", nullptr },
     { DISPID_DeleteListedEntry, u"DeleteListedEntry", MemberKind::Method,
         u"Deletes the entry of one listed row: its address in the store of its local file.", nullptr },
+    { DISPID_ListedEntryKey, u"ListedEntryKey", MemberKind::PropertyGetOnly,
+        u"The key of the entry ItemFound is raised for.", nullptr },
     { DISPID_NumCacheEntries, u"NumCacheEntries", MemberKind::PropertyGetOnly, u"", nullptr },
     { DISPID_GetCacheURLList, u"GetCacheURLList", MemberKind::Method, u"", nullptr },
     { DISPID_OfflineEntry, u"OfflineEntry", MemberKind::Property,
@@ -187,13 +189,15 @@ HResult Nimbrel::Invoke(DispId id, InvokeKind kind, std::span<Variant> args, Var
             return com::S_OK;
         }
         if (id == DISPID_DeleteListedEntry) {
-            if (args.size() != 2)
+            // The key is optional: without it, every entry of the address in the row's store.
+            if (args.size() != 2 && args.size() != 3)
                 return com::DISP_E_BADPARAMCOUNT;
             for (const Variant &arg : args) {
                 if (arg.type() != com::VarType::String && arg.type() != com::VarType::StringRef)
                     return com::DISP_E_TYPEMISMATCH;
             }
-            const DeleteResult answer = DeleteListedEntry(args[0].text(), args[1].text());
+            const DeleteResult answer
+                = DeleteListedEntry(args[0].text(), args[1].text(), args.size() == 3 ? args[2].text() : u"");
             if (result != nullptr)
                 *result = Variant::fromInt32(answer);
             return com::S_OK;
@@ -212,8 +216,10 @@ HResult Nimbrel::Invoke(DispId id, InvokeKind kind, std::span<Variant> args, Var
             return com::DISP_E_MEMBERNOTFOUND;
         if (!args.empty())
             return com::DISP_E_BADPARAMCOUNT;
-        if (result != nullptr)
-            *result = Variant::fromInt32(NumCacheEntries());
+        if (result != nullptr) {
+            *result = id == DISPID_ListedEntryKey ? Variant::fromString(m_listedKey)
+                                                  : Variant::fromInt32(NumCacheEntries());
+        }
         return com::S_OK;
 
     case MemberKind::Property:
@@ -319,12 +325,14 @@ void Nimbrel::DeleteCacheEntry(const std::u16string &sCacheEntry)
     m_api->deleteEntry(url.c_str());
 }
 
-DeleteResult Nimbrel::DeleteListedEntry(const std::u16string &sCacheEntry, const std::u16string &sName)
+DeleteResult Nimbrel::DeleteListedEntry(
+    const std::u16string &sCacheEntry, const std::u16string &sName, const std::u16string &sKey)
 {
     const plat::AnsiCodePage &codePage = plat::systemAnsiCodePage();
     const std::string url = codePage.fromUtf16(sCacheEntry);
     const std::string localFile = codePage.fromUtf16(sName);
-    switch (m_api->deleteListedEntry(url.c_str(), localFile.c_str())) {
+    const std::string key = codePage.fromUtf16(sKey);
+    switch (m_api->deleteListedEntry(url.c_str(), localFile.c_str(), key.c_str())) {
     case urlcache::DeleteOutcome::Deleted:
         return DeleteDone;
     case urlcache::DeleteOutcome::NotFound:
@@ -337,6 +345,18 @@ DeleteResult Nimbrel::DeleteListedEntry(const std::u16string &sCacheEntry, const
         return DeletePartly;
     }
     return DeleteFailed;
+}
+
+void Nimbrel::readListedKey(plat::HANDLE handle)
+{
+    m_listedKey.clear();
+    // Most entries have no key: the probe alone tells, with a size of one byte.
+    plat::DWORD size = 0;
+    if (m_api->entryKey(handle, nullptr, &size) || plat::GetLastError() != plat::ERROR_INSUFFICIENT_BUFFER || size <= 1)
+        return;
+    std::string key(size, '\0');
+    if (m_api->entryKey(handle, key.data(), &size))
+        m_listedKey = CopyAnsiString(key.c_str());
 }
 
 void Nimbrel::raiseItemFound(std::u16string (&texts)[7])
@@ -386,7 +406,9 @@ std::int32_t Nimbrel::GetCacheURLList()
                     FormatFileTime(record.LastAccessTime),
                     FormatFileTime(record.LastSyncTime),
                 };
+                readListedKey(handle);
                 raiseItemFound(texts);
+                m_listedKey.clear();
                 ++count;
             }
             block.release();

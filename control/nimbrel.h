@@ -40,8 +40,12 @@ public:
 
     // The members of the default interface.
     void DeleteCacheEntry(const std::u16string &sCacheEntry);
-    // Deletes the entry of one listed row only: its address in the store of its local file.
-    DeleteResult DeleteListedEntry(const std::u16string &sCacheEntry, const std::u16string &sName);
+    // Deletes the entry of one listed row only: its address in the store of
+    // its local file, with its key when one is given.
+    DeleteResult DeleteListedEntry(
+        const std::u16string &sCacheEntry, const std::u16string &sName, const std::u16string &sKey = {});
+    // The key of the entry the ItemFound being raised is about; empty otherwise.
+    const std::u16string &ListedEntryKey() const { return m_listedKey; }
     std::int32_t NumCacheEntries() const { return m_lastCount; }
     std::int32_t GetCacheURLList();
     const TypeSelection &properties() const { return m_properties; }
@@ -58,12 +62,15 @@ private:
     ~Nimbrel();
 
     void raiseItemFound(std::u16string (&texts)[7]);
+    // Reads the key of the entry the walk `handle` delivered last into m_listedKey.
+    void readListedKey(plat::HANDLE handle);
     void setSize(std::int32_t width, std::int32_t height);
     void Resize();
 
     std::atomic<std::uint32_t> m_refs { 1 };
     const UrlCacheFunctions *m_api = &systemUrlCacheFunctions();
     std::int32_t m_lastCount = 0;
+    std::u16string m_listedKey;
     TypeSelection m_properties;
     com::IDispatch *m_events = nullptr; // holds one reference while set
     std::int32_t m_width = 0; // twips

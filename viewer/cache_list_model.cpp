@@ -1,6 +1,7 @@
 #include "cache_list_model.h"
 
 #include <keptsites/kept_entry.h>
+#include <urlcache/store/listed_key.h>
 #include <urlcache/store/listed_origin.h>
 
 #include <QStringList>
@@ -130,7 +131,10 @@ QVariant CacheListModel::data(const QModelIndex &index, int role) const
             lines << origin;
         if (!path.isEmpty())
             lines << path;
-        if (keptsites::keepsListedEntry(m_keptSites, textView(index.row(), InternetAddress), path))
+        const QString key = entryKey(index.row());
+        if (const QString told = keyText(path, key); !told.isEmpty())
+            lines << told;
+        if (keptsites::keepsListedEntry(m_keptSites, textView(index.row(), InternetAddress), path, key))
             lines << keptToolTip();
         return lines.isEmpty() ? QVariant() : QVariant(lines.join(QLatin1Char('\n')));
     }
@@ -144,6 +148,15 @@ QString CacheListModel::originText(const QString &localPath)
     const std::optional<urlcache::SourceOrigin> origin
         = urlcache::originOfListedFile(*urlcache::currentUrlCacheStore(), localPath.toStdString());
     return origin ? QString::fromStdString(origin->summary()) : QString();
+}
+
+QString CacheListModel::keyText(const QString &localPath, const QString &key)
+{
+    if (key.isEmpty())
+        return {};
+    return QString::fromStdString(
+        urlcache::describeListedKey(*urlcache::currentUrlCacheStore(), localPath.toStdString(), key.toStdString())
+            .summary());
 }
 
 QString CacheListModel::keptToolTip()
@@ -355,9 +368,11 @@ void CacheListModel::sort(int column, Qt::SortOrder order)
     changeLayout([this] { sortRange(m_order.begin(), m_order.end()); });
 }
 
-void CacheListModel::appendRow(const RowTexts &texts, QStringView localPath)
+void CacheListModel::appendRow(const RowTexts &texts, QStringView localPath, QStringView entryKey)
 {
-    showRow(storeRow(texts, folderOf(localPath, texts[Name].left(storedLength(texts[Name])))));
+    const std::uint32_t rowNumber = storeRow(texts, folderOf(localPath, texts[Name].left(storedLength(texts[Name]))));
+    storeKey(rowNumber, entryKey);
+    showRow(rowNumber);
 }
 
 void CacheListModel::appendRow(const RowTexts &texts, const CacheListModel &source, int sourceRow)
@@ -368,7 +383,30 @@ void CacheListModel::appendRow(const RowTexts &texts, const CacheListModel &sour
         if (sourceFolder != kNoFolder)
             folder = folderIndex(source.m_folders[sourceFolder & ~kWholePath], (sourceFolder & kWholePath) != 0);
     }
-    showRow(storeRow(texts, folder));
+    const std::uint32_t rowNumber = storeRow(texts, folder);
+    if (sourceRow >= 0 && sourceRow < source.rowCount())
+        storeKey(rowNumber, source.keyOf(source.m_order[static_cast<std::size_t>(sourceRow)]));
+    showRow(rowNumber);
+}
+
+void CacheListModel::storeKey(std::uint32_t rowNumber, QStringView key)
+{
+    if (!key.isEmpty())
+        m_keys.emplace_back(rowNumber, key.toString());
+}
+
+QString CacheListModel::keyOf(std::uint32_t rowNumber) const
+{
+    const auto found = std::lower_bound(m_keys.begin(), m_keys.end(), rowNumber,
+        [](const std::pair<std::uint32_t, QString> &key, std::uint32_t number) { return key.first < number; });
+    return found != m_keys.end() && found->first == rowNumber ? found->second : QString();
+}
+
+QString CacheListModel::entryKey(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return {};
+    return keyOf(m_order[static_cast<std::size_t>(row)]);
 }
 
 void CacheListModel::showRow(std::uint32_t rowNumber)
@@ -450,6 +488,7 @@ void CacheListModel::clear()
     m_wide.clear();
     m_folders = {};
     m_folderIndex = {};
+    m_keys = {};
     m_recentFolders.fill(kNoFolder);
     m_firstStaged = 0;
     endResetModel();
@@ -458,7 +497,8 @@ void CacheListModel::clear()
 std::size_t CacheListModel::bytesReserved() const
 {
     return m_narrow.bytesReserved() + m_wide.bytesReserved() + m_rows.bytesReserved()
-        + m_order.capacity() * sizeof(std::uint32_t) + m_folders.capacity() * sizeof(QString);
+        + m_order.capacity() * sizeof(std::uint32_t) + m_folders.capacity() * sizeof(QString)
+        + m_keys.capacity() * sizeof(m_keys[0]);
 }
 
 } // namespace quillet::viewer

@@ -21,11 +21,14 @@
 // place, also after clear().
 //
 // Each row may carry the full local path of its entry, shown as the Name
-// cell's tooltip. The folder part is kept once for all rows of one folder (a
+// cell's tooltip, and the key that tells its entry from others of the same
+// address in its store, handed back when the row is deleted. The folder part is kept once for all rows of one folder (a
 // cache holds thousands of files side by side), the file name is the Name text.
 // Above the path the tooltip names the application, profile and store the
-// entry belongs to; below it, it says when the row's site is on the
-// kept-sites list.
+// entry belongs to; below it, the partition (top-level site), container,
+// private browsing and other attributes that tell the entry from others of
+// its address in its store, and whether the row's site is on the kept-sites
+// list.
 
 #include "chunked_rows.h"
 #include "large_block.h"
@@ -77,13 +80,16 @@ public:
     QAnyStringView textView(int row, int column) const;
 
     // Adds one row: at the end, or at its sorted place in sorted mode.
-    // `localPath` is the entry's full path, shown as the Name cell's tooltip.
-    void appendRow(const RowTexts &texts, QStringView localPath = {});
-    // The same with the local path of row `sourceRow` of `source` (a found row
-    // copied from the main list), without building the path text.
+    // `localPath` is the entry's full path, shown as the Name cell's tooltip;
+    // `entryKey` what tells the entry from others of its address in its store.
+    void appendRow(const RowTexts &texts, QStringView localPath = {}, QStringView entryKey = {});
+    // The same with the local path and key of row `sourceRow` of `source` (a
+    // found row copied from the main list), without building the path text.
     void appendRow(const RowTexts &texts, const CacheListModel &source, int sourceRow);
     // The full local path of a row (display order); empty when it has none.
     QString localPath(int row) const;
+    // The key of a row's entry (display order), as the control gave it; empty when it has none.
+    QString entryKey(int row) const;
     // The kept sites the Name tooltips speak of; none at first.
     void setKeptSites(const keptsites::KeptSites &sites) { m_keptSites = sites; }
     const keptsites::KeptSites &keptSites() const { return m_keptSites; }
@@ -93,6 +99,10 @@ public:
     // and store the entry at `localPath` belongs to ("Brave (Flatpak) ·
     // Default · cookies"); empty when the current store cannot tell.
     static QString originText(const QString &localPath);
+    // The line below the path in the Name tooltip: what the entry's key tells
+    // of it ("Partitioned under https://example.com · Container: Work");
+    // empty when it tells nothing.
+    static QString keyText(const QString &localPath, const QString &key);
     // Rows appended between these two calls are shown together at the end.
     void beginAppend();
     void endAppend();
@@ -137,6 +147,8 @@ private:
     static int compareTexts(Text a, Text b);
     QAnyStringView rowText(std::uint32_t rowNumber, int column) const { return view(storedText(rowNumber, column)); }
     std::uint32_t storeRow(const RowTexts &texts, std::uint32_t folder);
+    void storeKey(std::uint32_t rowNumber, QStringView key);
+    QString keyOf(std::uint32_t rowNumber) const;
     void showRow(std::uint32_t rowNumber);
     // The folder entry for `localPath`, whose file name is `name`.
     std::uint32_t folderOf(QStringView localPath, QStringView name);
@@ -155,6 +167,10 @@ private:
     QStringList m_headers;
     std::vector<QString> m_folders; // folder parts of local paths, each once
     QHash<QString, std::uint32_t> m_folderIndex;
+    // The keys of the rows that have one (cookies of stores that hold an
+    // address several times), by row number in the order rows were added:
+    // most rows have none, so they cost nothing.
+    std::vector<std::pair<std::uint32_t, QString>> m_keys;
     // The folders used last: rows of a few folders arrive interleaved, and
     // comparing with these spares a hash look-up (and a copy) per row.
     std::array<std::uint32_t, 4> m_recentFolders { kNoFolder, kNoFolder, kNoFolder, kNoFolder };

@@ -360,9 +360,9 @@ void frmFind::DeleteCacheEntry(int row)
 {
     if (m_Nimbrel1 == nullptr)
         return;
-    // The row's own entry only: its address in the store of its local file.
-    deleteListedRow(
-        *m_Nimbrel1, m_results->text(row, CacheListModel::InternetAddress), m_results->localPath(row), m_deletionTally);
+    // The row's own entry only: its address and key in the store of its local file.
+    deleteListedRow(*m_Nimbrel1, m_results->text(row, CacheListModel::InternetAddress), m_results->localPath(row),
+        m_results->entryKey(row), m_deletionTally);
 }
 
 void frmFind::mnuEditDelete_Click()
@@ -376,8 +376,8 @@ void frmFind::mnuEditDelete_Click()
     if (!keptSites)
         return;
     const auto kept = [&](int row) {
-        return keptsites::keepsListedEntry(
-            keptSites->sites, m_results->textView(row, CacheListModel::InternetAddress), m_results->localPath(row));
+        return keptsites::keepsListedEntry(keptSites->sites, m_results->textView(row, CacheListModel::InternetAddress),
+            m_results->localPath(row), m_results->entryKey(row));
     };
     // Walks the positions once; a selected row is deleted and removed, and
     // the same position then holds the next row. A run of adjacent selected

@@ -297,10 +297,15 @@ void frmMain::Nimbrel1_ItemFound(std::span<com::Variant> args)
     if (args.size() != nimbrel::ItemFoundArgumentCount)
         return;
     const auto text = [&](int argument) { return QStringView(args[static_cast<std::size_t>(argument)].text()); };
+    // What tells the entry from others of its address in its store, handed back when the row is deleted.
+    com::Variant key;
+    if (!m_Nimbrel1
+        || com::failed(m_Nimbrel1->Invoke(nimbrel::DISPID_ListedEntryKey, com::InvokeKind::PropertyGet, {}, &key)))
+        key = com::Variant::fromString({});
     m_list->appendRow({ GetFileName(text(nimbrel::ArgName)), text(nimbrel::ArgInetAddress), text(nimbrel::ArgSize),
                           text(nimbrel::ArgExpires), text(nimbrel::ArgLastModified), text(nimbrel::ArgLastAccessed),
                           text(nimbrel::ArgLastChecked) },
-        text(nimbrel::ArgName));
+        text(nimbrel::ArgName), key.text());
 }
 
 void frmMain::lvwCache_ColumnClick(int ColumnHeader)
@@ -342,14 +347,14 @@ void frmMain::DeleteCache()
         for (int i = 0; i < n; ++i) {
             if (!selected[static_cast<std::size_t>(i)])
                 continue;
-            if (keptsites::keepsListedEntry(
-                    kept->sites, m_list->textView(i, CacheListModel::InternetAddress), m_list->localPath(i))) {
+            if (keptsites::keepsListedEntry(kept->sites, m_list->textView(i, CacheListModel::InternetAddress),
+                    m_list->localPath(i), m_list->entryKey(i))) {
                 ++keptRows;
                 continue;
             }
-            // The row's own entry only: its address in the store of its local file.
-            deleteListedRow(
-                *m_Nimbrel1.get(), m_list->text(i, CacheListModel::InternetAddress), m_list->localPath(i), tally);
+            // The row's own entry only: its address and key in the store of its local file.
+            deleteListedRow(*m_Nimbrel1.get(), m_list->text(i, CacheListModel::InternetAddress), m_list->localPath(i),
+                m_list->entryKey(i), tally);
         }
     }
     GetCache();

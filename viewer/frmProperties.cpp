@@ -101,6 +101,11 @@ frmProperties::frmProperties(
                                                       : QString::fromStdString(response.topLevelSite),
             "lblCachedFor"));
     form->addRow(QStringLiteral("File:"), selectableLabel(localPath, "lblPath"));
+    // The top-level site the browser cached it for, where it keeps each site's cache apart.
+    if (!response.topLevelSite.empty()) {
+        form->addRow(QStringLiteral("Partition:"),
+            selectableLabel(QString::fromStdString(response.topLevelSite), "lblPartition"));
+    }
     form->addRow(QStringLiteral("Status:"),
         selectableLabel(QString::fromUtf8(head.statusLine().data(), qsizetype(head.statusLine().size())), "lblStatus"));
 

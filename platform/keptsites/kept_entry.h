@@ -12,13 +12,17 @@
 
 namespace quillet::keptsites {
 
-// The row of `address` (UTF-8, as listed) whose local file is `localFile` is
-// kept when its address's host belongs to a kept site, or when it is cached
-// content its browser keeps for one top-level site (a cache partitioned by
-// site) and that site is kept. The second look reads the entry's key from the
-// current store; it is taken only when the list is not empty and the address
-// alone does not decide.
-bool keepsListedEntry(const KeptSites &sites, std::string_view address, const std::string &localFile);
-bool keepsListedEntry(const KeptSites &sites, QAnyStringView address, const QString &localFile);
+// The row of `address` (UTF-8, as listed) whose local file is `localFile` and
+// whose key is `key` (as the control gave it) is kept when its address's host
+// belongs to a kept site, whatever its partition; when its key partitions it
+// under a kept top-level site (a cookie of a frame of another site); or when
+// it is cached content its browser keeps for one top-level site (a cache
+// partitioned by site) and that site is kept. The last look reads the entry's
+// cache key from the current store; it is taken only when the list is not
+// empty and neither the address nor the key decides.
+bool keepsListedEntry(
+    const KeptSites &sites, std::string_view address, const std::string &localFile, std::string_view key = {});
+bool keepsListedEntry(
+    const KeptSites &sites, QAnyStringView address, const QString &localFile, const QString &key = {});
 
 } // namespace quillet::keptsites

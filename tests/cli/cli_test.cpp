@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHostInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -397,6 +398,90 @@ TEST(CliKeptSites, DeleteSparesTheKeptSitesAndReportsThem)
         EXPECT_TRUE(line.startsWith("kept          ")) << line.constData();
         EXPECT_TRUE(line.endsWith("  (its site is on the kept-sites list)")) << line.constData();
     }
+}
+
+// One cookie kept several times in one store, as the browsers write it:
+// Firefox without origin attributes, in the built-in Work container and in a
+// container of the user's own, and partitioned under two top-level sites;
+// Chromium unpartitioned and partitioned (CHIPS) under two sites.
+const QList<QByteArray> kFirefoxCopies = { "", "^userContextId=2", "^userContextId=7",
+    "^partitionKey=%28https%2Cexample.com%29", "^userContextId=2&partitionKey=%28https%2Cexample.org%29" };
+const QList<QByteArray> kChromiumCopies = { "", "https://example.com", "https://example.org" };
+const QStringList kFindCopies = { "--find", "Cookie:jsck@127.0.0.1/", "--whole-string" };
+
+// A row's engine, partition and container, as its JSON object tells them.
+QString placeOf(const QJsonObject &row)
+{
+    const auto text = [&](const char *key) {
+        const QJsonValue value = row.value(QLatin1String(key));
+        return value.isNull() ? QStringLiteral("-") : value.toString();
+    };
+    return text("engine") + u'|' + text("partition") + u'|' + text("container");
+}
+
+TEST(CliCopies, JsonTellsTheCopiesOfACookieApart)
+{
+    GeneratedHome home;
+    home.addCookieCopies("jsck", kFirefoxCopies, kChromiumCopies);
+    const CliRun run = home.run(kFindCopies + QStringList { "--format", "json" });
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    QSet<QString> places;
+    for (const QJsonObject &row : jsonRows(run)) {
+        places << placeOf(row);
+        EXPECT_FALSE(row.value("privateBrowsing").toBool());
+        EXPECT_EQ(row.value("attributes").toArray(), QJsonArray());
+        EXPECT_FALSE(row.value("kept").toBool());
+    }
+    EXPECT_EQ(places,
+        (QSet<QString> { "firefox|-|-", "firefox|-|Work", "firefox|-|7", "firefox|https://example.com|-",
+            "firefox|https://example.org|Work", "chromium|-|-", "chromium|https://example.com|-",
+            "chromium|https://example.org|-" }));
+
+    // CSV lines keep their shape: the seven texts, the same for every copy but the Name.
+    const CliRun csv = home.run(kFindCopies + QStringList { "--format", "csv" });
+    ASSERT_EQ(csv.exitCode, 0) << csv.err.constData();
+    ASSERT_EQ(csv.lines().size(), 8);
+    for (const QByteArray &line : csv.lines())
+        EXPECT_EQ(line.count(','), 6) << line.constData();
+}
+
+TEST(CliCopies, DeletingTheCopiesKeepsThosePartitionedUnderAKeptSite)
+{
+    GeneratedHome home;
+    home.addCookieCopies("jsck", kFirefoxCopies, kChromiumCopies);
+    writeKeptSites(home, "example.com\n");
+    const QSet<QString> keptPlaces = { "firefox|https://example.com|-", "chromium|https://example.com|-" };
+
+    // The listing's "kept" says beforehand what the deletion keeps.
+    const CliRun listing = home.run(kFindCopies + QStringList { "--format", "json" });
+    ASSERT_EQ(listing.exitCode, 0) << listing.err.constData();
+    for (const QJsonObject &row : jsonRows(listing))
+        EXPECT_EQ(row.value("kept").toBool(), keptPlaces.contains(placeOf(row))) << placeOf(row).toStdString();
+
+    // Every copy is its own entry: none is skipped, each is deleted or kept alone.
+    const CliRun removal = home.run(kFindCopies + QStringList { "--delete", "--format", "json" });
+    EXPECT_EQ(removal.exitCode, 0) << removal.err.constData();
+    const QList<QJsonObject> reports = jsonRows(removal);
+    ASSERT_EQ(reports.size(), 8);
+    QSet<QString> kept;
+    for (const QJsonObject &report : reports) {
+        const QString place
+            = (report.value("file").toString().endsWith(QLatin1String("/Cookies")) ? QStringLiteral("chromium")
+                                                                                   : QStringLiteral("firefox"))
+            + u'|' + (report.value("partition").isNull() ? QStringLiteral("-") : report.value("partition").toString())
+            + u'|' + (report.value("container").isNull() ? QStringLiteral("-") : report.value("container").toString());
+        const bool isKept = keptPlaces.contains(place);
+        EXPECT_EQ(report.value("result").toString(), isKept ? QLatin1String("kept") : QLatin1String("deleted"))
+            << place.toStdString();
+        if (isKept)
+            kept << place;
+    }
+    EXPECT_EQ(kept, keptPlaces);
+    const CliRun after = home.run(kFindCopies + QStringList { "--format", "json", "--no-kept-sites" });
+    QSet<QString> left;
+    for (const QJsonObject &row : jsonRows(after))
+        left << placeOf(row);
+    EXPECT_EQ(left, keptPlaces);
 }
 
 TEST(CliKeptSites, AnotherListOrNoneIsUsedWhenAsked)

@@ -78,6 +78,7 @@ TEST_F(NimbrelHost, NamesHelpTextsAndDispatchIdentifiersMatch)
         { u"DeleteCacheEntry", DISPID_DeleteCacheEntry, u"" },
         { u"DeleteListedEntry", DISPID_DeleteListedEntry,
             u"Deletes the entry of one listed row: its address in the store of its local file." },
+        { u"ListedEntryKey", DISPID_ListedEntryKey, u"The key of the entry ItemFound is raised for." },
         { u"NumCacheEntries", DISPID_NumCacheEntries, u"" },
         { u"GetCacheURLList", DISPID_GetCacheURLList, u"" },
         { u"OfflineEntry", DISPID_OfflineEntry, u"Determines if the \"OfflineEntry\" cache type is returned." },
@@ -132,6 +133,53 @@ TEST_F(NimbrelHost, ListsThroughDispatchAndRaisesItemFoundByIdentifierOne)
     call(DISPID_NumCacheEntries, InvokeKind::PropertyPut, { Variant::fromInt32(5) }, com::DISP_E_MEMBERNOTFOUND);
     call(DISPID_DeleteCacheEntry, InvokeKind::Method, {}, com::DISP_E_BADPARAMCOUNT);
     call(DISPID_DeleteCacheEntry, InvokeKind::Method, { Variant::fromInt32(1) }, com::DISP_E_TYPEMISMATCH);
+}
+
+TEST_F(NimbrelHost, AListedRowsKeyComesWithItsItemFoundAndDeletesThatEntryAlone)
+{
+    // One address three times in one store, told apart by their keys; and cached content, which has none.
+    const auto keyed = [](const char *key) {
+        urlcache::CacheEntry e = entry("Cookie:x@a/", 0x100001, "/c/cookies.sqlite");
+        e.key = key;
+        return e;
+    };
+    FixtureStore store({ keyed("originAttributes="), keyed("originAttributes=%5EuserContextId%3D2"),
+        entry("http://a/1", 0x1, "/c/1"), keyed("originAttributes=%5EpartitionKey%3D%2528https%252Ca%2529") });
+    std::vector<std::u16string> keys;
+    auto sink = com::makeEventSink([&](com::DispId, std::span<Variant>) {
+        keys.push_back(call(DISPID_ListedEntryKey, InvokeKind::PropertyGet).text());
+    });
+    ASSERT_EQ(site->SetEventSink(sink.get()), com::S_OK);
+    EXPECT_EQ(call(DISPID_GetCacheURLList, InvokeKind::Method).int32Value(), 4);
+    EXPECT_EQ(keys,
+        (std::vector<std::u16string> { u"originAttributes=", u"originAttributes=%5EuserContextId%3D2", u"",
+            u"originAttributes=%5EpartitionKey%3D%2528https%252Ca%2529" }));
+    EXPECT_EQ(call(DISPID_ListedEntryKey, InvokeKind::PropertyGet).text(), u""); // outside ItemFound
+    call(DISPID_ListedEntryKey, InvokeKind::PropertyPut, { Variant::fromString(u"k") }, com::DISP_E_MEMBERNOTFOUND);
+
+    const auto deleteListed = [&](std::vector<Variant> args) {
+        return call(DISPID_DeleteListedEntry, InvokeKind::Method, std::move(args)).int32Value();
+    };
+    EXPECT_EQ(deleteListed({ Variant::fromString(u"Cookie:x@a/"), Variant::fromString(u"/c/cookies.sqlite"),
+                  Variant::fromString(keys[1]) }),
+        DeleteDone);
+    EXPECT_EQ(store.source().entries().size(), 3u);
+    EXPECT_EQ(deleteListed({ Variant::fromString(u"Cookie:x@a/"), Variant::fromString(u"/c/cookies.sqlite"),
+                  Variant::fromString(keys[1]) }),
+        DeleteNotFound);
+    EXPECT_EQ(deleteListed(
+                  { Variant::fromString(u"http://a/1"), Variant::fromString(u"/c/1"), Variant::fromString(keys[2]) }),
+        DeleteDone);
+    // Without a key: every entry of the address in that store, as before.
+    EXPECT_EQ(
+        deleteListed({ Variant::fromString(u"Cookie:x@a/"), Variant::fromString(u"/c/cookies.sqlite") }), DeleteDone);
+    EXPECT_TRUE(store.source().entries().empty());
+    call(DISPID_DeleteListedEntry, InvokeKind::Method,
+        { Variant::fromString(u"Cookie:x@a/"), Variant::fromString(u"/c/cookies.sqlite"), Variant::fromInt32(1) },
+        com::DISP_E_TYPEMISMATCH);
+    call(DISPID_DeleteListedEntry, InvokeKind::Method,
+        { Variant::fromString(u"a"), Variant::fromString(u"b"), Variant::fromString(u"c"), Variant::fromString(u"d") },
+        com::DISP_E_BADPARAMCOUNT);
 }
 
 TEST_F(NimbrelHost, PropertiesStartFalseAndKeepWhatIsLet)

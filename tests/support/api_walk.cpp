@@ -35,6 +35,19 @@ plat::INTERNET_CACHE_ENTRY_INFOA *recordIn(std::vector<std::uint64_t> &block, pl
     return record;
 }
 
+// The key of the entry the walk delivered last, probed and then fetched.
+std::string keyOf(plat::HANDLE handle)
+{
+    plat::DWORD size = 0;
+    if (plat::GetUrlCacheEntryKeyA(handle, nullptr, &size) || plat::GetLastError() != plat::ERROR_INSUFFICIENT_BUFFER)
+        return "<no probe>";
+    std::string key(size, '\0');
+    if (!plat::GetUrlCacheEntryKeyA(handle, key.data(), &size) || size == 0)
+        return "<no key>";
+    key.resize(size - 1);
+    return key;
+}
+
 } // namespace
 
 std::vector<ListedEntry> listUrlCache()
@@ -50,6 +63,7 @@ std::vector<ListedEntry> listUrlCache()
     if (handle == nullptr)
         return entries;
     entries.push_back(fromRecord(*record));
+    entries.back().key = keyOf(handle);
     for (;;) {
         size = 0;
         if (plat::FindNextUrlCacheEntryA(handle, nullptr, &size)
@@ -59,6 +73,7 @@ std::vector<ListedEntry> listUrlCache()
         if (!plat::FindNextUrlCacheEntryA(handle, record, &size))
             break;
         entries.push_back(fromRecord(*record));
+        entries.back().key = keyOf(handle);
     }
     plat::FindCloseUrlCache(handle);
     return entries;

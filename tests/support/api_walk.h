@@ -15,6 +15,7 @@ struct ListedEntry {
     std::string url;
     std::string localFileName;
     std::string fileExtension;
+    std::string key; // GetUrlCacheEntryKeyA's answer
     std::uint32_t type = 0;
     std::uint64_t size = 0;
     std::uint64_t expires = 0;

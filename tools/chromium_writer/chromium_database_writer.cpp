@@ -88,8 +88,8 @@ sqlite3_stmt *SqliteFileWriter::prepare(const char *sql)
 CookiesWriter::CookiesWriter(const std::string &path)
     : SqliteFileWriter(path, kCookiesSchema)
 {
-    m_insert = prepare("INSERT INTO cookies VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 0, 1, ?9, ?10, ?10, 1, -1, 1, ?11,"
-                       " ?12, 1, 1)");
+    m_insert = prepare("INSERT INTO cookies VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?13, 1, ?9, ?10, ?10, 1, -1,"
+                       " ?14, ?11, ?12, 1, 1)");
 }
 
 CookiesWriter::~CookiesWriter()
@@ -116,6 +116,8 @@ bool CookiesWriter::add(const CookieRow &row)
     sqlite3_bind_int(m_insert, 10, row.expires != 0 ? 1 : 0);
     sqlite3_bind_int(m_insert, 11, row.sourcePort);
     sqlite3_bind_int64(m_insert, 12, row.lastUpdate);
+    sqlite3_bind_int(m_insert, 13, row.secure ? 1 : 0);
+    sqlite3_bind_int(m_insert, 14, row.secure ? 2 : 1);
     return sqlite3_step(m_insert) == SQLITE_DONE;
 }
 

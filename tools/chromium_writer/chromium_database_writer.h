@@ -40,12 +40,13 @@ struct CookieRow {
     std::string path = "/";
     std::string value; // empty when the browser encrypts (it always does)
     std::string encryptedValue; // "v10" + ciphertext
-    std::string topFrameSiteKey;
+    std::string topFrameSiteKey; // the top-level site of a partitioned cookie, "https://example.com"
     std::int64_t creation = 0; // microseconds since 1601
     std::int64_t expires = 0; // 0 for a session cookie
     std::int64_t lastAccess = 0;
     std::int64_t lastUpdate = 0;
     int sourcePort = 80;
+    bool secure = false; // set over https: is_secure, and the secure source scheme
 };
 
 class CookiesWriter : public SqliteFileWriter {

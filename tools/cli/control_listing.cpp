@@ -60,10 +60,13 @@ std::int32_t listRows(const com::ComPtr<com::IDispatch> &control, const ListingS
             return;
         const auto text = [&](int argument) { return QStringView(args[static_cast<std::size_t>(argument)].text()); };
         const QStringView path = text(nimbrel::ArgName);
+        com::Variant key;
+        if (com::failed(control->Invoke(nimbrel::DISPID_ListedEntryKey, com::InvokeKind::PropertyGet, {}, &key)))
+            key = com::Variant::fromString({});
         ListedRow row { { rows::fileNamePart(path), text(nimbrel::ArgInetAddress), text(nimbrel::ArgSize),
                             text(nimbrel::ArgExpires), text(nimbrel::ArgLastModified), text(nimbrel::ArgLastAccessed),
                             text(nimbrel::ArgLastChecked) },
-            path, nullptr };
+            path, QStringView(key.text()), nullptr };
         if (++seen % kProgressEvery == 0 && settings.progress)
             settings.progress(seen);
         if (settings.filter != nullptr && !settings.filter->matches(row.texts))

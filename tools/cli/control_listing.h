@@ -19,6 +19,7 @@ namespace quillet::cli {
 struct ListedRow {
     rows::CacheRowTexts texts;
     QStringView localPath; // the full path the control reported as sName
+    QStringView key; // what tells the entry from others of its address in its store, as the control gave it
     const ObservedEntry *entry; // null when not asked for, or not found
     const std::string *jsonExtra = nullptr; // more members for the row's JSON object, when any
 };

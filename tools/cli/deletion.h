@@ -2,10 +2,11 @@
 // Deleting what a listing showed, row by row, through the control's
 // DeleteListedEntry, and reporting what became of each row's entry.
 //
-// A row stands for one entry: its address in the store its local file
-// belongs to. The same address in other stores stays, listed or not. A row
-// whose address and local file other entries left out of the listing also
-// hold is skipped: deleting it would remove more than the listing showed.
+// A row stands for one entry: its address and key in the store its local
+// file belongs to. The same address in other stores, or under another key in
+// the same store, stays, listed or not. A row whose address, local file and
+// key other entries left out of the listing also hold is skipped: deleting it
+// would remove more than the listing showed.
 // An address whose host belongs to a kept site is kept: never handed to the
 // control.
 
@@ -30,6 +31,9 @@ struct DeleteReport {
     QString localFile; // the row's local file, as the control reported it
     DeleteResult result = DeleteResult::Failed;
     QString reason; // empty when there is nothing to say
+    // What tells the entry from others of its address in its store; empty where nothing does.
+    QString partition;
+    QString container;
 };
 
 // The entries of the listed rows, each once, in listing order.
@@ -49,10 +53,15 @@ private:
     struct Target {
         QString address; // as the control reported it, and as it is handed back
         QString localFile; // likewise
+        QString key; // likewise
         std::string url; // the store's own address
         std::string file; // the store's own local file
+        std::string storeKey; // the store's own key
         std::size_t listed = 0;
     };
+    static DeleteReport runOne(const Target &target, const com::ComPtr<com::IDispatch> &control, ObservedStore &store,
+        bool dryRun, const keptsites::KeptSites &kept);
+
     std::vector<Target> m_targets;
     std::unordered_map<std::string, std::size_t> m_index;
 };

@@ -88,9 +88,10 @@ public:
     {
         return m_inner->holdsLocalFile(localFileName);
     }
-    DeleteOutcome deleteListedEntry(std::string_view url, std::string_view localFileName) override
+    std::optional<std::string> containerName(std::uint32_t id) const override { return m_inner->containerName(id); }
+    DeleteOutcome deleteListedEntry(std::string_view url, std::string_view localFileName, std::string_view key) override
     {
-        const DeleteOutcome outcome = m_inner->deleteListedEntry(url, localFileName);
+        const DeleteOutcome outcome = m_inner->deleteListedEntry(url, localFileName, key);
         m_store.answered(m_origin, outcome);
         return outcome;
     }
@@ -105,7 +106,7 @@ private:
 
 SourceOrigin SourceOrigin::of(const urlcache::CacheSource &source)
 {
-    return { source.description(), source.origin() };
+    return { source.description(), source.origin(), &source };
 }
 
 ObservedStore::ObservedStore(const urlcache::HomeContext &home)
@@ -130,7 +131,7 @@ void ObservedStore::handedOut(const CacheEntry &entry, const SourceOrigin *origi
 {
     std::lock_guard guard(m_lock);
     if (m_countAddresses)
-        ++m_addressCounts[entryKey(entry.url, entry.localFileName)];
+        ++m_addressCounts[countKey(entry.url, entry.localFileName, entry.key)];
     if (!m_keepEntries)
         return;
     std::unique_ptr<ObservedEntry> observed;
@@ -173,18 +174,20 @@ void ObservedStore::recycle(std::unique_ptr<ObservedEntry> entry)
     m_spares.push_back(std::move(entry));
 }
 
-std::string ObservedStore::entryKey(std::string_view url, std::string_view localFile)
+std::string ObservedStore::countKey(std::string_view url, std::string_view localFile, std::string_view key)
 {
-    std::string key;
-    key.reserve(url.size() + 1 + localFile.size());
-    key.append(localFile).append(1, '\0').append(url); // a path holds no NUL
-    return key;
+    std::string counted;
+    counted.reserve(localFile.size() + 1 + key.size() + 1 + url.size());
+    // Neither a path nor a key holds a NUL.
+    counted.append(localFile).append(1, '\0').append(key).append(1, '\0').append(url);
+    return counted;
 }
 
-std::size_t ObservedStore::addressCount(const std::string &url, const std::string &localFile) const
+std::size_t ObservedStore::addressCount(
+    const std::string &url, const std::string &localFile, const std::string &key) const
 {
     std::lock_guard guard(m_lock);
-    const auto it = m_addressCounts.find(entryKey(url, localFile));
+    const auto it = m_addressCounts.find(countKey(url, localFile, key));
     return it == m_addressCounts.end() ? 0 : it->second;
 }
 

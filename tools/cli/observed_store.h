@@ -25,6 +25,7 @@ namespace quillet::cli {
 struct SourceOrigin {
     std::string description;
     urlcache::SourceOrigin parts; // unknown (no application) for a source made by hand
+    const urlcache::CacheSource *source = nullptr; // the source itself, which names its containers
 
     static SourceOrigin of(const urlcache::CacheSource &source);
 };
@@ -52,9 +53,9 @@ public:
     // Whether entries handed out are kept for takeEntry (on at first).
     void keepEntries(bool on) { m_keepEntries = on; }
     // Keeps a count of every address the cursors hand out under each local
-    // file, for deletion checks: how many entries one exact deletion reaches.
+    // file and key, for deletion checks: how many entries one exact deletion reaches.
     void countAddresses(bool on) { m_countAddresses = on; }
-    std::size_t addressCount(const std::string &url, const std::string &localFile) const;
+    std::size_t addressCount(const std::string &url, const std::string &localFile, const std::string &key) const;
 
     // Takes the entries handed out so far up to the one whose address and
     // local file the control reported (UTF-16, as the event carries them).
@@ -71,7 +72,7 @@ public:
     void answered(const SourceOrigin *origin, urlcache::DeleteOutcome outcome);
 
 private:
-    static std::string entryKey(std::string_view url, std::string_view localFile);
+    static std::string countKey(std::string_view url, std::string_view localFile, std::string_view key);
     void wrap(const urlcache::SourceList &sources);
 
     urlcache::SourceList m_sources;
@@ -82,7 +83,7 @@ private:
     std::vector<DeleteAnswer> m_answers;
     bool m_keepEntries = true;
     bool m_countAddresses = false;
-    std::unordered_map<std::string, std::size_t> m_addressCounts; // by local file and address
+    std::unordered_map<std::string, std::size_t> m_addressCounts; // by local file, address and key
 };
 
 } // namespace quillet::cli

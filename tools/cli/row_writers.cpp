@@ -7,6 +7,7 @@
 #include <keptsites/kept_sites.h>
 #include <rows/cache_csv.h>
 #include <urlcache/api/url_cache_api.h>
+#include <urlcache/store/listed_key.h>
 
 #include <utility>
 #include <vector>
@@ -182,6 +183,25 @@ void appendJsonOrigin(std::string &out, const urlcache::SourceOrigin &origin)
     }
 }
 
+// What tells the entry from others of its address in its store: the top-level
+// site it is partitioned under, its container by name, private browsing, and
+// other attributes; null, false and empty where there are none.
+void appendJsonKey(std::string &out, const urlcache::ListedKey &key)
+{
+    out += ",\"partition\":";
+    appendJsonStringOrNull(out, key.description.partition);
+    out += ",\"container\":";
+    appendJsonStringOrNull(out, key.container);
+    out += key.description.privateBrowsing ? ",\"privateBrowsing\":true" : ",\"privateBrowsing\":false";
+    out += ",\"attributes\":[";
+    for (std::size_t i = 0; i < key.description.others.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        appendJsonString(out, key.description.others[i]);
+    }
+    out += ']';
+}
+
 // One object a line: the seven texts under the Find window's column keys,
 // then the entry's own values, then whether a deletion would keep it.
 class JsonRowWriter final : public RowWriter {
@@ -226,6 +246,7 @@ public:
             appendJsonOrigin(m_line, observed->origin->parts);
             m_line += ",\"localPath\":";
             appendJsonString(m_line, e.localFileName);
+            appendJsonKey(m_line, urlcache::describeListedKey(observed->origin->source, e.key));
         } else {
             // Not paired with its entry: only what the control reported is known.
             m_line += ",\"address\":null,\"bytes\":null,\"expiresUtc\":null,\"lastModifiedUtc\":null,"
@@ -233,6 +254,7 @@ public:
                       "\"engine\":null,\"installation\":null,\"package\":null,\"application\":null,"
                       "\"profile\":null,\"store\":null,\"localPath\":";
             appendJsonString(m_line, row.localPath);
+            appendJsonKey(m_line, urlcache::describeListedKey(nullptr, row.key.toString().toStdString()));
         }
         if (row.jsonExtra != nullptr)
             m_line += *row.jsonExtra;
@@ -248,7 +270,7 @@ private:
             return false;
         if (row.entry != nullptr)
             return keptsites::keepsListedEntry(
-                *m_kept, std::string_view(row.entry->entry.url), row.entry->entry.localFileName);
+                *m_kept, std::string_view(row.entry->entry.url), row.entry->entry.localFileName, row.entry->entry.key);
         return m_kept->keepsAddress(QAnyStringView(row.texts[rows::InternetAddress]));
     }
 

@@ -6,11 +6,19 @@
 //   control->Invoke(quillet::nimbrel::DISPID_GetCacheURLList, InvokeKind::Method, {}, &count);
 //
 // DeleteCacheEntry(sCacheEntry) deletes every entry with that address, in
-// every browser store of the home: the same cookie kept by five applications
-// goes from all five. A host that lists rows and deletes the ones its user
-// chose calls DeleteListedEntry(sCacheEntry, sName) instead, with the row's
-// address and local file as ItemFound gave them: it deletes that one entry in
-// its own store, and answers a DeleteResult.
+// every browser store of the home and every partition or container of each:
+// the same cookie kept by five applications goes from all five, and a cookie
+// Firefox keeps once per container or per top-level site goes from every one.
+//
+// A host that lists rows and deletes the ones its user chose calls
+// DeleteListedEntry(sCacheEntry, sName, sKey) instead, with the row's address
+// and local file as ItemFound gave them and the key ListedEntryKey answered
+// while that ItemFound was raised: it deletes that one entry in its own store,
+// and answers a DeleteResult. One store may hold an address several times
+// (cookies of Firefox containers and partitions, Chromium's partitioned
+// cookies); the key tells them apart, and the others stay. Called with the
+// address and local file only, it deletes every entry of that address in that
+// one store.
 //
 // Events arrive at the sink handed over with IControl::SetEventSink:
 // ItemFound (DISPID_ItemFound) with seven strings passed by reference.
@@ -38,8 +46,11 @@ inline constexpr DispId DISPID_SparseEntry = 0x68030003;
 inline constexpr DispId DISPID_Cookies = 0x68030002;
 inline constexpr DispId DISPID_VisitedHistory = 0x68030001;
 inline constexpr DispId DISPID_EditedEntry = 0x68030000;
-// An addition to the default interface: the exact deletion of one listed row.
+// Additions to the default interface: the exact deletion of one listed row,
+// and, read while ItemFound is raised, the key of the entry it is about (a
+// plain ASCII text; empty when its address and local file name it alone).
 inline constexpr DispId DISPID_DeleteListedEntry = 0x60030010;
+inline constexpr DispId DISPID_ListedEntryKey = 0x68030011;
 
 // What DeleteListedEntry answers.
 enum DeleteResult : std::int32_t {

@@ -27,8 +27,10 @@ const EntryRecord *StoreEnumeration::current()
 
 void StoreEnumeration::advance()
 {
-    if (m_record)
+    if (m_record) {
         m_spare = m_record->takeEntry();
+        m_deliveredKey.assign(m_spare.key);
+    }
     m_record.reset();
 }
 

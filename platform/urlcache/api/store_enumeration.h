@@ -18,12 +18,16 @@ public:
     const EntryRecord *current();
     // Moves past the current entry.
     void advance();
+    // The key (entry_key.h) of the entry advance() moved past last; empty
+    // before the first and for entries without one.
+    const std::string &deliveredKey() const { return m_deliveredKey; }
 
 private:
     std::vector<std::unique_ptr<EntryCursor>> m_cursors;
     std::size_t m_cursorIndex = 0;
     std::optional<EntryRecord> m_record;
     CacheEntry m_spare; // the last record's entry, its text buffers kept for the next one
+    std::string m_deliveredKey;
 };
 
 } // namespace quillet::urlcache

@@ -6,6 +6,7 @@
 #include "store_enumeration.h"
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -200,6 +201,32 @@ BOOL FindCloseUrlCache(HANDLE hEnumHandle)
     return TRUE;
 }
 
+BOOL GetUrlCacheEntryKeyA(HANDLE hEnumHandle, char *lpszKey, DWORD *lpcbKey)
+{
+    dropProbedWalk();
+    const std::shared_ptr<OpenWalk> open = enumerations().find(hEnumHandle);
+    if (!open) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (lpcbKey == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::lock_guard guard(open->lock);
+    const std::string &key = open->walk->deliveredKey();
+    const auto needed = static_cast<DWORD>(key.size() + 1);
+    if (lpszKey == nullptr || *lpcbKey < needed) {
+        *lpcbKey = needed;
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    std::memcpy(lpszKey, key.c_str(), needed);
+    *lpcbKey = needed;
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
 BOOL DeleteUrlCacheEntry(const char *lpszUrlName)
 {
     dropProbedWalk();
@@ -250,7 +277,7 @@ BOOL DeleteUrlCacheEntry(const char *lpszUrlName)
     return TRUE;
 }
 
-DeleteOutcome DeleteListedUrlCacheEntry(const char *lpszUrlName, const char *lpszLocalFileName)
+DeleteOutcome DeleteListedUrlCacheEntry(const char *lpszUrlName, const char *lpszLocalFileName, const char *lpszKey)
 {
     dropProbedWalk();
     ++g_deletions;
@@ -260,11 +287,12 @@ DeleteOutcome DeleteListedUrlCacheEntry(const char *lpszUrlName, const char *lps
     }
     const std::string url = utf8FromAnsi(lpszUrlName);
     const std::string localFile = utf8FromAnsi(lpszLocalFileName);
+    const std::string_view key = lpszKey == nullptr ? std::string_view() : std::string_view(lpszKey);
     const quillet::urlcache::AddressKind kind = quillet::urlcache::addressKind(url);
     DeleteOutcome outcome = DeleteOutcome::NotFound;
     for (const auto &source : quillet::urlcache::currentUrlCacheStore()->sourcesForDeletion()) {
         if (source->holdsAddressKind(kind) && source->holdsLocalFile(localFile))
-            outcome = quillet::urlcache::combineOutcomes(outcome, source->deleteListedEntry(url, localFile));
+            outcome = quillet::urlcache::combineOutcomes(outcome, source->deleteListedEntry(url, localFile, key));
     }
     SetLastError(lastErrorFor(outcome));
     return outcome;

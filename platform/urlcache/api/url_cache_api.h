@@ -44,6 +44,13 @@ HANDLE FindFirstUrlCacheEntryA(
 BOOL FindNextUrlCacheEntryA(
     HANDLE hEnumHandle, INTERNET_CACHE_ENTRY_INFOA *lpNextCacheEntryInfo, DWORD *lpcbCacheEntryInfo);
 BOOL FindCloseUrlCache(HANDLE hEnumHandle);
+// The key of the entry the last FindFirstUrlCacheEntryA or
+// FindNextUrlCacheEntryA on hEnumHandle delivered: what tells it from other
+// entries of the same address in its store (source/entry_key.h; plain ASCII),
+// "" when its address alone does. In the same probe-then-fetch pattern: a
+// null lpszKey, or *lpcbKey smaller than the key with its NUL, sets
+// ERROR_INSUFFICIENT_BUFFER and stores the bytes needed in *lpcbKey.
+BOOL GetUrlCacheEntryKeyA(HANDLE hEnumHandle, char *lpszKey, DWORD *lpcbKey);
 // Deletes every entry whose address is exactly lpszUrlName, asking only the
 // sources that hold addresses of its kind (a cookie, a visited address, or a
 // cached URL). Fails with ERROR_FILE_NOT_FOUND when none exists and
@@ -53,10 +60,13 @@ BOOL DeleteUrlCacheEntry(const char *lpszUrlName);
 
 // Deletes exactly the entry one listed record stands for: the entry at
 // lpszUrlName in the one store whose entries carry lpszLocalFileName as their
-// local file, both texts as the record gave them. The same address in every
-// other store stays. Answers what became of the entry, and sets the last
-// error as DeleteUrlCacheEntry does (ERROR_ACCESS_DENIED for a failure that
-// changed nothing and for a partial deletion alike).
-quillet::urlcache::DeleteOutcome DeleteListedUrlCacheEntry(const char *lpszUrlName, const char *lpszLocalFileName);
+// local file, with the key lpszKey (GetUrlCacheEntryKeyA), all three texts as
+// the walk gave them. The same address in every other store, and under
+// another key in the same store, stays. A null or empty key names every
+// entry of that address in that store. Answers what became of the entry, and
+// sets the last error as DeleteUrlCacheEntry does (ERROR_ACCESS_DENIED for a
+// failure that changed nothing and for a partial deletion alike).
+quillet::urlcache::DeleteOutcome DeleteListedUrlCacheEntry(
+    const char *lpszUrlName, const char *lpszLocalFileName, const char *lpszKey = nullptr);
 
 } // namespace plat

@@ -14,7 +14,8 @@ namespace quillet::urlcache::chromium {
 namespace {
 
 // The listing query for the columns this file has; older schemas lack some.
-std::string listingSql(const SqliteDatabase &db)
+// The key columns follow the eight it reads itself.
+std::string listingSql(const SqliteDatabase &db, const std::vector<std::string> &keyColumns)
 {
     const std::vector<std::string> columns = db.columnNames("cookies");
     for (const char *required : { "name", "host_key", "path" }) {
@@ -33,7 +34,8 @@ std::string listingSql(const SqliteDatabase &db)
         ? "CASE WHEN has_expires = 0 THEN 0 ELSE " + column("expires_utc") + " END"
         : column("expires_utc");
     return std::string("SELECT name, host_key, path, ") + size + ", " + column("creation_utc") + ", " + expires + ", "
-        + column("last_access_utc") + ", " + column("last_update_utc") + " FROM cookies";
+        + column("last_access_utc") + ", " + column("last_update_utc") + keyColumnsSelection(keyColumns)
+        + " FROM cookies";
 }
 
 } // namespace
@@ -50,11 +52,13 @@ std::unique_ptr<EntryCursor> ChromiumCookieSource::openCursor()
     auto snapshot = SqliteSnapshot::take(home(), databasePath(), "cookies").valueOr(nullptr);
     if (!snapshot)
         return nullptr;
-    const std::string sql = listingSql(snapshot->database());
+    std::vector<std::string> keyColumns = cookieKeyColumns(snapshot->database(), "cookies", "host_key");
+    const std::string sql = listingSql(snapshot->database(), keyColumns);
     if (sql.empty())
         return nullptr;
-    return SqliteRowCursor::open(
-        std::move(snapshot), sql, [databasePath = databasePath()](const SqliteStatement &row, CacheEntry &entry) {
+    return SqliteRowCursor::open(std::move(snapshot), sql,
+        [databasePath = databasePath(), keyColumns = std::move(keyColumns)](
+            const SqliteStatement &row, CacheEntry &entry) {
             if (row.columnIsNull(0) || row.columnIsNull(1) || row.columnIsNull(2))
                 return false;
             formatCookieAddress(entry.url, row.columnTextView(0), row.columnTextView(1), row.columnTextView(2));
@@ -67,11 +71,23 @@ std::unique_ptr<EntryCursor> ChromiumCookieSource::openCursor()
             entry.lastModified = fileTimeFromChromiumTime(updated > 0 ? updated : created);
             entry.lastAccess = fileTimeFromChromiumTime(row.columnInt64(6));
             entry.lastSync = fileTimeFromChromiumTime(created);
+            readCookieKey(row, 8, keyColumns, entry.key);
             return true;
         });
 }
 
 DeleteOutcome ChromiumCookieSource::deleteEntries(std::string_view address)
+{
+    return deleteCookies(address, {});
+}
+
+DeleteOutcome ChromiumCookieSource::deleteListedEntry(
+    std::string_view url, std::string_view localFileName, std::string_view key)
+{
+    return holdsLocalFile(localFileName) ? deleteCookies(url, key) : DeleteOutcome::NotFound;
+}
+
+DeleteOutcome ChromiumCookieSource::deleteCookies(std::string_view address, std::string_view key)
 {
     const std::vector<CookieAddress> readings = parseCookieAddress(address);
     if (readings.empty())
@@ -79,7 +95,7 @@ DeleteOutcome ChromiumCookieSource::deleteEntries(std::string_view address)
     const Result<KeptDatabase::Use, DeleteOutcome> opened = openForDeletion();
     if (!opened)
         return opened.failure().kind;
-    return deleteCookieRows(**opened, "cookies", "host_key", readings);
+    return deleteCookieRows(**opened, "cookies", "host_key", readings, key);
 }
 
 } // namespace quillet::urlcache::chromium

@@ -18,6 +18,13 @@ public:
     bool holdsAddressKind(AddressKind kind) const override { return kind == AddressKind::Cookie; }
     // Deletes the cookie rows with that address; refused while the application runs.
     DeleteOutcome deleteEntries(std::string_view url) override;
+    // Deletes the one cookie row of that address with that key: its partition
+    // and source, as listed.
+    DeleteOutcome deleteListedEntry(
+        std::string_view url, std::string_view localFileName, std::string_view key) override;
+
+private:
+    DeleteOutcome deleteCookies(std::string_view address, std::string_view key);
 };
 
 } // namespace quillet::urlcache::chromium

@@ -4,6 +4,7 @@
 #include "../source/entry_address.h"
 #include "../source/entry_types.h"
 #include "../source/sqlite_row_cursor.h"
+#include "container_names.h"
 #include "firefox_time.h"
 
 #include <algorithm>
@@ -12,7 +13,8 @@ namespace quillet::urlcache::firefox {
 
 namespace {
 
-bool readCookie(const SqliteStatement &row, const std::string &databasePath, CacheEntry &entry)
+bool readCookie(const SqliteStatement &row, const std::string &databasePath, const std::vector<std::string> &keyColumns,
+    CacheEntry &entry)
 {
     if (row.columnIsNull(0) || row.columnIsNull(1) || row.columnIsNull(2))
         return false;
@@ -26,6 +28,7 @@ bool readCookie(const SqliteStatement &row, const std::string &databasePath, Cac
     // Databases before updateTime existed give NULL here: creation stands in.
     const std::int64_t updated = row.columnInt64(7);
     entry.lastModified = updated > 0 ? fileTimeFromPrTime(updated) : entry.lastSync;
+    readCookieKey(row, 8, keyColumns, entry.key);
     return true;
 }
 
@@ -40,6 +43,7 @@ FirefoxCookieSource::FirefoxCookieSource(
 std::unique_ptr<EntryCursor> FirefoxCookieSource::openCursor()
 {
     endDeletionSeries();
+    readContainerNames();
     std::unique_ptr<SqliteSnapshot> snapshot
         = SqliteSnapshot::take(home(), databasePath(), "moz_cookies").valueOr(nullptr);
     if (!snapshot)
@@ -50,13 +54,48 @@ std::unique_ptr<EntryCursor> FirefoxCookieSource::openCursor()
             return nullptr;
     }
     const std::string updateTime = hasColumn(columns, "updateTime") ? "updateTime" : "NULL";
-    return SqliteRowCursor::open(std::move(snapshot),
-        "SELECT name, host, path, value, expiry, lastAccessed, creationTime, " + updateTime + " FROM moz_cookies",
-        [path = databasePath()](
-            const SqliteStatement &row, CacheEntry &entry) { return readCookie(row, path, entry); });
+    std::vector<std::string> keyColumns = cookieKeyColumns(snapshot->database(), "moz_cookies", "host");
+    const std::string sql = "SELECT name, host, path, value, expiry, lastAccessed, creationTime, " + updateTime
+        + keyColumnsSelection(keyColumns) + " FROM moz_cookies";
+    return SqliteRowCursor::open(std::move(snapshot), sql,
+        [path = databasePath(), keyColumns = std::move(keyColumns)](
+            const SqliteStatement &row, CacheEntry &entry) { return readCookie(row, path, keyColumns, entry); });
+}
+
+void FirefoxCookieSource::readContainerNames() const
+{
+    std::map<std::uint32_t, std::string> names = firefox::readContainerNames(home(), profileDir());
+    const std::lock_guard guard(m_lock);
+    m_containerNames = std::move(names);
+    m_containerNamesRead = true;
+}
+
+std::optional<std::string> FirefoxCookieSource::containerName(std::uint32_t id) const
+{
+    bool read = false;
+    {
+        const std::lock_guard guard(m_lock);
+        read = m_containerNamesRead;
+    }
+    if (!read)
+        readContainerNames();
+    const std::lock_guard guard(m_lock);
+    const auto found = m_containerNames.find(id);
+    return found == m_containerNames.end() ? std::nullopt : std::optional<std::string>(found->second);
 }
 
 DeleteOutcome FirefoxCookieSource::deleteEntries(std::string_view address)
+{
+    return deleteCookies(address, {});
+}
+
+DeleteOutcome FirefoxCookieSource::deleteListedEntry(
+    std::string_view url, std::string_view localFileName, std::string_view key)
+{
+    return holdsLocalFile(localFileName) ? deleteCookies(url, key) : DeleteOutcome::NotFound;
+}
+
+DeleteOutcome FirefoxCookieSource::deleteCookies(std::string_view address, std::string_view key)
 {
     const std::vector<CookieAddress> readings = parseCookieAddress(address);
     if (readings.empty())
@@ -64,8 +103,7 @@ DeleteOutcome FirefoxCookieSource::deleteEntries(std::string_view address)
     const Result<KeptDatabase::Use, DeleteOutcome> opened = openForDeletion();
     if (!opened)
         return opened.failure().kind;
-    SqliteDatabase &database = **opened;
-    return deleteCookieRows(database, "moz_cookies", "host", readings);
+    return deleteCookieRows(**opened, "moz_cookies", "host", readings, key);
 }
 
 } // namespace quillet::urlcache::firefox

@@ -4,6 +4,9 @@
 
 #include "profile_database.h"
 
+#include <cstdint>
+#include <map>
+#include <mutex>
 #include <string>
 
 namespace quillet::urlcache::firefox {
@@ -18,6 +21,22 @@ public:
     bool holdsAddressKind(AddressKind kind) const override { return kind == AddressKind::Cookie; }
     // Deletes the cookie rows with that address; refused while Firefox runs.
     DeleteOutcome deleteEntries(std::string_view url) override;
+    // Deletes the one cookie row of that address with that key: its origin
+    // attributes (container, partition and the rest), as listed.
+    DeleteOutcome deleteListedEntry(
+        std::string_view url, std::string_view localFileName, std::string_view key) override;
+    // From the profile's containers.json, read again at every walk (and at
+    // the first question, for a source that has not walked yet).
+    std::optional<std::string> containerName(std::uint32_t id) const override;
+
+private:
+    DeleteOutcome deleteCookies(std::string_view address, std::string_view key);
+
+    void readContainerNames() const;
+
+    mutable std::mutex m_lock;
+    mutable std::map<std::uint32_t, std::string> m_containerNames;
+    mutable bool m_containerNamesRead = false;
 };
 
 } // namespace quillet::urlcache::firefox

@@ -12,6 +12,9 @@ namespace quillet::urlcache {
 struct CacheEntry {
     std::string url; // the address, UTF-8
     std::string localFileName; // full path of the file that holds the entry, UTF-8
+    // What tells the entry from others of the same address in its store
+    // (entry_key.h); empty when the address alone does.
+    std::string key;
     std::uint32_t type = 0; // cache-entry-type flags
     std::uint64_t size = 0; // bytes
     // FILETIME values: 100 ns since 1601-01-01 UTC; 0 when unknown.
@@ -26,11 +29,14 @@ struct CacheEntry {
     {
         std::string keptUrl = std::move(url);
         std::string keptFileName = std::move(localFileName);
+        std::string keptKey = std::move(key);
         *this = CacheEntry();
         url = std::move(keptUrl);
         url.clear();
         localFileName = std::move(keptFileName);
         localFileName.clear();
+        key = std::move(keptKey);
+        key.clear();
     }
     bool operator==(const CacheEntry &) const = default;
 };

@@ -8,7 +8,9 @@
 #include "entry_address.h"
 #include "source_origin.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -68,12 +70,23 @@ public:
     // cannot tell holds none, so an exact deletion never reaches it.
     virtual bool holdsLocalFile(std::string_view /*localFileName*/) const { return false; }
     // Deletes the one entry a listed row stands for: the entry at `url` that
-    // this source lists under `localFileName`. NotFound when this source
-    // lists nothing under that file; the same address in other sources, or
-    // under another file, stays.
-    virtual DeleteOutcome deleteListedEntry(std::string_view url, std::string_view localFileName)
+    // this source lists under `localFileName` with the key `key`
+    // (entry_key.h). NotFound when this source lists nothing under that file;
+    // the same address in other sources, under another file or with another
+    // key, stays. An empty key names every entry of the address under that
+    // file, which is one entry wherever the source lists keys for its entries.
+    virtual DeleteOutcome deleteListedEntry(std::string_view url, std::string_view localFileName, std::string_view key)
     {
+        (void)key;
         return holdsLocalFile(localFileName) ? deleteEntries(url) : DeleteOutcome::NotFound;
+    }
+    // The name the user gave the container `id` (Firefox's userContextId) of
+    // this source's profile, as its last walk found it; none where it has no
+    // such name.
+    virtual std::optional<std::string> containerName(std::uint32_t id) const
+    {
+        (void)id;
+        return std::nullopt;
     }
     // Opens the stored response (head and body) of the entry this source
     // listed with file `localFileName` and address `url` (UTF-8), only

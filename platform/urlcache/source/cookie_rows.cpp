@@ -1,21 +1,113 @@
 #include "cookie_rows.h"
 
+#include "entry_key.h"
+
+#include <optional>
 #include <string>
 
 namespace quillet::urlcache {
 
+namespace {
+
+// A column name as an SQL identifier.
+std::string quoted(std::string_view column)
+{
+    std::string out = "\"";
+    for (const char c : column) {
+        out += c;
+        if (c == '"')
+            out += '"';
+    }
+    out += '"';
+    return out;
+}
+
+} // namespace
+
+std::vector<std::string> cookieKeyColumns(const SqliteDatabase &db, std::string_view table, std::string_view hostColumn)
+{
+    SqliteStatement query = db.prepare("SELECT il.name, ii.name FROM pragma_index_list(?1) AS il"
+                                       " JOIN pragma_index_info(il.name) AS ii WHERE il.\"unique\" = 1"
+                                       " ORDER BY il.seq, ii.seqno");
+    if (!query.isValid() || !query.bindText(1, table))
+        return {};
+    // Index by index: the first one that holds the address's three columns.
+    std::string index;
+    std::vector<std::string> columns;
+    int addressColumns = 0;
+    const auto finished = [&] { return addressColumns == 3 && !columns.empty(); };
+    while (query.step() == SqliteStatement::Step::Row) {
+        const std::string_view name = query.columnTextView(0);
+        if (name != index) {
+            if (finished())
+                return columns;
+            index = std::string(name);
+            columns.clear();
+            addressColumns = 0;
+        }
+        const std::string_view column = query.columnTextView(1);
+        if (column.empty())
+            continue; // an index over an expression names no column
+        if (column == hostColumn || column == "name" || column == "path")
+            ++addressColumns;
+        else
+            columns.emplace_back(column);
+    }
+    return finished() ? columns : std::vector<std::string>();
+}
+
+std::string keyColumnsSelection(const std::vector<std::string> &columns)
+{
+    std::string selection;
+    for (const std::string &column : columns)
+        selection += ", " + quoted(column);
+    return selection;
+}
+
+void readCookieKey(const SqliteStatement &row, int first, const std::vector<std::string> &columns, std::string &key)
+{
+    key.clear();
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const int at = first + static_cast<int>(i);
+        appendEntryKeyColumn(key, columns[i],
+            row.columnIsNull(at) ? std::nullopt : std::optional<std::string_view>(row.columnTextView(at)));
+    }
+}
+
 DeleteOutcome deleteCookieRows(const SqliteDatabase &db, std::string_view table, std::string_view hostColumn,
-    const std::vector<CookieAddress> &readings)
+    const std::vector<CookieAddress> &readings, std::string_view key)
 {
     if (readings.empty() || !db.hasTable(table))
         return DeleteOutcome::NotFound;
+    const std::optional<std::vector<EntryKeyColumn>> keyColumns = parseEntryKey(key);
+    if (!keyColumns)
+        return DeleteOutcome::NotFound;
+    std::string sql = "DELETE FROM " + std::string(table) + " WHERE " + std::string(hostColumn)
+        + " = ?1 AND name = ?2 AND path = ?3";
+    if (!keyColumns->empty()) {
+        // A key names the columns of the store's own unique key, in its order,
+        // so that it names one row; any other key is none this store listed.
+        const std::vector<std::string> unique = cookieKeyColumns(db, table, hostColumn);
+        if (unique.size() != keyColumns->size())
+            return DeleteOutcome::NotFound;
+        for (std::size_t i = 0; i < keyColumns->size(); ++i) {
+            if ((*keyColumns)[i].column != unique[i])
+                return DeleteOutcome::NotFound;
+            sql += " AND " + quoted(unique[i]) + " IS ?" + std::to_string(i + 4);
+        }
+    }
     SqliteTransaction transaction(db);
     if (!transaction.isActive())
         return DeleteOutcome::Failed;
-    const SqliteDatabase::Cached remove = db.cached("DELETE FROM " + std::string(table) + " WHERE "
-        + std::string(hostColumn) + " = ?1 AND name = ?2 AND path = ?3");
+    const SqliteDatabase::Cached remove = db.cached(sql);
     if (!remove->isValid())
         return DeleteOutcome::Failed;
+    for (std::size_t i = 0; i < keyColumns->size(); ++i) {
+        const std::optional<std::string> &value = (*keyColumns)[i].value;
+        const int at = static_cast<int>(i) + 4;
+        if (!(value ? remove->bindText(at, *value) : remove->bindNull(at)))
+            return DeleteOutcome::Failed;
+    }
     std::int64_t removed = 0;
     for (const CookieAddress &cookie : readings) {
         if (!remove->reset() || !remove->bindText(1, cookie.host) || !remove->bindText(2, cookie.name)

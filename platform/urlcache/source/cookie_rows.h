@@ -1,21 +1,40 @@
 #pragma once
-// Deletes cookie rows by the columns their address names. Both browsers keep
-// a cookie's host, name and path in columns of one table with an index that
-// starts with them, so a deletion is a few index look-ups.
+// Lists and deletes cookie rows by the columns their address names and by
+// their key (entry_key.h). Both browsers keep a cookie's host, name and path
+// in columns of one table with a unique index over them and the columns that
+// tell a cookie's copies apart (Firefox's origin attributes, Chromium's
+// partition site and source), so a deletion is a few index look-ups.
 
 #include "../sqlite/sqlite_database.h"
 #include "cache_source.h"
 #include "entry_address.h"
 
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace quillet::urlcache {
 
+// The columns of the unique index of `table` over `hostColumn`, name and
+// path that the address leaves out, in the index's order: what a cookie's key
+// is made of. Empty for schemas without such an index, or without more columns.
+std::vector<std::string> cookieKeyColumns(
+    const SqliteDatabase &db, std::string_view table, std::string_view hostColumn);
+
+// ", "c1", "c2"" for a listing query that reads the key columns after its own.
+std::string keyColumnsSelection(const std::vector<std::string> &columns);
+
+// Writes into `key` the key of the row `row` stands on, whose key columns
+// start at result column `first`.
+void readCookieKey(const SqliteStatement &row, int first, const std::vector<std::string> &columns, std::string &key);
+
 // In one transaction, deletes the rows of `table` that one of `readings` names
-// by `hostColumn`, `name` and `path`. NotFound (and nothing written) when no
-// row matches. The table and column names are the caller's constants.
+// by `hostColumn`, `name` and `path` and whose key columns hold what `key`
+// says (entry_key.h; an empty key names every row of the address). NotFound
+// (and nothing written) when no row matches, also when the key cannot be read
+// or names other columns than the table's unique key (cookieKeyColumns). The
+// table and column names are the caller's constants.
 DeleteOutcome deleteCookieRows(const SqliteDatabase &db, std::string_view table, std::string_view hostColumn,
-    const std::vector<CookieAddress> &readings);
+    const std::vector<CookieAddress> &readings, std::string_view key = {});
 
 } // namespace quillet::urlcache

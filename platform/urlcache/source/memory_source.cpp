@@ -51,10 +51,12 @@ bool MemorySource::holdsLocalFile(std::string_view localFileName) const
         [localFileName](const CacheEntry &e) { return e.localFileName == localFileName; });
 }
 
-DeleteOutcome MemorySource::deleteListedEntry(std::string_view url, std::string_view localFileName)
+DeleteOutcome MemorySource::deleteListedEntry(
+    std::string_view url, std::string_view localFileName, std::string_view key)
 {
-    return deleteMatching(
-        [url, localFileName](const CacheEntry &e) { return e.url == url && e.localFileName == localFileName; });
+    return deleteMatching([url, localFileName, key](const CacheEntry &e) {
+        return e.url == url && e.localFileName == localFileName && (key.empty() || e.key == key);
+    });
 }
 
 DeleteOutcome MemorySource::deleteMatching(const std::function<bool(const CacheEntry &)> &matches)

@@ -18,9 +18,11 @@ public:
     std::string description() const override { return m_description; }
     std::unique_ptr<EntryCursor> openCursor() override;
     DeleteOutcome deleteEntries(std::string_view url) override;
-    // Every local file of its entries is its own; an exact deletion matches both texts.
+    // Every local file of its entries is its own; an exact deletion matches
+    // both texts, and the key when one is given.
     bool holdsLocalFile(std::string_view localFileName) const override;
-    DeleteOutcome deleteListedEntry(std::string_view url, std::string_view localFileName) override;
+    DeleteOutcome deleteListedEntry(
+        std::string_view url, std::string_view localFileName, std::string_view key) override;
 
     void add(CacheEntry entry);
     std::vector<CacheEntry> entries() const;

@@ -336,7 +336,8 @@ Failure<StoredResponseError> unreadable(std::string message)
 
 } // namespace
 
-DeleteOutcome WebKitCacheSource::deleteListedEntry(std::string_view url, std::string_view localFileName)
+DeleteOutcome WebKitCacheSource::deleteListedEntry(
+    std::string_view url, std::string_view localFileName, std::string_view /*key*/)
 {
     if (!holdsLocalFile(localFileName))
         return DeleteOutcome::NotFound;

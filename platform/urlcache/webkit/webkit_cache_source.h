@@ -33,7 +33,9 @@ public:
     // Deletes the one record file of a listed row (with its body link, and
     // its shared body when no other record links to it), after reading it
     // again to be sure it still holds that address.
-    DeleteOutcome deleteListedEntry(std::string_view url, std::string_view localFileName) override;
+    // Its record file alone tells the entry: it lists no keys.
+    DeleteOutcome deleteListedEntry(
+        std::string_view url, std::string_view localFileName, std::string_view key) override;
     // The response of a record file under this cache's Records folders.
     StoredResponseResult openStoredResponse(const std::string &localFileName, std::string_view url) override;
 

@@ -97,4 +97,47 @@ void GeneratedHome::addFirefoxCookie(const QByteArray &name, const QByteArray &h
         throw std::runtime_error("cannot add a cookie to " + database);
 }
 
+namespace {
+
+// Runs `sql` on `database`, its parameters ?1, ?2... bound to `values`.
+void runSql(const std::string &database, const char *sql, const QList<QByteArray> &values)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *statement = nullptr;
+    bool ok = sqlite3_open(database.c_str(), &db) == SQLITE_OK
+        && sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK;
+    for (int i = 0; ok && i < values.size(); ++i) {
+        ok = sqlite3_bind_text(
+                 statement, i + 1, values[i].constData(), static_cast<int>(values[i].size()), SQLITE_TRANSIENT)
+            == SQLITE_OK;
+    }
+    ok = ok && sqlite3_step(statement) == SQLITE_DONE;
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    if (!ok)
+        throw std::runtime_error(std::string("cannot run ") + sql + " on " + database);
+}
+
+} // namespace
+
+void GeneratedHome::addCookieCopies(
+    const QByteArray &name, const QList<QByteArray> &firefox, const QList<QByteArray> &chromium) const
+{
+    const std::string home = path().toStdString();
+    for (const QByteArray &attributes : firefox) {
+        runSql(quillet::firefoxwriter::generatedProfileIn(home).profileDir + "/cookies.sqlite",
+            "INSERT INTO moz_cookies (originAttributes, name, value, host, path, expiry, lastAccessed, creationTime,"
+            " isSecure, isHttpOnly, inBrowserElement, sameSite, schemeMap, isPartitionedAttributeSet, updateTime)"
+            " VALUES (?1, ?2, 'v', '127.0.0.1', '/', 4102444800000, 1797306103000000, 1797306103000000, 1, 0, 0, 0,"
+            " 2, ?3, 1797306103000000)",
+            { attributes, name, attributes.contains("partitionKey") ? "1" : "0" });
+    }
+    for (const QByteArray &site : chromium) {
+        runSql(home + "/.config/chromium/Default/Cookies",
+            "INSERT INTO cookies VALUES (13410000000000000, '127.0.0.1', ?1, ?2, '', 'v10', '/', 0, 1, 1,"
+            " 13410000000000000, 0, 0, 1, -1, 2, 443, 13410000000000000, 1, 1)",
+            { site, name });
+    }
+}
+
 } // namespace clitest

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -50,6 +51,12 @@ public:
     // Adds a Firefox cookie whose name holds `name`, with whatever characters
     // it has; on `host` and `path` when given, else on those of the first cookie.
     void addFirefoxCookie(const QByteArray &name, const QByteArray &host = {}, const QByteArray &path = {}) const;
+    // Adds the cookie `name` of 127.0.0.1, path "/", to both profiles once per
+    // copy, as the browsers write them: to Firefox once per origin-attributes
+    // suffix of `firefox`, to Chromium over https once per top-level site of
+    // `chromium` ("" for the unpartitioned one).
+    void addCookieCopies(
+        const QByteArray &name, const QList<QByteArray> &firefox, const QList<QByteArray> &chromium) const;
 
     CliRun run(const QStringList &arguments) const { return runCli(arguments, path(), temp()); }
 

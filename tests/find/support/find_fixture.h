@@ -56,10 +56,11 @@ public:
     {
         return m_memory.holdsLocalFile(localFileName);
     }
-    quillet::urlcache::DeleteOutcome deleteListedEntry(std::string_view url, std::string_view localFileName) override
+    quillet::urlcache::DeleteOutcome deleteListedEntry(
+        std::string_view url, std::string_view localFileName, std::string_view key) override
     {
         deleted.emplace_back(url);
-        return m_memory.deleteListedEntry(url, localFileName);
+        return m_memory.deleteListedEntry(url, localFileName, key);
     }
 
     std::vector<Qt::CursorShape> pointerAtListing; // ArrowCursor when no override was set

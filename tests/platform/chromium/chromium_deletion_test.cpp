@@ -442,3 +442,82 @@ TEST(ChromiumHistoryDeletionTest, OpenerNamedAfterAnEarlierDeletionIsStillPatche
 }
 
 } // namespace
+
+namespace {
+
+// One cookie as Chromium keeps it in one profile over https: unpartitioned,
+// and partitioned (CHIPS) under two top-level sites, as it writes them for a
+// frame of another site.
+const std::vector<std::string> kPartitions = { "", "https://example.com", "https://example.org" };
+
+std::vector<std::string> partitionsLeft(const std::string &db)
+{
+    return queryRows(db, "SELECT top_frame_site_key FROM cookies WHERE name = 'jsck' ORDER BY rowid");
+}
+
+TEST(ChromiumCookieCopiesTest, AListedRowDeletesItsOwnCopyOfACookieAlone)
+{
+    TempHome home;
+    ChromiumProfileFixture profile(home.path() + "/.config", home.path() + "/.cache");
+    {
+        writer::CookiesWriter cookies(profile.cookiesPath());
+        for (const std::string &site : kPartitions) {
+            writer::CookieRow row { "127.0.0.1", "jsck", "/", "", "v10", site, 1, 0, 1, 1, 443 };
+            row.secure = true;
+            ASSERT_TRUE(cookies.add(row));
+        }
+        cookies.add({ "127.0.0.1", "other", "/", "", "v10", "", 1, 0, 1, 1, 443 });
+        ASSERT_TRUE(cookies.finish());
+    }
+    const std::string url = "Cookie:jsck@127.0.0.1/";
+    std::vector<ListedEntry> listed = listUrlCache();
+    std::erase_if(listed, [&](const ListedEntry &entry) { return entry.url != url; });
+    ASSERT_EQ(listed.size(), kPartitions.size());
+    EXPECT_EQ(listed[0].key, "top_frame_site_key=&has_cross_site_ancestor=1&source_scheme=2&source_port=443");
+    EXPECT_EQ(listed[1].key,
+        "top_frame_site_key=https%3A%2F%2Fexample.com&has_cross_site_ancestor=1&source_scheme=2&source_port=443");
+
+    const auto deleteListed = [&](const ListedEntry &entry) {
+        return plat::DeleteListedUrlCacheEntry(url.c_str(), entry.localFileName.c_str(), entry.key.c_str());
+    };
+    EXPECT_EQ(deleteListed(listed[1]), quillet::urlcache::DeleteOutcome::Deleted);
+    EXPECT_EQ(partitionsLeft(profile.cookiesPath()), (std::vector<std::string> { "", "https://example.org" }));
+    EXPECT_EQ(deleteListed(listed[1]), quillet::urlcache::DeleteOutcome::NotFound);
+    EXPECT_EQ(deleteListed(listed[0]), quillet::urlcache::DeleteOutcome::Deleted);
+    EXPECT_EQ(partitionsLeft(profile.cookiesPath()), std::vector<std::string> { "https://example.org" });
+
+    // The address alone still names every copy, in every partition.
+    ASSERT_TRUE(deleteEntry(url));
+    EXPECT_TRUE(partitionsLeft(profile.cookiesPath()).empty());
+    EXPECT_EQ(queryRows(profile.cookiesPath(), "SELECT name FROM cookies"), std::vector<std::string> { "other" });
+}
+
+TEST(ChromiumCookieCopiesTest, AnOlderSchemaKeysItsRowsByTheAddressAlone)
+{
+    // Version 12: no partitions, no source; the address is the whole key.
+    TempHome home;
+    ChromiumProfileFixture profile(home.path() + "/.config", home.path() + "/.cache");
+    {
+        writer::SqliteFileWriter db(profile.cookiesPath(),
+            "CREATE TABLE cookies (creation_utc INTEGER NOT NULL, host_key TEXT NOT NULL, name TEXT NOT NULL,"
+            " value TEXT NOT NULL, path TEXT NOT NULL, expires_utc INTEGER NOT NULL, is_secure INTEGER NOT NULL,"
+            " is_httponly INTEGER NOT NULL, last_access_utc INTEGER NOT NULL, has_expires INTEGER NOT NULL DEFAULT 1,"
+            " persistent INTEGER NOT NULL DEFAULT 1, priority INTEGER NOT NULL DEFAULT 1,"
+            " encrypted_value BLOB DEFAULT '', firstpartyonly INTEGER NOT NULL DEFAULT 0);"
+            "CREATE UNIQUE INDEX cookies_unique_index ON cookies(host_key, name, path);");
+        ASSERT_TRUE(db.execute("INSERT INTO cookies (creation_utc, host_key, name, value, path, expires_utc,"
+                               " is_secure, is_httponly, last_access_utc) VALUES"
+                               " (1, '127.0.0.1', 'jsck', 'v', '/', 0, 0, 0, 1),"
+                               " (2, '127.0.0.1', 'other', 'v', '/', 0, 0, 0, 1)"));
+        ASSERT_TRUE(db.finish());
+    }
+    const std::vector<ListedEntry> listed = listUrlCache();
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].key, "");
+    EXPECT_EQ(
+        plat::DeleteListedUrlCacheEntry(listed[0].url.c_str(), listed[0].localFileName.c_str(), listed[0].key.c_str()),
+        quillet::urlcache::DeleteOutcome::Deleted);
+    EXPECT_EQ(queryRows(profile.cookiesPath(), "SELECT name FROM cookies"), std::vector<std::string> { "other" });
+}
+
+} // namespace

@@ -294,4 +294,111 @@ TEST(FirefoxDeletion, NeverThroughASymbolicLinkToAnEntryOrToSomeoneElsesFile)
     EXPECT_EQ(treeDigest(home.tree().path("outside")), before);
 }
 
+// One cookie as Firefox keeps it in one profile: without origin attributes,
+// in two containers, and partitioned under two top-level sites (the rows
+// Firefox ESR writes for a frame of another site).
+const std::vector<std::string> kCopiesOfOneCookie = { "", "^userContextId=1", "^userContextId=2",
+    "^partitionKey=%28https%2Cexample.com%29", "^userContextId=2&partitionKey=%28https%2Cexample.org%29" };
+
+std::vector<std::string> originAttributesLeft(const std::string &db)
+{
+    return queryRows(db, "SELECT originAttributes FROM moz_cookies WHERE name = 'jsck' ORDER BY id");
+}
+
+TEST(FirefoxDeletion, AListedRowDeletesItsOwnCopyOfACookieAlone)
+{
+    FirefoxHome home;
+    {
+        CookiesWriter cookies(home.profileDir());
+        for (const std::string &attributes : kCopiesOfOneCookie)
+            cookies.add({ "jsck", "1", "127.0.0.1", "/", 4102444800000, 1, 1, 1, attributes });
+    }
+    const std::string db = home.profileDir() + "/cookies.sqlite";
+    const ScopedHome scoped(home.home());
+    const std::string url = "Cookie:jsck@127.0.0.1/";
+
+    std::vector<ListedEntry> listed = listUrlCache();
+    ASSERT_EQ(listed.size(), kCopiesOfOneCookie.size());
+    std::vector<std::string> keys;
+    for (const ListedEntry &entry : listed) {
+        EXPECT_EQ(entry.url, url);
+        keys.push_back(entry.key);
+    }
+    EXPECT_EQ(keys[0], "originAttributes=");
+    EXPECT_EQ(keys[1], "originAttributes=%5EuserContextId%3D1");
+
+    // Each row in turn, from the middle out: its own copy goes, the others stay.
+    std::vector<std::string> left = kCopiesOfOneCookie;
+    for (const std::size_t i : { 3u, 0u, 2u, 4u, 1u }) {
+        SCOPED_TRACE(kCopiesOfOneCookie[i]);
+        EXPECT_EQ(plat::DeleteListedUrlCacheEntry(url.c_str(), listed[i].localFileName.c_str(), keys[i].c_str()),
+            quillet::urlcache::DeleteOutcome::Deleted);
+        left.erase(std::find(left.begin(), left.end(), kCopiesOfOneCookie[i]));
+        EXPECT_EQ(originAttributesLeft(db), left);
+        EXPECT_EQ(plat::DeleteListedUrlCacheEntry(url.c_str(), listed[i].localFileName.c_str(), keys[i].c_str()),
+            quillet::urlcache::DeleteOutcome::NotFound);
+    }
+    EXPECT_EQ(queryText(db, "PRAGMA integrity_check"), "ok");
+}
+
+TEST(FirefoxDeletion, AKeyThatNamesNoColumnOfTheStoreDeletesNothing)
+{
+    FirefoxHome home;
+    {
+        CookiesWriter cookies(home.profileDir());
+        for (const std::string &attributes : kCopiesOfOneCookie)
+            cookies.add({ "jsck", "1", "127.0.0.1", "/", 4102444800000, 1, 1, 1, attributes });
+    }
+    const std::string db = home.profileDir() + "/cookies.sqlite";
+    const ScopedHome scoped(home.home());
+    const std::string file = listUrlCache().at(0).localFileName;
+    for (const char *key : { "originAttributes=%5EuserContextId%3D9", "value=1",
+             "no_such_column=", "originAttributes=%5", "originAttributes=\"", "x y=1", "originAttributes" }) {
+        EXPECT_EQ(plat::DeleteListedUrlCacheEntry("Cookie:jsck@127.0.0.1/", file.c_str(), key),
+            quillet::urlcache::DeleteOutcome::NotFound)
+            << key;
+    }
+    EXPECT_EQ(originAttributesLeft(db), kCopiesOfOneCookie);
+}
+
+TEST(FirefoxDeletion, OlderCookieSchemasKeyTheirRowsByWhatTheyHave)
+{
+    // Firefox 38 to 48 kept the app and the browser element instead of origin
+    // attributes; before that the address was the whole key.
+    const struct {
+        const char *schema;
+        const char *firstKey;
+    } cases[] = {
+        { "CREATE TABLE moz_cookies (id INTEGER PRIMARY KEY, baseDomain TEXT, appId INTEGER DEFAULT 0,"
+          " inBrowserElement INTEGER DEFAULT 0, name TEXT, value TEXT, host TEXT, path TEXT, expiry INTEGER,"
+          " lastAccessed INTEGER, creationTime INTEGER, isSecure INTEGER, isHttpOnly INTEGER,"
+          " CONSTRAINT moz_uniqueid UNIQUE (name, host, path, appId, inBrowserElement))",
+            "appId=0&inBrowserElement=0" },
+        { "CREATE TABLE moz_cookies (id INTEGER PRIMARY KEY, baseDomain TEXT, name TEXT, value TEXT, host TEXT,"
+          " path TEXT, expiry INTEGER, lastAccessed INTEGER, creationTime INTEGER, isSecure INTEGER,"
+          " isHttpOnly INTEGER, CONSTRAINT moz_uniqueid UNIQUE (name, host, path))",
+            "" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.schema);
+        FirefoxHome home;
+        {
+            DatabaseWriter db(home.profileDir() + "/cookies.sqlite", c.schema, 5);
+            db.run("INSERT INTO moz_cookies (name, value, host, path, expiry, lastAccessed, creationTime)"
+                   " VALUES ('jsck', '1', '127.0.0.1', '/', 4102444800, 1, 1)");
+            db.run("INSERT INTO moz_cookies (name, value, host, path, expiry, lastAccessed, creationTime)"
+                   " VALUES ('other', '1', '127.0.0.1', '/', 4102444800, 1, 1)");
+        }
+        const ScopedHome scoped(home.home());
+        const std::vector<ListedEntry> listed = listUrlCache();
+        ASSERT_EQ(listed.size(), 2u);
+        EXPECT_EQ(listed[0].key, c.firstKey);
+        EXPECT_EQ(plat::DeleteListedUrlCacheEntry(
+                      listed[0].url.c_str(), listed[0].localFileName.c_str(), listed[0].key.c_str()),
+            quillet::urlcache::DeleteOutcome::Deleted);
+        EXPECT_EQ(queryRows(home.profileDir() + "/cookies.sqlite", "SELECT name FROM moz_cookies"),
+            std::vector<std::string> { "other" });
+    }
+}
+
 } // namespace

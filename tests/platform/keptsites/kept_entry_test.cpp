@@ -98,3 +98,45 @@ TEST(KeptEntry, AnEntryCachedForAKeptSiteStaysInEveryEngine)
     for (const ListedEntry &entry : listUrlCache())
         EXPECT_FALSE(keepsListedEntry(KeptSites(), std::string_view(entry.url), entry.localFileName));
 }
+
+namespace {
+
+TEST(KeptEntry, ACookieStaysWithTheSiteItIsPartitionedUnderAndItsHostWhateverItsPartition)
+{
+    // Keys as the cookie sources list them; the list keeps kept.example.
+    const KeptSites kept = KeptSites::fromText(u"kept.example");
+    const struct {
+        const char *address;
+        const char *key;
+        bool kept;
+    } cases[] = {
+        { "Cookie:t@tracker.test/", "originAttributes=%5EpartitionKey%3D%2528https%252Ckept.example%2529", true },
+        { "Cookie:t@tracker.test/", "originAttributes=%5EpartitionKey%3D%2528https%252Cother.example%2529", false },
+        { "Cookie:t@tracker.test/",
+            "originAttributes=%5EuserContextId%3D2%26partitionKey%3D%2528https%252Cwww.kept.example%252C8443%2529",
+            true },
+        { "Cookie:t@tracker.test/", "originAttributes=%5EuserContextId%3D2", false },
+        { "Cookie:t@tracker.test/", "originAttributes=", false },
+        { "Cookie:t@tracker.test/",
+            "top_frame_site_key=https%3A%2F%2Fkept.example&has_cross_site_ancestor=1&source_scheme=2&source_port=443",
+            true },
+        { "Cookie:t@tracker.test/", "top_frame_site_key=&has_cross_site_ancestor=1&source_scheme=2&source_port=443",
+            false },
+        { "Cookie:t@tracker.test/", "top_frame_site_key=https%3A%2F%2Fnotkept.example", false },
+        // The kept host's own cookie, partitioned under another site.
+        { "Cookie:s@.kept.example/",
+            "top_frame_site_key=https%3A%2F%2Fother.example&has_cross_site_ancestor=1&source_scheme=2&source_port=443",
+            true },
+        { "Cookie:s@kept.example/", "originAttributes=%5EpartitionKey%3D%2528https%252Cother.example%2529", true },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.address) + " " + c.key);
+        EXPECT_EQ(keepsListedEntry(kept, std::string_view(c.address), std::string(), c.key), c.kept);
+        EXPECT_EQ(
+            keepsListedEntry(kept, QAnyStringView(QString::fromUtf8(c.address)), QString(), QString::fromUtf8(c.key)),
+            c.kept);
+        EXPECT_FALSE(keepsListedEntry(KeptSites(), std::string_view(c.address), std::string(), c.key));
+    }
+}
+
+} // namespace

@@ -46,10 +46,11 @@ public:
     {
         return m_memory.holdsLocalFile(localFileName);
     }
-    urlcache::DeleteOutcome deleteListedEntry(std::string_view url, std::string_view localFileName) override
+    urlcache::DeleteOutcome deleteListedEntry(
+        std::string_view url, std::string_view localFileName, std::string_view key) override
     {
         deleted.emplace_back(url);
-        return m_memory.deleteListedEntry(url, localFileName);
+        return m_memory.deleteListedEntry(url, localFileName, key);
     }
     std::vector<CacheEntry> entries() const { return m_memory.entries(); }
     // While in use, deletions leave everything as it was.

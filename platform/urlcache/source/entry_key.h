@@ -1,0 +1,44 @@
+#pragma once
+// An entry's own key in its store, beside its address. A store may hold one
+// address several times: Firefox keys a cookie by its name, host, path and
+// origin attributes (container, private browsing, first-party domain,
+// partition), Chromium by its host, partition site, name, path and source
+// scheme and port. The key names the columns of the store's unique index that
+// the address leaves out, with their values, so that a listed row deletes
+// exactly its own row:
+//
+//   originAttributes=%5EuserContextId%3D2
+//   top_frame_site_key=https%3A%2F%2Fexample.com&has_cross_site_ancestor=1&source_scheme=2&source_port=443
+//
+// Pairs are joined by '&'; a value is percent-encoded (every byte but letters,
+// digits and "-._~"), so the key is plain ASCII in any code page. A column
+// whose value is NULL is written without '='. An empty key means the address
+// alone names the entry in its store (cached content by its file, visited
+// addresses, and cookies of schemas without such columns).
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillet::urlcache {
+
+struct EntryKeyColumn {
+    std::string column;
+    std::optional<std::string> value; // none for NULL
+    bool operator==(const EntryKeyColumn &) const = default;
+};
+
+// Appends one column and its value (none for NULL) to `key`.
+void appendEntryKeyColumn(std::string &key, std::string_view column, std::optional<std::string_view> value);
+
+// The columns of `key` in their order; none when it is not one that
+// appendEntryKeyColumn writes (a column name that is empty or not plain, or
+// an escape that is cut short).
+std::optional<std::vector<EntryKeyColumn>> parseEntryKey(std::string_view key);
+
+// The value of `column` in `key`; none when the key does not name it, or
+// names it with NULL.
+std::optional<std::string> entryKeyValue(std::string_view key, std::string_view column);
+
+} // namespace quillet::urlcache
