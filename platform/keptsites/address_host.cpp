@@ -28,7 +28,32 @@ std::string_view hostOfCookie(std::string_view rest)
     return host;
 }
 
+std::string_view withoutBrackets(std::string_view host)
+{
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    return host;
+}
+
 } // namespace
+
+std::vector<std::string_view> cookieHostReadings(std::string_view address)
+{
+    std::vector<std::string_view> hosts;
+    if (!address.starts_with(kCookiePrefix))
+        return hosts;
+    const std::string_view rest = address.substr(kCookiePrefix.size());
+    // A host holds neither '@' nor '/', and the path starts with '/'.
+    for (std::size_t at = rest.find('@'); at != std::string_view::npos; at = rest.find('@', at + 1)) {
+        const std::size_t slash = rest.find('/', at + 1);
+        if (slash == std::string_view::npos)
+            break;
+        const std::string_view host = rest.substr(at + 1, slash - at - 1);
+        if (host.find('@') == std::string_view::npos)
+            hosts.push_back(withoutBrackets(host));
+    }
+    return hosts;
+}
 
 std::string_view hostOfUrl(std::string_view url)
 {

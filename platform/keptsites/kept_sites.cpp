@@ -479,7 +479,14 @@ bool KeptSites::keepsHost(std::string_view host) const
 
 bool KeptSites::keepsAddress(std::string_view address) const
 {
-    return m_index != nullptr && m_index->keepsHost(hostOfAddress(address));
+    if (m_index == nullptr)
+        return false;
+    // A cookie whose name or path could hide another host is kept only when
+    // every host it can be read with is kept: a tracker named after a kept
+    // site never passes for it.
+    if (const std::vector<std::string_view> hosts = cookieHostReadings(address); hosts.size() > 1)
+        return std::all_of(hosts.begin(), hosts.end(), [&](std::string_view host) { return m_index->keepsHost(host); });
+    return m_index->keepsHost(hostOfAddress(address));
 }
 
 bool KeptSites::keepsAddress(QAnyStringView address) const
@@ -511,7 +518,7 @@ bool KeptSites::keepsAddress(QAnyStringView address) const
             }
         }
     });
-    return m_index->keepsHost(hostOfAddress(buffer));
+    return keepsAddress(std::string_view(buffer));
 }
 
 QString publicSuffixListProblem()

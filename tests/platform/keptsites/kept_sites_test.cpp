@@ -123,6 +123,14 @@ INSTANTIATE_TEST_SUITE_P(AddressesWithoutAHost, KeptSiteMatch,
         SiteCase { "example.org", "Cookie:", false },
         SiteCase { "example.org", "blob:https://example.org/0c8a-11", true }));
 
+// A cookie name may hold '@' and '/': an address that reads as a kept
+// site's cookie and as another site's is kept only when both are kept.
+INSTANTIATE_TEST_SUITE_P(CookieNamesThatLookLikeAHost, KeptSiteMatch,
+    testing::Values(SiteCase { "example.com", "Cookie:x@example.com/y@.evil.test/", false },
+        SiteCase { "example.com\nevil.test", "Cookie:x@example.com/y@.evil.test/", true },
+        SiteCase { "example.com", "Cookie:na@me@example.com/p@th", true },
+        SiteCase { "example.com", "Cookie:a/b@example.com/", true }));
+
 TEST(KeptSiteHosts, AddressesGiveTheirHost)
 {
     const struct {
