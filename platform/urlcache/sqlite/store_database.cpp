@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace quillet::urlcache {
@@ -23,6 +24,11 @@ bool isReachableRegularFile(const HomeContext &home, const std::string &path)
 bool journalFileIsSafe(const HomeContext &home, const std::string &companion)
 {
     if (isReachableRegularFile(home, companion))
+        return true;
+    // Another connection that closes last removes its -wal and -shm files:
+    // one that went between our looks is absent, which is safe.
+    struct stat st { };
+    if (::lstat(companion.c_str(), &st) != 0 && errno == ENOENT)
         return true;
     logSkipped(companion, "not a regular file; the database is left as it is");
     return false;
