@@ -1,5 +1,6 @@
 #include "firefox_history_source.h"
 
+#include "../kit/link_rule.h"
 #include "../kit/paths.h"
 #include "../source/entry_address.h"
 #include "../source/entry_types.h"
@@ -72,8 +73,12 @@ bool FirefoxHistorySource::attachFavicons(const KeptDatabase::Use &places)
     // Attached, it is written as places.sqlite is: its journal files are checked the same way.
     if (!there || !isReachableRegularFile(home(), favicons) || !journalFilesAreSafe(home(), realPathOrSame(favicons)))
         return false;
-    SqliteStatement attach = places->prepare("ATTACH DATABASE ?1 AS " + std::string(kFaviconsSchema));
-    if (!attach.isValid() || !attach.bindText(1, favicons) || attach.step() != SqliteStatement::Step::Done)
+    // Reached in its folder, checked step by step, as places.sqlite is.
+    const std::string real = realPathOrSame(favicons);
+    const std::size_t slash = real.rfind('/');
+    if (slash == std::string::npos || slash == 0)
+        return false;
+    if (!places->attachInFolder(openFolder(home(), real.substr(0, slash)), real.substr(slash + 1), kFaviconsSchema))
         return false;
     m_faviconsGeneration = places.generation();
     m_faviconsDevice = st.st_dev;

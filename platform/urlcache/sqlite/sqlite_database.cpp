@@ -1,5 +1,7 @@
 #include "sqlite_database.h"
 
+#include "pinned_folder_vfs.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -173,27 +175,70 @@ void SqliteDatabase::close()
     m_kept.reset(); // the cached statements are finalised before the connection closes
     sqlite3_close(m_db);
     m_db = nullptr;
+    m_folders.clear();
 }
 
-Result<SqliteDatabase, int> SqliteDatabase::open(const std::string &path, Mode mode)
+namespace {
+
+Result<sqlite3 *, int> openConnection(const std::string &name, SqliteDatabase::Mode mode, const char *vfs)
 {
-    const int flags = (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX
-        | SQLITE_OPEN_PRIVATECACHE;
+    const int flags = (mode == SqliteDatabase::Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE)
+        | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE;
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    const int rc = sqlite3_open_v2(name.c_str(), &db, flags, vfs);
     if (rc != SQLITE_OK) {
         Failure<int> failure { rc, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc) };
         sqlite3_close(db);
         return failure;
     }
     sqlite3_extended_result_codes(db, 1);
-    return SqliteDatabase(db, path);
+    return db;
+}
+
+} // namespace
+
+Result<SqliteDatabase, int> SqliteDatabase::open(const std::string &path, Mode mode)
+{
+    Result<sqlite3 *, int> db = openConnection(path, mode, nullptr);
+    if (!db)
+        return db.failure();
+    return SqliteDatabase(*db, path);
+}
+
+Result<SqliteDatabase, int> SqliteDatabase::openInFolder(
+    UniqueFd folder, std::string_view file, Mode mode, std::string shownPath)
+{
+    if (!folder.isValid())
+        return Failure<int> { SQLITE_CANTOPEN, "the folder is not open" };
+    Result<sqlite3 *, int> db = openConnection(pinnedPath(folder.get(), file), mode, pinnedFolderVfs());
+    if (!db)
+        return db.failure();
+    SqliteDatabase database(*db, std::move(shownPath));
+    database.m_folders.push_back(std::move(folder));
+    return database;
+}
+
+bool SqliteDatabase::attachInFolder(UniqueFd folder, std::string_view file, std::string_view schema)
+{
+    if (m_db == nullptr || !folder.isValid())
+        return false;
+    // The attached file is reached through this connection's file system,
+    // which takes a folder descriptor's name as it is only when it is ours.
+    if (m_folders.empty())
+        return false;
+    SqliteStatement attach = prepare("ATTACH DATABASE ?1 AS " + std::string(schema));
+    if (!attach.isValid() || !attach.bindText(1, pinnedPath(folder.get(), file))
+        || attach.step() != SqliteStatement::Step::Done)
+        return false;
+    m_folders.push_back(std::move(folder));
+    return true;
 }
 
 SqliteDatabase::SqliteDatabase(SqliteDatabase &&other) noexcept
     : m_db(std::exchange(other.m_db, nullptr))
     , m_path(std::move(other.m_path))
     , m_kept(std::move(other.m_kept))
+    , m_folders(std::move(other.m_folders))
 {
 }
 
@@ -204,6 +249,7 @@ SqliteDatabase &SqliteDatabase::operator=(SqliteDatabase &&other) noexcept
         m_db = std::exchange(other.m_db, nullptr);
         m_path = std::move(other.m_path);
         m_kept = std::move(other.m_kept);
+        m_folders = std::move(other.m_folders);
     }
     return *this;
 }

@@ -4,6 +4,7 @@
 // are reported through return values; nothing here throws.
 
 #include "../kit/result.h"
+#include "../kit/unique_fd.h"
 
 #include <cstdint>
 #include <memory>
@@ -80,6 +81,13 @@ public:
     // the kind and its message. Symbolic links in the path are followed by
     // SQLite itself; callers that must not follow them check beforehand.
     static Result<SqliteDatabase, int> open(const std::string &path, Mode mode);
+    // Opens the existing database `file` in the open folder `folder`, which the
+    // connection keeps open for its life: the database and its journal files
+    // are reached through that descriptor, never through a path looked up
+    // again, and a link at the last step is never followed. `shownPath` is
+    // what path() answers.
+    static Result<SqliteDatabase, int> openInFolder(
+        UniqueFd folder, std::string_view file, Mode mode, std::string shownPath);
 
     SqliteDatabase(SqliteDatabase &&other) noexcept;
     SqliteDatabase &operator=(SqliteDatabase &&other) noexcept;
@@ -147,6 +155,10 @@ public:
     // closing it would drop the connection's locks on it. False on a short
     // read or a failure.
     bool readMainFile(std::int64_t offset, std::span<std::uint8_t> bytes) const;
+    // Attaches the existing database `file` of the open folder `folder` as
+    // `schema`, reached as openInFolder() reaches its file; the connection
+    // keeps the folder open until it closes.
+    bool attachInFolder(UniqueFd folder, std::string_view file, std::string_view schema);
     // Rows changed by the most recent INSERT, UPDATE or DELETE.
     std::int64_t changes() const;
     std::string lastError() const;
@@ -164,6 +176,7 @@ private:
     sqlite3 *m_db = nullptr;
     std::string m_path;
     mutable std::unique_ptr<Kept> m_kept;
+    std::vector<UniqueFd> m_folders; // closed only after the connection
 };
 
 // Whether `name` is among the `columns` of a table (as columnNames gives them).

@@ -4,6 +4,7 @@
 #include "../kit/paths.h"
 #include "../kit/safe_open.h" // logSkipped
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -45,17 +46,56 @@ bool journalFilesAreSafe(const HomeContext &home, const std::string &realPath)
     return true;
 }
 
+namespace {
+
+// Each journal file SQLite would open beside `file` in the open folder is
+// absent or a regular file: SQLite would write a change into a FIFO or a
+// device planted there, and follows no link there (it opens each with O_NOFOLLOW).
+bool journalFilesAreSafeIn(int folderFd, const std::string &file, const std::string &shownPath)
+{
+    for (const char *suffix : { "-wal", "-journal", "-shm" }) {
+        struct stat st { };
+        if (::fstatat(folderFd, (file + suffix).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT)
+                continue;
+        } else if (S_ISREG(st.st_mode)) {
+            continue;
+        }
+        logSkipped(shownPath + suffix, "not a regular file; the database is left as it is");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 std::optional<SqliteDatabase> openStoreDatabaseForChange(const HomeContext &home, const std::string &path)
 {
     if (!isReachableRegularFile(home, path))
         return std::nullopt;
-    // SQLite opens the journal files beside the database by name, and would
-    // write a change into a FIFO or a device planted there: each must be
-    // absent or a regular file we may reach, or nothing is opened.
-    // They sit beside the file that a link to the database leads to.
-    if (!journalFilesAreSafe(home, realPathOrSame(path)))
+    // The database is opened in its folder, reached one checked step at a
+    // time and kept open by the connection: whatever is swapped in on the way
+    // after this, SQLite writes only into the folder that was checked. A link
+    // to the database that the rule allows is followed here, once.
+    const std::string real = realPathOrSame(path);
+    const std::size_t slash = real.rfind('/');
+    if (slash == std::string::npos || slash + 1 == real.size())
         return std::nullopt;
-    Result<SqliteDatabase, int> database = SqliteDatabase::open(path, SqliteDatabase::Mode::ReadWrite);
+    const std::string file = real.substr(slash + 1);
+    UniqueFd folder = openFolder(home, slash == 0 ? std::string("/") : real.substr(0, slash));
+    if (!folder.isValid()) {
+        logSkipped(path, "its folder cannot be opened under the link rule; the database is left as it is");
+        return std::nullopt;
+    }
+    struct stat st { };
+    if (::fstatat(folder.get(), file.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+        logSkipped(path, "not a regular file; the database is left as it is");
+        return std::nullopt;
+    }
+    if (!journalFilesAreSafeIn(folder.get(), file, real))
+        return std::nullopt;
+    Result<SqliteDatabase, int> database
+        = SqliteDatabase::openInFolder(std::move(folder), file, SqliteDatabase::Mode::ReadWrite, path);
     if (!database)
         return std::nullopt;
     database->setBusyTimeout();
