@@ -1,12 +1,15 @@
 // Headless Chromium browses a small site on 127.0.0.1 with a fresh profile in
 // a temporary home; the store must then list what the browser kept, delete
 // one cached response so that the browser fetches it again (and only it), and
-// list the profile while the browser runs without changing a byte of it.
+// list the profile while the browser runs without changing a byte of it. A
+// cookie the browser keeps twice, partitioned and not, loses only the copy
+// deleted.
 
 #include "api_walk.h"
 #include "child_process.h"
 #include "chromium_fixture.h"
 #include "file_times.h"
+#include "partitioned_cookie.h"
 #include "served_content.h"
 #include "site_log.h"
 #include "site_process.h"
@@ -51,14 +54,15 @@ protected:
         userDataDir = home.path() + "/.config/chromium";
     }
 
-    // Starts the browser on `url`; it stays running until stopped.
-    std::unique_ptr<ChildProcess> startBrowser(const std::string &path)
+    // Starts the browser on the site's page `path`; it stays running until stopped.
+    std::unique_ptr<ChildProcess> startBrowser(const std::string &path) { return startBrowserAt(site_ + path); }
+    std::unique_ptr<ChildProcess> startBrowserAt(const std::string &url)
     {
         return std::make_unique<ChildProcess>(
             std::vector<std::string> { kChromium, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
                 "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync",
                 // Headless mode uses a throw-away profile unless told where the user's is.
-                "--user-data-dir=" + userDataDir, site_ + path },
+                "--user-data-dir=" + userDataDir, url },
             std::map<std::string, std::string> {
                 { "HOME", home.path() }, { "XDG_CONFIG_HOME", "" }, { "XDG_CACHE_HOME", "" } },
             work + "/chromium.out");
@@ -210,6 +214,30 @@ TEST_F(ChromiumBrowserTest, ListsDeletesAndTheBrowserFetchesOnlyTheDeletedEntryA
     for (const char *kept : { "/img/a.png", "/img/b.png", "/js/app.js" })
         EXPECT_EQ(requestsFor(log, mark, kept), 0) << kept << " should still come from the cache";
     EXPECT_NE(findListed(listUrlCache(), site_ + "/img/c.png"), nullptr) << "cached again";
+}
+
+// A cookie set with the Partitioned attribute by a localhost frame of a
+// 127.0.0.1 page is kept beside the same cookie set at top level; the
+// partitioned row alone is deleted, and Chromium, run again, still sends the
+// other and no longer has the partitioned one.
+TEST_F(ChromiumBrowserTest, APartitionedCookieIsDeletedAloneAndChromiumNoLongerHasIt)
+{
+    const std::string localhost = site->origin("localhost");
+    auto browser = startBrowserAt(localhost + "/chips/start");
+    ASSERT_TRUE(waitForDone(0)) << "visit did not finish; see " << work;
+    stopBrowser(*browser);
+    expectChipsSet(logLines(siteLog), 0);
+
+    const ChipsStore store { home.path() + "/.config/chromium/Default/Cookies", "top_frame_site_key",
+        "http://127.0.0.1",
+        "SELECT top_frame_site_key FROM cookies WHERE host_key = 'localhost' AND name = 'chips' ORDER BY 1" };
+    expectPartitionedChipsDeletedAlone(home.path(), store);
+
+    const std::size_t mark = logLines(siteLog).size();
+    browser = startBrowserAt(localhost + "/chips/look");
+    ASSERT_TRUE(waitForDone(mark)) << "second visit did not finish; see " << work;
+    stopBrowser(*browser);
+    expectOnlyUnpartitionedChipsLeft(logLines(siteLog), mark, store);
 }
 
 // The page, image, script and gzip-coded style sheet Chromium stored come

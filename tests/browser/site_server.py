@@ -67,6 +67,17 @@ CONTENT = {
 }
 
 
+CHIPS_TOP = """<!doctype html><title>chips, top level</title>
+<script>window.addEventListener('load', async () => {{
+  await fetch('/seen?top=' + encodeURIComponent(document.cookie));
+  location.href = 'http://127.0.0.1:{port}NEXT';
+}});</script>"""
+CHIPS_FRAMED = """<!doctype html><title>chips, framed</title>
+<script>window.addEventListener('load', async () => {{
+  await fetch('/seen?framed=' + encodeURIComponent(document.cookie));
+  setTimeout(() => fetch('/done'), 300);
+}});</script>"""
+
 PAGES = {
     "/": """<!doctype html><title>home</title>
 <img src="/img/a.png"><img src="/img/b.png"><script src="/js/app.js"></script>
@@ -91,6 +102,20 @@ window.addEventListener('load', async () => {{
 <img src="/img/a.png"><img src="/img/b.png"><img src="/img/c.png"><script src="/js/app.js"></script>
 <script>window.addEventListener('load', () => {{ setTimeout(() => fetch('/done'), 300); }});</script>""",
     "/frame": """<!doctype html><title>frame</title><img src="/img/framed.png">""",
+    # The cookie "chips" of localhost, set twice: by "/chips/start" on
+    # localhost as the top-level site (unpartitioned), then by "/chips/frame",
+    # framed from localhost by a page of 127.0.0.1, with the Partitioned
+    # attribute. "/chips/look" and "/chips/look-frame" make the same visit
+    # without setting anything. Each page reports the cookies it sees as
+    # "/seen?top=..." or "/seen?framed=..."; the framed one then asks "/done".
+    "/chips/start": CHIPS_TOP.replace("NEXT", "/chips/embed"),
+    "/chips/look": CHIPS_TOP.replace("NEXT", "/chips/embed-look"),
+    "/chips/embed": """<!doctype html><title>chips, embedding</title>
+<iframe src="http://localhost:{port}/chips/frame"></iframe>""",
+    "/chips/embed-look": """<!doctype html><title>chips, embedding</title>
+<iframe src="http://localhost:{port}/chips/look-frame"></iframe>""",
+    "/chips/frame": CHIPS_FRAMED,
+    "/chips/look-frame": CHIPS_FRAMED,
     # Three small ranges: a sparse cache file small enough to keep as a sample.
     "/ranges": """<!doctype html><title>ranges</title>
 <script>
@@ -140,6 +165,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
                            ("Set-Cookie", "persist=xyz789; Max-Age=86400; Path=/; SameSite=Lax")]
             if path == "/page2":
                 cookies = [("Set-Cookie", "second=two; Max-Age=3600; Path=/page2")]
+            # Secure is accepted over http from localhost, a secure context;
+            # SameSite=None and Partitioned need it.
+            if path == "/chips/start":
+                cookies = [("Set-Cookie", "chips=top; Max-Age=86400; Path=/; Secure; SameSite=None")]
+            if path == "/chips/frame":
+                cookies = [("Set-Cookie", "chips=framed; Max-Age=86400; Path=/; Secure; SameSite=None; Partitioned")]
             body = PAGES[path].format(port=port, big=BIG_SIZE).encode()
             self.send(200, body, "text/html", [("Cache-Control", "no-cache")] + cookies)
         elif path == "/img/a.png":
@@ -162,7 +193,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.serve_content(path)
         elif path == "/media/big.bin":
             self.serve_big()
-        elif path == "/done":
+        elif path == "/done" or path == "/seen":
             self.send(200, b"ok", "text/plain", [("Cache-Control", "no-store")])
         else:
             self.send(404, b"not here", "text/plain")

@@ -1,12 +1,14 @@
 // Debian's firefox-esr, headless, with a fresh profile in a temporary HOME,
 // browses the loopback test site; the URL cache API then lists what Firefox
 // stored, leaves a running Firefox's profile untouched, and deletes exactly
-// one cache entry and one visited page, as Firefox itself then confirms.
+// one cache entry and one visited page, as Firefox itself then confirms; of a
+// cookie Firefox keeps twice, partitioned and not, only the copy deleted goes.
 
 #include "api_walk.h"
 #include "cache2_writer.h"
 #include "file_times.h"
 #include "firefox_process.h"
+#include "partitioned_cookie.h"
 #include "served_content.h"
 #include "site_process.h"
 #include "sqlite_query.h"
@@ -166,6 +168,41 @@ TEST(FirefoxBrowser, BrowseListDeleteAndBrowseAgain)
     EXPECT_EQ(findListed(after, "Visited: " + origin + "/page2"), nullptr);
     EXPECT_NE(findListed(after, "Visited: " + origin + "/again"), nullptr);
     EXPECT_NE(findListed(after, origin + "/img/c.png"), nullptr);
+}
+
+// Total Cookie Protection keeps the cookie a localhost frame of a 127.0.0.1
+// page sets apart from the same cookie set at top level, under the origin
+// attribute partitionKey; the partitioned row alone is deleted, and Firefox,
+// run again, still sends the other and no longer has the partitioned one.
+TEST(FirefoxBrowser, APartitionedCookieIsDeletedAloneAndFirefoxNoLongerHasIt)
+{
+    if (firefoxExecutable().isEmpty())
+        GTEST_SKIP() << "firefox-esr is not installed (tools/install-deps.sh installs it)";
+
+    TempTree home;
+    SiteProcess site(home.root(), 200);
+    const std::string profileDir = createFirefoxProfile(home.root(), kProfileName);
+    writeUserPrefs(profileDir);
+    const ScopedHome scoped(home.root());
+    const std::string localhost = site.origin("localhost");
+    {
+        FirefoxProcess firefox(home.root(), kProfileName, localhost + "/chips/start");
+        ASSERT_TRUE(site.waitForRequests("/done", 1, 90s)) << "Firefox did not finish browsing";
+        ASSERT_TRUE(firefox.stop());
+    }
+    expectChipsSet(site.requests(), 0);
+
+    const ChipsStore store { profileDir + "/cookies.sqlite", "originAttributes", "^partitionKey=%28http%2C127.0.0.1%29",
+        "SELECT originAttributes FROM moz_cookies WHERE host = 'localhost' AND name = 'chips' ORDER BY 1" };
+    expectPartitionedChipsDeletedAlone(home.root(), store);
+
+    const std::size_t mark = site.requests().size();
+    {
+        FirefoxProcess firefox(home.root(), kProfileName, localhost + "/chips/look");
+        ASSERT_TRUE(site.waitForRequests("/done", 2, 90s)) << "Firefox did not finish browsing again";
+        ASSERT_TRUE(firefox.stop());
+    }
+    expectOnlyUnpartitionedChipsLeft(site.requests(), mark, store);
 }
 
 // The page, image, script and gzip-coded style sheet Firefox stored come out
