@@ -108,12 +108,15 @@ TEST(CliRace, FoldersSwappedForLinksWhileDeletingNeverLetRootOutOfTheHome)
         ASSERT_TRUE(copyTree(swapped[i], victim));
         // One cookie of root's copies is renamed: listed, it would show a
         // read through a link.
-        for (const auto &[file, table] : { std::pair { "/Cookies", "cookies" }, { "/cookies.sqlite", "moz_cookies" } }) {
+        for (const auto &[file, table] :
+            { std::pair { "/Cookies", "cookies" }, { "/cookies.sqlite", "moz_cookies" } }) {
             if (!QFile::exists(victim + file))
                 continue;
-            ASSERT_EQ(QProcess::execute("sqlite3", { victim + file,
-                          QStringLiteral("UPDATE %1 SET name = 'rootonly' WHERE rowid = (SELECT min(rowid) FROM %1)")
-                              .arg(table) }),
+            ASSERT_EQ(
+                QProcess::execute("sqlite3",
+                    { victim + file,
+                        QStringLiteral("UPDATE %1 SET name = 'rootonly' WHERE rowid = (SELECT min(rowid) FROM %1)")
+                            .arg(table) }),
                 0);
         }
         pairs.emplace_back(swapped[i].toStdString(), (swapped[i] + ".swap").toStdString());

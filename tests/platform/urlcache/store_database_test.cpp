@@ -39,7 +39,8 @@ std::string rowsOf(const std::string &path)
     std::string rows;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt *statement = nullptr;
-        sqlite3_prepare_v2(db, "SELECT group_concat(x, ',') FROM (SELECT x FROM t ORDER BY x)", -1, &statement, nullptr);
+        sqlite3_prepare_v2(
+            db, "SELECT group_concat(x, ',') FROM (SELECT x FROM t ORDER BY x)", -1, &statement, nullptr);
         if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0) != nullptr)
             rows = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
         sqlite3_finalize(statement);
