@@ -87,7 +87,9 @@ void fillCacheEntry(
     entry.type = plat::NORMAL_CACHE_ENTRY;
     if (e.pinned())
         entry.type |= plat::STICKY_CACHE_ENTRY;
-    if (const std::optional<std::string_view> raw = e.element("response-head")) {
+    // A head over the cap is not parsed: the entry is listed without the times it would give.
+    if (const std::optional<std::string_view> raw = e.element("response-head");
+        raw && raw->size() <= kMaxResponseHeadSize) {
         const HttpResponseHead head(*raw);
         if (const auto modified = head.lastModified())
             entry.lastModified = fileTimeFromUnixSeconds(*modified);
@@ -258,6 +260,10 @@ StoredResponseResult FirefoxCacheSource::openStoredResponse(const std::string &l
     if (!reader.isFileNameOf(name, (*read)->key) || !address || *address != url)
         return Failure<StoredResponseError> { StoredResponseError::Unreadable,
             "the entry file holds another address now" };
+    if (const std::optional<std::string_view> head = (*read)->element("response-head");
+        head && head->size() > kMaxResponseHeadSize)
+        return Failure<StoredResponseError> { StoredResponseError::Unreadable,
+            "the entry file is damaged: its response head is larger than 256 KiB" };
     ResponseLayout layout = cache2ResponseLayout(**read);
     StoredResponse response;
     response.topLevelSite = cache2KeyPartitionSite((*read)->key);
