@@ -71,7 +71,7 @@ Result<const Cache2Entry *, Cache2Error> Cache2FileReader::readFrom(const ByteSo
         return layout.failure();
     const std::uint64_t metadataSize = layout->metadataEnd - layout->metadataOffset;
     if (metadataSize > kMaxMetadataSize)
-        return Cache2Error::Truncated;
+        return Cache2Error::MetadataTooLarge;
     m_metadata.resize(static_cast<std::size_t>(metadataSize));
     if (!file.read(layout->metadataOffset, m_metadata))
         return Cache2Error::Unreadable;

@@ -268,10 +268,11 @@ rlim_t addressSpaceInUse()
 
 // Runs `check` in a child process that may take only `room` more address
 // space than it starts with: a head read whole, or copied, would not fit.
-// `check` gives what went wrong, empty when nothing did.
-void inBoundedChild(rlim_t room, const std::function<std::string()> &check)
+// `check` gives what went wrong, empty when nothing did; what the child
+// writes to stderr must match `saying`.
+void inBoundedChild(rlim_t room, const std::function<std::string()> &check, const std::string &saying)
 {
-    EXPECT_EXIT(runBounded(room, check), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(runBounded(room, check), ::testing::ExitedWithCode(0), saying);
 }
 
 // A home holding one entry of `url` whose head carries `filler` bytes more,
@@ -309,7 +310,9 @@ std::string homeWithHugeHead(TempTree &tree, const std::string &engine, const st
 
 // A response head over the cap (forged, or damaged) is never read whole:
 // its entry is still listed, and its content is refused with a reason, in
-// a process with far too little memory for a head of that size.
+// a process with far too little memory for a head of that size. Firefox
+// metadata over its own cap is not read at all: that entry is left out,
+// and the log says so.
 TEST(EngineResponses, HeadsOverTheCapAreNeverReadWhole)
 {
     const std::string url = kSite + "/huge.js";
@@ -318,32 +321,38 @@ TEST(EngineResponses, HeadsOverTheCapAreNeverReadWhole)
     struct Case {
         const char *engine;
         std::size_t filler;
+        bool listed;
     };
-    // Firefox metadata larger than 16 MiB is not read at all: its far case stays below that.
     const Case cases[] = {
-        { "Chromium", overTheCap },
-        { "Chromium", farOver },
-        { "Firefox", overTheCap },
-        { "Firefox", std::size_t { 12 } << 20 },
-        { "WebKit", overTheCap },
-        { "WebKit", farOver },
+        { "Chromium", overTheCap, true },
+        { "Chromium", farOver, true },
+        { "Firefox", overTheCap, true },
+        { "Firefox", std::size_t { 12 } << 20, true },
+        { "Firefox", farOver, false },
+        { "WebKit", overTheCap, true },
+        { "WebKit", farOver, true },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.engine) + ", a head of " + std::to_string(c.filler) + " bytes more");
         TempTree tree;
         const std::string home = homeWithHugeHead(tree, c.engine, url, c.filler);
-        inBoundedChild(rlim_t { 64 } << 20, [&]() -> std::string {
-            HomeStore store = storeOf(home);
-            const auto files = listed(store);
-            if (files.count(url) == 0)
-                return "the entry is not listed";
-            StoredResponseResult opened = openStoredResponse(store, files.at(url), url);
-            if (opened)
-                return "the content was opened";
-            if (opened.failure().kind != StoredResponseError::Unreadable
-                || opened.failure().message.find("larger than 256 KiB") == std::string::npos)
-                return "refused for another reason: " + opened.failure().message;
-            return {};
-        });
+        inBoundedChild(
+            rlim_t { 64 } << 20,
+            [&]() -> std::string {
+                HomeStore store = storeOf(home);
+                const auto files = listed(store);
+                if (!c.listed)
+                    return files.count(url) == 0 ? std::string() : std::string("the entry is listed");
+                if (files.count(url) == 0)
+                    return "the entry is not listed";
+                StoredResponseResult opened = openStoredResponse(store, files.at(url), url);
+                if (opened)
+                    return "the content was opened";
+                if (opened.failure().kind != StoredResponseError::Unreadable
+                    || opened.failure().message.find("larger than 256 KiB") == std::string::npos)
+                    return "refused for another reason: " + opened.failure().message;
+                return {};
+            },
+            c.listed ? "" : "left out .*: its metadata \\(with the response head\\) is larger than 16 MiB");
     }
 }
