@@ -17,6 +17,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <vector>
+
 using clitest::CliRun;
 using clitest::runCli;
 using namespace quillet::test_support;
@@ -191,4 +203,121 @@ TEST(CliExtract, HeadersInTextAndRefusals)
         EXPECT_TRUE(run.err.contains(c.saying)) << run.err.constData();
     }
     EXPECT_EQ(treeDigest(home.root()), digest);
+}
+
+namespace {
+
+// quillet-cache started with `arguments` in the command line's environment,
+// its output going to files; the test signals it and waits for it itself.
+class StartedCli {
+public:
+    StartedCli(const QStringList &arguments, const QString &home, const QString &temp)
+        : m_err(temp + "/stderr")
+    {
+        std::vector<std::string> strings { QUILLET_CACHE_PATH };
+        for (const QString &argument : arguments)
+            strings.push_back(argument.toStdString());
+        std::vector<std::string> environment;
+        for (const QString &variable : clitest::cliEnvironment(home, temp).toStringList())
+            environment.push_back(variable.toStdString());
+        std::vector<char *> argv;
+        std::vector<char *> envp;
+        for (std::string &text : strings)
+            argv.push_back(text.data());
+        for (std::string &text : environment)
+            envp.push_back(text.data());
+        argv.push_back(nullptr);
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        const std::string err = m_err.toStdString();
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~StartedCli()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    StartedCli(const StartedCli &) = delete;
+    StartedCli &operator=(const StartedCli &) = delete;
+
+    pid_t pid() const { return m_pid; }
+    int wait()
+    {
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        m_pid = -1;
+        return status;
+    }
+    QByteArray err() const { return fileBytes(m_err); }
+
+private:
+    pid_t m_pid = -1;
+    QString m_err;
+};
+
+// Waits until a file named `name` is made in the folder `watch` watches; false after a while without one.
+bool waitForCreation(int watch, const std::string &name)
+{
+    alignas(inotify_event) char buffer[8192];
+    pollfd ready { watch, POLLIN, 0 };
+    while (::poll(&ready, 1, 30'000) > 0) {
+        const ssize_t size = ::read(watch, buffer, sizeof buffer);
+        for (ssize_t at = 0; at < size;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            if (event->len > 0 && name == event->name)
+                return true;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// A run stopped by a signal while it writes never leaves a cut file that
+// looks finished: the entry in progress leaves no file at all, the run says
+// what it saved, and the program ends by the signal it got.
+TEST(CliExtract, AStopSignalInTheMiddleOfAFileLeavesNoCutFile)
+{
+    QTemporaryDir home;
+    QTemporaryDir temp;
+    ChromiumProfileFixture profile(home.path().toStdString() + "/.config", home.path().toStdString() + "/.cache");
+    const std::string key = "1/0/_dk_http://127.0.0.1 http://127.0.0.1 " + kSite;
+    const std::string big(std::size_t { 96 } << 20, 'b');
+    profile.addCacheEntry({ key + "/big.bin", big, { "HTTP/1.1 200 OK" }, kFixtureTime1601, {} });
+    for (const int signal : { SIGTERM, SIGINT, SIGHUP }) {
+        const std::string name = sigabbrev_np(signal);
+        const QString out = temp.path() + "/out-" + QString::fromStdString(name);
+        ASSERT_TRUE(QDir().mkpath(out));
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, out.toLocal8Bit().constData(), IN_CREATE), 0);
+        StartedCli cli({ "--home", home.path(), "--extract", out }, QString(), temp.path());
+        ASSERT_GT(cli.pid(), 0);
+        const bool begun = waitForCreation(watch, ".big.bin.quillet-part");
+        ::close(watch);
+        ASSERT_TRUE(begun) << name << ": " << cli.err().constData();
+        // Held still while it is looked at: the working file is there, the file is not named yet.
+        ASSERT_EQ(::kill(cli.pid(), SIGSTOP), 0);
+        struct stat working { };
+        const std::string outPath = out.toStdString();
+        if (::stat((outPath + "/.big.bin.quillet-part").c_str(), &working) != 0 || working.st_size >= off_t(big.size()))
+            GTEST_SKIP() << "the whole file was written before the program could be stopped";
+        EXPECT_FALSE(QFile::exists(out + "/big.bin")) << name;
+        ::kill(cli.pid(), signal);
+        ::kill(cli.pid(), SIGCONT);
+        const int status = cli.wait();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << name << ": status " << status;
+        EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList())
+            << name << ": neither the cut file nor its working file stays";
+        EXPECT_TRUE(cli.err().contains("0 saved to " + out.toLocal8Bit())) << cli.err().constData();
+        EXPECT_TRUE(cli.err().contains(QByteArray("stopped by SIG") + name.c_str())) << cli.err().constData();
+    }
 }

@@ -187,8 +187,12 @@ QString usageText()
                           "                      which only ranges are stored is saved as NAME.partial;\n"
                           "                      decoding stops at 10 times the stored size (at least\n"
                           "                      16 MiB, at most 1 GiB) counted over every coding of\n"
-                          "                      the entry, at most 8 codings; a link on the way to DIR\n"
-                          "                      is followed only when it is yours\n"
+                          "                      the entry, at most 8 codings; a response head larger\n"
+                          "                      than 256 KiB is taken as damage and not read; each\n"
+                          "                      file is written under a hidden .NAME.quillet-part name\n"
+                          "                      and named when complete, so SIGINT, SIGTERM or SIGHUP\n"
+                          "                      leave no cut file; a link on the way to DIR is\n"
+                          "                      followed only when it is yours\n"
                           "  --headers           show the stored status line and headers of every cached\n"
                           "                      entry (text), or add them to each object (json)\n"
                           "  --home DIR          read the browsers' stores under DIR instead of your home,\n"
@@ -202,7 +206,8 @@ QString usageText()
                           "\n"
                           "Exit status: 0 done; 1 some deletions were refused or failed, the kept-sites\n"
                           "list could not be read, or the control could not be created; 2 wrong usage or\n"
-                          "unusable input.\n");
+                          "unusable input; 128 + the signal's number when SIGINT, SIGTERM or SIGHUP\n"
+                          "stopped --extract (after it said what was saved).\n");
 }
 
 } // namespace quillet::cli

@@ -40,8 +40,11 @@ ContentResult ContentExtraction::handle(const ObservedEntry &observed)
 
 void ContentExtraction::save(const urlcache::StoredResponse &response, const std::string &url, ContentResult &result)
 {
-    urlcache::SavedContent saved = urlcache::saveContent(*m_folder, response, url);
-    if (saved.saved) {
+    urlcache::SavedContent saved
+        = urlcache::saveContent(*m_folder, response, url, [this](std::uint64_t) { return !m_stop || !m_stop(); });
+    if (saved.report.outcome == urlcache::ContentOutcome::Cancelled) {
+        ++m_stopped;
+    } else if (saved.saved) {
         ++m_saved;
         m_partial += saved.report.isWhole() ? 0 : 1;
         result.saved = true;

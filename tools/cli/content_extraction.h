@@ -12,6 +12,7 @@
 #include <urlcache/store/url_cache_store.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,9 +37,14 @@ public:
 
     ContentResult handle(const ObservedEntry &entry);
 
+    // Asked between pieces of the writing; true stops it, and the entry in
+    // progress leaves no file.
+    void stopWhen(std::function<bool()> stop) { m_stop = std::move(stop); }
+
     int saved() const { return m_saved; }
     int partial() const { return m_partial; }
     int failed() const { return m_failed; }
+    int stopped() const { return m_stopped; }
 
 private:
     void save(const urlcache::StoredResponse &response, const std::string &url, ContentResult &result);
@@ -48,6 +54,8 @@ private:
     int m_saved = 0;
     int m_partial = 0;
     int m_failed = 0;
+    int m_stopped = 0; // entries whose writing was stopped part-way
+    std::function<bool()> m_stop;
 };
 
 // The JSON members for a row (",\"status\":...,\"headers\":[...],\"content\":{...}"),

@@ -12,6 +12,7 @@
 #include "output_sink.h"
 #include "progress_line.h"
 #include "row_writers.h"
+#include "stop_signals.h"
 
 #include <ansi/ansi_code_page.h>
 #include <keptsites/kept_sites_file.h>
@@ -23,6 +24,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 using namespace quillet;
 using namespace quillet::cli;
@@ -192,12 +194,18 @@ int list(const Options &options)
     std::optional<ContentExtraction> extraction;
     if (inspecting)
         extraction.emplace(*store, std::move(folder));
+    if (extraction && options.extract) {
+        catchStopSignals();
+        extraction->stopWhen([] { return caughtStopSignal() != 0; });
+    }
     std::string jsonExtra;
     std::vector<std::string> headBlocks; // the text output shows heads after the table
     store->keepEntries(settings.store != nullptr);
     settings.progress = [&](int entries) { progress.update(entries); };
     int listed = 0;
     const std::int32_t count = listRows(control, settings, [&](const ListedRow &row) {
+        if (caughtStopSignal() != 0)
+            return; // stopped: the rest of the listing is passed over
         ++listed;
         if (options.remove) {
             plan.add(row);
@@ -231,6 +239,15 @@ int list(const Options &options)
                     .arg(*options.extract)
                     .arg(extraction->partial())
                     .arg(extraction->failed()));
+        if (const int signal = caughtStopSignal(); signal != 0) {
+            say(stderr,
+                QStringLiteral("stopped by SIG%1 after %2 listed; %3")
+                    .arg(QLatin1String(sigabbrev_np(signal) != nullptr ? sigabbrev_np(signal) : "?"))
+                    .arg(listed)
+                    .arg(extraction && extraction->stopped() > 0 ? QStringLiteral("the entry being saved was not kept")
+                                                                 : QStringLiteral("no entry was being saved")));
+            return kExitIncomplete;
+        }
         if (extraction && extraction->failed() > 0) {
             say(stderr,
                 options.find ? QStringLiteral("%1 of %2 cached items found").arg(listed).arg(count)
@@ -302,5 +319,7 @@ int main(int argc, char **argv)
     const int status = list(options);
     // The control goes before the store it lists from.
     urlcache::installUrlCacheStore(nullptr);
+    if (const int signal = caughtStopSignal(); signal != 0)
+        endBySignal(signal);
     return status;
 }

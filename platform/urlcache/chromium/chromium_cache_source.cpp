@@ -120,12 +120,22 @@ private:
     {
         const EntryFileName name(files.hash, '0');
         const FileByteSource file(m_folderFd.get(), name.c_str(), m_head, m_tail);
-        if (!file.isOpen() || !parseSimpleEntry(file, m_parsed))
+        if (!file.isOpen())
             return false;
-        if (!parseResponseInfo(
-                std::span(reinterpret_cast<const std::uint8_t *>(m_parsed.stream0.data()), m_parsed.stream0.size()),
-                m_info))
+        const SimpleFileResult parsed = parseSimpleEntry(file, m_parsed);
+        // A response head over the cap is not read: the entry is listed by
+        // its key and size, without the times its head would give.
+        const bool headTooLarge = !parsed && parsed.failure().kind == SimpleEntryError::HeadTooLarge;
+        if (!parsed && !headTooLarge)
             return false;
+        if (headTooLarge) {
+            m_info.rawHeaders.clear();
+            m_info.responseTime = 0;
+        } else if (!parseResponseInfo(std::span(reinterpret_cast<const std::uint8_t *>(m_parsed.stream0.data()),
+                                          m_parsed.stream0.size()),
+                       m_info)) {
+            return false;
+        }
 
         entry.url = urlFromCacheKey(m_parsed.key);
         entry.localFileName.assign(m_folder).append(1, '/').append(name.view());
@@ -143,7 +153,7 @@ private:
             = HttpResponseHead::timesOf(m_info.rawHeaders, unixMicrosFromChromiumTime(m_info.responseTime));
         entry.expires = times.expiry ? fileTimeFromUnixMicros(*times.expiry) : 0;
         entry.lastModified = times.lastModified ? fileTimeFromUnixSeconds(*times.lastModified) : 0;
-        entry.lastSync = fileTimeFromChromiumTime(m_info.responseTime);
+        entry.lastSync = m_info.responseTime != 0 ? fileTimeFromChromiumTime(m_info.responseTime) : 0;
         // The index knows when the browser last used the entry; without it the
         // browser itself falls back to the file's access time.
         if (files.lastUsed > 0)

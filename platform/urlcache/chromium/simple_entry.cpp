@@ -85,6 +85,8 @@ const char *simpleEntryErrorText(SimpleEntryError error)
         return "response info damaged";
     case SimpleEntryError::BadBodyCrc:
         return "body damaged";
+    case SimpleEntryError::HeadTooLarge:
+        return "response head larger than 256 KiB";
     }
     return "?";
 }
@@ -132,7 +134,7 @@ SimpleFileResult parseSimpleEntry(const ByteSource &file, SimpleEntryFile &entry
     const std::uint64_t shaSize = (eof0.flags & kSimpleEofHasKeySha256) != 0 ? kSimpleKeySha256Size : 0;
     // Room left for stream 0 after the key, the body's EOF, the key digest and the last EOF.
     const std::uint64_t fixed = keyEnd + kSimpleEofSize + shaSize + kSimpleEofSize;
-    if (fixed > size || eof0.streamSize > size - fixed || eof0.streamSize > kSimpleMaxStream0Size)
+    if (fixed > size || eof0.streamSize > size - fixed)
         return SimpleEntryError::BadStreamSize;
     const std::uint64_t stream0Offset = size - kSimpleEofSize - shaSize - eof0.streamSize;
 
@@ -142,6 +144,15 @@ SimpleFileResult parseSimpleEntry(const ByteSource &file, SimpleEntryFile &entry
     if (eof1.finalMagic != kSimpleFinalMagic)
         return SimpleEntryError::BadEof;
 
+    entry.stream0Flags = eof0.flags;
+    entry.bodyOffset = keyEnd;
+    entry.bodySize = stream0Offset - kSimpleEofSize - keyEnd;
+    entry.bodyFlags = eof1.flags;
+    entry.bodyCrc32 = eof1.dataCrc32;
+    if (eof0.streamSize > kSimpleMaxStream0Size) {
+        entry.stream0.clear();
+        return SimpleEntryError::HeadTooLarge;
+    }
     entry.stream0.resize(eof0.streamSize);
     const std::span stream0(reinterpret_cast<std::uint8_t *>(entry.stream0.data()), entry.stream0.size());
     if (!file.read(stream0Offset, stream0))
@@ -149,11 +160,6 @@ SimpleFileResult parseSimpleEntry(const ByteSource &file, SimpleEntryFile &entry
     if ((eof0.flags & kSimpleEofHasCrc32) != 0 && simpleCrc32Of(stream0) != eof0.dataCrc32)
         return SimpleEntryError::BadStream0Crc;
 
-    entry.stream0Flags = eof0.flags;
-    entry.bodyOffset = keyEnd;
-    entry.bodySize = stream0Offset - kSimpleEofSize - keyEnd;
-    entry.bodyFlags = eof1.flags;
-    entry.bodyCrc32 = eof1.dataCrc32;
     if (checkBodyCrc && (eof1.flags & kSimpleEofHasCrc32) != 0) {
         std::uint32_t crc = 0;
         if (!simpleCrc32OfRange(file, entry.bodyOffset, entry.bodySize, crc))

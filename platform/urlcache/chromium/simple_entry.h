@@ -12,6 +12,7 @@
 // a read out of bounds.
 
 #include "../kit/byte_source.h"
+#include "../kit/http_response_head.h"
 #include "../kit/result.h"
 
 #include <cstdint>
@@ -28,9 +29,10 @@ inline constexpr std::size_t kSimpleEofSize = 24;
 inline constexpr std::size_t kSimpleKeySha256Size = 32;
 inline constexpr std::uint32_t kSimpleEofHasCrc32 = 1;
 inline constexpr std::uint32_t kSimpleEofHasKeySha256 = 2;
-// Response info takes a few kilobytes; a far larger stream 0 is taken as
-// damage, which also bounds what one entry makes us read.
-inline constexpr std::uint64_t kSimpleMaxStream0Size = std::uint64_t { 64 } * 1024 * 1024;
+// Stream 0 is the response head with the certificates of its connection:
+// a few kilobytes. One larger than the cap of every response head is not
+// read (HeadTooLarge), which bounds what one entry makes us read.
+inline constexpr std::uint64_t kSimpleMaxStream0Size = kMaxResponseHeadSize;
 
 // The fixed records of the simple cache's files, field for field as the
 // browser writes them (all little-endian); each is read through its one
@@ -67,6 +69,7 @@ enum class SimpleEntryError {
     BadStreamSize, // stream 0 does not fit between the key and the end
     BadStream0Crc, // response info damaged
     BadBodyCrc, // body damaged (checked only when asked)
+    HeadTooLarge, // stream 0 is larger than a response head may be; the key and the body's place are read
 };
 
 const char *simpleEntryErrorText(SimpleEntryError error);
@@ -86,6 +89,7 @@ struct SimpleEntryFile {
 
 // Reads the key, the body's place and stream 0 of an entry file. The body's
 // CRC is checked only when `checkBodyCrc` is set: a listing needs no body bytes.
+// HeadTooLarge still fills the key and the body's place, stream 0 left empty.
 SimpleFileResult parseSimpleEntry(const ByteSource &file, SimpleEntryFile &entry, bool checkBodyCrc = false);
 
 // Reads only the header and the key (enough to find an entry by its address).

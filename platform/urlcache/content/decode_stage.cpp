@@ -19,6 +19,10 @@ constexpr int kZstdMaxWindowLog = 23;
 // Pieces handed to zlib are at most this long: its lengths are 32-bit.
 constexpr std::size_t kZlibMaxPiece = std::size_t { UINT_MAX };
 
+// gzip and deflate data. A gzip body may be several members one after
+// another, as gzip writes when files are joined: each is decoded in turn, as
+// browsers and gzip do. Bytes after the last member that do not start
+// another are ignored.
 class ZlibStage final : public DecodeStage {
 public:
     explicit ZlibStage(ContentCoding coding)
@@ -35,27 +39,33 @@ public:
 
     StageStatus push(std::span<const std::uint8_t> input, bool last, const DecodedBytes &out) override
     {
-        if (m_finished)
-            return StageStatus::Ok;
         if (!m_started && !input.empty()) {
             if (inflateInit2(&m_stream, windowBits(input)) != Z_OK)
                 return damaged("the decoder could not start");
             m_started = true;
         }
-        while (!input.empty()) {
+        while (!input.empty() && !m_ignoringRest) {
+            if (m_finished) {
+                if (const StageStatus status = nextMember(input, out); status != StageStatus::Ok)
+                    return status;
+                continue;
+            }
             const std::size_t piece = input.size() < kZlibMaxPiece ? input.size() : kZlibMaxPiece;
-            if (const StageStatus status = inflatePiece(input.first(piece), out); status != StageStatus::Ok)
+            std::size_t consumed = 0;
+            if (const StageStatus status = inflatePiece(input.first(piece), out, consumed); status != StageStatus::Ok)
                 return status;
-            if (m_finished)
-                return StageStatus::Ok;
-            input = input.subspan(piece);
+            if (consumed == 0 && !m_finished)
+                return damaged(name() + " data cannot be decoded further");
+            input = input.subspan(consumed);
         }
         if (last && !m_finished)
-            return damaged(std::string(m_gzip ? "gzip" : "deflate") + " data ends before its end");
+            return damaged(name() + " data ends before its end");
         return StageStatus::Ok;
     }
 
 private:
+    std::string name() const { return m_gzip ? "gzip" : "deflate"; }
+
     // gzip has its own header; "deflate" should be zlib data, but some
     // servers send bare deflate data, which browsers accept too.
     int windowBits(std::span<const std::uint8_t> first) const
@@ -67,33 +77,69 @@ private:
         return zlibHeader ? MAX_WBITS : -MAX_WBITS;
     }
 
-    StageStatus inflatePiece(std::span<const std::uint8_t> input, const DecodedBytes &out)
+    // After the end of a stream: the bytes that follow start another gzip
+    // member when they start as one (its two magic bytes, which may come in
+    // two pieces), else they are ignored. Takes what it looks at from `input`.
+    StageStatus nextMember(std::span<const std::uint8_t> &input, const DecodedBytes &out)
+    {
+        static constexpr std::array<std::uint8_t, 2> kMagic { 0x1F, 0x8B };
+        while (m_gzip && !input.empty() && m_magicSeen < kMagic.size() && input.front() == kMagic[m_magicSeen]) {
+            ++m_magicSeen;
+            input = input.subspan(1);
+        }
+        if (!m_gzip || (!input.empty() && m_magicSeen < kMagic.size())) {
+            m_ignoringRest = true;
+            return StageStatus::Ok;
+        }
+        if (m_magicSeen < kMagic.size())
+            return StageStatus::Ok; // the rest of the magic comes with the next piece
+        m_magicSeen = 0;
+        m_finished = false;
+        if (inflateReset(&m_stream) != Z_OK)
+            return damaged("the decoder could not start");
+        std::size_t consumed = 0;
+        return inflatePiece(kMagic, out, consumed);
+    }
+
+    // Decodes from `input`, handing on what comes out; `consumed` receives
+    // how much of it was taken (less than all when the stream ended in it).
+    // What was decoded before damage is found is handed on before the damage
+    // is told: a wrong checksum at the end loses nothing already decoded.
+    StageStatus inflatePiece(std::span<const std::uint8_t> input, const DecodedBytes &out, std::size_t &consumed)
     {
         m_stream.next_in = const_cast<Bytef *>(input.data());
         m_stream.avail_in = static_cast<uInt>(input.size());
+        StageStatus status = StageStatus::Ok;
         do {
             m_stream.next_out = m_buffer.data();
             m_stream.avail_out = static_cast<uInt>(m_buffer.size());
             const int result = inflate(&m_stream, Z_NO_FLUSH);
-            if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
-                return damaged(std::string(m_gzip ? "gzip" : "deflate") + " data is damaged"
-                    + (m_stream.msg != nullptr ? std::string(": ") + m_stream.msg : std::string()));
             const std::size_t produced = m_buffer.size() - m_stream.avail_out;
-            if (produced > 0 && !out(std::span<const std::uint8_t>(m_buffer.data(), produced)))
-                return StageStatus::Stopped;
+            if (produced > 0 && !out(std::span<const std::uint8_t>(m_buffer.data(), produced))) {
+                status = StageStatus::Stopped;
+                break;
+            }
+            if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) {
+                status = damaged(name() + " data is damaged"
+                    + (m_stream.msg != nullptr ? std::string(": ") + m_stream.msg : std::string()));
+                break;
+            }
             if (result == Z_STREAM_END) {
                 m_finished = true;
-                return StageStatus::Ok;
+                break;
             }
             if (result == Z_BUF_ERROR && produced == 0)
                 break;
         } while (m_stream.avail_in > 0 || m_stream.avail_out == 0);
-        return StageStatus::Ok;
+        consumed = input.size() - m_stream.avail_in;
+        return status;
     }
 
     bool m_gzip;
     bool m_started = false;
-    bool m_finished = false;
+    bool m_finished = false; // at the end of a stream (of a gzip member)
+    bool m_ignoringRest = false; // what follows the end is no gzip member
+    std::size_t m_magicSeen = 0;
     z_stream m_stream {};
     std::array<std::uint8_t, kOutputBuffer> m_buffer {};
 };

@@ -27,7 +27,8 @@ class DecodeStage {
 public:
     virtual ~DecodeStage() = default;
     // Decodes `input`; `last` when no more input follows, which is when a
-    // coded stream that has not reached its end is found damaged. Bytes after
+    // coded stream that has not reached its end is found damaged. A gzip
+    // member that follows another is decoded too; other bytes after
     // the end of a coded stream are ignored, as browsers do.
     virtual StageStatus push(std::span<const std::uint8_t> input, bool last, const DecodedBytes &out) = 0;
     // Why the data was found damaged.

@@ -218,6 +218,26 @@ UniqueFd OutputFolder::createFile(const std::string &name, std::string &chosen) 
     return {};
 }
 
+UniqueFd OutputFolder::createWorkingFile(const std::string &name, std::string &temporary) const
+{
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos
+        || name.find('\0') != std::string::npos)
+        return {};
+    for (int number = 1; number < kMaxTries; ++number) {
+        const std::string candidate
+            = '.' + name + (number == 1 ? std::string() : '.' + std::to_string(number)) + ".quillet-part";
+        UniqueFd fd(
+            ::openat(m_fd.get(), candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+        if (fd.isValid()) {
+            temporary = candidate;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return {};
+    }
+    return {};
+}
+
 void OutputFolder::removeFile(const std::string &name) const
 {
     ::unlinkat(m_fd.get(), name.c_str(), 0);

@@ -2,7 +2,9 @@
 // A folder that cached content is saved into: every file is made inside it
 // by a plain name derived from the entry's address, never through a link,
 // never over a file already there (two entries with one name get "name (2)").
-// One object serves one thread at a time.
+// Content is written under a hidden working name and given its own name only
+// once it is all there: a run that stops part-way never leaves a cut file
+// under a name that looks finished. One object serves one thread at a time.
 
 #include "../kit/result.h"
 #include "../kit/unique_fd.h"
@@ -37,10 +39,19 @@ public:
     // ... when that is taken; `chosen` receives the name used. Invalid when
     // no name can be made.
     UniqueFd createFile(const std::string &name, std::string &chosen) const;
+    // Creates the hidden file that the content for `name` is written into
+    // before it has its name (".name.quillet-part", or ".name.N.quillet-part"
+    // when that is taken); `temporary` receives the name used. Invalid when
+    // no name can be made.
+    UniqueFd createWorkingFile(const std::string &name, std::string &temporary) const;
     // Removes a file this folder created (content that must not stay).
     void removeFile(const std::string &name) const;
-    // Renames a created file to a free name from `wanted`; `name` receives it.
+    // Renames a created file to a free name from `wanted` (never over a file
+    // already there); `name` receives it.
     bool renameFile(std::string &name, const std::string &wanted) const;
+
+    // The folder, open: for removing a working file from a signal handler.
+    int descriptor() const { return m_fd.get(); }
 
 private:
     explicit OutputFolder(UniqueFd fd)

@@ -37,8 +37,8 @@ SavedContent saveContent(const OutputFolder &folder, const StoredResponse &respo
     const std::function<bool(std::uint64_t)> &keepGoing, const ContentLimits &limits)
 {
     SavedContent saved;
-    std::string name;
-    UniqueFd fd = folder.createFile(contentFileName(url), name);
+    std::string temporary;
+    UniqueFd fd = folder.createWorkingFile(contentFileName(url), temporary);
     if (!fd.isValid()) {
         saved.report.outcome = ContentOutcome::WriteFailed;
         saved.report.message = "no file could be made for it in the folder";
@@ -47,12 +47,18 @@ SavedContent saveContent(const OutputFolder &folder, const StoredResponse &respo
     bool keep = false;
     saved.report = writeContentToFile(std::move(fd), response, keep, keepGoing, limits);
     if (!keep) {
-        folder.removeFile(name);
+        folder.removeFile(temporary);
         return saved;
     }
-    // Never passed off as complete: the name says it too.
-    if (!saved.report.isWhole())
-        folder.renameFile(name, contentFileName(url, ".partial"));
+    // Named only now that it is all written; what is not the whole resource
+    // is never passed off as complete: its name says it too.
+    std::string name = temporary;
+    if (!folder.renameFile(name, contentFileName(url, saved.report.isWhole() ? "" : ".partial"))) {
+        folder.removeFile(temporary);
+        saved.report.outcome = ContentOutcome::WriteFailed;
+        saved.report.message = "the written content could not be given a name in the folder";
+        return saved;
+    }
     saved.saved = true;
     saved.fileName = name;
     return saved;

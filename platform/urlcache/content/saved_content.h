@@ -1,7 +1,8 @@
 #pragma once
 // Saves the content of one stored response as a new file of an output
-// folder, named after its address. Content that is only part of the
-// resource keeps a ".partial" name; content that must not stay (a bomb
+// folder, named after its address. It is written under a hidden working name
+// and named only when written to its end. Content that is only part of the
+// resource gets a ".partial" name; content that must not stay (a bomb
 // stopped at its cap, a read or write that failed, a cancel) leaves no file.
 
 #include "content_writer.h"

@@ -40,6 +40,7 @@ enum class Cache2Error {
     BadHash, // the metadata hash does not match
     BadKey, // no NUL after the key, or a key without an address
     BadElements, // elements not in name '\0' value '\0' pairs
+    MetadataTooLarge, // the metadata claims more than any Firefox writes; not read
 };
 
 // Where the metadata lies, as the trailer tells it.

@@ -14,7 +14,8 @@ namespace {
 // Most metadata fits in this much of the file's end, so one read usually does.
 constexpr std::size_t kTailRead = 4096;
 // Far above anything Firefox writes (its elements are capped well below
-// this); a larger claim means a damaged file, not one worth reading.
+// this); a larger claim means a damaged file, not one worth reading. The
+// response head among the elements has a cap of its own (kMaxResponseHeadSize).
 constexpr std::uint64_t kMaxMetadataSize = std::uint64_t { 16 } * 1024 * 1024;
 
 } // namespace
@@ -70,7 +71,7 @@ Result<const Cache2Entry *, Cache2Error> Cache2FileReader::readFrom(const ByteSo
         return layout.failure();
     const std::uint64_t metadataSize = layout->metadataEnd - layout->metadataOffset;
     if (metadataSize > kMaxMetadataSize)
-        return Cache2Error::Truncated;
+        return Cache2Error::MetadataTooLarge;
     m_metadata.resize(static_cast<std::size_t>(metadataSize));
     if (!file.read(layout->metadataOffset, m_metadata))
         return Cache2Error::Unreadable;

@@ -3,6 +3,7 @@
 #include "../kit/folder_entries.h"
 #include "../kit/http_response_head.h"
 #include "../kit/safe_delete.h"
+#include "../kit/safe_open.h"
 #include "../source/entry_types.h"
 #include "cache2_file.h"
 #include "cache2_key.h"
@@ -39,12 +40,18 @@ std::vector<std::string> entryFileNames(const SafeFolder &entries)
 // The entry in `name`, when it parses and really is the entry of its key:
 // Firefox finds an entry only under the SHA-1 of its key, so a file under
 // another name is one it would never serve. Valid until the reader's next read.
-const Cache2Entry *readEntry(
-    Cache2FileReader &reader, const SafeFolder &entries, const std::string &name, std::string_view &url)
+// A listing names its folder in `logFolder`: the entries it leaves out for
+// being too large to read are told there.
+const Cache2Entry *readEntry(Cache2FileReader &reader, const SafeFolder &entries, const std::string &name,
+    std::string_view &url, const std::string *logFolder = nullptr)
 {
     const Result<const Cache2Entry *, Cache2Error> read = reader.read(entries.descriptor(), name);
-    if (!read)
+    if (!read) {
+        // Damage that is no accident is told: the entry is not listed.
+        if (logFolder != nullptr && read.failure().kind == Cache2Error::MetadataTooLarge)
+            logSkipped(*logFolder + '/' + name, "its metadata (with the response head) is larger than 16 MiB");
         return nullptr;
+    }
     const Cache2Entry *entry = *read;
     if (!reader.isFileNameOf(name, entry->key))
         return nullptr;
@@ -87,7 +94,9 @@ void fillCacheEntry(
     entry.type = plat::NORMAL_CACHE_ENTRY;
     if (e.pinned())
         entry.type |= plat::STICKY_CACHE_ENTRY;
-    if (const std::optional<std::string_view> raw = e.element("response-head")) {
+    // A head over the cap is not parsed: the entry is listed without the times it would give.
+    if (const std::optional<std::string_view> raw = e.element("response-head");
+        raw && raw->size() <= kMaxResponseHeadSize) {
         const HttpResponseHead head(*raw);
         if (const auto modified = head.lastModified())
             entry.lastModified = fileTimeFromUnixSeconds(*modified);
@@ -128,7 +137,7 @@ public:
         while (m_next < m_names.size()) {
             const std::string &name = m_names[m_next++];
             std::string_view url;
-            if (const Cache2Entry *read = readEntry(m_reader, m_entries, name, url)) {
+            if (const Cache2Entry *read = readEntry(m_reader, m_entries, name, url, &m_entriesPath)) {
                 m_found.add(url, fileIdOf(name));
                 fillCacheEntry(*read, url, m_entriesPath, name, entry);
                 return true;
@@ -258,6 +267,10 @@ StoredResponseResult FirefoxCacheSource::openStoredResponse(const std::string &l
     if (!reader.isFileNameOf(name, (*read)->key) || !address || *address != url)
         return Failure<StoredResponseError> { StoredResponseError::Unreadable,
             "the entry file holds another address now" };
+    if (const std::optional<std::string_view> head = (*read)->element("response-head");
+        head && head->size() > kMaxResponseHeadSize)
+        return Failure<StoredResponseError> { StoredResponseError::Unreadable,
+            "the entry file is damaged: its response head is larger than 256 KiB" };
     ResponseLayout layout = cache2ResponseLayout(**read);
     StoredResponse response;
     response.topLevelSite = cache2KeyPartitionSite((*read)->key);

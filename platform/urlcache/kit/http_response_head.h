@@ -11,6 +11,13 @@
 
 namespace quillet::urlcache {
 
+// The largest response head read from a browser's files, with what the
+// engine keeps in the same block (Chromium's certificates): 256 KiB. Real
+// heads take a few kilobytes; a larger one is taken as damage and never read
+// whole: its entry is listed with what its other fields tell, and its
+// content is not saved, since the head says how to decode it.
+inline constexpr std::size_t kMaxResponseHeadSize = std::size_t { 256 } * 1024;
+
 class HttpResponseHead {
 public:
     HttpResponseHead() = default;

@@ -20,9 +20,6 @@ constexpr std::uint32_t kNullStringLength = 0xFFFFFFFFu;
 // Bytes read with the first read call: a whole typical record, metadata,
 // header and a small inline body.
 constexpr std::size_t kFirstRead = 4096;
-// A header larger than this is not read (the record is still listed): real
-// headers are a few hundred bytes, and a damaged size must not cost memory.
-constexpr std::uint64_t kMaxHeaderRead = std::uint64_t { 256 } * 1024;
 // The key (partition, type and identifier) is read up to this far into the
 // file: engines cut URLs at 2 MiB, in UTF-16 at most twice that.
 constexpr std::uint64_t kMaxKeyRead = std::uint64_t { 5 } * 1024 * 1024;
@@ -342,7 +339,9 @@ RecordResult readNetworkCacheRecord(
     if (record.isBodyInline ? record.bodySize != fileSize - afterHeader : afterHeader != fileSize)
         return RecordError::BadSize;
 
-    if (record.headerSize > kMaxHeaderRead)
+    // A header over the cap of every response head is not read; the record
+    // is still listed, without the times its head would give.
+    if (record.headerSize > kMaxResponseHeadSize)
         return {};
     if (afterHeader > bytes.size() && !firstBytes(file, static_cast<std::size_t>(afterHeader), scratch, bytes))
         return RecordError::Truncated;

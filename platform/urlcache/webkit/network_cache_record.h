@@ -66,6 +66,7 @@ enum class RecordError {
     BadVersion, // not a storage version this reader knows
     BadString, // a string with an impossible length or flag
     BadSize, // header and body sizes do not add up to the file's size
+    HeadTooLarge, // the header is larger than a response head may be (reading a response only)
 };
 
 // Whether a record was read, and if not, why.

@@ -1,5 +1,7 @@
 #include "network_cache_response.h"
 
+#include "../kit/http_response_head.h"
+
 namespace quillet::urlcache::webkit {
 
 Result<RecordResponse, RecordError> readRecordResponse(
@@ -7,6 +9,9 @@ Result<RecordResponse, RecordError> readRecordResponse(
 {
     if (RecordResult read = readNetworkCacheRecord(file, record, scratch); !read)
         return read.failure();
+    // The head says how the body was sent: without it the content is not saved.
+    if (record.headerSize > kMaxResponseHeadSize)
+        return RecordError::HeadTooLarge;
     RecordResponse response;
     response.layout.head = record.responseHead;
     response.bodyInBlob = !record.isBodyInline;

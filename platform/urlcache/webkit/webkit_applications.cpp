@@ -70,14 +70,16 @@ private:
     std::unordered_set<std::string> m_looked;
 };
 
-// The stores of `program`, whose folders are `program` under `cacheRoot` and
-// `dataRoot`, that no other program was given before.
-WebKitApplication applicationIn(const std::string &name, const std::string &program, const std::string &cacheRoot,
-    const std::string &dataRoot, Prober &prober)
+// The stores of `program`, whose folders are `program` under the cache roots
+// and `dataRoot`, that no other program was given before.
+WebKitApplication applicationIn(const std::string &name, const std::string &program,
+    const std::vector<std::string> &cacheRoots, const std::string &dataRoot, Prober &prober)
 {
     WebKitApplication application;
     application.name = name;
-    for (const std::string &root : { cacheRoot, dataRoot }) {
+    std::vector<std::string> roots = cacheRoots;
+    roots.push_back(dataRoot);
+    for (const std::string &root : roots) {
         // Some programs (Tauri's among them) put the cache in their data folder.
         if (std::string real = prober.admitFolder(root, program + '/' + kCacheFolder); !real.empty())
             application.caches.push_back(std::move(real));
@@ -90,13 +92,29 @@ WebKitApplication applicationIn(const std::string &name, const std::string &prog
     return application;
 }
 
-// The folders whose open files tell that the application runs.
-void addFolders(WebKitApplication &application, const std::string &cacheBase, const std::string &dataBase)
+// The folders of `program` whose open files tell that the application runs.
+void addFolders(WebKitApplication &application, const std::vector<std::string> &roots, const std::string &program)
 {
-    for (const std::string &base : { cacheBase, dataBase }) {
-        if (isFolderPath(base))
-            application.folders.push_back(base);
+    for (const std::string &root : roots) {
+        if (const std::string folder = root + '/' + program; isFolderPath(folder))
+            application.folders.push_back(folder);
     }
+}
+
+// Where the programs of an installation keep their caches. A snap's are in
+// its `common` folder when the snap moves XDG_CACHE_HOME there, else in the
+// `.cache` of its home, the revision folder that `current` links to: both
+// are looked into.
+std::vector<std::string> cacheRootsOf(const AppBase &base)
+{
+    std::vector<std::string> roots;
+    if (!base.paths.cacheHome.empty())
+        roots.push_back(base.paths.cacheHome);
+    if (base.installation == Installation::Snap && !base.paths.home.empty()) {
+        if (std::string ownCache = base.paths.home + "/.cache"; ownCache != base.paths.cacheHome)
+            roots.push_back(std::move(ownCache));
+    }
+    return roots;
 }
 
 bool holdsAnything(const WebKitApplication &application)
@@ -119,23 +137,22 @@ std::string installationPrefix(const AppBase &base)
 // Every program under the XDG cache and data folders of one installation.
 void scanBase(const AppBase &base, HomeCensus &census, Prober &prober, std::vector<WebKitApplication> &applications)
 {
-    const std::string &cacheRoot = base.paths.cacheHome;
+    const std::vector<std::string> cacheRoots = cacheRootsOf(base);
     const std::string &dataRoot = base.paths.dataHome;
+    std::vector<std::string> roots = cacheRoots;
+    if (!dataRoot.empty())
+        roots.push_back(dataRoot);
     std::set<std::string> programs;
-    for (const std::string &root : { cacheRoot, dataRoot }) {
-        if (root.empty())
-            continue;
+    for (const std::string &root : roots) {
         for (const std::string &program : census.subfolders(root))
             programs.insert(program);
     }
     const std::string prefix = installationPrefix(base);
     for (const std::string &program : programs) {
-        const std::string cacheBase = cacheRoot + '/' + program;
-        const std::string dataBase = dataRoot + '/' + program;
-        WebKitApplication application = applicationIn(prefix + program, program, cacheRoot, dataRoot, prober);
+        WebKitApplication application = applicationIn(prefix + program, program, cacheRoots, dataRoot, prober);
         if (holdsAnything(application)) {
             application.origin = base.originOf("webkit", applicationName(program), {});
-            addFolders(application, cacheBase, dataBase);
+            addFolders(application, roots, program);
             applications.push_back(std::move(application));
         }
     }
@@ -148,7 +165,7 @@ void addSurf(const AppBase &base, Prober &prober, std::vector<WebKitApplication>
     const std::string surf = base.paths.home + "/.surf";
     if (!isFolderPath(surf))
         return;
-    WebKitApplication application = applicationIn(installationPrefix(base) + "surf", "cache", surf, surf, prober);
+    WebKitApplication application = applicationIn(installationPrefix(base) + "surf", "cache", { surf }, surf, prober);
     application.cookieText = prober.admitFile(surf, "cookies.txt");
     application.folders = { surf };
     application.origin = base.originOf("webkit", applicationName("surf"), {});

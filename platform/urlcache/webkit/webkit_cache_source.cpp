@@ -396,7 +396,9 @@ StoredResponseResult WebKitCacheSource::openStoredResponse(const std::string &lo
     std::vector<std::uint8_t> scratch;
     Result<RecordResponse, RecordError> read = readRecordResponse(*file, record, scratch);
     if (!read)
-        return unreadable("the record file is damaged");
+        return unreadable(read.failure().kind == RecordError::HeadTooLarge
+                ? "the record file is damaged: its response head is larger than 256 KiB"
+                : "the record file is damaged");
     if (record.version != version || record.type != kResourceType || record.identifier != url
         || !isHexNameOf(name, record.keyHash) || !isHexNameOf(partition, record.partitionHash))
         return unreadable("the record file holds another address now");

@@ -84,6 +84,76 @@ TEST(ContentWriter, UndoesEveryKnownCoding)
     }
 }
 
+namespace {
+
+// `member` (gzip data as gzipEncoded writes it, without flags) with a file
+// name of `nameLength` bytes in its header, to make it as long as a test needs.
+std::string withFileName(std::string member, std::size_t nameLength)
+{
+    member[3] = '\x08'; // FNAME
+    member.insert(10, std::string(nameLength, 'n') + '\0');
+    return member;
+}
+
+// `member` with the byte `fromEnd` bytes before its end changed: the CRC-32
+// is the eight bytes before the end's four, the length the last four.
+std::string withTrailerByteChanged(std::string member, std::size_t fromEnd)
+{
+    member[member.size() - fromEnd] = static_cast<char>(member[member.size() - fromEnd] ^ 0x5A);
+    return member;
+}
+
+} // namespace
+
+// The end of a gzip body: every member decoded, what decoded before a bad
+// trailer kept and said to be damaged, bytes after the last member ignored.
+TEST(ContentWriter, GzipMembersAndTrailers)
+{
+    const std::string first = sampleText();
+    const std::string second = "the second member\n";
+    const std::string gzipFirst = gzipEncoded(first);
+    const std::string gzipSecond = gzipEncoded(second);
+    // Reads are 64 KiB pieces: a first member this long puts the second's
+    // two magic bytes on either side of a piece's end.
+    const std::string straddling = withFileName(gzipFirst, 65535 - gzipFirst.size() - 1);
+    struct Case {
+        const char *name;
+        std::string body;
+        ContentOutcome outcome;
+        std::string expected;
+        const char *saying;
+    };
+    const Case cases[] = {
+        { "two members", gzipFirst + gzipSecond, ContentOutcome::Complete, first + second, "" },
+        { "three members", gzipSecond + gzipFirst + gzipSecond, ContentOutcome::Complete, second + first + second, "" },
+        { "a member's magic across two reads", straddling + gzipSecond, ContentOutcome::Complete, first + second, "" },
+        { "a member and bytes that are no member", gzipFirst + "trailing bytes", ContentOutcome::Complete, first, "" },
+        { "a wrong checksum", withTrailerByteChanged(gzipFirst, 8), ContentOutcome::Damaged, first,
+            "incorrect data check" },
+        { "a wrong length", withTrailerByteChanged(gzipFirst, 1), ContentOutcome::Damaged, first,
+            "incorrect length check" },
+        { "a wrong checksum in the second member", gzipFirst + withTrailerByteChanged(gzipSecond, 8),
+            ContentOutcome::Damaged, first + second, "incorrect data check" },
+        { "a second member without its trailer", gzipFirst + gzipSecond.substr(0, gzipSecond.size() - 8),
+            ContentOutcome::Damaged, first + second, "ends before its end" },
+        { "a second member's magic, then no gzip", gzipFirst + "\x1f\x8b not a header", ContentOutcome::Damaged, first,
+            "damaged" },
+    };
+    for (const Case &c : cases) {
+        const Stored stored(head("gzip"), c.body);
+        std::string out;
+        const ContentReport report = written(stored.response, out);
+        EXPECT_EQ(report.outcome, c.outcome) << c.name << ": " << report.message;
+        EXPECT_EQ(out, c.expected) << c.name;
+        EXPECT_EQ(report.written, c.expected.size()) << c.name;
+        EXPECT_NE(report.message.find(c.saying), std::string::npos) << c.name << ": " << report.message;
+        if (c.outcome == ContentOutcome::Damaged) {
+            EXPECT_NE(report.message.find(std::to_string(c.expected.size()) + " bytes decoded"), std::string::npos)
+                << c.name << ": " << report.message;
+        }
+    }
+}
+
 TEST(ContentWriter, BodyDecodedByTheBrowserIsWrittenAsKept)
 {
     const std::string text = sampleText();

@@ -7,19 +7,25 @@
 #include "content_encoders.h"
 #include "firefox_home.h"
 #include "temp_home.h"
+#include "temp_tree.h"
 #include "webkit_home.h"
 
 #include <urlcache/content/content_sinks.h>
 #include <urlcache/content/content_writer.h>
 #include <urlcache/content/output_folder.h>
 #include <urlcache/content/saved_content.h>
+#include <urlcache/kit/http_response_head.h>
 #include <urlcache/store/stored_content.h>
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 
 using namespace quillet::urlcache;
 using namespace quillet::test_support;
@@ -231,4 +237,122 @@ TEST(EngineResponses, OnlyEntriesOfTheStoreAreOpened)
     ASSERT_EQ(::rename(file.c_str(), target.c_str()), 0);
     ASSERT_EQ(::symlink(target.c_str(), file.c_str()), 0);
     EXPECT_EQ(extract(store, file, url).error, StoredResponseError::Unreadable);
+}
+
+namespace {
+
+// The address space this process takes now, in bytes.
+rlim_t addressSpaceInUse()
+{
+    unsigned long pages = 0;
+    std::FILE *statm = std::fopen("/proc/self/statm", "r");
+    if (statm != nullptr) {
+        if (std::fscanf(statm, "%lu", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    return static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// The child's part of inBoundedChild: never returns.
+[[noreturn]] void runBounded(rlim_t room, const std::function<std::string()> &check)
+{
+    const rlim_t bound = addressSpaceInUse() + room;
+    const rlimit limit { bound, bound };
+    if (::setrlimit(RLIMIT_AS, &limit) != 0)
+        std::_Exit(2);
+    const std::string problem = check();
+    std::fputs(problem.c_str(), stderr);
+    std::_Exit(problem.empty() ? 0 : 1);
+}
+
+// Runs `check` in a child process that may take only `room` more address
+// space than it starts with: a head read whole, or copied, would not fit.
+// `check` gives what went wrong, empty when nothing did; what the child
+// writes to stderr must match `saying`.
+void inBoundedChild(rlim_t room, const std::function<std::string()> &check, const std::string &saying)
+{
+    EXPECT_EXIT(runBounded(room, check), ::testing::ExitedWithCode(0), saying);
+}
+
+// A home holding one entry of `url` whose head carries `filler` bytes more,
+// in the format of `engine`; its root.
+std::string homeWithHugeHead(TempTree &tree, const std::string &engine, const std::string &url, std::size_t filler)
+{
+    const std::string value(filler, 'h');
+    if (engine == "Chromium") {
+        ChromiumProfileFixture chromium(tree.path(".config"), tree.path(".cache"));
+        chromium.addCacheEntry({ "1/0/_dk_http://127.0.0.1 http://127.0.0.1 " + url, "body",
+            { "HTTP/1.1 200 OK", "X-Filler: " + value }, kFixtureTime1601, {} });
+    } else if (engine == "Firefox") {
+        quillet::firefoxwriter::writeProfilesIni(
+            tree.path(".config/mozilla/firefox"), { { "default-esr", FirefoxHome::kProfile, true } });
+        const std::string profile = std::string(".config/mozilla/firefox/") + FirefoxHome::kProfile;
+        tree.write(profile + "/.parentlock", "");
+        quillet::firefoxwriter::Cache2EntryContent content;
+        content.key = "a,:" + url;
+        content.data = "body";
+        content.elements = { { "response-head",
+            quillet::firefoxwriter::responseHead("HTTP/1.1 200 OK", { "X-Filler: " + value }) } };
+        tree.write(std::string(".cache/mozilla/firefox/") + FirefoxHome::kProfile + "/cache2/entries/"
+                + quillet::firefoxwriter::cache2FileName(content.key),
+            quillet::firefoxwriter::cache2FileBytes(content));
+    } else {
+        quillet::webkitwriter::CachedResponse record = response(url, 4);
+        record.headers.emplace_back("X-Filler", value);
+        quillet::webkitwriter::NetworkCacheWriter(tree.path(".cache/epiphany/WebKitCache")).write(record);
+        tree.write(".local/share/epiphany/.keep", "");
+    }
+    return tree.root();
+}
+
+} // namespace
+
+// A response head over the cap (forged, or damaged) is never read whole:
+// its entry is still listed, and its content is refused with a reason, in
+// a process with far too little memory for a head of that size. Firefox
+// metadata over its own cap is not read at all: that entry is left out,
+// and the log says so.
+TEST(EngineResponses, HeadsOverTheCapAreNeverReadWhole)
+{
+    const std::string url = kSite + "/huge.js";
+    const std::size_t overTheCap = kMaxResponseHeadSize + 1024;
+    const std::size_t farOver = std::size_t { 96 } << 20;
+    struct Case {
+        const char *engine;
+        std::size_t filler;
+        bool listed;
+    };
+    const Case cases[] = {
+        { "Chromium", overTheCap, true },
+        { "Chromium", farOver, true },
+        { "Firefox", overTheCap, true },
+        { "Firefox", std::size_t { 12 } << 20, true },
+        { "Firefox", farOver, false },
+        { "WebKit", overTheCap, true },
+        { "WebKit", farOver, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.engine) + ", a head of " + std::to_string(c.filler) + " bytes more");
+        TempTree tree;
+        const std::string home = homeWithHugeHead(tree, c.engine, url, c.filler);
+        inBoundedChild(
+            rlim_t { 64 } << 20,
+            [&]() -> std::string {
+                HomeStore store = storeOf(home);
+                const auto files = listed(store);
+                if (!c.listed)
+                    return files.count(url) == 0 ? std::string() : std::string("the entry is listed");
+                if (files.count(url) == 0)
+                    return "the entry is not listed";
+                StoredResponseResult opened = openStoredResponse(store, files.at(url), url);
+                if (opened)
+                    return "the content was opened";
+                if (opened.failure().kind != StoredResponseError::Unreadable
+                    || opened.failure().message.find("larger than 256 KiB") == std::string::npos)
+                    return "refused for another reason: " + opened.failure().message;
+                return {};
+            },
+            c.listed ? "" : "left out .*: its metadata \\(with the response head\\) is larger than 16 MiB");
+    }
 }

@@ -1,15 +1,22 @@
 // Saving content into a folder: names from addresses that cannot leave the
 // folder or hide, and files that never replace one another.
 
+#include "file_size_limit.h"
 #include "temp_tree.h"
 
 #include <urlcache/content/output_folder.h>
+#include <urlcache/content/saved_content.h>
+#include <urlcache/kit/byte_source.h>
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <set>
 
 using namespace quillet::urlcache;
@@ -139,6 +146,78 @@ TEST(OutputFolder, LinksOnTheWayAreFollowedOnlyWhenNoOtherUserCouldHavePlantedTh
         if (!c.followed) {
             EXPECT_EQ(folder.failure().kind, OutputFolderError::LinkRefused) << c.name;
             EXPECT_NE(folder.failure().message.find(link), std::string::npos) << c.name;
+        }
+    }
+}
+
+namespace {
+
+// Every name in `dir` but "." and "..", hidden ones too.
+std::set<std::string> namesIn(const std::string &dir)
+{
+    std::set<std::string> names;
+    DIR *stream = ::opendir(dir.c_str());
+    if (stream == nullptr)
+        return names;
+    while (const dirent *entry = ::readdir(stream)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.insert(name);
+    }
+    ::closedir(stream);
+    return names;
+}
+
+std::string fileText(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+} // namespace
+
+// Content is named only once it is all written: a write that fails or is
+// stopped part-way leaves no file, neither under its name nor a working one.
+TEST(OutputFolder, SavedContentIsNamedOnlyWhenWrittenToItsEnd)
+{
+    const std::string body(std::size_t { 1 } << 20, 'x');
+    struct Case {
+        const char *name;
+        rlim_t fileSizeLimit; // 0: none
+        int piecesBeforeCancel; // -1: never cancelled
+        std::set<std::string> files;
+    };
+    const Case cases[] = {
+        { "written to its end", 0, -1, { "page.html", "page (2).html" } },
+        { "a write that fails part-way", 100000, -1, { "page.html" } },
+        { "cancelled part-way", 0, 3, { "page.html" } },
+    };
+    for (const Case &c : cases) {
+        TempTree tree;
+        tree.write("out/page.html", "there before");
+        auto folder = OutputFolder::open(tree.path("out"), ::geteuid());
+        ASSERT_TRUE(folder) << c.name;
+        StoredResponse response;
+        response.head = "HTTP/1.1 200 OK\r\n";
+        response.bodyFile = std::make_unique<MemoryByteSource>(
+            std::span(reinterpret_cast<const std::uint8_t *>(body.data()), body.size()));
+        response.pieces.push_back({ 0, 0, body.size() });
+        int pieces = 0;
+        const auto keepGoing
+            = [&](std::uint64_t) { return c.piecesBeforeCancel < 0 || pieces++ < c.piecesBeforeCancel; };
+        SavedContent saved;
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.fileSizeLimit > 0)
+                limit.emplace(c.fileSizeLimit);
+            saved = saveContent(*folder, response, "http://127.0.0.1/page.html", keepGoing);
+        }
+        EXPECT_EQ(namesIn(tree.path("out")), c.files) << c.name;
+        EXPECT_EQ(fileText(tree.path("out/page.html")), "there before") << c.name;
+        EXPECT_EQ(saved.saved, c.files.size() == 2) << c.name;
+        if (saved.saved) {
+            EXPECT_EQ(saved.fileName, "page (2).html");
+            EXPECT_EQ(fileText(tree.path("out/page (2).html")), body);
         }
     }
 }

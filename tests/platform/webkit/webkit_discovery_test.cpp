@@ -77,6 +77,38 @@ TEST(WebKitDiscovery, ApplicationsFoundByTheirFolders)
             "webkit snap epiphany epiphany cookies" }));
 }
 
+// A snap that leaves XDG_CACHE_HOME alone keeps its cache in the revision
+// folder `current` links to, beside its data; one that moves it keeps it in
+// `common`. Both are looked into, and the entries of each are listed.
+TEST(WebKitDiscovery, SnapCachesUnderCurrentAndCommon)
+{
+    TempTree tree;
+    const std::vector<writer::Cookie> cookie { { "c", "v", "127.0.0.1", "/", kStored } };
+    tree.makeFolder("snap/epiphany/12");
+    ASSERT_EQ(::symlink("12", tree.path("snap/epiphany/current").c_str()), 0);
+    writer::writeCookieDatabase(tree.path("snap/epiphany/12/.local/share/epiphany/cookies.sqlite"), cookie);
+    cacheFor(tree, "snap/epiphany/12/.cache/epiphany");
+    tree.makeFolder("snap/liferea/3");
+    ASSERT_EQ(::symlink("3", tree.path("snap/liferea/current").c_str()), 0);
+    cacheFor(tree, "snap/liferea/3/.cache/liferea");
+    cacheFor(tree, "snap/liferea/common/.cache/liferea");
+
+    const quillet::urlcache::HomeContext home(HomePaths::forHome(tree.root()), ::geteuid());
+    std::multiset<std::string> found;
+    for (const auto &source : quillet::urlcache::discoverSources(home)) {
+        found.insert(source->description());
+        if (source->description().ends_with(" cache")) {
+            std::unique_ptr<quillet::urlcache::EntryCursor> cursor = source->openCursor();
+            quillet::urlcache::CacheEntry entry;
+            ASSERT_TRUE(cursor && cursor->next(entry)) << source->description();
+            EXPECT_EQ(entry.url, "http://127.0.0.1/") << source->description();
+        }
+    }
+    EXPECT_EQ(found,
+        (std::multiset<std::string> { "webkit snap epiphany epiphany cache", "webkit snap epiphany epiphany cookies",
+            "webkit snap liferea liferea cache", "webkit snap liferea liferea cache" }));
+}
+
 TEST(WebKitDiscovery, XdgFoldersAreHonoured)
 {
     TempTree tree;
