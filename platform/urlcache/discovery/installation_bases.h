@@ -3,8 +3,9 @@
 //
 // An application sees the home through its package. A native one uses $HOME
 // and the XDG folders. A snap runs with HOME set to ~/snap/<name>/current (a
-// link to the revision folder) and its caches in ~/snap/<name>/common/.cache;
-// some browsers keep their data in `common` itself. A flatpak gets its XDG
+// link to the revision folder) and its caches in ~/snap/<name>/common/.cache
+// when its package moves XDG_CACHE_HOME there, else in current/.cache; some
+// browsers keep their data in `common` itself. A flatpak gets its XDG
 // folders inside ~/.var/app/<ID>/ and some keep dot folders there. Each of
 // those views is one AppBase, and every engine's discovery runs once per base.
 //
