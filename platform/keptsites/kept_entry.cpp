@@ -14,13 +14,20 @@ bool keepsTopLevelSite(const KeptSites &sites, const std::string &site)
     return site.find("://") != std::string::npos ? sites.keepsAddress(std::string_view(site)) : sites.keepsHost(site);
 }
 
-// Whether the entry's key partitions it under a kept top-level site.
-bool keptForItsPartition(const KeptSites &sites, std::string_view key)
+// Whether the entry's key names a kept host (the cookie's own host, never
+// read back from its address), or partitions it under a kept top-level site.
+// Without a host in the key, the address's host decides.
+bool keptForItsKey(const KeptSites &sites, std::string_view address, std::string_view key)
 {
-    if (key.empty())
-        return false;
-    const std::string partition = urlcache::describeEntryKey(key).partition;
-    return !partition.empty() && keepsTopLevelSite(sites, partition);
+    const urlcache::KeyDescription description = urlcache::describeEntryKey(key);
+    if (!description.partition.empty() && keepsTopLevelSite(sites, description.partition))
+        return true;
+    if (description.host.empty())
+        return sites.keepsAddress(address);
+    std::string_view host = description.host;
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    return sites.keepsHost(host);
 }
 
 // Whether the cached entry listed at `address` with `localFile` is kept for
@@ -41,17 +48,19 @@ bool keepsListedEntry(
 {
     if (sites.isEmpty())
         return false;
-    return sites.keepsAddress(address) || keptForItsPartition(sites, key)
-        || keptForItsTopLevelSite(sites, address, localFile);
+    return keptForItsKey(sites, address, key) || keptForItsTopLevelSite(sites, address, localFile);
 }
 
 bool keepsListedEntry(const KeptSites &sites, QAnyStringView address, const QString &localFile, const QString &key)
 {
     if (sites.isEmpty())
         return false;
-    if (sites.keepsAddress(address) || keptForItsPartition(sites, key.toStdString()))
+    // Most rows have no key: their address is looked at without a conversion first.
+    if (key.isEmpty() && sites.keepsAddress(address))
         return true;
     const std::string utf8 = address.toString().toStdString();
+    if (!key.isEmpty() && keptForItsKey(sites, utf8, key.toStdString()))
+        return true;
     return keptForItsTopLevelSite(sites, utf8, localFile.toStdString());
 }
 

@@ -35,7 +35,7 @@ std::vector<std::string> cookieKeyColumns(const SqliteDatabase &db, std::string_
     std::string index;
     std::vector<std::string> columns;
     int addressColumns = 0;
-    const auto finished = [&] { return addressColumns == 3 && !columns.empty(); };
+    const auto finished = [&] { return addressColumns == 3; };
     while (query.step() == SqliteStatement::Step::Row) {
         const std::string_view name = query.columnTextView(0);
         if (name != index) {
@@ -50,7 +50,10 @@ std::vector<std::string> cookieKeyColumns(const SqliteDatabase &db, std::string_
             continue; // an index over an expression names no column
         if (column == hostColumn || column == "name" || column == "path")
             ++addressColumns;
-        else
+        // The host is kept in the key although the address shows it: an
+        // address whose name holds '@' and '/' reads with more than one host,
+        // and the key's is the row's own.
+        if (column != "name" && column != "path")
             columns.emplace_back(column);
     }
     return finished() ? columns : std::vector<std::string>();

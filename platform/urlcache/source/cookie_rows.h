@@ -16,8 +16,10 @@
 namespace quillet::urlcache {
 
 // The columns of the unique index of `table` over `hostColumn`, name and
-// path that the address leaves out, in the index's order: what a cookie's key
-// is made of. Empty for schemas without such an index, or without more columns.
+// path, but for name and path, in the index's order: what a cookie's key is
+// made of. The host is among them: an address whose name holds '@' and '/'
+// reads with more than one host, and the key names the row's own. Empty for
+// schemas without such an index.
 std::vector<std::string> cookieKeyColumns(
     const SqliteDatabase &db, std::string_view table, std::string_view hostColumn);
 

@@ -3,12 +3,13 @@
 // address several times: Firefox keys a cookie by its name, host, path and
 // origin attributes (container, private browsing, first-party domain,
 // partition), Chromium by its host, partition site, name, path and source
-// scheme and port. The key names the columns of the store's unique index that
-// the address leaves out, with their values, so that a listed row deletes
-// exactly its own row:
+// scheme and port. The key names the columns of the store's unique index but
+// the name and path, with their values, so that a listed row deletes exactly
+// its own row (the host is among them: the address shows it, but an address
+// whose cookie name holds '@' and '/' can be read with more than one host):
 //
-//   originAttributes=%5EuserContextId%3D2
-//   top_frame_site_key=https%3A%2F%2Fexample.com&has_cross_site_ancestor=1&source_scheme=2&source_port=443
+//   host=.example.com&originAttributes=%5EuserContextId%3D2
+//   host_key=example.com&top_frame_site_key=https%3A%2F%2Fexample.com&has_cross_site_ancestor=1&source_scheme=2&source_port=443
 //
 // Pairs are joined by '&'; a value is percent-encoded (every byte but letters,
 // digits and "-._~"), so the key is plain ASCII in any code page. A column

@@ -110,6 +110,8 @@ KeyDescription describeEntryKey(std::string_view key)
             describeOriginAttributes(*column.value, description);
         else if (column.column == "top_frame_site_key")
             description.partition = *column.value;
+        else if (column.column == "host" || column.column == "host_key")
+            description.host = *column.value;
     }
     return description;
 }

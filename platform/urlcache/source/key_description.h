@@ -14,6 +14,9 @@
 namespace quillet::urlcache {
 
 struct KeyDescription {
+    // The cookie's own host as its store keeps it (".example.com"); empty
+    // when the key does not name it. The address shows it already.
+    std::string host;
     // The top-level site as a URL ("https://example.com", with ":port" when
     // Firefox kept one); empty when the entry is not partitioned.
     std::string partition;

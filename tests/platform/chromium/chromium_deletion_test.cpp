@@ -473,9 +473,11 @@ TEST(ChromiumCookieCopiesTest, AListedRowDeletesItsOwnCopyOfACookieAlone)
     std::vector<ListedEntry> listed = listUrlCache();
     std::erase_if(listed, [&](const ListedEntry &entry) { return entry.url != url; });
     ASSERT_EQ(listed.size(), kPartitions.size());
-    EXPECT_EQ(listed[0].key, "top_frame_site_key=&has_cross_site_ancestor=1&source_scheme=2&source_port=443");
+    EXPECT_EQ(listed[0].key,
+        "host_key=127.0.0.1&top_frame_site_key=&has_cross_site_ancestor=1&source_scheme=2&source_port=443");
     EXPECT_EQ(listed[1].key,
-        "top_frame_site_key=https%3A%2F%2Fexample.com&has_cross_site_ancestor=1&source_scheme=2&source_port=443");
+        "host_key=127.0.0.1&top_frame_site_key=https%3A%2F%2Fexample.com&has_cross_site_ancestor=1&source_scheme=2&"
+        "source_port=443");
 
     const auto deleteListed = [&](const ListedEntry &entry) {
         return plat::DeleteListedUrlCacheEntry(url.c_str(), entry.localFileName.c_str(), entry.key.c_str());
@@ -492,9 +494,9 @@ TEST(ChromiumCookieCopiesTest, AListedRowDeletesItsOwnCopyOfACookieAlone)
     EXPECT_EQ(queryRows(profile.cookiesPath(), "SELECT name FROM cookies"), std::vector<std::string> { "other" });
 }
 
-TEST(ChromiumCookieCopiesTest, AnOlderSchemaKeysItsRowsByTheAddressAlone)
+TEST(ChromiumCookieCopiesTest, AnOlderSchemaKeysItsRowsByTheirHostBesideTheAddress)
 {
-    // Version 12: no partitions, no source; the address is the whole key.
+    // Version 12: no partitions, no source; the host alone is keyed beside the address.
     TempHome home;
     ChromiumProfileFixture profile(home.path() + "/.config", home.path() + "/.cache");
     {
@@ -513,7 +515,7 @@ TEST(ChromiumCookieCopiesTest, AnOlderSchemaKeysItsRowsByTheAddressAlone)
     }
     const std::vector<ListedEntry> listed = listUrlCache();
     ASSERT_EQ(listed.size(), 2u);
-    EXPECT_EQ(listed[0].key, "");
+    EXPECT_EQ(listed[0].key, "host_key=127.0.0.1");
     EXPECT_EQ(
         plat::DeleteListedUrlCacheEntry(listed[0].url.c_str(), listed[0].localFileName.c_str(), listed[0].key.c_str()),
         quillet::urlcache::DeleteOutcome::Deleted);

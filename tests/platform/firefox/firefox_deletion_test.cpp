@@ -324,8 +324,8 @@ TEST(FirefoxDeletion, AListedRowDeletesItsOwnCopyOfACookieAlone)
         EXPECT_EQ(entry.url, url);
         keys.push_back(entry.key);
     }
-    EXPECT_EQ(keys[0], "originAttributes=");
-    EXPECT_EQ(keys[1], "originAttributes=%5EuserContextId%3D1");
+    EXPECT_EQ(keys[0], "host=127.0.0.1&originAttributes=");
+    EXPECT_EQ(keys[1], "host=127.0.0.1&originAttributes=%5EuserContextId%3D1");
 
     // Each row in turn, from the middle out: its own copy goes, the others stay.
     std::vector<std::string> left = kCopiesOfOneCookie;
@@ -341,6 +341,31 @@ TEST(FirefoxDeletion, AListedRowDeletesItsOwnCopyOfACookieAlone)
     EXPECT_EQ(queryText(db, "PRAGMA integrity_check"), "ok");
 }
 
+// Two cookies whose addresses read the same: "x" of kept.example on the path
+// "/y@.evil.test/", and "x@kept.example/y" of .evil.test on "/". The row's
+// key names its own host, and deletes that row alone.
+TEST(FirefoxDeletion, AnAddressOfTwoReadingsDeletesTheRowItsKeyNames)
+{
+    FirefoxHome home;
+    {
+        CookiesWriter cookies(home.profileDir());
+        cookies.add({ "x", "1", "kept.example", "/y@.evil.test/", 4102444800000, 1, 1, 1, "" });
+        cookies.add({ "x@kept.example/y", "1", ".evil.test", "/", 4102444800000, 1, 1, 1, "" });
+    }
+    const std::string db = home.profileDir() + "/cookies.sqlite";
+    const ScopedHome scoped(home.home());
+    const std::vector<ListedEntry> listed = listUrlCache();
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].url, listed[1].url);
+    const auto tracker = std::find_if(
+        listed.begin(), listed.end(), [](const ListedEntry &e) { return e.key.starts_with("host=.evil.test&"); });
+    ASSERT_NE(tracker, listed.end());
+    EXPECT_EQ(
+        plat::DeleteListedUrlCacheEntry(tracker->url.c_str(), tracker->localFileName.c_str(), tracker->key.c_str()),
+        quillet::urlcache::DeleteOutcome::Deleted);
+    EXPECT_EQ(queryRows(db, "SELECT host FROM moz_cookies"), std::vector<std::string> { "kept.example" });
+}
+
 TEST(FirefoxDeletion, AKeyThatNamesNoColumnOfTheStoreDeletesNothing)
 {
     FirefoxHome home;
@@ -352,7 +377,8 @@ TEST(FirefoxDeletion, AKeyThatNamesNoColumnOfTheStoreDeletesNothing)
     const std::string db = home.profileDir() + "/cookies.sqlite";
     const ScopedHome scoped(home.home());
     const std::string file = listUrlCache().at(0).localFileName;
-    for (const char *key : { "originAttributes=%5EuserContextId%3D9", "value=1",
+    for (const char *key : { "host=127.0.0.1&originAttributes=%5EuserContextId%3D9",
+             "host=other.test&originAttributes=", "originAttributes=", "value=1",
              "no_such_column=", "originAttributes=%5", "originAttributes=\"", "x y=1", "originAttributes" }) {
         EXPECT_EQ(plat::DeleteListedUrlCacheEntry("Cookie:jsck@127.0.0.1/", file.c_str(), key),
             quillet::urlcache::DeleteOutcome::NotFound)
@@ -364,7 +390,7 @@ TEST(FirefoxDeletion, AKeyThatNamesNoColumnOfTheStoreDeletesNothing)
 TEST(FirefoxDeletion, OlderCookieSchemasKeyTheirRowsByWhatTheyHave)
 {
     // Firefox 38 to 48 kept the app and the browser element instead of origin
-    // attributes; before that the address was the whole key.
+    // attributes; before that the row's host, name and path were its whole key.
     const struct {
         const char *schema;
         const char *firstKey;
@@ -373,11 +399,11 @@ TEST(FirefoxDeletion, OlderCookieSchemasKeyTheirRowsByWhatTheyHave)
           " inBrowserElement INTEGER DEFAULT 0, name TEXT, value TEXT, host TEXT, path TEXT, expiry INTEGER,"
           " lastAccessed INTEGER, creationTime INTEGER, isSecure INTEGER, isHttpOnly INTEGER,"
           " CONSTRAINT moz_uniqueid UNIQUE (name, host, path, appId, inBrowserElement))",
-            "appId=0&inBrowserElement=0" },
+            "host=127.0.0.1&appId=0&inBrowserElement=0" },
         { "CREATE TABLE moz_cookies (id INTEGER PRIMARY KEY, baseDomain TEXT, name TEXT, value TEXT, host TEXT,"
           " path TEXT, expiry INTEGER, lastAccessed INTEGER, creationTime INTEGER, isSecure INTEGER,"
           " isHttpOnly INTEGER, CONSTRAINT moz_uniqueid UNIQUE (name, host, path))",
-            "" },
+            "host=127.0.0.1" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.schema);

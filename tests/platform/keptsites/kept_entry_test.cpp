@@ -128,6 +128,14 @@ TEST(KeptEntry, ACookieStaysWithTheSiteItIsPartitionedUnderAndItsHostWhateverIts
             "top_frame_site_key=https%3A%2F%2Fother.example&has_cross_site_ancestor=1&source_scheme=2&source_port=443",
             true },
         { "Cookie:s@kept.example/", "originAttributes=%5EpartitionKey%3D%2528https%252Cother.example%2529", true },
+        // The host the store keeps decides, never a reading of the address:
+        // a tracker's cookie named after the kept site goes, and the kept
+        // site's cookie whose name looks like another host's stays.
+        { "Cookie:x@kept.example/y@.evil.test/", "host=.evil.test&originAttributes=", false },
+        { "Cookie:x@kept.example/y@.evil.test/", "host_key=.evil.test&top_frame_site_key=", false },
+        { "Cookie:x@evil.test/y@.kept.example/", "host=.kept.example&originAttributes=", true },
+        { "Cookie:x@evil.test/y@kept.example/", "host_key=kept.example&top_frame_site_key=", true },
+        { "Cookie:x@tracker.test/", "host=%5B%3A%3A1%5D&originAttributes=", false },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.address) + " " + c.key);
