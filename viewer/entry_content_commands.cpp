@@ -25,7 +25,6 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -269,23 +268,38 @@ void EntryContentCommands::saveAs()
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().constFirst();
-    urlcache::UniqueFd fd(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    // Written beside the chosen file under a hidden working name, which takes
+    // the chosen name only once the content is all there: a save that fails
+    // or is cancelled leaves the file the user chose to replace as it was.
+    const QFileInfo chosen(path);
+    const std::string name = QFile::encodeName(chosen.fileName()).toStdString();
+    urlcache::Result<urlcache::OutputFolder, urlcache::OutputFolderError> folder
+        = urlcache::OutputFolder::open(QFile::encodeName(chosen.absolutePath()).toStdString(), ::geteuid());
+    std::string working;
+    urlcache::UniqueFd fd = folder ? folder->createWorkingFile(name, working) : urlcache::UniqueFd();
     if (!fd.isValid()) {
-        QMessageBox::warning(
-            m_window, QStringLiteral("Save Cached Content As"), QStringLiteral("%1 cannot be written.").arg(path));
+        QMessageBox::warning(m_window, QStringLiteral("Save Cached Content As"),
+            folder ? QStringLiteral("%1 cannot be written.").arg(path)
+                   : QStringLiteral("%1 cannot be written: %2.")
+                         .arg(path, QString::fromStdString(folder.failure().message)));
         return;
     }
     SaveProgress progress(m_window, 1);
     progress.entryBegins(response->storedSize());
     bool keep = false;
-    const urlcache::ContentReport report = urlcache::writeContentToFile(
+    urlcache::ContentReport report = urlcache::writeContentToFile(
         std::move(fd), *response, keep, [&](std::uint64_t written) { return progress.keepGoing(written); });
+    if (keep && !folder->replaceFile(working, name)) {
+        keep = false;
+        report.outcome = urlcache::ContentOutcome::WriteFailed;
+        report.message = "the written file could not take its name";
+    }
     if (!keep)
-        QFile::remove(path);
+        folder->removeFile(working);
     if (report.outcome != urlcache::ContentOutcome::Complete && report.outcome != urlcache::ContentOutcome::Cancelled)
         QMessageBox::information(m_window, QStringLiteral("Save Cached Content As"),
             (keep ? QStringLiteral("%1 was saved, %2.") : QStringLiteral("%1 was not saved: %2."))
-                .arg(QFileInfo(path).fileName(), outcomeText(report)));
+                .arg(chosen.fileName(), outcomeText(report)));
 }
 
 void EntryContentCommands::saveToFolder()

@@ -15,6 +15,7 @@
 
 #include "chromium_fixture.h"
 #include "content_encoders.h"
+#include "file_size_limit.h"
 #include "modal_driver.h"
 #include "scoped_environment.h"
 #include "temp_home.h"
@@ -390,6 +391,54 @@ private slots:
         for (const QString &name : files)
             QCOMPARE(fileBytes(folder + "/" + name), QByteArray::fromStdString(home.script));
         QVERIFY(browserFiles() == digest);
+    }
+
+    // Save As over a file the user chose to replace: a save whose writing
+    // fails part way leaves that file as it was and nothing beside it; one
+    // that completes replaces it.
+    void saveAsReplacesTheChosenFileOnlyWhenWhole()
+    {
+        ContentHome home;
+        QTemporaryDir out;
+        const QString chosen = out.path() + "/chosen.js";
+        QFile old(chosen);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+        old.close();
+        frmMain window;
+        window.show();
+        listEveryKind(window);
+        QCOMPARE(selectRows(*window.lvwCache(), *window.cacheList(),
+                     [](const QString &a) { return is(a, kSite + "/app.js"); }),
+            1);
+        const auto saveAs = [&](QString *message) {
+            ModalDriver<QFileDialog> dialog([&](QFileDialog &d) {
+                d.setOption(QFileDialog::DontConfirmOverwrite); // as if the user said Yes
+                d.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(chosen);
+                static_cast<QDialog &>(d).accept();
+            });
+            ModalDriver<QMessageBox> box([&](QMessageBox &b) {
+                *message = b.text();
+                b.accept();
+            });
+            action(window, "mnuEditSaveContentAs")->trigger();
+            QCOMPARE(dialog.seen(), 1);
+        };
+
+        QVERIFY(home.script.size() > 100);
+        QString message;
+        {
+            const quillet::test_support::FileSizeLimit limit(home.script.size() / 2);
+            saveAs(&message);
+        }
+        QVERIFY2(message.startsWith(QStringLiteral("chosen.js was not saved")), qPrintable(message));
+        QCOMPARE(fileBytes(chosen), QByteArray("old"));
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "chosen.js" });
+
+        message.clear();
+        saveAs(&message);
+        QVERIFY2(message.isEmpty(), qPrintable(message));
+        QCOMPARE(fileBytes(chosen), QByteArray::fromStdString(home.script));
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "chosen.js" });
     }
 
     // Up to the threshold a save runs without a progress window; above it the

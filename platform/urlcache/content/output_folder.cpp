@@ -259,4 +259,9 @@ bool OutputFolder::renameFile(std::string &name, const std::string &wanted) cons
     return false;
 }
 
+bool OutputFolder::replaceFile(const std::string &created, const std::string &name) const
+{
+    return ::renameat(m_fd.get(), created.c_str(), m_fd.get(), name.c_str()) == 0;
+}
+
 } // namespace quillet::urlcache

@@ -50,6 +50,10 @@ public:
     // already there); `name` receives it.
     bool renameFile(std::string &name, const std::string &wanted) const;
 
+    // Gives a created file the name `name`, in place of a file of that name
+    // already there (Save As, where the user chose to replace it); a link of
+    // that name is replaced, never followed.
+    bool replaceFile(const std::string &created, const std::string &name) const;
     // The folder, open: for removing a working file from a signal handler.
     int descriptor() const { return m_fd.get(); }
 
