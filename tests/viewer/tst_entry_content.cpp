@@ -152,6 +152,16 @@ bool is(const QString &address, const std::string &url)
     return address == QString::fromStdString(url);
 }
 
+// Shows `window` listing every kind with the row of the site's app.js
+// selected; returns how many rows that selected.
+int showWithTheScriptSelected(frmMain &window)
+{
+    window.show();
+    listEveryKind(window);
+    return selectRows(
+        *window.lvwCache(), *window.cacheList(), [](const QString &a) { return is(a, kSite + "/app.js"); });
+}
+
 // Answers the folder chooser of Save Cached Content To Folder with `folder`,
 // typed as a user would: the dialog's own view of the folders fills in later
 // and must not decide the answer.
@@ -300,11 +310,7 @@ private slots:
     {
         ContentHome home;
         frmMain window;
-        window.show();
-        listEveryKind(window);
-        QCOMPARE(selectRows(*window.lvwCache(), *window.cacheList(),
-                     [](const QString &a) { return is(a, kSite + "/app.js"); }),
-            1);
+        QCOMPARE(showWithTheScriptSelected(window), 1);
         ModalDriver<frmProperties> driver([&](frmProperties &dialog) {
             QCOMPARE(
                 dialog.findChild<QLabel *>(QStringLiteral("lblStatus"))->text(), QStringLiteral("HTTP/1.1 200 OK"));
@@ -348,12 +354,7 @@ private slots:
         const auto digest = browserFiles();
         QTemporaryDir out;
         frmMain window;
-        window.show();
-        listEveryKind(window);
-
-        QCOMPARE(selectRows(*window.lvwCache(), *window.cacheList(),
-                     [](const QString &a) { return is(a, kSite + "/app.js"); }),
-            1);
+        QCOMPARE(showWithTheScriptSelected(window), 1);
         ModalDriver<QFileDialog> saveAs([&](QFileDialog &dialog) {
             QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text(), QStringLiteral("app.js"));
             dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(out.path() + "/chosen.js");
@@ -405,11 +406,7 @@ private slots:
         QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
         old.close();
         frmMain window;
-        window.show();
-        listEveryKind(window);
-        QCOMPARE(selectRows(*window.lvwCache(), *window.cacheList(),
-                     [](const QString &a) { return is(a, kSite + "/app.js"); }),
-            1);
+        QCOMPARE(showWithTheScriptSelected(window), 1);
         const auto saveAs = [&](QString *message) {
             ModalDriver<QFileDialog> dialog([&](QFileDialog &d) {
                 d.setOption(QFileDialog::DontConfirmOverwrite); // as if the user said Yes
@@ -540,11 +537,7 @@ private slots:
             desktop.push_back(std::make_unique<support::ScopedEnvironment>(name, nullptr));
 
         frmMain window;
-        window.show();
-        listEveryKind(window);
-        QCOMPARE(selectRows(*window.lvwCache(), *window.cacheList(),
-                     [](const QString &a) { return is(a, kSite + "/app.js"); }),
-            1);
+        QCOMPARE(showWithTheScriptSelected(window), 1);
         int row = 0;
         while (!is(window.cacheList()->text(row, CacheListModel::InternetAddress), kSite + "/app.js"))
             ++row;
