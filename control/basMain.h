@@ -21,6 +21,7 @@ struct UrlCacheFunctions {
     decltype(&plat::GetUrlCacheEntryKeyA) entryKey = &plat::GetUrlCacheEntryKeyA;
     decltype(&plat::DeleteUrlCacheEntry) deleteEntry = &plat::DeleteUrlCacheEntry;
     decltype(&plat::DeleteListedUrlCacheEntry) deleteListedEntry = &plat::DeleteListedUrlCacheEntry;
+    decltype(&plat::DeleteListedUrlCacheEntries) deleteListedEntries = &plat::DeleteListedUrlCacheEntries;
 };
 
 inline const UrlCacheFunctions &systemUrlCacheFunctions()

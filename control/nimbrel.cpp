@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace quillet::nimbrel {
@@ -42,6 +44,10 @@ constexpr Member kMembers[] = {
     { DISPID_DeleteCacheEntry, u"DeleteCacheEntry", MemberKind::Method, u"", nullptr },
     { DISPID_DeleteListedEntry, u"DeleteListedEntry", MemberKind::Method,
         u"Deletes the entry of one listed row: its address in the store of its local file.", nullptr },
+    { DISPID_DeleteListedEntries, u"DeleteListedEntries", MemberKind::Method,
+        u"Deletes the entries of many listed rows as one action, three strings a row.", nullptr },
+    { DISPID_CancelDeletion, u"CancelDeletion", MemberKind::Method,
+        u"Stops DeleteListedEntries before its next transaction.", nullptr },
     { DISPID_ListedEntryKey, u"ListedEntryKey", MemberKind::PropertyGetOnly,
         u"The key of the entry ItemFound is raised for.", nullptr },
     { DISPID_NumCacheEntries, u"NumCacheEntries", MemberKind::PropertyGetOnly, u"", nullptr },
@@ -202,8 +208,14 @@ HResult Nimbrel::Invoke(DispId id, InvokeKind kind, std::span<Variant> args, Var
                 *result = Variant::fromInt32(answer);
             return com::S_OK;
         }
+        if (id == DISPID_DeleteListedEntries)
+            return invokeDeleteListedEntries(args, result);
         if (!args.empty())
             return com::DISP_E_BADPARAMCOUNT;
+        if (id == DISPID_CancelDeletion) {
+            CancelDeletion();
+            return com::S_OK;
+        }
         {
             const std::int32_t count = GetCacheURLList();
             if (result != nullptr)
@@ -325,14 +337,11 @@ void Nimbrel::DeleteCacheEntry(const std::u16string &sCacheEntry)
     m_api->deleteEntry(url.c_str());
 }
 
-DeleteResult Nimbrel::DeleteListedEntry(
-    const std::u16string &sCacheEntry, const std::u16string &sName, const std::u16string &sKey)
+namespace {
+
+DeleteResult resultOf(urlcache::DeleteOutcome outcome)
 {
-    const plat::AnsiCodePage &codePage = plat::systemAnsiCodePage();
-    const std::string url = codePage.fromUtf16(sCacheEntry);
-    const std::string localFile = codePage.fromUtf16(sName);
-    const std::string key = codePage.fromUtf16(sKey);
-    switch (m_api->deleteListedEntry(url.c_str(), localFile.c_str(), key.c_str())) {
+    switch (outcome) {
     case urlcache::DeleteOutcome::Deleted:
         return DeleteDone;
     case urlcache::DeleteOutcome::NotFound:
@@ -347,6 +356,78 @@ DeleteResult Nimbrel::DeleteListedEntry(
     return DeleteFailed;
 }
 
+} // namespace
+
+HResult Nimbrel::invokeDeleteListedEntries(std::span<Variant> args, Variant *result)
+{
+    if (args.size() % 3 != 0)
+        return com::DISP_E_BADPARAMCOUNT;
+    std::vector<ListedRowText> rows;
+    rows.reserve(args.size() / 3);
+    for (std::size_t i = 0; i < args.size(); i += 3) {
+        for (std::size_t j = i; j < i + 3; ++j) {
+            if (args[j].type() != com::VarType::String && args[j].type() != com::VarType::StringRef)
+                return com::DISP_E_TYPEMISMATCH;
+        }
+        rows.push_back({ args[i].text(), args[i + 1].text(), args[i + 2].text() });
+    }
+    const std::vector<DeleteResult> answers = DeleteListedEntries(rows);
+    if (result != nullptr) {
+        std::u16string text(answers.size(), u'0');
+        for (std::size_t i = 0; i < answers.size(); ++i)
+            text[i] = static_cast<char16_t>(u'0' + answers[i]);
+        *result = Variant::fromString(std::move(text));
+    }
+    return com::S_OK;
+}
+
+std::vector<DeleteResult> Nimbrel::DeleteListedEntries(std::span<const ListedRowText> rows)
+{
+    m_cancelDeletion = false;
+    // The texts in the code page the API takes, kept alive for the whole call.
+    const plat::AnsiCodePage &codePage = plat::systemAnsiCodePage();
+    std::vector<std::string> texts;
+    texts.reserve(rows.size() * 3);
+    for (const ListedRowText &row : rows) {
+        texts.push_back(codePage.fromUtf16(row.address));
+        texts.push_back(codePage.fromUtf16(row.name));
+        texts.push_back(codePage.fromUtf16(row.key));
+    }
+    std::vector<plat::LISTED_URL_CACHE_ENTRY> entries;
+    entries.reserve(rows.size());
+    for (std::size_t i = 0; i < texts.size(); i += 3)
+        entries.push_back({ texts[i].c_str(), texts[i + 1].c_str(), texts[i + 2].c_str() });
+
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kProgressEvery = std::chrono::milliseconds(100);
+    Clock::time_point lastRaised = Clock::now();
+    const auto progress = [&](std::size_t answered, std::size_t total) {
+        const Clock::time_point now = Clock::now();
+        if (answered == total || now - lastRaised >= kProgressEvery) {
+            lastRaised = now;
+            raiseDeletionProgress(answered, total);
+        }
+        return !m_cancelDeletion.load();
+    };
+    const std::vector<std::optional<urlcache::DeleteOutcome>> outcomes = m_api->deleteListedEntries(entries, progress);
+    std::vector<DeleteResult> answers;
+    answers.reserve(outcomes.size());
+    for (const std::optional<urlcache::DeleteOutcome> &outcome : outcomes)
+        answers.push_back(outcome ? resultOf(*outcome) : DeleteNotReached);
+    m_cancelDeletion = false;
+    return answers;
+}
+
+DeleteResult Nimbrel::DeleteListedEntry(
+    const std::u16string &sCacheEntry, const std::u16string &sName, const std::u16string &sKey)
+{
+    const plat::AnsiCodePage &codePage = plat::systemAnsiCodePage();
+    const std::string url = codePage.fromUtf16(sCacheEntry);
+    const std::string localFile = codePage.fromUtf16(sName);
+    const std::string key = codePage.fromUtf16(sKey);
+    return resultOf(m_api->deleteListedEntry(url.c_str(), localFile.c_str(), key.c_str()));
+}
+
 void Nimbrel::readListedKey(plat::HANDLE handle)
 {
     m_listedKey.clear();
@@ -357,6 +438,15 @@ void Nimbrel::readListedKey(plat::HANDLE handle)
     std::string key(size, '\0');
     if (m_api->entryKey(handle, key.data(), &size))
         m_listedKey = CopyAnsiString(key.c_str());
+}
+
+void Nimbrel::raiseDeletionProgress(std::size_t answered, std::size_t total)
+{
+    if (m_events == nullptr)
+        return;
+    const auto clamp = [](std::size_t n) { return static_cast<std::int32_t>(std::min<std::size_t>(n, INT32_MAX)); };
+    Variant args[2] = { Variant::fromInt32(clamp(answered)), Variant::fromInt32(clamp(total)) };
+    m_events->Invoke(DISPID_DeletionProgress, InvokeKind::Method, args, nullptr);
 }
 
 void Nimbrel::raiseItemFound(std::u16string (&texts)[7])

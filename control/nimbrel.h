@@ -11,9 +11,19 @@
 #include <quillet/com/dispatch.h>
 
 #include <atomic>
+#include <chrono>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace quillet::nimbrel {
+
+// One listed row as ItemFound and ListedEntryKey gave it.
+struct ListedRowText {
+    std::u16string address;
+    std::u16string name;
+    std::u16string key;
+};
 
 class Nimbrel final : public com::IDispatch, public com::IControl {
 public:
@@ -44,6 +54,11 @@ public:
     // its local file, with its key when one is given.
     DeleteResult DeleteListedEntry(
         const std::u16string &sCacheEntry, const std::u16string &sName, const std::u16string &sKey = {});
+    // Deletes the entries of many listed rows as one action, raising
+    // DeletionProgress between its transactions; answers per row, in order.
+    std::vector<DeleteResult> DeleteListedEntries(std::span<const ListedRowText> rows);
+    // Stops the running DeleteListedEntries before its next transaction; safe from any thread.
+    void CancelDeletion() { m_cancelDeletion = true; }
     // The key of the entry the ItemFound being raised is about; empty otherwise.
     const std::u16string &ListedEntryKey() const { return m_listedKey; }
     std::int32_t NumCacheEntries() const { return m_lastCount; }
@@ -62,6 +77,8 @@ private:
     ~Nimbrel();
 
     void raiseItemFound(std::u16string (&texts)[7]);
+    void raiseDeletionProgress(std::size_t answered, std::size_t total);
+    com::HResult invokeDeleteListedEntries(std::span<com::Variant> args, com::Variant *result);
     // Reads the key of the entry the walk `handle` delivered last into m_listedKey.
     void readListedKey(plat::HANDLE handle);
     void setSize(std::int32_t width, std::int32_t height);
@@ -71,6 +88,7 @@ private:
     const UrlCacheFunctions *m_api = &systemUrlCacheFunctions();
     std::int32_t m_lastCount = 0;
     std::u16string m_listedKey;
+    std::atomic<bool> m_cancelDeletion { false };
     TypeSelection m_properties;
     com::IDispatch *m_events = nullptr; // holds one reference while set
     std::int32_t m_width = 0; // twips

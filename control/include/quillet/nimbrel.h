@@ -20,6 +20,18 @@
 // address and local file only, it deletes every entry of that address in that
 // one store.
 //
+// A host that deletes many rows as one action calls
+// DeleteListedEntries(sCacheEntry1, sName1, sKey1, sCacheEntry2, ...), three
+// strings per row as for DeleteListedEntry, and gets back a string of one
+// character per row in order, '0' plus its DeleteResult. The rows of one
+// store are deleted together, many in one transaction of a database. Between
+// two transactions, on the calling thread, the control raises
+// DeletionProgress(rowsAnswered, rowsInAll), at most about ten times a
+// second and once at the end. CancelDeletion, from any thread (also from
+// within DeletionProgress), stops it before its next transaction: what was
+// committed stays deleted, and each row it did not reach answers
+// DeleteNotReached, its entry as it was.
+//
 // Events arrive at the sink handed over with IControl::SetEventSink:
 // ItemFound (DISPID_ItemFound) with seven strings passed by reference.
 
@@ -51,6 +63,9 @@ inline constexpr DispId DISPID_EditedEntry = 0x68030000;
 // plain ASCII text; empty when its address and local file name it alone).
 inline constexpr DispId DISPID_DeleteListedEntry = 0x60030010;
 inline constexpr DispId DISPID_ListedEntryKey = 0x68030011;
+// Deleting many listed rows as one action, and stopping it.
+inline constexpr DispId DISPID_DeleteListedEntries = 0x60030012;
+inline constexpr DispId DISPID_CancelDeletion = 0x60030013;
 
 // What DeleteListedEntry answers.
 enum DeleteResult : std::int32_t {
@@ -59,10 +74,13 @@ enum DeleteResult : std::int32_t {
     DeleteRefused = 2, // the program that owns its store runs; nothing was changed
     DeleteFailed = 3, // the store could not be changed; nothing was changed
     DeletePartly = 4, // part of it went, part stayed
+    DeleteNotReached = 5, // the deletion was cancelled before its turn; nothing was changed
 };
 
-// The one member of the event interface __Nimbrel.
+// The members of the event interface __Nimbrel.
 inline constexpr DispId DISPID_ItemFound = 1;
+// DeletionProgress(rowsAnswered As Long, rowsInAll As Long)
+inline constexpr DispId DISPID_DeletionProgress = 2;
 
 // Arguments of ItemFound, in order.
 enum ItemFoundArgument {

@@ -12,6 +12,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace plat {
 
@@ -296,6 +297,110 @@ DeleteOutcome DeleteListedUrlCacheEntry(const char *lpszUrlName, const char *lps
     }
     SetLastError(lastErrorFor(outcome));
     return outcome;
+}
+
+namespace {
+
+// Sums what every source of a batch tells into one count for the caller, and
+// remembers a stop so that the sources after it are not begun.
+class BatchCounter final : public quillet::urlcache::BatchProgress {
+public:
+    BatchCounter(const ListedDeletionProgress &progress, std::size_t total)
+        : m_progress(progress)
+        , m_total(total)
+    {
+    }
+    bool proceed(std::size_t answeredSinceLast) override
+    {
+        m_answered += answeredSinceLast;
+        if (m_stopped)
+            return false;
+        if (m_progress && !m_progress(m_answered, m_total))
+            m_stopped = true;
+        return !m_stopped;
+    }
+    bool stopped() const { return m_stopped; }
+
+private:
+    const ListedDeletionProgress &m_progress;
+    const std::size_t m_total;
+    std::size_t m_answered = 0;
+    bool m_stopped = false;
+};
+
+} // namespace
+
+std::vector<std::optional<DeleteOutcome>> DeleteListedUrlCacheEntries(
+    std::span<const LISTED_URL_CACHE_ENTRY> entries, const ListedDeletionProgress &progress)
+{
+    using quillet::urlcache::ListedTarget;
+    dropProbedWalk();
+    ++g_deletions;
+    std::vector<std::optional<DeleteOutcome>> answers(entries.size());
+    struct Row {
+        std::string url;
+        std::string localFile;
+        std::string_view key;
+        quillet::urlcache::AddressKind kind;
+    };
+    std::vector<Row> rows;
+    rows.reserve(entries.size());
+    for (const LISTED_URL_CACHE_ENTRY &entry : entries) {
+        if (entry.lpszUrlName == nullptr || entry.lpszLocalFileName == nullptr) {
+            rows.push_back({});
+            continue;
+        }
+        std::string url = utf8FromAnsi(entry.lpszUrlName);
+        const quillet::urlcache::AddressKind kind = quillet::urlcache::addressKind(url);
+        rows.push_back({ std::move(url), utf8FromAnsi(entry.lpszLocalFileName),
+            entry.lpszKey == nullptr ? std::string_view() : std::string_view(entry.lpszKey), kind });
+    }
+
+    // Each source deletes the rows it holds together; a row no source holds is not found.
+    struct Share {
+        std::shared_ptr<quillet::urlcache::CacheSource> source;
+        std::vector<std::size_t> rows;
+    };
+    std::vector<Share> shares;
+    std::vector<bool> held(rows.size(), false);
+    for (const auto &source : quillet::urlcache::currentUrlCacheStore()->sourcesForDeletion()) {
+        Share share { source, {} };
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const Row &row = rows[i];
+            if (!row.url.empty() && source->holdsAddressKind(row.kind) && source->holdsLocalFile(row.localFile)) {
+                share.rows.push_back(i);
+                held[i] = true;
+            }
+        }
+        if (!share.rows.empty())
+            shares.push_back(std::move(share));
+    }
+    std::size_t answeredAlready = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!held[i]) {
+            answers[i] = rows[i].url.empty() ? DeleteOutcome::Failed : DeleteOutcome::NotFound;
+            ++answeredAlready;
+        }
+    }
+    BatchCounter counter(progress, entries.size());
+    std::vector<ListedTarget> targets;
+    std::vector<std::optional<DeleteOutcome>> shareAnswers;
+    for (const Share &share : shares) {
+        if (!counter.proceed(std::exchange(answeredAlready, 0)))
+            break;
+        targets.clear();
+        for (const std::size_t i : share.rows)
+            targets.push_back({ rows[i].url, rows[i].localFile, rows[i].key });
+        shareAnswers.assign(share.rows.size(), std::nullopt);
+        share.source->deleteListedEntries(targets, shareAnswers, counter);
+        for (std::size_t j = 0; j < share.rows.size(); ++j) {
+            // A row two sources hold is answered by both.
+            std::optional<DeleteOutcome> &answer = answers[share.rows[j]];
+            if (shareAnswers[j])
+                answer = answer ? quillet::urlcache::combineOutcomes(*answer, *shareAnswers[j]) : *shareAnswers[j];
+        }
+    }
+    return answers;
 }
 
 } // namespace plat

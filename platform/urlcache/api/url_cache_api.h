@@ -14,6 +14,10 @@
 #include "../source/entry_types.h"
 
 #include <cstddef>
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
 
 namespace plat {
 
@@ -68,5 +72,25 @@ BOOL DeleteUrlCacheEntry(const char *lpszUrlName);
 // failure that changed nothing and for a partial deletion alike).
 quillet::urlcache::DeleteOutcome DeleteListedUrlCacheEntry(
     const char *lpszUrlName, const char *lpszLocalFileName, const char *lpszKey = nullptr);
+
+// One listed record for DeleteListedUrlCacheEntries, its texts as the walk gave them.
+struct LISTED_URL_CACHE_ENTRY {
+    const char *lpszUrlName;
+    const char *lpszLocalFileName;
+    const char *lpszKey; // null or empty: every entry of the address in its store
+};
+
+// Told between two transactions of DeleteListedUrlCacheEntries, on the
+// calling thread: how many of the records have their answer, of how many;
+// false stops the deletion before its next transaction.
+using ListedDeletionProgress = std::function<bool(std::size_t answered, std::size_t total)>;
+
+// Deletes the entries of many listed records, each exactly as
+// DeleteListedUrlCacheEntry deletes one, with the same answers: the records
+// of one store are deleted together, many in one transaction of a database.
+// Answers per record, in order; a record the deletion did not reach because
+// `progress` stopped it has no answer, and its entry is as it was.
+std::vector<std::optional<quillet::urlcache::DeleteOutcome>> DeleteListedUrlCacheEntries(
+    std::span<const LISTED_URL_CACHE_ENTRY> entries, const ListedDeletionProgress &progress = {});
 
 } // namespace plat

@@ -2,6 +2,19 @@
 
 namespace quillet::urlcache {
 
+void CacheSource::deleteListedEntries(
+    std::span<const ListedTarget> targets, BatchAnswers answers, BatchProgress &progress)
+{
+    std::size_t answered = 0;
+    for (std::size_t i = 0; i < targets.size() && i < answers.size(); ++i) {
+        if (!progress.proceed(answered))
+            return;
+        answers[i] = deleteListedEntry(targets[i].url, targets[i].localFileName, targets[i].key);
+        answered = 1;
+    }
+    progress.proceed(answered);
+}
+
 std::string_view entryNameIn(const std::string &localFileName, const std::string &folder)
 {
     if (folder.empty() || localFileName.size() <= folder.size() + 1 || !localFileName.starts_with(folder)

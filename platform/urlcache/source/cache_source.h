@@ -8,9 +8,11 @@
 #include "entry_address.h"
 #include "source_origin.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -40,6 +42,30 @@ enum class DeleteOutcome {
 // one refused or failed elsewhere is a partial deletion; otherwise a refusal
 // outweighs a failure, which outweighs success, which outweighs not found.
 DeleteOutcome combineOutcomes(DeleteOutcome a, DeleteOutcome b);
+
+// One listed row to delete: its address, its local file and its key, as
+// the walk gave them (UTF-8).
+struct ListedTarget {
+    std::string_view url;
+    std::string_view localFileName;
+    std::string_view key;
+};
+
+// The answers of a batch deletion, one per row; a row the batch did not reach
+// (it was stopped before) has none.
+using BatchAnswers = std::span<std::optional<DeleteOutcome>>;
+
+// What a batch deletion tells its caller between two transactions, and how
+// the caller stops it.
+class BatchProgress {
+public:
+    virtual ~BatchProgress() = default;
+    // Asked before each transaction (a database's rows in one, a file entry
+    // alone) and once after the last, with the rows answered since the call
+    // before; false: stop here, what was committed stays and the rest is left
+    // as it is.
+    virtual bool proceed(std::size_t answeredSinceLast) = 0;
+};
 
 class CacheSource {
 public:
@@ -80,6 +106,12 @@ public:
         (void)key;
         return holdsLocalFile(localFileName) ? deleteEntries(url) : DeleteOutcome::NotFound;
     }
+    // Deletes the entries of many listed rows of this source, as
+    // deleteListedEntry() deletes one, answering each row in `answers` (same
+    // index as `targets`). A source may carry many rows in one transaction;
+    // this one deletes them one by one, asking `progress` before each.
+    virtual void deleteListedEntries(
+        std::span<const ListedTarget> targets, BatchAnswers answers, BatchProgress &progress);
     // The name the user gave the container `id` (Firefox's userContextId) of
     // this source's profile, as its last walk found it; none where it has no
     // such name.
