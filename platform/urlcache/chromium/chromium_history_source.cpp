@@ -239,6 +239,25 @@ std::unique_ptr<EntryCursor> ChromiumHistorySource::openCursor()
         });
 }
 
+bool ChromiumHistorySource::prepareOnce(const KeptDatabase::Use &db)
+{
+    if (m_generation == db.generation())
+        return true;
+    if (!prepareConnection(*db))
+        return false;
+    m_generation = db.generation();
+    // A new connection: the file may have changed since the openers were learnt.
+    if (m_openers && m_openers->fileState != fileStateOf(*db, databasePath()))
+        m_openers.reset();
+    return true;
+}
+
+void ChromiumHistorySource::prepareBatch(const KeptDatabase::Use &database)
+{
+    std::lock_guard guard(m_openersLock);
+    prepareOnce(database);
+}
+
 DeleteOutcome ChromiumHistorySource::deleteEntries(std::string_view address)
 {
     if (addressKind(address) != AddressKind::Visited)
@@ -255,14 +274,8 @@ DeleteOutcome ChromiumHistorySource::deleteEntries(std::string_view address)
         if (!opened)
             return opened.failure().kind;
         const KeptDatabase::Use &db = *opened;
-        if (m_generation != db.generation()) {
-            if (!prepareConnection(*db))
-                return DeleteOutcome::Failed;
-            m_generation = db.generation();
-            // A new connection: the file may have changed since the openers were learnt.
-            if (m_openers && m_openers->fileState != fileStateOf(*db, databasePath()))
-                m_openers.reset();
-        }
+        if (!prepareOnce(db))
+            return DeleteOutcome::Failed;
         // An address this database does not hold costs one look-up, and no write lock.
         if (!hasRowFor(*db, "SELECT 1 FROM urls WHERE url = ?1 LIMIT 1", url))
             return DeleteOutcome::NotFound;

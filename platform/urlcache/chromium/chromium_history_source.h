@@ -25,7 +25,15 @@ public:
     DeleteOutcome deleteEntries(std::string_view url) override;
     std::string identity() const override { return databasePath(); }
 
+protected:
+    // Creates the scratch tables outside the batch's transaction, so that a
+    // transaction rolled back cannot take them with it.
+    void prepareBatch(const KeptDatabase::Use &database) override;
+
 private:
+    // Readies a connection opened afresh for deletions; false when it cannot be.
+    bool prepareOnce(const KeptDatabase::Use &database);
+
     // The visits that other visits name as their opener. The column has no
     // index, so they are learnt with one read of the visits table and kept
     // while nobody but these deletions changes the database; a deletion then

@@ -86,6 +86,12 @@ bool FirefoxHistorySource::attachFavicons(const KeptDatabase::Use &places)
     return true;
 }
 
+void FirefoxHistorySource::prepareBatch(const KeptDatabase::Use &database)
+{
+    const std::lock_guard guard(m_lock);
+    attachFavicons(database);
+}
+
 DeleteOutcome FirefoxHistorySource::deleteEntries(std::string_view url)
 {
     if (addressKind(url) != AddressKind::Visited)

@@ -24,6 +24,10 @@ public:
     // visit data cleared. Refused while Firefox runs.
     DeleteOutcome deleteEntries(std::string_view url) override;
 
+protected:
+    // Attaches favicons.sqlite before the batch's transaction begins.
+    void prepareBatch(const KeptDatabase::Use &database) override;
+
 private:
     // Attaches favicons.sqlite to the kept connection, once for the
     // connection's life, again when the file there is another one; false when

@@ -5,9 +5,14 @@
 
 #include "../kit/result.h"
 #include "../sqlite/kept_database.h"
+#include "../sqlite/sqlite_snapshot.h"
 #include "cache_source.h"
 
+#include <chrono>
+#include <cstddef>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -21,6 +26,18 @@ public:
     void endDeletionSeries() final { m_database.close(); }
     // Every entry of the database lists the database as its local file.
     bool holdsLocalFile(std::string_view localFileName) const final { return localFileName == m_databasePath; }
+    // Deletes the rows in transactions of at most kBatchRows rows or about
+    // kBatchTime each, asking whether the application runs before each: a
+    // commit writes and syncs the journal and every page it changed, so one
+    // commit per row costs a large deletion many times the database's size.
+    // Each row is deleted as deleteListedEntry() deletes it, in a savepoint
+    // of its own, and gets its own answer; a transaction that cannot be
+    // committed leaves its rows as they were, answered Failed.
+    void deleteListedEntries(
+        std::span<const ListedTarget> targets, BatchAnswers answers, BatchProgress &progress) final;
+
+    static constexpr std::size_t kBatchRows = 4000;
+    static constexpr std::chrono::milliseconds kBatchTime { 1000 };
 
 protected:
     DatabaseSource(const HomeContext &home, std::string databasePath, std::string description);
@@ -57,6 +74,10 @@ protected:
     // application runs.
     DeleteOutcome deleteHeldAddress(const AddressLookup &lookup, const Change &change);
 
+    // Readies the kept connection for a batch before its transaction begins
+    // (what cannot be done inside one, such as attaching a database).
+    virtual void prepareBatch(const KeptDatabase::Use &database) { (void)database; }
+
     // Which opening of the database the kept connection is (KeptDatabase::Use::
     // generation()), for what a source learns from it; only inside a Change.
     std::uint64_t connectionGeneration() const { return m_database.generation(); }
@@ -66,6 +87,13 @@ private:
     // series of deletions first.
     bool snapshotHolds(const AddressLookup &lookup);
 
+    // While a batch runs: whether its transaction is open on the kept
+    // connection (a look-up then reads the connection, since copying the file
+    // would close it), and the snapshots taken so far, by table, so that the
+    // rows of a running application's database cost one copy, not one each.
+    bool m_inBatchTransaction = false;
+    bool m_inBatch = false;
+    std::map<std::string, std::shared_ptr<SqliteSnapshot>, std::less<>> m_batchSnapshots;
     HomeContext m_home;
     std::string m_databasePath;
     std::string m_description;

@@ -65,6 +65,15 @@ KeptDatabase::Use::~Use()
 KeptDatabase::Use KeptDatabase::use()
 {
     std::unique_lock guard(m_lock);
+    if (m_batch != Batch::None) {
+        // The batch holds the write lock: no one else can have changed the
+        // file, but it may have been replaced.
+        if (m_batch == Batch::Open && m_database && !stillValid())
+            m_database.reset();
+        if (!m_database)
+            m_batch = Batch::Lost;
+        return Use(*this, std::move(guard));
+    }
     if (m_database && (!stillValid() || m_database->dataVersion() != m_dataVersion))
         m_database.reset();
     if (!m_database) {
@@ -88,10 +97,38 @@ KeptDatabase::Use KeptDatabase::use()
     return Use(*this, std::move(guard));
 }
 
+bool KeptDatabase::Use::beginBatch()
+{
+    if (m_database == nullptr || m_owner->m_batch != Batch::None || !m_database->execute("BEGIN IMMEDIATE"))
+        return false;
+    m_owner->m_batch = Batch::Open;
+    return true;
+}
+
+bool KeptDatabase::endBatch()
+{
+    bool committed = false;
+    {
+        const std::lock_guard guard(m_lock);
+        const Batch batch = std::exchange(m_batch, Batch::None);
+        if (batch == Batch::Open && m_database) {
+            committed = m_database->execute("COMMIT");
+            if (!committed)
+                m_database->execute("ROLLBACK");
+            m_dataVersion = m_database->dataVersion();
+        }
+        m_lastUse = std::chrono::steady_clock::now();
+    }
+    m_wake.notify_all(); // the closer may close it when idle again
+    return committed;
+}
+
 void KeptDatabase::close()
 {
     const std::lock_guard guard(m_lock);
     m_database.reset();
+    if (m_batch == Batch::Open)
+        m_batch = Batch::Lost;
 }
 
 bool KeptDatabase::isOpen() const
@@ -130,7 +167,7 @@ void KeptDatabase::closeWhenIdle()
 {
     std::unique_lock guard(m_lock);
     while (!m_stopping) {
-        if (!m_database) {
+        if (!m_database || m_batch != Batch::None) {
             m_wake.wait(guard);
             continue;
         }

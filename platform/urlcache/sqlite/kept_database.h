@@ -54,6 +54,13 @@ public:
         // the file is opened afresh, so what a caller worked out from the
         // database is kept with the generation it came from.
         std::uint64_t generation() const { return m_owner->m_generation; }
+        // Begins the transaction of a batch (BEGIN IMMEDIATE): the uses that
+        // follow share it, each change in a savepoint of its own, until
+        // KeptDatabase::endBatch(). Meanwhile the connection is neither closed
+        // when idle nor opened afresh: should a use find the file replaced,
+        // the batch is lost, and that use and the rest of the batch get no
+        // database. False when the transaction cannot begin.
+        bool beginBatch();
 
     private:
         friend class KeptDatabase;
@@ -70,7 +77,10 @@ public:
     // Which opening of the file the connection is (as Use::generation());
     // read it only while holding a Use.
     std::uint64_t generation() const { return m_generation; }
-    // Closes the connection now, if one is open.
+    // Commits the batch's transaction. False when nothing of it could be
+    // committed: the commit failed (it is rolled back), or the batch was lost.
+    bool endBatch();
+    // Closes the connection now, if one is open (a batch open on it is lost).
     void close();
     bool isOpen() const;
 
@@ -99,6 +109,8 @@ private:
     std::optional<std::int64_t> m_dataVersion; // at the last use: others' changes move it
     std::uint64_t m_generation = 0;
     bool m_justOpened = false; // the closer must be told when the use ends
+    enum class Batch { None, Open, Lost };
+    Batch m_batch = Batch::None;
     std::chrono::steady_clock::time_point m_lastUse {};
     bool m_stopping = false;
     std::thread m_closer; // started with the first connection

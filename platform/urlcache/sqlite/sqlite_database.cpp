@@ -294,6 +294,11 @@ bool SqliteDatabase::execute(const char *sql) const
     return m_db != nullptr && sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+bool SqliteDatabase::inTransaction() const
+{
+    return m_db != nullptr && sqlite3_get_autocommit(m_db) == 0;
+}
+
 std::optional<std::string> SqliteDatabase::queryText(const char *sql) const
 {
     SqliteStatement statement = prepare(sql);
@@ -387,21 +392,28 @@ std::string SqliteDatabase::lastError() const
 
 SqliteTransaction::SqliteTransaction(const SqliteDatabase &database)
     : m_database(database)
-    , m_active(database.execute("BEGIN IMMEDIATE"))
+    , m_nested(database.inTransaction())
+    , m_active(database.execute(m_nested ? "SAVEPOINT quillet_change" : "BEGIN IMMEDIATE"))
 {
 }
 
 SqliteTransaction::~SqliteTransaction()
 {
-    if (m_active)
+    if (!m_active)
+        return;
+    if (m_nested) {
+        m_database.execute("ROLLBACK TO quillet_change");
+        m_database.execute("RELEASE quillet_change");
+    } else {
         m_database.execute("ROLLBACK");
+    }
 }
 
 bool SqliteTransaction::commit()
 {
     if (!m_active)
         return false;
-    if (!m_database.execute("COMMIT"))
+    if (!m_database.execute(m_nested ? "RELEASE quillet_change" : "COMMIT"))
         return false; // still active: the destructor rolls back
     m_active = false;
     return true;

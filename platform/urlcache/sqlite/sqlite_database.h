@@ -159,6 +159,8 @@ public:
     // `schema`, reached as openInFolder() reaches its file; the connection
     // keeps the folder open until it closes.
     bool attachInFolder(UniqueFd folder, std::string_view file, std::string_view schema);
+    // Whether a transaction is open on the connection.
+    bool inTransaction() const;
     // Rows changed by the most recent INSERT, UPDATE or DELETE.
     std::int64_t changes() const;
     std::string lastError() const;
@@ -183,6 +185,9 @@ private:
 bool hasColumn(const std::vector<std::string> &columns, std::string_view name);
 
 // BEGIN IMMEDIATE on construction; ROLLBACK on destruction unless committed.
+// Inside a transaction already open on the connection (one that carries many
+// deletions), a savepoint instead: committing releases it into the open
+// transaction, and destruction undoes only its own changes.
 class SqliteTransaction {
 public:
     explicit SqliteTransaction(const SqliteDatabase &database);
@@ -195,6 +200,7 @@ public:
 
 private:
     const SqliteDatabase &m_database;
+    bool m_nested = false;
     bool m_active = false;
 };
 
