@@ -158,4 +158,65 @@ TEST_F(KeptDatabaseTest, MissingFileIsNotCreated)
     EXPECT_NE(::stat(path.c_str(), &st), 0);
 }
 
+// A batch: the uses that follow share one transaction, each change in a
+// savepoint of its own; a change that fails undoes only itself, the batch
+// commits as one, and the idle time does not close it meanwhile.
+TEST_F(KeptDatabaseTest, BatchCommitsItsChangesTogetherAndAFailedOneAlone)
+{
+    KeptDatabase kept(HomeContext::ownHome(), path, 10ms);
+    {
+        KeptDatabase::Use db = kept.use();
+        ASSERT_TRUE(db.beginBatch());
+    }
+    for (const char *value : { "'a'", "'b'" }) {
+        const KeptDatabase::Use db = kept.use();
+        ASSERT_TRUE(db);
+        quillet::urlcache::SqliteTransaction change(*db);
+        ASSERT_TRUE(change.isActive());
+        ASSERT_TRUE(db->execute((std::string("DELETE FROM t WHERE x = ") + value).c_str()));
+        if (std::string(value) == "'a'") {
+            EXPECT_TRUE(change.commit());
+        } // 'b': not committed, undone alone
+        std::this_thread::sleep_for(30ms); // longer than the idle time
+    }
+    EXPECT_TRUE(kept.isOpen()) << "not closed while its batch is open";
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    sqlite3_busy_timeout(other, 0);
+    EXPECT_NE(sqlite3_exec(other, "INSERT INTO t VALUES ('x')", nullptr, nullptr, nullptr), SQLITE_OK)
+        << "the batch holds the write lock";
+    EXPECT_TRUE(kept.endBatch());
+    EXPECT_EQ(sqlite3_exec(other, "INSERT INTO t VALUES ('c')", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_EQ(rowsOf(kept), "b,c");
+}
+
+// A file replaced while a batch is open: the batch is lost, nothing of it is
+// written anywhere, and no use of it reaches the new file.
+TEST_F(KeptDatabaseTest, BatchWhoseFileIsReplacedIsLostWhole)
+{
+    const std::string oldFile = path + ".old";
+    ASSERT_EQ(::link(path.c_str(), oldFile.c_str()), 0);
+    KeptDatabase kept(HomeContext::ownHome(), path, 1h);
+    {
+        KeptDatabase::Use db = kept.use();
+        ASSERT_TRUE(db.beginBatch());
+    }
+    {
+        const KeptDatabase::Use db = kept.use();
+        ASSERT_TRUE(db);
+        quillet::urlcache::SqliteTransaction change(*db);
+        ASSERT_TRUE(db->execute("DELETE FROM t WHERE x = 'a'"));
+        ASSERT_TRUE(change.commit());
+    }
+    const std::string other = path + ".new";
+    writeDatabase(other, "('c'), ('d')");
+    ASSERT_EQ(::rename(other.c_str(), path.c_str()), 0);
+    EXPECT_FALSE(kept.use()) << "no database for the rest of the batch";
+    EXPECT_FALSE(kept.endBatch());
+    EXPECT_EQ(rowsOf(kept), "c,d") << "the new file untouched";
+    KeptDatabase old(HomeContext::ownHome(), oldFile, 1h);
+    EXPECT_EQ(rowsOf(old), "a,b") << "the batch's change undone in the old file";
+}
+
 } // namespace
