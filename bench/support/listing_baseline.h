@@ -10,14 +10,22 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace quillet::bench {
 
 // The control's loop: probe for the size, fetch into a block of that size.
-// `visit` sees each fetched record; the count of records is returned.
+// `visit` sees each fetched record (and, if it takes it, the walk's handle,
+// to ask for the record's key); the count of records is returned.
 template <typename Visit> std::uint64_t walkUrlCacheApi(Visit visit)
 {
+    const auto see = [&visit](const plat::INTERNET_CACHE_ENTRY_INFOA &record, plat::HANDLE walk) {
+        if constexpr (std::is_invocable_v<Visit &, const plat::INTERNET_CACHE_ENTRY_INFOA &, plat::HANDLE>)
+            visit(record, walk);
+        else
+            visit(record);
+    };
     std::vector<std::uint64_t> block(64);
     std::uint64_t count = 0;
     plat::DWORD size = 0;
@@ -35,7 +43,7 @@ template <typename Visit> std::uint64_t walkUrlCacheApi(Visit visit)
     handle = plat::FindFirstUrlCacheEntryA(nullptr, record, &size);
     if (handle == nullptr)
         return 0;
-    visit(*record);
+    see(*record, handle);
     ++count;
     for (;;) {
         size = 0;
@@ -45,7 +53,7 @@ template <typename Visit> std::uint64_t walkUrlCacheApi(Visit visit)
         record = fetchInto(size);
         if (!plat::FindNextUrlCacheEntryA(handle, record, &size))
             break;
-        visit(*record);
+        see(*record, handle);
         ++count;
     }
     plat::FindCloseUrlCache(handle);

@@ -86,6 +86,9 @@ KeptDatabase::Use KeptDatabase::use()
             ++m_generation;
             m_justOpened = true;
             m_database->rememberSchema();
+            // Scratch tables and the journals of savepoints stay in memory:
+            // in files they would be written again for every deletion.
+            m_database->execute("PRAGMA temp_store = MEMORY");
             if (!m_closer.joinable())
                 m_closer = std::thread([this] { closeWhenIdle(); });
         } else {

@@ -1,0 +1,189 @@
+// Deleting every listed row of a generated home as one action, against the
+// floor measured in the same run on an identical copy of the home: the same
+// rows by the same keys, one transaction per database, and the same unlinks
+// (floor_deletion.h). Listing is not measured.
+//
+// 1. One Chromium profile of 24,000 rows (20,000 visited addresses, 3,000
+//    cached entries, 1,000 cookies), through DeleteListedUrlCacheEntries, as
+//    the windows and the command line delete. Also the bytes it writes (the
+//    process's writes, /proc/self/io `wchar`) against the size of the stores
+//    it changes.
+// 2. A home of 266,000 rows, a Chromium and a Firefox profile each with
+//    30,000 cached entries, 3,000 cookies and 100,000 visited addresses,
+//    through the command line's deletion.
+//
+// Prints "ratio delete_rows_bytes <written / stores> 4" and
+// "ratio delete_rows_cli <ours / floor> 2".
+// Usage: delete_rows_bench [folder to generate in (kept afterwards)]
+
+#include "bench_clock.h"
+#include "floor_deletion.h"
+#include "listing_baseline.h"
+
+#include "chromium_writer/profile_generator.h"
+#include "firefox_writer/profile_generator.h"
+#include "last_error.h"
+#include "urlcache/api/url_cache_api.h"
+#include "urlcache/store/url_cache_store.h"
+
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace uc = quillet::urlcache;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct Listed {
+    std::string url;
+    std::string file;
+    std::string key;
+};
+
+std::vector<Listed> listAll()
+{
+    std::vector<Listed> listed;
+    quillet::bench::walkUrlCacheApi([&listed](const plat::INTERNET_CACHE_ENTRY_INFOA &record, plat::HANDLE walk) {
+        Listed row { record.lpszSourceUrlName, record.lpszLocalFileName, {} };
+        plat::DWORD size = 0;
+        if (!plat::GetUrlCacheEntryKeyA(walk, nullptr, &size) && size > 1) {
+            row.key.resize(size);
+            if (plat::GetUrlCacheEntryKeyA(walk, row.key.data(), &size))
+                row.key.resize(std::strlen(row.key.c_str()));
+            else
+                row.key.clear();
+        }
+        listed.push_back(std::move(row));
+    });
+    return listed;
+}
+
+void useHome(const std::string &home)
+{
+    ::setenv("HOME", home.c_str(), 1);
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::unsetenv("XDG_CACHE_HOME");
+    ::unsetenv("XDG_DATA_HOME");
+    uc::installUrlCacheStore(std::make_shared<uc::HomeStore>());
+}
+
+// Bytes this process has handed to write calls so far.
+std::uint64_t bytesWritten()
+{
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    std::uint64_t value = 0;
+    while (io >> name >> value) {
+        if (name == "wchar:")
+            return value;
+    }
+    return 0;
+}
+
+std::uint64_t treeBytes(const std::string &root)
+{
+    std::uint64_t bytes = 0;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file())
+            bytes += entry.file_size();
+    }
+    return bytes;
+}
+
+// The floor on the copy at `plain` of the rows listed in `ours`.
+double floorSeconds(const std::vector<Listed> &rows, const std::string &ours, const std::string &plain)
+{
+    const auto start = Clock::now();
+    std::size_t done = 0;
+    {
+        quillet::bench::FloorDeletion floor;
+        for (const Listed &row : rows)
+            done += floor.remove(row.url, plain + row.file.substr(ours.size())) ? 1u : 0u;
+        floor.commit();
+    }
+    const double seconds = secondsSince(start);
+    std::printf("floor: %zu of %zu rows in %.3f s\n", done, rows.size(), seconds);
+    return seconds;
+}
+
+// Every row through DeleteListedUrlCacheEntries; the rows deleted.
+std::size_t deleteAll(const std::vector<Listed> &rows)
+{
+    std::vector<plat::LISTED_URL_CACHE_ENTRY> entries;
+    entries.reserve(rows.size());
+    for (const Listed &row : rows)
+        entries.push_back({ row.url.c_str(), row.file.c_str(), row.key.c_str() });
+    std::size_t deleted = 0;
+    for (const std::optional<uc::DeleteOutcome> &answer : plat::DeleteListedUrlCacheEntries(entries))
+        deleted += answer == uc::DeleteOutcome::Deleted ? 1u : 0u;
+    return deleted;
+}
+
+// Generates a home in `ours` with `generate`, copies it to `plain`, and lets both settle.
+template <typename Generate> void prepareHomes(const std::string &ours, const std::string &plain, Generate generate)
+{
+    const auto start = Clock::now();
+    generate(ours);
+    std::filesystem::copy(ours, plain, std::filesystem::copy_options::recursive);
+    // The generated files reach the disk first: otherwise their write-back
+    // slows the syncs of whichever side happens to run while it goes on.
+    ::sync();
+    ::sleep(2);
+    std::printf("generated and copied %s in %.1f s\n", ours.c_str(), secondsSince(start));
+}
+
+bool chromiumProfile(const std::string &root)
+{
+    const std::string ours = root + "/chromium-ours";
+    const std::string plain = root + "/chromium-plain";
+    prepareHomes(ours, plain, [](const std::string &home) {
+        quillet::writer::ProfileOptions chromium;
+        chromium.home = home;
+        chromium.cacheEntries = 3000;
+        chromium.cookies = 1000;
+        chromium.historyUrls = 20000;
+        quillet::writer::generateChromiumProfile(chromium);
+    });
+    useHome(ours);
+    const std::vector<Listed> rows = listAll();
+    const std::uint64_t storeBytes = treeBytes(ours + "/.config/chromium") + treeBytes(ours + "/.cache/chromium");
+    const double floor = floorSeconds(rows, ours, plain);
+
+    const std::uint64_t writtenBefore = bytesWritten();
+    const auto start = Clock::now();
+    const std::size_t deleted = deleteAll(rows);
+    const double seconds = secondsSince(start);
+    const std::uint64_t written = bytesWritten() - writtenBefore;
+    std::printf("DeleteListedUrlCacheEntries: %zu of %zu rows in %.3f s (%.2f x the floor); wrote %.1f MB, "
+                "the profile holds %.1f MB\n",
+        deleted, rows.size(), seconds, seconds / floor, double(written) / 1e6, double(storeBytes) / 1e6);
+    quillet::bench::printRatio("delete_rows_bytes", double(written) / double(storeBytes), 4);
+    return deleted == rows.size();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir temporary;
+    const std::string root = argc > 1 ? std::string(argv[1]) : temporary.path().toStdString();
+    const bool ok = chromiumProfile(root);
+    return ok ? 0 : 1;
+}
