@@ -26,6 +26,9 @@
 #include "urlcache/api/url_cache_api.h"
 #include "urlcache/store/url_cache_store.h"
 
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <unistd.h>
@@ -178,12 +181,76 @@ bool chromiumProfile(const std::string &root)
     return deleted == rows.size();
 }
 
+// The command line beside this program, run on `home` with `arguments`, its
+// output thrown away; its seconds, or a negative number when it failed.
+double runCommandLine(const std::string &home, const QStringList &arguments)
+{
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), QString::fromStdString(home));
+    for (const char *name : { "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME" })
+        environment.remove(QString::fromLatin1(name));
+    program.setProcessEnvironment(environment);
+    program.setStandardOutputFile(QProcess::nullDevice());
+    program.setStandardErrorFile(QProcess::nullDevice());
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+    const auto start = Clock::now();
+    program.start(QString::fromStdString((self.parent_path() / "quillet-cache").string()), arguments);
+    if (!program.waitForFinished(-1) || program.exitStatus() != QProcess::NormalExit)
+        return -1;
+    const double seconds = secondsSince(start);
+    // 1: some row was not deleted, which the check after it tells.
+    return program.exitCode() <= 1 ? seconds : -1;
+}
+
+bool twoEngineHome(const std::string &root)
+{
+    const std::string ours = root + "/home-ours";
+    const std::string plain = root + "/home-plain";
+    prepareHomes(ours, plain, [](const std::string &home) {
+        quillet::writer::ProfileOptions chromium;
+        chromium.home = home;
+        chromium.cacheEntries = 30000;
+        chromium.cookies = 3000;
+        chromium.historyUrls = 100000;
+        quillet::writer::generateChromiumProfile(chromium);
+        quillet::firefoxwriter::GeneratedCounts firefox;
+        firefox.cacheEntries = 30000;
+        firefox.cookies = 3000;
+        firefox.places = 100000;
+        quillet::firefoxwriter::generateFirefoxProfile(home, firefox);
+    });
+    useHome(ours);
+    const std::vector<Listed> rows = listAll();
+    uc::installUrlCacheStore(nullptr);
+    const double floor = floorSeconds(rows, ours, plain);
+
+    // The listing alone, then the listing and the deletion: the difference is the deletion.
+    const double listing = runCommandLine(ours, { QStringLiteral("--format"), QStringLiteral("json") });
+    const double run = runCommandLine(
+        ours, { QStringLiteral("--format"), QStringLiteral("json"), QStringLiteral("--delete"), QStringLiteral("--no-kept-sites") });
+    useHome(ours);
+    const std::size_t left = listAll().size();
+    uc::installUrlCacheStore(nullptr);
+    if (listing < 0 || run < 0) {
+        std::printf("quillet-cache failed\n");
+        return false;
+    }
+    const double deletion = run - listing;
+    std::printf("quillet-cache --delete: %zu rows, %zu left, in %.3f s, of which listing %.3f s; the deletion %.3f s "
+                "(%.2f x the floor)\n",
+        rows.size(), left, run, listing, deletion, deletion / floor);
+    quillet::bench::printRatio("delete_rows_cli", deletion / floor, 2);
+    return left == 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QTemporaryDir temporary;
     const std::string root = argc > 1 ? std::string(argv[1]) : temporary.path().toStdString();
-    const bool ok = chromiumProfile(root);
-    return ok ? 0 : 1;
+    const bool profileOk = chromiumProfile(root);
+    const bool homeOk = twoEngineHome(root);
+    return profileOk && homeOk ? 0 : 1;
 }

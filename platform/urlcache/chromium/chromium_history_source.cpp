@@ -295,7 +295,9 @@ DeleteOutcome ChromiumHistorySource::deleteEntries(std::string_view address)
         if (m_openers) {
             std::erase_if(m_openers->ids,
                 [&](std::int64_t id) { return std::find(visits.begin(), visits.end(), id) != visits.end(); });
-            m_openers->fileState = fileStateOf(*db, databasePath());
+            // Inside a batch the files change again with its commit: the
+            // openers are then learnt again by the next connection.
+            m_openers->fileState = db->inTransaction() ? std::string() : fileStateOf(*db, databasePath());
         }
     }
     return DeleteOutcome::Deleted;

@@ -14,9 +14,16 @@ DatabaseSource::DatabaseSource(const HomeContext &home, std::string databasePath
 {
 }
 
+bool DatabaseSource::runsNow() const
+{
+    // A batch asks once, before its transaction: while the transaction holds
+    // the database's write lock, the application cannot write it anyway.
+    return !m_inBatchTransaction && applicationRuns();
+}
+
 Result<KeptDatabase::Use, DeleteOutcome> DatabaseSource::openForDeletion()
 {
-    if (applicationRuns())
+    if (runsNow())
         return DeleteOutcome::InUse;
     KeptDatabase::Use database = m_database.use();
     if (!database)
@@ -26,7 +33,7 @@ Result<KeptDatabase::Use, DeleteOutcome> DatabaseSource::openForDeletion()
 
 DeleteOutcome DatabaseSource::deleteHeldAddress(const AddressLookup &lookup, const Change &change)
 {
-    if (applicationRuns())
+    if (runsNow())
         return snapshotHolds(lookup) ? DeleteOutcome::InUse : DeleteOutcome::NotFound;
     DeleteOutcome outcome = DeleteOutcome::Failed;
     {

@@ -83,6 +83,8 @@ protected:
     std::uint64_t connectionGeneration() const { return m_database.generation(); }
 
 private:
+    // Whether the application runs, as a deletion must know before it opens the database.
+    bool runsNow() const;
     // Whether a private snapshot of the database holds the address; ends the
     // series of deletions first.
     bool snapshotHolds(const AddressLookup &lookup);

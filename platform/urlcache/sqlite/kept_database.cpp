@@ -66,10 +66,10 @@ KeptDatabase::Use KeptDatabase::use()
 {
     std::unique_lock guard(m_lock);
     if (m_batch != Batch::None) {
-        // The batch holds the write lock: no one else can have changed the
-        // file, but it may have been replaced.
-        if (m_batch == Batch::Open && m_database && !stillValid())
-            m_database.reset();
+        // The batch holds the write lock, so no one else changes the file,
+        // and its connection writes the file it opened, whatever the path
+        // leads to meanwhile; that the path still leads to it is checked
+        // once more before the commit.
         if (!m_database)
             m_batch = Batch::Lost;
         return Use(*this, std::move(guard));
@@ -114,6 +114,8 @@ bool KeptDatabase::endBatch()
     {
         const std::lock_guard guard(m_lock);
         const Batch batch = std::exchange(m_batch, Batch::None);
+        if (batch == Batch::Open && m_database && !stillValid())
+            m_database.reset(); // replaced meanwhile: nothing of the batch is written
         if (batch == Batch::Open && m_database) {
             committed = m_database->execute("COMMIT");
             if (!committed)

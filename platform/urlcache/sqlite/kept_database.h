@@ -57,9 +57,10 @@ public:
         // Begins the transaction of a batch (BEGIN IMMEDIATE): the uses that
         // follow share it, each change in a savepoint of its own, until
         // KeptDatabase::endBatch(). Meanwhile the connection is neither closed
-        // when idle nor opened afresh: should a use find the file replaced,
-        // the batch is lost, and that use and the rest of the batch get no
-        // database. False when the transaction cannot begin.
+        // when idle nor opened afresh, nor checked again until the commit: a
+        // file replaced meanwhile loses the whole batch then, and a batch
+        // whose connection was closed gets no database for the rest of it.
+        // False when the transaction cannot begin.
         bool beginBatch();
 
     private:

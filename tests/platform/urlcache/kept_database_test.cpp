@@ -192,7 +192,7 @@ TEST_F(KeptDatabaseTest, BatchCommitsItsChangesTogetherAndAFailedOneAlone)
 }
 
 // A file replaced while a batch is open: the batch is lost, nothing of it is
-// written anywhere, and no use of it reaches the new file.
+// committed anywhere, and no use of it reaches the new file.
 TEST_F(KeptDatabaseTest, BatchWhoseFileIsReplacedIsLostWhole)
 {
     const std::string oldFile = path + ".old";
@@ -212,8 +212,15 @@ TEST_F(KeptDatabaseTest, BatchWhoseFileIsReplacedIsLostWhole)
     const std::string other = path + ".new";
     writeDatabase(other, "('c'), ('d')");
     ASSERT_EQ(::rename(other.c_str(), path.c_str()), 0);
-    EXPECT_FALSE(kept.use()) << "no database for the rest of the batch";
-    EXPECT_FALSE(kept.endBatch());
+    {
+        // The rest of the batch still writes the file it began with, never the new one.
+        const KeptDatabase::Use db = kept.use();
+        ASSERT_TRUE(db);
+        quillet::urlcache::SqliteTransaction change(*db);
+        ASSERT_TRUE(db->execute("DELETE FROM t WHERE x = 'b'"));
+        ASSERT_TRUE(change.commit());
+    }
+    EXPECT_FALSE(kept.endBatch()) << "found replaced before the commit";
     EXPECT_EQ(rowsOf(kept), "c,d") << "the new file untouched";
     KeptDatabase old(HomeContext::ownHome(), oldFile, 1h);
     EXPECT_EQ(rowsOf(old), "a,b") << "the batch's change undone in the old file";
