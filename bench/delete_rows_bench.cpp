@@ -227,8 +227,9 @@ bool twoEngineHome(const std::string &root)
 
     // The listing alone, then the listing and the deletion: the difference is the deletion.
     const double listing = runCommandLine(ours, { QStringLiteral("--format"), QStringLiteral("json") });
-    const double run = runCommandLine(
-        ours, { QStringLiteral("--format"), QStringLiteral("json"), QStringLiteral("--delete"), QStringLiteral("--no-kept-sites") });
+    const double run = runCommandLine(ours,
+        { QStringLiteral("--format"), QStringLiteral("json"), QStringLiteral("--delete"),
+            QStringLiteral("--no-kept-sites") });
     useHome(ours);
     const std::size_t left = listAll().size();
     uc::installUrlCacheStore(nullptr);

@@ -400,7 +400,8 @@ std::vector<DeleteResult> Nimbrel::DeleteListedEntries(std::span<const ListedRow
 
     using Clock = std::chrono::steady_clock;
     constexpr auto kProgressEvery = std::chrono::milliseconds(100);
-    Clock::time_point lastRaised = Clock::now();
+    // The first call is told at once: the host learns the count of rows in all.
+    Clock::time_point lastRaised = Clock::now() - kProgressEvery;
     const auto progress = [&](std::size_t answered, std::size_t total) {
         const Clock::time_point now = Clock::now();
         if (answered == total || now - lastRaised >= kProgressEvery) {

@@ -52,18 +52,18 @@ public:
             const std::string page = urlcache::visitedUrlOf(url).value_or(std::string());
             const bool chromium = file.ends_with("/History");
             // The address's visits, then the address, each through the index its browser keeps.
-            const char *visits = chromium
-                ? "DELETE FROM visits WHERE url IN (SELECT id FROM urls WHERE url = ?1)"
-                : "DELETE FROM moz_historyvisits WHERE place_id IN"
-                  " (SELECT id FROM moz_places WHERE url_hash = ?2 AND url = ?1)";
-            const char *address
-                = chromium ? "DELETE FROM urls WHERE url = ?1" : "DELETE FROM moz_places WHERE url_hash = ?2 AND url = ?1";
+            const char *visits = chromium ? "DELETE FROM visits WHERE url IN (SELECT id FROM urls WHERE url = ?1)"
+                                          : "DELETE FROM moz_historyvisits WHERE place_id IN"
+                                            " (SELECT id FROM moz_places WHERE url_hash = ?2 AND url = ?1)";
+            const char *address = chromium ? "DELETE FROM urls WHERE url = ?1"
+                                           : "DELETE FROM moz_places WHERE url_hash = ?2 AND url = ?1";
             bool done = true;
             for (const char *sql : { visits, address }) {
                 sqlite3_stmt *statement = prepare(file, sql);
                 sqlite3_bind_text(statement, 1, page.c_str(), -1, SQLITE_TRANSIENT);
                 if (!chromium)
-                    sqlite3_bind_int64(statement, 2, static_cast<sqlite3_int64>(urlcache::firefox::placesUrlHash(page)));
+                    sqlite3_bind_int64(
+                        statement, 2, static_cast<sqlite3_int64>(urlcache::firefox::placesUrlHash(page)));
                 done = run(statement) && done;
             }
             return done;

@@ -78,6 +78,9 @@ TEST_F(NimbrelHost, NamesHelpTextsAndDispatchIdentifiersMatch)
         { u"DeleteCacheEntry", DISPID_DeleteCacheEntry, u"" },
         { u"DeleteListedEntry", DISPID_DeleteListedEntry,
             u"Deletes the entry of one listed row: its address in the store of its local file." },
+        { u"DeleteListedEntries", DISPID_DeleteListedEntries,
+            u"Deletes the entries of many listed rows as one action, three strings a row." },
+        { u"CancelDeletion", DISPID_CancelDeletion, u"Stops DeleteListedEntries before its next transaction." },
         { u"ListedEntryKey", DISPID_ListedEntryKey, u"The key of the entry ItemFound is raised for." },
         { u"NumCacheEntries", DISPID_NumCacheEntries, u"" },
         { u"GetCacheURLList", DISPID_GetCacheURLList, u"" },
@@ -336,5 +339,64 @@ TEST_F(NimbrelHost, DeleteListedEntryDeletesInTheRowsStoreOnly)
     call(DISPID_DeleteCacheEntry, InvokeKind::Method, { Variant::fromString(u"Cookie:sid@a/") });
     EXPECT_TRUE(one->entries().empty());
     EXPECT_EQ(three->entries().size(), 1u);
+    urlcache::installUrlCacheStore(previous);
+}
+
+// Many rows as one action: one answer per row, in order, each as
+// DeleteListedEntry would give it; progress by identifier 2; CancelDeletion
+// from within the event stops it before its next step, and the next call runs
+// whole again.
+TEST_F(NimbrelHost, DeleteListedEntriesAnswersEachRowAndStopsWhenCancelled)
+{
+    auto one = std::make_shared<urlcache::MemorySource>(
+        std::vector<urlcache::CacheEntry> { entry("Cookie:sid@a/", plat::COOKIE_CACHE_ENTRY, "/one/Cookies") });
+    auto two = std::make_shared<urlcache::MemorySource>(
+        std::vector<urlcache::CacheEntry> { entry("Cookie:sid@a/", plat::COOKIE_CACHE_ENTRY, "/two/Cookies"),
+            entry("Cookie:x@a/", plat::COOKIE_CACHE_ENTRY, "/two/Cookies") });
+    const auto previous
+        = urlcache::installUrlCacheStore(std::make_shared<urlcache::FixedStore>(urlcache::SourceList { one, two }));
+    std::vector<std::pair<std::int32_t, std::int32_t>> progress;
+    bool cancelAtOnce = true;
+    auto sink = com::makeEventSink([&](com::DispId id, std::span<Variant> args) {
+        ASSERT_EQ(id, DISPID_DeletionProgress);
+        ASSERT_EQ(args.size(), 2u);
+        progress.emplace_back(args[0].int32Value(), args[1].int32Value());
+        if (cancelAtOnce)
+            call(DISPID_CancelDeletion, InvokeKind::Method);
+    });
+    ASSERT_EQ(site->SetEventSink(sink.get()), com::S_OK);
+    std::vector<Variant> rows;
+    for (const auto &[url, file] :
+        { std::pair { u"Cookie:sid@a/", u"/two/Cookies" }, std::pair { u"Cookie:x@a/", u"/gone/Cookies" },
+            std::pair { u"Cookie:sid@a/", u"/one/Cookies" }, std::pair { u"Cookie:x@a/", u"/two/Cookies" } }) {
+        rows.push_back(Variant::fromString(url));
+        rows.push_back(Variant::fromString(file));
+        rows.push_back(Variant::fromString(u""));
+    }
+
+    // Cancelled before the first step: only the row no store holds has its answer.
+    EXPECT_EQ(call(DISPID_DeleteListedEntries, InvokeKind::Method, rows).text(), u"5155");
+    EXPECT_EQ(one->entries().size(), 1u);
+    EXPECT_EQ(two->entries().size(), 2u);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front(), std::pair(1, 4)) << "told at once, with the rows in all";
+
+    cancelAtOnce = false;
+    progress.clear();
+    one->setInUse(true);
+    EXPECT_EQ(call(DISPID_DeleteListedEntries, InvokeKind::Method, rows).text(), u"0120");
+    EXPECT_EQ(one->entries().size(), 1u);
+    EXPECT_TRUE(two->entries().empty());
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), std::pair(4, 4)) << "told once at the end";
+
+    EXPECT_EQ(call(DISPID_DeleteListedEntries, InvokeKind::Method).text(), u"");
+    call(DISPID_DeleteListedEntries, InvokeKind::Method,
+        { Variant::fromString(u"a"), Variant::fromString(u"b"), Variant::fromString(u"c"), Variant::fromString(u"d") },
+        com::DISP_E_BADPARAMCOUNT);
+    call(DISPID_DeleteListedEntries, InvokeKind::Method,
+        { Variant::fromString(u"a"), Variant::fromInt32(1), Variant::fromString(u"c") }, com::DISP_E_TYPEMISMATCH);
+    call(DISPID_CancelDeletion, InvokeKind::Method, { Variant::fromInt32(1) }, com::DISP_E_BADPARAMCOUNT);
+    site->SetEventSink(nullptr);
     urlcache::installUrlCacheStore(previous);
 }

@@ -26,8 +26,8 @@
 // character per row in order, '0' plus its DeleteResult. The rows of one
 // store are deleted together, many in one transaction of a database. Between
 // two transactions, on the calling thread, the control raises
-// DeletionProgress(rowsAnswered, rowsInAll), at most about ten times a
-// second and once at the end. CancelDeletion, from any thread (also from
+// DeletionProgress(rowsAnswered, rowsInAll): before its first transaction,
+// then at most about ten times a second, and once at the end. CancelDeletion, from any thread (also from
 // within DeletionProgress), stops it before its next transaction: what was
 // committed stays deleted, and each row it did not reach answers
 // DeleteNotReached, its entry as it was.

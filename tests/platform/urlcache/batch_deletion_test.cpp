@@ -20,12 +20,12 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
-#include <functional>
 #include <tuple>
 #include <vector>
 
@@ -56,7 +56,9 @@ void generateHome(const std::string &home)
     webkit.historyUrls = 1800;
     quillet::webkitwriter::generateWebKitProfile(webkit);
     // Folders an hour old: the deletion's discovery is not taken for a change of the home.
-    const struct timespec hourAgo { ::time(nullptr) - 3600, 0 };
+    const struct timespec hourAgo {
+        ::time(nullptr) - 3600, 0
+    };
     const struct timespec times[2] = { hourAgo, hourAgo };
     for (const char *folder : { "", "/.config", "/.cache", "/.local/share" })
         ::utimensat(AT_FDCWD, (home + folder).c_str(), times, 0);
@@ -194,9 +196,8 @@ TEST_P(BatchDeletion, DeletesExactlyTheAnsweredRowsAndLeavesEveryOtherAsItWas)
 }
 
 INSTANTIATE_TEST_SUITE_P(Home, BatchDeletion,
-    ::testing::Values(
-        BatchCase { "ToItsEnd", [](std::size_t, const std::function<void()> &) { return true; },
-            Expect::EveryRowDeleted },
+    ::testing::Values(BatchCase { "ToItsEnd", [](std::size_t, const std::function<void()> &) { return true; },
+                          Expect::EveryRowDeleted },
         // After the first transaction: the rest of Firefox's rows, wherever they come, are refused.
         BatchCase { "FirefoxStartsPartWay",
             [](std::size_t answered, const std::function<void()> &firefoxStarts) {
@@ -205,7 +206,8 @@ INSTANTIATE_TEST_SUITE_P(Home, BatchDeletion,
                 return true;
             },
             Expect::SomeRowsRefused },
-        BatchCase { "StoppedPartWay", [](std::size_t answered, const std::function<void()> &) { return answered < 3000; },
+        BatchCase { "StoppedPartWay",
+            [](std::size_t answered, const std::function<void()> &) { return answered < 3000; },
             Expect::SomeRowsLeft }),
     [](const ::testing::TestParamInfo<BatchCase> &param) { return std::string(param.param.name); });
 
