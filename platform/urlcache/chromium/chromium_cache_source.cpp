@@ -250,6 +250,13 @@ std::unique_ptr<EntryCursor> ChromiumCacheSource::openCursor()
     return std::make_unique<CacheCursor>(m_cacheDir, std::move(folder), m_map);
 }
 
+void ChromiumCacheSource::deleteListedEntries(
+    std::span<const ListedTarget> targets, BatchAnswers answers, BatchProgress &progress)
+{
+    CacheSource::deleteListedEntries(targets, answers, progress);
+    updateIndex();
+}
+
 DeleteOutcome ChromiumCacheSource::deleteEntries(std::string_view url)
 {
     // Reading keys changes nothing, so the entries are looked for first: an

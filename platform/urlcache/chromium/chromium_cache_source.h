@@ -32,6 +32,11 @@ public:
     // Finds the entry through the map of the last walk, or by reading the
     // folder's keys when the map cannot answer; deletes its files.
     DeleteOutcome deleteEntries(std::string_view url) override;
+    // Deletes each row's entry as deleteEntries() does, then brings the
+    // index up to date once for them all, so a browser started next finds it
+    // true.
+    void deleteListedEntries(
+        std::span<const ListedTarget> targets, BatchAnswers answers, BatchProgress &progress) override;
     // Each entry's file lies inside the cache folder.
     bool holdsLocalFile(std::string_view localFileName) const override
     {

@@ -223,6 +223,33 @@ TEST_F(ChromiumDeletionTest, FreshIndexLosesTheDeletedEntryAndStaysFresh)
     EXPECT_FALSE(exists(profile->cacheDir() + "/index-dir/temp-index"));
 }
 
+// Deleted as one action, the entries leave the index at its end, before any listing.
+TEST_F(ChromiumDeletionTest, IndexIsUpToDateWhenADeletionOfManyRowsEnds)
+{
+    std::vector<writer::IndexRecord> records;
+    for (const char *path : { "/a.png", "/b.png", "/big.bin" })
+        records.push_back({ entryHashOfKey(keyFor(kSite + path)), 13441779704000000, 1000 });
+    const std::string indexPath = profile->cacheDir() + "/index-dir/the-real-index";
+    writer::writeFile(indexPath, writer::simpleIndexFile(records, mtimeMicros1601(profile->cacheDir())));
+    const std::vector<ListedEntry> listed = listUrlCache();
+    std::vector<plat::LISTED_URL_CACHE_ENTRY> rows;
+    for (const ListedEntry &e : listed) {
+        if (e.url == kSite + "/big.bin" || e.url == kSite + "/b.png")
+            rows.push_back({ e.url.c_str(), e.localFileName.c_str(), e.key.c_str() });
+    }
+    ASSERT_EQ(rows.size(), 2u);
+    for (const auto &answer : plat::DeleteListedUrlCacheEntries(rows))
+        EXPECT_EQ(answer, quillet::urlcache::DeleteOutcome::Deleted);
+
+    const std::string bytes = readFile(indexPath);
+    const auto index = quillet::urlcache::chromium::parseSimpleIndex(
+        std::span(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()));
+    ASSERT_TRUE(index.has_value());
+    EXPECT_EQ(index->entries().size(), 1u);
+    EXPECT_NE(index->find(entryHashOfKey(keyFor(kSite + "/a.png"))), nullptr);
+    EXPECT_EQ(index->cacheLastModified, mtimeMicros1601(profile->cacheDir())) << "fresh for the browser";
+}
+
 TEST_F(ChromiumDeletionTest, StaleIndexIsLeftStale)
 {
     const std::string indexPath = profile->cacheDir() + "/index-dir/the-real-index";
