@@ -6,6 +6,7 @@
 #include "cli_home.h"
 #include "content_encoders.h"
 #include "firefox_home.h"
+#include "started_cli.h"
 #include "tree_digest.h"
 
 #include <QDir>
@@ -17,9 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -27,10 +26,10 @@
 
 #include <csignal>
 #include <cstring>
-#include <vector>
 
 using clitest::CliRun;
 using clitest::runCli;
+using clitest::StartedCli;
 using namespace quillet::test_support;
 
 namespace {
@@ -206,61 +205,6 @@ TEST(CliExtract, HeadersInTextAndRefusals)
 }
 
 namespace {
-
-// quillet-cache started with `arguments` in the command line's environment,
-// its output going to files; the test signals it and waits for it itself.
-class StartedCli {
-public:
-    StartedCli(const QStringList &arguments, const QString &home, const QString &temp)
-        : m_err(temp + "/stderr")
-    {
-        std::vector<std::string> strings { QUILLET_CACHE_PATH };
-        for (const QString &argument : arguments)
-            strings.push_back(argument.toStdString());
-        std::vector<std::string> environment;
-        for (const QString &variable : clitest::cliEnvironment(home, temp).toStringList())
-            environment.push_back(variable.toStdString());
-        std::vector<char *> argv;
-        std::vector<char *> envp;
-        for (std::string &text : strings)
-            argv.push_back(text.data());
-        for (std::string &text : environment)
-            envp.push_back(text.data());
-        argv.push_back(nullptr);
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        const std::string err = m_err.toStdString();
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~StartedCli()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    StartedCli(const StartedCli &) = delete;
-    StartedCli &operator=(const StartedCli &) = delete;
-
-    pid_t pid() const { return m_pid; }
-    int wait()
-    {
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-        m_pid = -1;
-        return status;
-    }
-    QByteArray err() const { return fileBytes(m_err); }
-
-private:
-    pid_t m_pid = -1;
-    QString m_err;
-};
 
 // Waits until a file named `name` is made in the folder `watch` watches; false after a while without one.
 bool waitForCreation(int watch, const std::string &name)

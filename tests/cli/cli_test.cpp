@@ -3,10 +3,7 @@
 #include "chromium_entry_key.h"
 #include "cli_home.h"
 #include "files.h"
-#include "sqlite_query.h"
 #include "tree_digest.h"
-
-#include <firefox_writer/profile_generator.h>
 
 #include <QDir>
 #include <QFile>
@@ -308,49 +305,6 @@ QSet<QString> keptRowsOf(const GeneratedHome &home, const QStringList &hosts)
         }
     }
     return rows;
-}
-
-TEST(CliDelete, EachAnswerIsOutBeforeTheNextEntryIsDeleted)
-{
-    // Enough visited addresses that the run is still deleting when its first
-    // answer arrives; it is then killed, as a crash or a kill would stop it.
-    constexpr int kPages = 3000;
-    QTemporaryDir home;
-    QTemporaryDir temp;
-    quillet::firefoxwriter::GeneratedCounts counts;
-    counts.cacheEntries = 0;
-    counts.places = kPages;
-    counts.cookies = 0;
-    const std::string places
-        = quillet::firefoxwriter::generateFirefoxProfile(home.path().toStdString(), counts).profileDir
-        + "/places.sqlite";
-    const auto visited = [&] {
-        return quillet::test_support::queryInt(places,
-            "SELECT count(*) FROM moz_places p WHERE p.last_visit_date IS NOT NULL"
-            " OR EXISTS (SELECT 1 FROM moz_historyvisits v WHERE v.place_id = p.id)");
-    };
-    ASSERT_EQ(visited(), kPages);
-
-    QProcess process;
-    process.setProcessEnvironment(clitest::cliEnvironment(home.path(), temp.path()));
-    process.start(QStringLiteral(QUILLET_CACHE_PATH),
-        { "--types", "VisitedHistory", "--delete", "--format", "json", "--no-kept-sites" });
-    while (!process.canReadLine() && process.state() != QProcess::NotRunning)
-        process.waitForReadyRead(1000);
-    process.kill();
-    process.waitForFinished();
-    int reported = 0;
-    for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
-        if (line.contains("\"result\":\"deleted\""))
-            ++reported;
-    }
-    const std::int64_t deleted = kPages - visited();
-    ASSERT_GE(reported, 1);
-    EXPECT_LT(reported, kPages) << "the run ended before it was stopped";
-    // Killed between a deletion and its line, one entry may go unreported; never more.
-    EXPECT_GE(deleted, reported);
-    EXPECT_LE(deleted, reported + 1);
-    EXPECT_EQ(quillet::test_support::queryText(places, "PRAGMA integrity_check"), "ok");
 }
 
 TEST(CliKeptSites, DeleteSparesTheKeptSitesAndReportsThem)

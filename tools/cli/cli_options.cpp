@@ -174,9 +174,11 @@ QString usageText()
                           "  --case-sensitive    compare letters in their case\n"
                           "  --format FORMAT     text (aligned columns, the default), csv (the Find\n"
                           "                      window's export lines, unquoted) or json (one object a line)\n"
-                          "  --delete            delete the listed entries and report each address:\n"
-                          "                      deleted, refused (its browser runs), failed, skipped,\n"
-                          "                      or kept (its site is on the kept-sites list)\n"
+                          "  --delete            delete the listed entries as one action and report each\n"
+                          "                      address: deleted, refused (its browser runs), failed,\n"
+                          "                      skipped, kept (its site is on the kept-sites list), or\n"
+                          "                      not deleted (SIGINT, SIGTERM or SIGHUP stopped the\n"
+                          "                      deletion before its turn)\n"
                           "  --dry-run           with --delete: report what would be deleted, change nothing\n"
                           "  --kept-sites FILE   read the sites to keep from FILE instead of\n"
                           "                      ~/.config/quillet/kept-sites\n"
@@ -207,7 +209,7 @@ QString usageText()
                           "Exit status: 0 done; 1 some deletions were refused or failed, the kept-sites\n"
                           "list could not be read, or the control could not be created; 2 wrong usage or\n"
                           "unusable input; 128 + the signal's number when SIGINT, SIGTERM or SIGHUP\n"
-                          "stopped --extract (after it said what was saved).\n");
+                          "stopped --extract or --delete (after it said what was saved or deleted).\n");
 }
 
 } // namespace quillet::cli

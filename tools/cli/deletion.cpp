@@ -7,8 +7,6 @@
 #include <quillet/nimbrel.h>
 #include <urlcache/store/listed_key.h>
 
-#include <array>
-
 namespace quillet::cli {
 
 namespace {
@@ -32,6 +30,8 @@ const char *resultWord(DeleteResult result)
         return "partly deleted";
     case DeleteResult::NotFound:
         return "not found";
+    case DeleteResult::NotReached:
+        return "not deleted";
     }
     return "failed";
 }
@@ -57,27 +57,43 @@ DeleteReport reportOf(const QString &address, const QString &localFile, DeleteRe
     return report;
 }
 
-// What the control answered for one row, with the store that answered.
-DeleteReport judge(
-    const QString &address, const QString &localFile, std::int32_t answer, const std::vector<DeleteAnswer> &answers)
+// What the control answered for one row, with what each source that holds it answered.
+DeleteReport judge(const ListedRowTexts &row, std::int32_t answer, const std::vector<DeleteAnswer> &answers)
 {
     using urlcache::DeleteOutcome;
     switch (answer) {
     case nimbrel::DeleteDone:
-        return reportOf(address, localFile, DeleteResult::Deleted, {});
+        return reportOf(row.address, row.localFile, DeleteResult::Deleted, {});
     case nimbrel::DeleteRefused:
-        return reportOf(address, localFile, DeleteResult::Refused,
+        return reportOf(row.address, row.localFile, DeleteResult::Refused,
             QStringLiteral("its browser is running: %1").arg(sourceList(answers, DeleteOutcome::InUse)));
     case nimbrel::DeletePartly:
-        return reportOf(address, localFile, DeleteResult::PartlyDeleted,
+        return reportOf(row.address, row.localFile, DeleteResult::PartlyDeleted,
             QStringLiteral("only part of it could be removed: %1")
                 .arg(sourceList(answers, DeleteOutcome::PartlyDeleted)));
     case nimbrel::DeleteNotFound:
-        return reportOf(address, localFile, DeleteResult::NotFound, QStringLiteral("its store no longer holds it"));
+        return reportOf(
+            row.address, row.localFile, DeleteResult::NotFound, QStringLiteral("its store no longer holds it"));
+    case nimbrel::DeleteNotReached:
+        return reportOf(
+            row.address, row.localFile, DeleteResult::NotReached, QStringLiteral("stopped before its turn"));
     default:
-        return reportOf(address, localFile, DeleteResult::Failed,
+        return reportOf(row.address, row.localFile, DeleteResult::Failed,
             QStringLiteral("could not be changed, nothing was: %1").arg(sourceList(answers, DeleteOutcome::Failed)));
     }
+}
+
+// A text as the sources get it from the control: the control hands the
+// URL cache API the text in the system code page, and the API reads it
+// back into UTF-8.
+std::string asSourcesGetIt(const QString &text)
+{
+    const plat::AnsiCodePage &codePage = plat::systemAnsiCodePage();
+    std::string coded = codePage.fromUtf16(text.toStdU16String());
+    if (codePage.isUtf8())
+        return coded;
+    static const plat::AnsiCodePage utf8("UTF-8");
+    return utf8.fromUtf16(codePage.toUtf16(coded));
 }
 
 } // namespace
@@ -92,17 +108,41 @@ void DeletionPlan::add(const ListedRow &row)
     index.append(1, '\0').append(storeKey).append(1, '\0').append(url);
     const auto [it, added] = m_index.try_emplace(std::move(index), m_targets.size());
     if (added) {
-        m_targets.push_back({ address.toString(), row.localPath.toString(), row.key.toString(), std::move(url),
+        m_targets.push_back({ { address.toString(), row.localPath.toString(), row.key.toString() }, std::move(url),
             std::move(file), std::move(storeKey), 0 });
     }
     ++m_targets[it->second].listed;
 }
 
 void DeletionPlan::run(const com::ComPtr<com::IDispatch> &control, ObservedStore &store, bool dryRun,
-    const keptsites::KeptSites &kept, const Answered &answered) const
+    const keptsites::KeptSites &kept, const DeletionWatch &watch, const Answered &answered) const
 {
-    for (const Target &target : m_targets) {
-        DeleteReport report = runOne(target, control, store, dryRun, kept);
+    std::vector<DeleteReport> reports(m_targets.size());
+    std::vector<std::size_t> toDelete;
+    for (std::size_t i = 0; i < m_targets.size(); ++i) {
+        if (std::optional<DeleteReport> report = judgeBeforehand(m_targets[i], store, dryRun, kept))
+            reports[i] = std::move(*report);
+        else
+            toDelete.push_back(i);
+    }
+
+    if (!toDelete.empty()) {
+        std::vector<const ListedRowTexts *> rows;
+        rows.reserve(toDelete.size());
+        for (const std::size_t i : toDelete)
+            rows.push_back(&m_targets[i].texts);
+        const std::vector<std::int32_t> results = deleteListedRows(control, rows, watch);
+        for (std::size_t j = 0; j < toDelete.size(); ++j) {
+            const ListedRowTexts &texts = m_targets[toDelete[j]].texts;
+            const std::string key = plat::systemAnsiCodePage().fromUtf16(texts.key.toStdU16String());
+            reports[toDelete[j]] = judge(texts, results[j],
+                store.takeRowAnswers(asSourcesGetIt(texts.address), asSourcesGetIt(texts.localFile), key));
+        }
+    }
+
+    for (std::size_t i = 0; i < m_targets.size(); ++i) {
+        const Target &target = m_targets[i];
+        DeleteReport &report = reports[i];
         if (!target.storeKey.empty()) {
             const urlcache::ListedKey told = urlcache::describeListedKey(store, target.file, target.storeKey);
             report.partition = QString::fromStdString(told.description.partition);
@@ -112,26 +152,20 @@ void DeletionPlan::run(const com::ComPtr<com::IDispatch> &control, ObservedStore
     }
 }
 
-DeleteReport DeletionPlan::runOne(const Target &target, const com::ComPtr<com::IDispatch> &control,
-    ObservedStore &store, bool dryRun, const keptsites::KeptSites &kept)
+std::optional<DeleteReport> DeletionPlan::judgeBeforehand(
+    const Target &target, const ObservedStore &store, bool dryRun, const keptsites::KeptSites &kept)
 {
+    const ListedRowTexts &row = target.texts;
     if (keptsites::keepsListedEntry(kept, std::string_view(target.url), target.file, target.storeKey))
         return reportOf(
-            target.address, target.localFile, DeleteResult::Kept, QStringLiteral("its site is on the kept-sites list"));
+            row.address, row.localFile, DeleteResult::Kept, QStringLiteral("its site is on the kept-sites list"));
     const std::size_t held = store.addressCount(target.url, target.file, target.storeKey);
     if (held > target.listed)
-        return reportOf(target.address, target.localFile, DeleteResult::Skipped,
+        return reportOf(row.address, row.localFile, DeleteResult::Skipped,
             QStringLiteral("%1 more entries not listed hold this address in the same store").arg(held - target.listed));
     if (dryRun)
-        return reportOf(target.address, target.localFile, DeleteResult::WouldDelete, {});
-    store.takeDeleteAnswers();
-    std::array<com::Variant, 3> args = { com::Variant::fromString(target.address.toStdU16String()),
-        com::Variant::fromString(target.localFile.toStdU16String()),
-        com::Variant::fromString(target.key.toStdU16String()) };
-    com::Variant answer;
-    if (com::failed(control->Invoke(nimbrel::DISPID_DeleteListedEntry, com::InvokeKind::Method, args, &answer)))
-        answer = com::Variant::fromInt32(nimbrel::DeleteFailed);
-    return judge(target.address, target.localFile, answer.int32Value(), store.takeDeleteAnswers());
+        return reportOf(row.address, row.localFile, DeleteResult::WouldDelete, {});
+    return std::nullopt;
 }
 
 bool writeDeleteReport(const DeleteReport &report, OutputFormat format, OutputSink &sink)

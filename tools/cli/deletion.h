@@ -1,6 +1,7 @@
 #pragma once
-// Deleting what a listing showed, row by row, through the control's
-// DeleteListedEntry, and reporting what became of each row's entry.
+// Deleting what a listing showed through the control's DeleteListedEntries,
+// every row to delete in one call, and reporting what became of each row's
+// entry.
 //
 // A row stands for one entry: its address and key in the store its local
 // file belongs to. The same address in other stores, or under another key in
@@ -8,9 +9,11 @@
 // key other entries left out of the listing also hold is skipped: deleting it
 // would remove more than the listing showed.
 // An address whose host belongs to a kept site is kept: never handed to the
-// control.
+// control. A deletion stopped part-way (DeletionWatch) leaves the rows it did
+// not reach as they were, and says so for each.
 
 #include "cli_options.h"
+#include "control_deletion.h"
 #include "control_listing.h"
 #include "output_sink.h"
 
@@ -18,13 +21,14 @@
 #include <quillet/com/dispatch.h>
 
 #include <functional>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
 namespace quillet::cli {
 
-enum class DeleteResult { WouldDelete, Deleted, Refused, Failed, Skipped, Kept, PartlyDeleted, NotFound };
-inline constexpr int kDeleteResultCount = 8;
+enum class DeleteResult { WouldDelete, Deleted, Refused, Failed, Skipped, Kept, PartlyDeleted, NotFound, NotReached };
+inline constexpr int kDeleteResultCount = 9;
 
 struct DeleteReport {
     QString address;
@@ -42,25 +46,26 @@ public:
     void add(const ListedRow &row);
     bool empty() const { return m_targets.empty(); }
 
-    // Deletes (or, dry, only judges) each target in turn and hands each
-    // report to `answered` as soon as it is known, so that what was done is
-    // told even when the run is stopped part-way.
+    // Judges each target (kept, skipped, or, dry, would be deleted), hands
+    // every other one to the control in one deletion that `watch` follows
+    // and may stop, then hands the report of each target to `answered`, in
+    // listing order. A stopped deletion reports too: what it did, and the
+    // rest as not reached.
     using Answered = std::function<void(const DeleteReport &)>;
     void run(const com::ComPtr<com::IDispatch> &control, ObservedStore &store, bool dryRun,
-        const keptsites::KeptSites &kept, const Answered &answered) const;
+        const keptsites::KeptSites &kept, const DeletionWatch &watch, const Answered &answered) const;
 
 private:
     struct Target {
-        QString address; // as the control reported it, and as it is handed back
-        QString localFile; // likewise
-        QString key; // likewise
+        ListedRowTexts texts; // as the control reported them, and as they are handed back
         std::string url; // the store's own address
         std::string file; // the store's own local file
         std::string storeKey; // the store's own key
         std::size_t listed = 0;
     };
-    static DeleteReport runOne(const Target &target, const com::ComPtr<com::IDispatch> &control, ObservedStore &store,
-        bool dryRun, const keptsites::KeptSites &kept);
+    // The report of a target that is not handed to the control; none for one to delete.
+    static std::optional<DeleteReport> judgeBeforehand(
+        const Target &target, const ObservedStore &store, bool dryRun, const keptsites::KeptSites &kept);
 
     std::vector<Target> m_targets;
     std::unordered_map<std::string, std::size_t> m_index;
@@ -71,7 +76,7 @@ private:
 bool writeDeleteReport(const DeleteReport &report, OutputFormat format, OutputSink &sink);
 
 // Whether a row's answer is what was asked (deleted, would be deleted, or
-// kept); the exit status is 1 when any is not.
+// kept); the exit status is 1 when any is not (a row not reached is not).
 bool isDone(DeleteResult result);
 
 } // namespace quillet::cli

@@ -114,6 +114,13 @@ QString keptTally(int kept)
     return kept > 0 ? QStringLiteral(", %1 kept").arg(kept) : QString();
 }
 
+// The signal's name: "SIGINT" for SIGINT.
+QString signalName(int signal)
+{
+    const char *abbreviation = sigabbrev_np(signal);
+    return QStringLiteral("SIG%1").arg(QLatin1String(abbreviation != nullptr ? abbreviation : "?"));
+}
+
 // The folder --extract names, made when missing; never inside the home read
 // with --home, which stays as it was. Sets `problem` when it cannot be used.
 std::optional<urlcache::OutputFolder> extractionFolder(const Options &options, QString *problem)
@@ -241,8 +248,8 @@ int list(const Options &options)
                     .arg(extraction->failed()));
         if (const int signal = caughtStopSignal(); signal != 0) {
             say(stderr,
-                QStringLiteral("stopped by SIG%1 after %2 listed; %3")
-                    .arg(QLatin1String(sigabbrev_np(signal) != nullptr ? sigabbrev_np(signal) : "?"))
+                QStringLiteral("stopped by %1 after %2 listed; %3")
+                    .arg(signalName(signal))
                     .arg(listed)
                     .arg(extraction && extraction->stopped() > 0 ? QStringLiteral("the entry being saved was not kept")
                                                                  : QStringLiteral("no entry was being saved")));
@@ -260,18 +267,28 @@ int list(const Options &options)
         return kExitOk;
     }
 
-    // Each row's answer is written out as soon as it is known: a run that is
-    // stopped part-way has told what it did.
+    // The rows to delete go to the control together; each row's answer is
+    // written once the deletion has ended, also when a stop signal ended it
+    // early: the rows it did not reach stay as they were and are told so.
+    ProgressLine deleting(stderr);
+    DeletionWatch watch;
+    if (!options.dryRun) {
+        catchStopSignals();
+        watch.progress = [&](int answered, int total) { deleting.updateDeletion(answered, total); };
+        watch.stopRequested = [] { return caughtStopSignal() != 0; };
+    }
     int tally[kDeleteResultCount] = {};
     bool allAsAsked = true;
     bool written = true;
-    plan.run(control, *store, options.dryRun, kept, [&](const DeleteReport &report) {
+    plan.run(control, *store, options.dryRun, kept, watch, [&](const DeleteReport &report) {
+        deleting.clear();
         ++tally[static_cast<int>(report.result)];
         allAsAsked = allAsAsked && isDone(report.result);
         written = writeDeleteReport(report, options.format, out) && written;
     });
     if (!written)
         return failure(QStringLiteral("the output could not be written"));
+    const int notReached = tally[static_cast<int>(DeleteResult::NotReached)];
     say(stderr,
         (options.dryRun ? QStringLiteral("%1 addresses would be deleted, %2 skipped")
                               .arg(tally[static_cast<int>(DeleteResult::WouldDelete)])
@@ -283,7 +300,16 @@ int list(const Options &options)
                               .arg(tally[static_cast<int>(DeleteResult::Skipped)]))
             + outcomeTally(tally[static_cast<int>(DeleteResult::PartlyDeleted)], "partly deleted")
             + outcomeTally(tally[static_cast<int>(DeleteResult::NotFound)], "not found")
-            + keptTally(tally[static_cast<int>(DeleteResult::Kept)]));
+            + outcomeTally(notReached, "not deleted") + keptTally(tally[static_cast<int>(DeleteResult::Kept)]));
+    if (const int signal = caughtStopSignal(); signal != 0) {
+        say(stderr,
+            QStringLiteral("stopped by %1%2")
+                .arg(signalName(signal),
+                    notReached > 0
+                        ? QStringLiteral(" before the deletion ended; the entries not deleted are as they were")
+                        : QString()));
+        return kExitIncomplete;
+    }
     return allAsAsked ? kExitOk : kExitIncomplete;
 }
 

@@ -78,12 +78,8 @@ public:
     {
         return m_inner->openStoredResponse(localFileName, url);
     }
-    DeleteOutcome deleteEntries(std::string_view url) override
-    {
-        const DeleteOutcome outcome = m_inner->deleteEntries(url);
-        m_store.answered(m_origin, outcome);
-        return outcome;
-    }
+    DeleteOutcome deleteEntries(std::string_view url) override { return m_inner->deleteEntries(url); }
+    void endDeletionSeries() override { m_inner->endDeletionSeries(); }
     bool holdsLocalFile(std::string_view localFileName) const override
     {
         return m_inner->holdsLocalFile(localFileName);
@@ -91,9 +87,15 @@ public:
     std::optional<std::string> containerName(std::uint32_t id) const override { return m_inner->containerName(id); }
     DeleteOutcome deleteListedEntry(std::string_view url, std::string_view localFileName, std::string_view key) override
     {
-        const DeleteOutcome outcome = m_inner->deleteListedEntry(url, localFileName, key);
-        m_store.answered(m_origin, outcome);
-        return outcome;
+        return m_inner->deleteListedEntry(url, localFileName, key);
+    }
+    void deleteListedEntries(std::span<const urlcache::ListedTarget> targets, urlcache::BatchAnswers answers,
+        urlcache::BatchProgress &progress) override
+    {
+        // The source's own batch, which carries many rows in one transaction;
+        // the answers are noted once it has given them.
+        m_inner->deleteListedEntries(targets, answers, progress);
+        m_store.answered(m_origin, targets, answers);
     }
 
 private:
@@ -131,7 +133,7 @@ void ObservedStore::handedOut(const CacheEntry &entry, const SourceOrigin *origi
 {
     std::lock_guard guard(m_lock);
     if (m_countAddresses)
-        ++m_addressCounts[countKey(entry.url, entry.localFileName, entry.key)];
+        ++m_addressCounts[rowKey(entry.url, entry.localFileName, entry.key)];
     if (!m_keepEntries)
         return;
     std::unique_ptr<ObservedEntry> observed;
@@ -174,7 +176,7 @@ void ObservedStore::recycle(std::unique_ptr<ObservedEntry> entry)
     m_spares.push_back(std::move(entry));
 }
 
-std::string ObservedStore::countKey(std::string_view url, std::string_view localFile, std::string_view key)
+std::string ObservedStore::rowKey(std::string_view url, std::string_view localFile, std::string_view key)
 {
     std::string counted;
     counted.reserve(localFile.size() + 1 + key.size() + 1 + url.size());
@@ -187,20 +189,27 @@ std::size_t ObservedStore::addressCount(
     const std::string &url, const std::string &localFile, const std::string &key) const
 {
     std::lock_guard guard(m_lock);
-    const auto it = m_addressCounts.find(countKey(url, localFile, key));
+    const auto it = m_addressCounts.find(rowKey(url, localFile, key));
     return it == m_addressCounts.end() ? 0 : it->second;
 }
 
-void ObservedStore::answered(const SourceOrigin *origin, DeleteOutcome outcome)
+void ObservedStore::answered(const SourceOrigin *origin, std::span<const urlcache::ListedTarget> rows,
+    std::span<const std::optional<DeleteOutcome>> answers)
 {
     std::lock_guard guard(m_lock);
-    m_answers.push_back({ origin, outcome });
+    for (std::size_t i = 0; i < rows.size() && i < answers.size(); ++i) {
+        // A row the deletion did not reach has no answer, and nothing to tell.
+        if (answers[i])
+            m_rowAnswers[rowKey(rows[i].url, rows[i].localFileName, rows[i].key)].push_back({ origin, *answers[i] });
+    }
 }
 
-std::vector<DeleteAnswer> ObservedStore::takeDeleteAnswers()
+std::vector<DeleteAnswer> ObservedStore::takeRowAnswers(
+    std::string_view url, std::string_view localFile, std::string_view key)
 {
     std::lock_guard guard(m_lock);
-    return std::exchange(m_answers, {});
+    auto taken = m_rowAnswers.extract(rowKey(url, localFile, key));
+    return taken.empty() ? std::vector<DeleteAnswer>() : std::move(taken.mapped());
 }
 
 } // namespace quillet::cli

@@ -6,6 +6,8 @@
 // seven texts; the command line pairs each event with the entry it was made
 // from (the store hands entries over in the order the control raises them)
 // to report the entry's raw values and the browser profile it came from.
+// A deletion hands each source the rows it holds together; what each source
+// answered for each row is kept by the row's texts, for the reasons told.
 
 #include <urlcache/kit/home_context.h>
 #include <urlcache/source/cache_source.h>
@@ -14,7 +16,10 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -35,7 +40,7 @@ struct ObservedEntry {
     const SourceOrigin *origin = nullptr;
 };
 
-// What one source answered to one deletion.
+// What one source answered for one row of a deletion.
 struct DeleteAnswer {
     const SourceOrigin *origin = nullptr;
     urlcache::DeleteOutcome outcome = urlcache::DeleteOutcome::NotFound;
@@ -64,15 +69,18 @@ public:
     // Gives a taken entry back, so its text buffers serve a later one.
     void recycle(std::unique_ptr<ObservedEntry> entry);
 
-    // The answers given since the last call.
-    std::vector<DeleteAnswer> takeDeleteAnswers();
+    // What the sources answered for the row whose texts, as the sources were
+    // given them, are `url`, `localFile` and `key` (one answer per source
+    // that holds it); taken once.
+    std::vector<DeleteAnswer> takeRowAnswers(std::string_view url, std::string_view localFile, std::string_view key);
 
     // Called by the watched sources.
     void handedOut(const urlcache::CacheEntry &entry, const SourceOrigin *origin);
-    void answered(const SourceOrigin *origin, urlcache::DeleteOutcome outcome);
+    void answered(const SourceOrigin *origin, std::span<const urlcache::ListedTarget> rows,
+        std::span<const std::optional<urlcache::DeleteOutcome>> answers);
 
 private:
-    static std::string countKey(std::string_view url, std::string_view localFile, std::string_view key);
+    static std::string rowKey(std::string_view url, std::string_view localFile, std::string_view key);
     void wrap(const urlcache::SourceList &sources);
 
     urlcache::SourceList m_sources;
@@ -80,7 +88,7 @@ private:
     mutable std::mutex m_lock;
     std::deque<std::unique_ptr<ObservedEntry>> m_waiting;
     std::vector<std::unique_ptr<ObservedEntry>> m_spares; // reused, so their text buffers are kept
-    std::vector<DeleteAnswer> m_answers;
+    std::unordered_map<std::string, std::vector<DeleteAnswer>> m_rowAnswers; // by local file, key and address
     bool m_keepEntries = true;
     bool m_countAddresses = false;
     std::unordered_map<std::string, std::size_t> m_addressCounts; // by local file, address and key

@@ -1,9 +1,11 @@
 #pragma once
-// SIGINT, SIGTERM and SIGHUP while content is being saved: the handler only
-// notes the signal; the writing sees it between two pieces, removes the
-// working file of the entry it was writing and stops, the run says what was
-// saved, and the program then ends by the signal, as if it had not been
-// caught. A second signal ends the program at once.
+// SIGINT, SIGTERM and SIGHUP while content is being saved or entries are
+// being deleted: the handler only notes the signal. The writing sees it
+// between two pieces, removes the working file of the entry it was writing
+// and stops; the deletion sees it between two transactions and stops there.
+// The run says what was saved or deleted, and the program then ends by the
+// signal, as if it had not been caught. A second signal ends the program at
+// once.
 
 namespace quillet::cli {
 

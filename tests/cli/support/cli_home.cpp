@@ -45,19 +45,24 @@ CliRun runCli(const QStringList &arguments, const QString &home, const QString &
 }
 
 GeneratedHome::GeneratedHome()
+    : GeneratedHome({ 6, 4, 5 }, { 5, 3, 4 })
 {
-    quillet::writer::ProfileOptions chromium;
-    chromium.home = path().toStdString();
-    chromium.cacheEntries = 6;
-    chromium.cookies = 4;
-    chromium.historyUrls = 5;
-    chromium.sparseEvery = 3;
-    quillet::writer::generateChromiumProfile(chromium);
-    quillet::firefoxwriter::GeneratedCounts firefox;
-    firefox.cacheEntries = 5;
-    firefox.places = 4;
-    firefox.cookies = 3;
-    quillet::firefoxwriter::generateFirefoxProfile(path().toStdString(), firefox);
+}
+
+GeneratedHome::GeneratedHome(const ProfileCounts &chromium, const ProfileCounts &firefox)
+{
+    quillet::writer::ProfileOptions chromiumOptions;
+    chromiumOptions.home = path().toStdString();
+    chromiumOptions.cacheEntries = chromium.cacheEntries;
+    chromiumOptions.cookies = chromium.cookies;
+    chromiumOptions.historyUrls = chromium.history;
+    chromiumOptions.sparseEvery = 3;
+    quillet::writer::generateChromiumProfile(chromiumOptions);
+    quillet::firefoxwriter::GeneratedCounts firefoxCounts;
+    firefoxCounts.cacheEntries = firefox.cacheEntries;
+    firefoxCounts.places = firefox.history;
+    firefoxCounts.cookies = firefox.cookies;
+    quillet::firefoxwriter::generateFirefoxProfile(path().toStdString(), firefoxCounts);
 }
 
 void GeneratedHome::addFirefoxCookie(const QByteArray &name, const QByteArray &host, const QByteArray &cookiePath) const

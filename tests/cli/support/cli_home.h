@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <cstdint>
 #include <string>
 
 namespace clitest {
@@ -40,10 +41,20 @@ CliRun runCli(const QStringList &arguments, const QString &home, const QString &
     const QString &program = QStringLiteral(QUILLET_CACHE_PATH),
     const QProcessEnvironment &extra = QProcessEnvironment());
 
+// How many entries of each kind a generated profile holds.
+struct ProfileCounts {
+    std::uint64_t cacheEntries = 0;
+    std::uint64_t cookies = 0;
+    std::uint64_t history = 0;
+};
+
 // A home with a generated Chromium and Firefox profile, in a temporary folder.
 class GeneratedHome {
 public:
+    // Small profiles: Chromium 6 cache entries, 4 cookies and 5 visited
+    // addresses; Firefox 5, 3 and 4.
     GeneratedHome();
+    GeneratedHome(const ProfileCounts &chromium, const ProfileCounts &firefox);
     QString path() const { return m_dir.path(); }
     QString temp() const { return m_temp.path(); }
     // The Chromium user-data folder (holds SingletonLock).
