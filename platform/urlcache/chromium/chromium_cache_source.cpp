@@ -253,15 +253,44 @@ std::unique_ptr<EntryCursor> ChromiumCacheSource::openCursor()
 void ChromiumCacheSource::deleteListedEntries(
     std::span<const ListedTarget> targets, BatchAnswers answers, BatchProgress &progress)
 {
-    CacheSource::deleteListedEntries(targets, answers, progress);
+    const std::size_t count = std::min(targets.size(), answers.size());
+    std::size_t answered = 0;
+    bool stopped = false;
+    for (std::size_t first = 0; first < count; first += kFileBatchRows) {
+        if (!progress.proceed(std::exchange(answered, 0))) {
+            stopped = true;
+            break;
+        }
+        const SafeFolder folder(m_home, m_cacheDir);
+        std::optional<bool> inUse; // looked at once for the group, when an entry is there
+        const auto runs = [&] {
+            if (!inUse)
+                inUse = isChromiumStoreInUse(m_lock);
+            return *inUse;
+        };
+        const std::size_t end = std::min(count, first + kFileBatchRows);
+        for (std::size_t i = first; i < end; ++i) {
+            answers[i] = holdsLocalFile(targets[i].localFileName) ? deleteIn(folder, targets[i].url, runs)
+                                                                  : DeleteOutcome::NotFound;
+        }
+        answered = end - first;
+    }
+    if (!stopped)
+        progress.proceed(answered);
     updateIndex();
 }
 
 DeleteOutcome ChromiumCacheSource::deleteEntries(std::string_view url)
 {
+    const SafeFolder folder(m_home, m_cacheDir);
+    return deleteIn(folder, url, [this] { return isChromiumStoreInUse(m_lock); });
+}
+
+DeleteOutcome ChromiumCacheSource::deleteIn(
+    const SafeFolder &folder, std::string_view url, const std::function<bool()> &inUse)
+{
     // Reading keys changes nothing, so the entries are looked for first: an
     // address that is not here is "not found" even while the browser runs.
-    const SafeFolder folder(m_home, m_cacheDir);
     if (!folder.isOpen())
         return DeleteOutcome::NotFound;
     const std::vector<std::uint64_t> hashes = findEntries(folder.descriptor(), url, *m_map);
@@ -269,7 +298,7 @@ DeleteOutcome ChromiumCacheSource::deleteEntries(std::string_view url)
         return DeleteOutcome::NotFound;
     // The browser keeps entry files open and its index in memory: never pull
     // files from under it.
-    if (isChromiumStoreInUse(m_lock))
+    if (inUse())
         return DeleteOutcome::InUse;
 
     const std::int64_t mtimeBefore = folderMtimeNs(folder.descriptor());

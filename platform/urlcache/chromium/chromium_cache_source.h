@@ -5,11 +5,13 @@
 
 #include "../kit/home_context.h"
 #include "../kit/paths.h"
+#include "../kit/safe_delete.h"
 #include "../source/address_map.h"
 #include "../source/cache_source.h"
 #include "singleton_lock.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,7 +34,8 @@ public:
     // Finds the entry through the map of the last walk, or by reading the
     // folder's keys when the map cannot answer; deletes its files.
     DeleteOutcome deleteEntries(std::string_view url) override;
-    // Deletes each row's entry as deleteEntries() does, then brings the
+    // Deletes each row's entry as deleteEntries() does, the folder opened and
+    // the browser's lock looked at once for a group of rows, then brings the
     // index up to date once for them all, so a browser started next finds it
     // true.
     void deleteListedEntries(
@@ -48,6 +51,10 @@ public:
     const std::string &folder() const { return m_cacheDir; }
 
 private:
+    // Deletes the entries of `url` in the opened cache folder; `inUse` is
+    // asked only when there is one to delete.
+    DeleteOutcome deleteIn(const SafeFolder &folder, std::string_view url, const std::function<bool()> &inUse);
+
     // The browser's index is rewritten once for a series of deletions, not
     // once for each: before the next walk, or when the source goes.
     void updateIndex();

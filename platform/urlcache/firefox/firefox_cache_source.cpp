@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -215,36 +216,83 @@ std::unique_ptr<EntryCursor> FirefoxCacheSource::openCursor()
 
 DeleteOutcome FirefoxCacheSource::deleteEntries(std::string_view url)
 {
+    const SafeFolder entries(m_home, m_cacheDir + "/entries");
+    bool changed = false;
+    const DeleteOutcome outcome = deleteIn(
+        entries, url, [this] { return profileLockState(m_profileDir) != ProfileLock::Free; }, changed);
+    if (changed)
+        dropIndex();
+    return outcome;
+}
+
+void FirefoxCacheSource::deleteListedEntries(
+    std::span<const ListedTarget> targets, BatchAnswers answers, BatchProgress &progress)
+{
+    const std::size_t count = std::min(targets.size(), answers.size());
+    std::size_t answered = 0;
+    bool stopped = false;
+    for (std::size_t first = 0; first < count; first += kFileBatchRows) {
+        if (!progress.proceed(std::exchange(answered, 0))) {
+            stopped = true;
+            break;
+        }
+        const SafeFolder entries(m_home, m_cacheDir + "/entries");
+        std::optional<bool> inUse; // looked at once for the group, when an entry is there
+        const auto runs = [&] {
+            if (!inUse)
+                inUse = profileLockState(m_profileDir) != ProfileLock::Free;
+            return *inUse;
+        };
+        bool changed = false;
+        const std::size_t end = std::min(count, first + kFileBatchRows);
+        for (std::size_t i = first; i < end; ++i) {
+            answers[i] = holdsLocalFile(targets[i].localFileName) ? deleteIn(entries, targets[i].url, runs, changed)
+                                                                  : DeleteOutcome::NotFound;
+        }
+        if (changed)
+            dropIndex();
+        answered = end - first;
+    }
+    if (!stopped)
+        progress.proceed(answered);
+}
+
+DeleteOutcome FirefoxCacheSource::deleteIn(
+    const SafeFolder &entries, std::string_view url, const std::function<bool()> &inUse, bool &changed)
+{
     // Reading entries changes nothing, so they are looked for first: an
     // address that is not here is "not found" even while Firefox runs.
-    const SafeFolder entries(m_home, m_cacheDir + "/entries");
     if (!entries.isOpen())
         return DeleteOutcome::NotFound;
     const std::vector<Cache2FileId> matches = findEntries(entries, url, *m_map);
     if (matches.empty())
         return DeleteOutcome::NotFound;
-    if (profileLockState(m_profileDir) != ProfileLock::Free)
+    if (inUse())
         return DeleteOutcome::InUse;
 
     const std::int64_t mtimeBefore = folderMtimeNs(entries.descriptor());
     bool failed = false;
-    bool changed = false;
+    bool removed = false;
     for (const Cache2FileId &id : matches) {
         // One file holds the whole entry: it goes whole or stays whole.
         const SafeDeleteResult result = entries.removeFile(fileNameOf(id));
         failed = failed || (result != SafeDeleteResult::Deleted && result != SafeDeleteResult::NotFound);
-        changed = changed || result == SafeDeleteResult::Deleted;
+        removed = removed || result == SafeDeleteResult::Deleted;
     }
     m_map->removed(url, matches, mtimeBefore, folderMtimeNs(entries.descriptor()));
-    if (!changed)
+    changed = changed || removed;
+    if (!removed)
         return failed ? DeleteOutcome::Failed : DeleteOutcome::Deleted;
-    // The index would still count the removed files. Without it Firefox
-    // rebuilds it from entries/ after its start-up delay; until then the cache
-    // works and only eviction waits.
+    return failed ? DeleteOutcome::PartlyDeleted : DeleteOutcome::Deleted;
+}
+
+void FirefoxCacheSource::dropIndex()
+{
+    // Without it Firefox rebuilds it from entries/ after its start-up delay;
+    // until then the cache works and only eviction waits.
     const SafeFolder cache(m_home, m_cacheDir);
     for (const char *indexFile : { "index", "index.log", "index.tmp" })
         cache.removeFile(indexFile);
-    return failed ? DeleteOutcome::PartlyDeleted : DeleteOutcome::Deleted;
 }
 
 StoredResponseResult FirefoxCacheSource::openStoredResponse(const std::string &localFileName, std::string_view url)

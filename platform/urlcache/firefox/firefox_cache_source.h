@@ -3,10 +3,12 @@
 
 #include "../kit/home_context.h"
 #include "../kit/paths.h"
+#include "../kit/safe_delete.h"
 #include "../source/address_map.h"
 #include "../source/cache_source.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,6 +30,11 @@ public:
     // last walk or by reading entries/ when the map cannot answer, and lets
     // Firefox rebuild its index; refused while the profile's Firefox runs.
     DeleteOutcome deleteEntries(std::string_view url) override;
+    // Deletes each row's entry as deleteEntries() does, the folder opened,
+    // the profile's lock looked at and the index removed once for a group of
+    // rows.
+    void deleteListedEntries(
+        std::span<const ListedTarget> targets, BatchAnswers answers, BatchProgress &progress) override;
     // Each entry's file lies inside the cache folder.
     bool holdsLocalFile(std::string_view localFileName) const override
     {
@@ -37,6 +44,13 @@ public:
     StoredResponseResult openStoredResponse(const std::string &localFileName, std::string_view url) override;
 
 private:
+    // Deletes the entries of `url` in the opened entries folder; `inUse` is
+    // asked only when there is one to delete. Whether a file went is added to `changed`.
+    DeleteOutcome deleteIn(
+        const SafeFolder &entries, std::string_view url, const std::function<bool()> &inUse, bool &changed);
+    // Lets Firefox rebuild its index, which would still count removed files.
+    void dropIndex();
+
     HomeContext m_home;
     std::string m_profileDir;
     std::string m_cacheDir;

@@ -150,8 +150,9 @@ PlacesCleanup removePageVisits(const SqliteDatabase &places, std::string_view ur
 {
     if (!places.hasTable("moz_places") || !places.hasTable("moz_historyvisits"))
         return PlacesCleanup::NothingToRemove;
-    if (!places.execute("CREATE TEMP TABLE IF NOT EXISTS quillet_pages"
-                        " (id INTEGER PRIMARY KEY, url TEXT, url_hash INTEGER, origin_id INTEGER, kept INTEGER)")
+    if (!runOne(places,
+            "CREATE TEMP TABLE IF NOT EXISTS quillet_pages"
+            " (id INTEGER PRIMARY KEY, url TEXT, url_hash INTEGER, origin_id INTEGER, kept INTEGER)")
         || !runOne(places, "DELETE FROM temp.quillet_pages"))
         return PlacesCleanup::Failed;
     const std::vector<std::string> placeColumns = places.columnNames("moz_places");

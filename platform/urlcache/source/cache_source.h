@@ -55,6 +55,10 @@ struct ListedTarget {
 // (it was stopped before) has none.
 using BatchAnswers = std::span<std::optional<DeleteOutcome>>;
 
+// How many entry files a folder source deletes between two questions to its
+// caller, with its folder opened once and its application's lock looked at once.
+inline constexpr std::size_t kFileBatchRows = 500;
+
 // What a batch deletion tells its caller between two transactions, and how
 // the caller stops it.
 class BatchProgress {

@@ -89,6 +89,9 @@ KeptDatabase::Use KeptDatabase::use()
             // Scratch tables and the journals of savepoints stay in memory:
             // in files they would be written again for every deletion.
             m_database->execute("PRAGMA temp_store = MEMORY");
+            // A batch's transaction changes many pages: held in memory until
+            // its commit instead of spilling into the journal on the way.
+            m_database->execute("PRAGMA cache_size = -32768");
             if (!m_closer.joinable())
                 m_closer = std::thread([this] { closeWhenIdle(); });
         } else {

@@ -390,10 +390,22 @@ std::string SqliteDatabase::lastError() const
 
 // ---- SqliteTransaction ---------------------------------------------------
 
+namespace {
+
+// Runs a statement the connection keeps: a batch opens and releases a
+// savepoint for every row, and compiling the statement each time costs more.
+bool runKept(const SqliteDatabase &database, std::string_view sql)
+{
+    const SqliteDatabase::Cached statement = database.cached(sql);
+    return statement->isValid() && statement->step() == SqliteStatement::Step::Done;
+}
+
+} // namespace
+
 SqliteTransaction::SqliteTransaction(const SqliteDatabase &database)
     : m_database(database)
     , m_nested(database.inTransaction())
-    , m_active(database.execute(m_nested ? "SAVEPOINT quillet_change" : "BEGIN IMMEDIATE"))
+    , m_active(m_nested ? runKept(database, "SAVEPOINT quillet_change") : database.execute("BEGIN IMMEDIATE"))
 {
 }
 
@@ -402,8 +414,8 @@ SqliteTransaction::~SqliteTransaction()
     if (!m_active)
         return;
     if (m_nested) {
-        m_database.execute("ROLLBACK TO quillet_change");
-        m_database.execute("RELEASE quillet_change");
+        runKept(m_database, "ROLLBACK TO quillet_change");
+        runKept(m_database, "RELEASE quillet_change");
     } else {
         m_database.execute("ROLLBACK");
     }
@@ -413,7 +425,7 @@ bool SqliteTransaction::commit()
 {
     if (!m_active)
         return false;
-    if (!m_database.execute(m_nested ? "RELEASE quillet_change" : "COMMIT"))
+    if (!(m_nested ? runKept(m_database, "RELEASE quillet_change") : m_database.execute("COMMIT")))
         return false; // still active: the destructor rolls back
     m_active = false;
     return true;
