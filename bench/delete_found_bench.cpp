@@ -162,6 +162,7 @@ int main(int argc, char **argv)
     main.GetCache();
     quillet::viewer::frmFind find(main.Nimbrel1(), &main);
     find.setCacheLVW(main.lvwCache());
+    find.setDeletionProgress(&main.deletionProgress());
     find.show();
     QCoreApplication::processEvents();
     find.txtSearchString()->setText(QStringLiteral("77"));
@@ -215,8 +216,8 @@ int main(int argc, char **argv)
     }
     QCoreApplication::processEvents();
 
-    const quillet::viewer::DeletionTally &tally = find.deletionTally();
-    const int notDeleted = tally.refused + tally.failed + tally.partly + tally.notFound;
+    const quillet::viewer::DeletionTally tally = find.deletionTally();
+    const int notDeleted = tally.refused + tally.failed + tally.partly + tally.notFound + tally.notReached;
     std::printf(
         "store: %d of %d in %.3f s (%.3f ms each)\n", storeDeleted, kRows, storeSeconds, 1000 * storeSeconds / kRows);
     std::printf("Find window: %d of %d in %.3f s (%.3f ms each), %d rows left in its list\n", kRows - notDeleted, kRows,

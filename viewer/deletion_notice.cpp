@@ -43,6 +43,9 @@ QStringList deletionNotices(const DeletionTally &tally)
             QStringLiteral("%1 entries could be deleted only in part.")),
         countedNotice(tally.notFound, QStringLiteral("1 entry was no longer there."),
             QStringLiteral("%1 entries were no longer there.")),
+        countedNotice(tally.notReached,
+            QStringLiteral("1 entry was not deleted: the deletion was cancelled before it was reached."),
+            QStringLiteral("%1 entries were not deleted: the deletion was cancelled before they were reached.")),
     };
 }
 

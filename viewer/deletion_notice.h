@@ -2,8 +2,8 @@
 // After a delete command the window knows what the control answered for each
 // row it asked for: deleted, refused because the program that owns the store
 // runs (it holds its stores, and nothing in them may change), failed with
-// nothing changed, deleted in part, or no longer there. The status bar tells
-// each kind apart.
+// nothing changed, deleted in part, no longer there, or not reached because
+// the user cancelled the deletion first. The status bar tells each kind apart.
 
 #include <keptsites/kept_sites.h>
 
@@ -24,7 +24,8 @@ struct DeletionTally;
 QString notDeletedNotice(int notDeleted);
 
 // What the status bar adds for the entries of `tally`, refused, failed,
-// partly deleted and gone, each told apart; empty texts for the kinds of none.
+// partly deleted, gone and not reached, each told apart; empty texts for the
+// kinds of none.
 QStringList deletionNotices(const DeletionTally &tally);
 
 // What the status bar adds when `kept` selected entries were left in place

@@ -18,6 +18,9 @@ void DeletionTally::add(std::int32_t result)
     case nimbrel::DeletePartly:
         ++partly;
         break;
+    case nimbrel::DeleteNotReached:
+        ++notReached;
+        break;
     default:
         ++failed;
         break;

@@ -11,8 +11,9 @@ struct DeletionTally {
     int failed = 0; // the store could not be changed; nothing was changed
     int partly = 0; // part of the entry went, part stayed
     int notFound = 0; // the store no longer held it
+    int notReached = 0; // the deletion was cancelled before its turn; nothing was changed
 
-    // Counts one answer of the control's DeleteListedEntry.
+    // Counts one answer of the control for a row (DeleteListedEntries, DeleteListedEntry).
     void add(std::int32_t result);
 };
 

@@ -3,6 +3,7 @@
 #include "cache_list_model.h"
 #include "folder_opener.h"
 #include "frmProperties.h"
+#include "progress_window.h"
 #include "simple_status_bar.h"
 
 #include <rows/cache_row.h>
@@ -93,13 +94,8 @@ private:
 
     void show()
     {
-        m_dialog = std::make_unique<QProgressDialog>(
-            QStringLiteral("Saving cached content…"), QStringLiteral("Cancel"), 0, 1000, m_parent);
-        m_dialog->setObjectName(QStringLiteral("dlgSaveProgress"));
-        m_dialog->setWindowModality(Qt::WindowModal);
-        m_dialog->setMinimumDuration(0);
-        m_dialog->setValue(static_cast<int>(m_done * 1000 / m_entries));
-        m_dialog->show();
+        m_dialog = showProgressWindow(m_parent, QStringLiteral("dlgSaveProgress"),
+            QStringLiteral("Saving cached content…"), 1000, static_cast<int>(m_done * 1000 / m_entries));
         // Drawn before the next entry is looked at.
         QApplication::processEvents();
     }

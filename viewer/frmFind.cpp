@@ -5,13 +5,13 @@
 #include "cache_list_model.h"
 #include "csv_export.h"
 #include "deletion_notice.h"
+#include "deletion_run.h"
 #include "entry_content_commands.h"
 #include "event_turns.h"
 #include "image_list.h"
 #include "layout_font.h"
 #include "report_list_view.h"
 #include "right_box_check_box.h"
-#include "row_deletion.h"
 #include "simple_status_bar.h"
 #include "sort_arrow_header.h"
 #include "twips.h"
@@ -42,6 +42,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace quillet::viewer {
 
@@ -356,13 +357,12 @@ void frmFind::cmdStop_Click()
     m_stopRequested = true;
 }
 
-void frmFind::DeleteCacheEntry(int row)
+DeletionTally frmFind::deletionTally() const
 {
-    if (m_Nimbrel1 == nullptr)
-        return;
-    // The row's own entry only: its address and key in the store of its local file.
-    deleteListedRow(*m_Nimbrel1, m_results->text(row, CacheListModel::InternetAddress), m_results->localPath(row),
-        m_results->entryKey(row), m_deletionTally);
+    DeletionTally tally;
+    for (const auto &[row, answer] : m_lastAnswers)
+        tally.add(answer);
+    return tally;
 }
 
 void frmFind::mnuEditDelete_Click()
@@ -375,42 +375,81 @@ void frmFind::mnuEditDelete_Click()
     const std::optional<KeptSitesForDelete> keptSites = readKeptSitesForDelete(this);
     if (!keptSites)
         return;
-    const auto kept = [&](int row) {
-        return keptsites::keepsListedEntry(keptSites->sites, m_results->textView(row, CacheListModel::InternetAddress),
-            m_results->localPath(row), m_results->entryKey(row));
-    };
-    // Walks the positions once; a selected row is deleted and removed, and
-    // the same position then holds the next row. A run of adjacent selected
-    // rows is removed from the list in one step after its entries are deleted.
+
+    // Which rows are selected, from the selection's ranges, so the walk below
+    // costs one look-up per row however the selection is made up.
+    const int n = m_results->rowCount();
+    std::vector<bool> selected(static_cast<std::size_t>(n), false);
+    for (const QItemSelectionRange &range : selection->selection()) {
+        for (int row = range.top(); row <= range.bottom() && row < n; ++row)
+            selected[static_cast<std::size_t>(row)] = true;
+    }
     // A selected row of a kept site stays, no longer selected, so a second
-    // delete command does not count it again.
-    const auto selected = [&](int row) { return selection->isSelected(m_results->index(row, 0)); };
+    // delete command does not count it again. The others are deleted together,
+    // in display order.
+    std::vector<int> asked;
+    std::vector<ListedRow> rows;
+    QItemSelection keptRows;
+    for (int row = 0; row < n; ++row) {
+        if (!selected[static_cast<std::size_t>(row)])
+            continue;
+        if (keptsites::keepsListedEntry(keptSites->sites, m_results->textView(row, CacheListModel::InternetAddress),
+                m_results->localPath(row), m_results->entryKey(row))) {
+            const QModelIndex last = m_results->index(row, m_results->columnCount() - 1);
+            if (!keptRows.isEmpty() && keptRows.constLast().bottom() == row - 1)
+                keptRows.last() = QItemSelectionRange(keptRows.constLast().topLeft(), last);
+            else
+                keptRows.select(m_results->index(row, 0), last);
+            continue;
+        }
+        asked.push_back(row);
+        // The row's own entry only: its address and key in the store of its local file.
+        rows.push_back({ m_results->text(row, CacheListModel::InternetAddress), m_results->localPath(row),
+            m_results->entryKey(row) });
+    }
     int keptNow = 0;
-    int position = 0;
-    while (position < m_results->rowCount()) {
-        if (!selected(position)) {
-            ++position;
-            continue;
-        }
-        if (kept(position)) {
-            ++keptNow;
-            selection->select(m_results->index(position, 0), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
-            ++position;
-            continue;
-        }
-        int end = position;
-        while (end < m_results->rowCount() && selected(end) && !kept(end))
-            ++end;
+    for (const QItemSelectionRange &range : keptRows)
+        keptNow += range.height();
+    if (!keptRows.isEmpty())
+        selection->select(keptRows, QItemSelectionModel::Deselect);
+
+    DeletionTally tally;
+    if (!rows.empty()) {
         m_Dirty = true;
-        for (int row = position; row < end; ++row)
-            DeleteCacheEntry(row);
-        m_results->removeRows(position, end - position);
+        // Off this thread, all rows as one action; returns once it has ended.
+        // No command of this window can change the rows meanwhile, so `asked`
+        // still names them afterwards.
+        const std::vector<std::int32_t> answers = m_Nimbrel1 != nullptr
+            ? runDeletion(*m_Nimbrel1, m_deletionProgress, rows, this)
+            : std::vector<std::int32_t>(rows.size(), nimbrel::DeleteFailed);
+        const auto gone
+            = [&](std::size_t i) { return answers[i] == nimbrel::DeleteDone || answers[i] == nimbrel::DeleteNotFound; };
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            tally.add(answers[i]);
+            m_lastAnswers[{ rows[i].address, rows[i].localPath, rows[i].key }] = answers[i];
+        }
+        // The rows whose entries are gone leave the list, a run of adjacent
+        // ones in one step, from the bottom up so the rows above keep their
+        // places. The others stay, still selected, for another try.
+        for (std::size_t end = asked.size(); end > 0;) {
+            if (!gone(end - 1)) {
+                --end;
+                continue;
+            }
+            std::size_t begin = end - 1;
+            while (begin > 0 && gone(begin - 1) && asked[begin - 1] == asked[begin] - 1)
+                --begin;
+            m_results->removeRows(asked[begin], static_cast<int>(end - begin));
+            end = begin;
+        }
     }
     m_keptCount += keptNow;
     m_keptSitesNotice = listProblemsNotice(keptSites->problems);
-    const QString notices = withNotices(QString(), { keptNotice(keptNow), m_keptSitesNotice });
-    if (!notices.isEmpty())
-        m_StatusBar->setSimpleText(notices);
+    QStringList notices = deletionNotices(tally);
+    notices << keptNotice(keptNow) << m_keptSitesNotice;
+    const QString text = withNotices(QString(), notices);
+    if (!text.isEmpty())
+        m_StatusBar->setSimpleText(text);
 }
 
 void frmFind::mnuEditSelectAll_Click()

@@ -14,6 +14,10 @@
 
 #ifndef Q_MOC_RUN // moc cannot read the C++20 library headers these pull in
 #include <quillet/com/dispatch.h>
+
+#include <cstdint>
+#include <map>
+#include <tuple>
 #endif
 
 #include <QDialog>
@@ -37,6 +41,7 @@ class RowMatcher;
 namespace quillet::viewer {
 
 class CacheListModel;
+class DeletionProgress;
 class ImageList;
 class ReportList;
 class SimpleStatusBar;
@@ -52,11 +57,16 @@ public:
     // The list to search, the main window's lvwCache. Only its rows, in
     // display order, and of each row its seven texts are read.
     void setCacheLVW(ReportList *CacheLVW);
+    // Where the control's event sink writes DeletionProgress, the main
+    // window's; without it the progress window of a long deletion shows the
+    // rows in all only.
+    void setDeletionProgress(DeletionProgress *progress) { m_deletionProgress = progress; }
     // True once the delete command has met a selected row; never cleared.
     bool Dirty() const { return m_Dirty; }
-    // What the control answered for the rows the delete command asked for,
-    // so the main window can tell after its reload what was not deleted.
-    const DeletionTally &deletionTally() const { return m_deletionTally; }
+    // What the control answered last for each entry the delete command asked
+    // for, so the main window can tell after its reload what was not deleted.
+    // An entry asked for again counts once, by its last answer.
+    DeletionTally deletionTally() const;
     // How many selected rows the delete command left in place as entries of
     // kept sites, and what it had to say about the kept-sites list's lines.
     int keptCount() const { return m_keptCount; }
@@ -106,13 +116,14 @@ private:
 
     void searchRows(plat::RowMatcher &matcher);
     void showFoundRows();
-    // Deletes the entry of result row `row` (display order).
-    void DeleteCacheEntry(int row);
 
     com::IDispatch *m_Nimbrel1;
+    DeletionProgress *m_deletionProgress = nullptr;
     QPointer<ReportList> m_CacheLVW;
     bool m_Dirty = false;
-    DeletionTally m_deletionTally;
+    // The last answer of the control for each entry asked for, by the
+    // address, local file and key of its row.
+    std::map<std::tuple<QString, QString, QString>, std::int32_t> m_lastAnswers;
     int m_keptCount = 0;
     QString m_keptSitesNotice;
     bool m_stopRequested = false;

@@ -3,13 +3,13 @@
 #include "busy_pointer.h"
 #include "cache_list_model.h"
 #include "deletion_notice.h"
+#include "deletion_run.h"
 #include "entry_content_commands.h"
 #include "frmAbout.h"
 #include "frmCacheTypes.h"
 #include "frmKeptSites.h"
 #include "image_list.h"
 #include "report_list_view.h"
-#include "row_deletion.h"
 #include "simple_status_bar.h"
 #include "sort_arrow_header.h"
 #include "system_info_defaults.h"
@@ -216,6 +216,8 @@ void frmMain::createNimbrel1()
     const com::ComPtr<com::IDispatch> sink = com::makeEventSink([this](com::DispId id, std::span<com::Variant> args) {
         if (id == nimbrel::DISPID_ItemFound)
             Nimbrel1_ItemFound(args);
+        else if (id == nimbrel::DISPID_DeletionProgress)
+            m_deletionProgress.take(args); // on the thread that deletes: only an atomic is written
     });
     m_Nimbrel1Site->SetEventSink(sink.get());
 }
@@ -344,6 +346,7 @@ void frmMain::DeleteCache()
     DeletionTally tally;
     int keptRows = 0;
     if (m_Nimbrel1) {
+        std::vector<ListedRow> rows;
         for (int i = 0; i < n; ++i) {
             if (!selected[static_cast<std::size_t>(i)])
                 continue;
@@ -353,9 +356,12 @@ void frmMain::DeleteCache()
                 continue;
             }
             // The row's own entry only: its address and key in the store of its local file.
-            deleteListedRow(*m_Nimbrel1.get(), m_list->text(i, CacheListModel::InternetAddress), m_list->localPath(i),
-                m_list->entryKey(i), tally);
+            rows.push_back(
+                { m_list->text(i, CacheListModel::InternetAddress), m_list->localPath(i), m_list->entryKey(i) });
         }
+        // All of them as one action, off this thread; returns once it has ended.
+        for (const std::int32_t answer : runDeletion(*m_Nimbrel1.get(), &m_deletionProgress, std::move(rows), this))
+            tally.add(answer);
     }
     GetCache();
     reportNotDeleted(tally, keptRows, listProblemsNotice(kept->problems));

@@ -8,6 +8,8 @@
 #include "deletion_tally.h"
 
 #ifndef Q_MOC_RUN // moc cannot read the C++20 library headers these pull in
+#include "deletion_progress.h"
+
 #include <quillet/com/control.h>
 #include <quillet/com/dispatch.h>
 #endif
@@ -57,6 +59,8 @@ public:
     ImageList *imlIcons() const { return m_imlIcons; }
     ImageList *imgUpDown() const { return m_imgUpDown; }
     com::IDispatch *Nimbrel1() const { return m_Nimbrel1.get(); }
+    // Where Nimbrel1's DeletionProgress events go, from the thread that deletes.
+    DeletionProgress &deletionProgress() { return m_deletionProgress; }
     bool AllSelected() const { return m_AllSelected; }
     const ColumnSortState &sortState() const { return m_sort; }
 
@@ -103,6 +107,7 @@ private:
     ImageList *m_imgUpDown = nullptr;
     com::ComPtr<com::IDispatch> m_Nimbrel1;
     com::ComPtr<com::IControl> m_Nimbrel1Site;
+    DeletionProgress m_deletionProgress;
     ColumnSortState m_sort;
     bool m_AllSelected = false;
     bool m_shownOnce = false;

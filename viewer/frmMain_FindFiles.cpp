@@ -16,6 +16,7 @@ void frmMain::FindFiles()
 {
     auto find = std::make_unique<frmFind>(m_Nimbrel1.get(), this);
     find->setCacheLVW(m_lvwCache);
+    find->setDeletionProgress(&m_deletionProgress);
     find->exec();
 
     // Rows of kept sites left in place are told too, even when nothing else was deleted.

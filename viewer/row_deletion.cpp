@@ -2,21 +2,31 @@
 
 #include <quillet/nimbrel.h>
 
-#include <array>
-
 namespace quillet::viewer {
 
-void deleteListedRow(
-    com::IDispatch &control, const QString &address, const QString &localPath, const QString &key, DeletionTally &tally)
+std::vector<std::int32_t> deleteListedRows(com::IDispatch &control, std::span<const ListedRow> rows)
 {
-    std::array<com::Variant, 3> args = { com::Variant::fromString(address.toStdU16String()),
-        com::Variant::fromString(localPath.toStdU16String()), com::Variant::fromString(key.toStdU16String()) };
-    com::Variant result;
-    if (com::failed(control.Invoke(nimbrel::DISPID_DeleteListedEntry, com::InvokeKind::Method, args, &result))) {
-        ++tally.failed; // a control that cannot delete a listed row changes nothing
-        return;
+    std::vector<com::Variant> args;
+    args.reserve(rows.size() * 3);
+    for (const ListedRow &row : rows) {
+        args.push_back(com::Variant::fromString(row.address.toStdU16String()));
+        args.push_back(com::Variant::fromString(row.localPath.toStdU16String()));
+        args.push_back(com::Variant::fromString(row.key.toStdU16String()));
     }
-    tally.add(result.int32Value());
+    std::vector<std::int32_t> answers(rows.size(), nimbrel::DeleteFailed);
+    com::Variant result;
+    if (com::failed(control.Invoke(nimbrel::DISPID_DeleteListedEntries, com::InvokeKind::Method, args, &result)))
+        return answers;
+    // One character a row, '0' plus its answer.
+    const std::u16string &text = result.text();
+    for (std::size_t i = 0; i < answers.size() && i < text.size(); ++i)
+        answers[i] = static_cast<std::int32_t>(text[i]) - u'0';
+    return answers;
+}
+
+void cancelDeletion(com::IDispatch &control)
+{
+    control.Invoke(nimbrel::DISPID_CancelDeletion, com::InvokeKind::Method, {}, nullptr);
 }
 
 } // namespace quillet::viewer

@@ -137,6 +137,41 @@ private slots:
         QCOMPARE(window.cacheList()->rowCount(), 3);
         QCOMPARE(window.StatusBar()->simpleText(), QStringLiteral("3 cached items"));
     }
+
+    void findWindowKeepsRefusedRowsForAnotherTry()
+    {
+        RunningFirefoxFixture f;
+        frmMain window;
+        window.show();
+        window.GetCache();
+        QTimer::singleShot(0, [&] {
+            auto *find = qobject_cast<frmFind *>(QApplication::activeModalWidget());
+            if (find == nullptr) {
+                QFAIL("the Find window is not the modal window");
+                return;
+            }
+            const auto selectedRows = [find] { return find->lvwResults()->selectionModel()->selectedRows().size(); };
+            find->txtSearchString()->setText(QStringLiteral("Cookie:"));
+            QTest::mouseClick(find->cmdFind(), Qt::LeftButton);
+            action(*find, "mnuEditSelectAll")->trigger();
+            {
+                // The browser runs: its rows stay listed and selected, and the window says why.
+                LockHolder firefox(f.home.profileDir() + "/.parentlock");
+                action(*find, "mnuEditDelete")->trigger();
+                QCOMPARE(find->results()->rowCount(), 3);
+                QCOMPARE(selectedRows(), qsizetype { 3 });
+                QCOMPARE(find->StatusBar()->simpleText(), notDeletedNotice(3));
+            }
+            // Closed: the same rows, deleted again, go.
+            action(*find, "mnuEditDelete")->trigger();
+            QCOMPARE(find->results()->rowCount(), 0);
+            action(*find, "mnuOptionsClose")->trigger();
+        });
+        window.FindFiles();
+        // Each entry is told by its last answer: none is left to tell of.
+        QCOMPARE(window.cacheList()->rowCount(), 1);
+        QCOMPARE(window.StatusBar()->simpleText(), QStringLiteral("1 cached item"));
+    }
 };
 
 QTEST_MAIN(DeletionNoticeTest)

@@ -115,6 +115,7 @@ struct FindFixture {
         main.show();
         find = std::make_unique<quillet::viewer::frmFind>(main.Nimbrel1(), &main);
         find->setCacheLVW(main.lvwCache());
+        find->setDeletionProgress(&main.deletionProgress());
         find->show();
     }
 
