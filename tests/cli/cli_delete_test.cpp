@@ -225,9 +225,10 @@ TEST(CliDeleteMany, AStopSignalEndsTheDeletionWithEveryRowReported)
     for (const int signal : { SIGINT, SIGTERM, SIGHUP }) {
         const std::string name = sigabbrev_np(signal);
         SCOPED_TRACE(name);
-        // Cache entries are deleted one at a time: thousands of them keep the
-        // deletion going long after its first progress line.
-        GeneratedHome home({ 4000, 1000, 1000 }, { 4000, 1000, 1000 });
+        // Thousands of cache entries keep the deletion going after its first
+        // progress line, and Firefox's history comes last in several
+        // transactions, so the stop falls before one of them.
+        GeneratedHome home({ 4000, 1000, 1000 }, { 4000, 1000, 9000 });
         const QStringList before = listedRows(home);
 
         StartedCli cli({ "--delete", "--no-kept-sites", "--format", "json" }, home.path(), home.temp(),
@@ -235,8 +236,12 @@ TEST(CliDeleteMany, AStopSignalEndsTheDeletionWithEveryRowReported)
         ASSERT_GT(cli.pid(), 0);
         ASSERT_TRUE(cli.waitForShown("Deleting... "))
             << "the deletion ended before it showed progress: " << cli.err().constData();
+        // Held still while the signal is sent, so it comes while the deletion
+        // runs whatever the speed of the machine; it is handled on continuing.
+        ASSERT_EQ(::kill(cli.pid(), SIGSTOP), 0);
         const qsizetype signalledAt = cli.err().size();
         ASSERT_EQ(::kill(cli.pid(), signal), 0);
+        ASSERT_EQ(::kill(cli.pid(), SIGCONT), 0);
         const int status = cli.wait();
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
 

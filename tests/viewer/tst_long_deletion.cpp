@@ -21,6 +21,7 @@
 #include "window_rows.h"
 
 #include <chromium_writer/profile_generator.h>
+#include <urlcache/source/database_source.h>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -230,12 +231,14 @@ private slots:
     {
         QTest::addColumn<bool>("fromFind");
         QTest::addColumn<bool>("cancel");
-        // Cancelled early, a deletion of many rows costs little; one that
-        // runs to the end commits every row, so it has fewer.
+        // A database's rows go in transactions of a few thousand: cancelled
+        // at the gate after the first, more than two of them are asked for.
+        // One that runs to the end commits every row, so it has fewer.
         QTest::addColumn<int>("asked");
-        QTest::newRow("main window, cancelled") << false << true << 3000;
+        constexpr int kManyRows = static_cast<int>(2 * quillet::urlcache::DatabaseSource::kBatchRows + 1000);
+        QTest::newRow("main window, cancelled") << false << true << kManyRows;
         QTest::newRow("main window, to the end") << false << false << 300;
-        QTest::newRow("Find window, cancelled") << true << true << 3000;
+        QTest::newRow("Find window, cancelled") << true << true << kManyRows;
         QTest::newRow("Find window, to the end") << true << false << 300;
     }
 
