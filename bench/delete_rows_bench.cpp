@@ -10,7 +10,8 @@
 //    it changes.
 // 2. A home of 266,000 rows, a Chromium and a Firefox profile each with
 //    30,000 cached entries, 3,000 cookies and 100,000 visited addresses,
-//    through the command line's deletion.
+//    through the command line's deletion: two rounds on fresh copies, the
+//    fastest of each side.
 //
 // Prints "ratio delete_rows_bytes <written / stores> 4" and
 // "ratio delete_rows_cli <ours / floor> 2".
@@ -33,6 +34,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -203,46 +205,83 @@ double runCommandLine(const std::string &home, const QStringList &arguments)
     return program.exitCode() <= 1 ? seconds : -1;
 }
 
+// Lets what a side left to the disk (the journal, freed blocks) reach it
+// before the other side is timed.
+void settle()
+{
+    ::sync();
+    ::sleep(1);
+}
+
 bool twoEngineHome(const std::string &root)
 {
-    const std::string ours = root + "/home-ours";
-    const std::string plain = root + "/home-plain";
-    prepareHomes(ours, plain, [](const std::string &home) {
-        quillet::writer::ProfileOptions chromium;
-        chromium.home = home;
-        chromium.cacheEntries = 30000;
-        chromium.cookies = 3000;
-        chromium.historyUrls = 100000;
-        quillet::writer::generateChromiumProfile(chromium);
-        quillet::firefoxwriter::GeneratedCounts firefox;
-        firefox.cacheEntries = 30000;
-        firefox.cookies = 3000;
-        firefox.places = 100000;
-        quillet::firefoxwriter::generateFirefoxProfile(home, firefox);
-    });
-    useHome(ours);
-    const std::vector<Listed> rows = listAll();
-    uc::installUrlCacheStore(nullptr);
-    const double floor = floorSeconds(rows, ours, plain);
+    const std::string source = root + "/home-source";
+    quillet::writer::ProfileOptions chromium;
+    chromium.home = source;
+    chromium.cacheEntries = 30000;
+    chromium.cookies = 3000;
+    chromium.historyUrls = 100000;
+    quillet::writer::generateChromiumProfile(chromium);
+    quillet::firefoxwriter::GeneratedCounts firefox;
+    firefox.cacheEntries = 30000;
+    firefox.cookies = 3000;
+    firefox.places = 100000;
+    quillet::firefoxwriter::generateFirefoxProfile(source, firefox);
 
-    // The listing alone, then the listing and the deletion: the difference is the deletion.
-    const double listing = runCommandLine(ours, { QStringLiteral("--format"), QStringLiteral("json") });
-    const double run = runCommandLine(ours,
-        { QStringLiteral("--format"), QStringLiteral("json"), QStringLiteral("--delete"),
-            QStringLiteral("--no-kept-sites") });
-    useHome(ours);
-    const std::size_t left = listAll().size();
-    uc::installUrlCacheStore(nullptr);
-    if (listing < 0 || run < 0) {
-        std::printf("quillet-cache failed\n");
-        return false;
+    // Two rounds on fresh copies, the floor first in one and last in the
+    // other; the fastest run of each side counts.
+    double bestFloor = 1e9;
+    double bestDeletion = 1e9;
+    bool ok = true;
+    for (int round = 0; round < 2; ++round) {
+        const std::string ours = root + "/home-ours-" + std::to_string(round);
+        const std::string plain = root + "/home-plain-" + std::to_string(round);
+        prepareHomes(ours, plain, [&source](const std::string &home) {
+            std::filesystem::copy(source, home, std::filesystem::copy_options::recursive);
+        });
+        useHome(ours);
+        const std::vector<Listed> rows = listAll();
+        uc::installUrlCacheStore(nullptr);
+        // The listing alone, then the listing and the deletion: the difference is the deletion.
+        const double listing = runCommandLine(ours, { QStringLiteral("--format"), QStringLiteral("json") });
+        const auto ourRun = [&] {
+            settle();
+            return runCommandLine(ours,
+                { QStringLiteral("--format"), QStringLiteral("json"), QStringLiteral("--delete"),
+                    QStringLiteral("--no-kept-sites") });
+        };
+        const auto floorRun = [&] {
+            settle();
+            return floorSeconds(rows, ours, plain);
+        };
+        double run = 0;
+        double floor = 0;
+        if (round == 0) {
+            floor = floorRun();
+            run = ourRun();
+        } else {
+            run = ourRun();
+            floor = floorRun();
+        }
+        useHome(ours);
+        const std::size_t left = listAll().size();
+        uc::installUrlCacheStore(nullptr);
+        if (listing < 0 || run < 0) {
+            std::printf("quillet-cache failed\n");
+            return false;
+        }
+        const double deletion = run - listing;
+        std::printf("quillet-cache --delete: %zu rows, %zu left, in %.3f s, of which listing %.3f s; the deletion "
+                    "%.3f s (%.2f x the floor)\n",
+            rows.size(), left, run, listing, deletion, deletion / floor);
+        bestFloor = std::min(bestFloor, floor);
+        bestDeletion = std::min(bestDeletion, deletion);
+        ok = ok && left == 0;
+        std::filesystem::remove_all(ours);
+        std::filesystem::remove_all(plain);
     }
-    const double deletion = run - listing;
-    std::printf("quillet-cache --delete: %zu rows, %zu left, in %.3f s, of which listing %.3f s; the deletion %.3f s "
-                "(%.2f x the floor)\n",
-        rows.size(), left, run, listing, deletion, deletion / floor);
-    quillet::bench::printRatio("delete_rows_cli", deletion / floor, 2);
-    return left == 0;
+    quillet::bench::printRatio("delete_rows_cli", bestDeletion / bestFloor, 2);
+    return ok;
 }
 
 } // namespace

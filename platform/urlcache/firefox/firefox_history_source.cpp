@@ -111,7 +111,13 @@ DeleteOutcome FirefoxHistorySource::deleteEntries(std::string_view url)
         return DeleteOutcome::NotFound;
     // Changes stay in the WAL files of both databases: no checkpoint for each deletion.
     database.leaveWalOnClose();
-    switch (removePageVisits(database, page, attachFavicons(*opened))) {
+    const bool favicons = attachFavicons(*opened);
+    if (m_removalGeneration != opened->generation() || m_removalWithFavicons != favicons) {
+        m_removal = planPlacesRemoval(database, favicons);
+        m_removalGeneration = opened->generation();
+        m_removalWithFavicons = favicons;
+    }
+    switch (removePageVisits(database, page, m_removal)) {
     case PlacesCleanup::Removed:
         return DeleteOutcome::Deleted;
     case PlacesCleanup::NothingToRemove:

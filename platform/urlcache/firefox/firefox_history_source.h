@@ -2,6 +2,7 @@
 // The browsing history of one Firefox profile (places.sqlite): one entry per
 // visited address, "Visited: <url>".
 
+#include "places_cleanup.h"
 #include "profile_database.h"
 
 #include <sys/types.h>
@@ -35,6 +36,10 @@ private:
     bool attachFavicons(const KeptDatabase::Use &places);
 
     std::mutex m_lock; // one deletion at a time works with the attachment
+    // The removal's SQL for the kept connection, worked out once for it.
+    PlacesRemoval m_removal;
+    std::uint64_t m_removalGeneration = 0; // the connection it is for; 0: none
+    bool m_removalWithFavicons = false;
     std::uint64_t m_faviconsGeneration = 0; // the connection it is attached to; 0: none
     dev_t m_faviconsDevice = 0;
     ino_t m_faviconsInode = 0;

@@ -146,37 +146,50 @@ bool hasVisitedPage(const SqliteDatabase &places, std::string_view url)
     return query->isValid() && query->step() == SqliteStatement::Step::Row;
 }
 
+PlacesRemoval planPlacesRemoval(const SqliteDatabase &places, bool faviconsAttached)
+{
+    PlacesRemoval removal;
+    if (!places.hasTable("moz_places") || !places.hasTable("moz_historyvisits"))
+        return removal;
+    const std::vector<std::string> placeColumns = places.columnNames("moz_places");
+    removal.possible = true;
+    removal.hasHashes = hasColumn(placeColumns, "url_hash");
+    const bool hasOrigins = hasColumn(placeColumns, "origin_id");
+    removal.collect = "INSERT INTO temp.quillet_pages (id, url, url_hash, origin_id, kept) SELECT p.id, p.url, "
+        + std::string(removal.hasHashes ? "p.url_hash" : "NULL") + ", "
+        + std::string(hasOrigins ? "p.origin_id" : "NULL") + ", (" + keptCondition(places)
+        + ") FROM moz_places p WHERE " + kVisitedPageSql + " AND ";
+    removal.statements = cleanupStatements(places, faviconsAttached);
+    return removal;
+}
+
 PlacesCleanup removePageVisits(const SqliteDatabase &places, std::string_view url, bool faviconsAttached)
 {
-    if (!places.hasTable("moz_places") || !places.hasTable("moz_historyvisits"))
+    return removePageVisits(places, url, planPlacesRemoval(places, faviconsAttached));
+}
+
+PlacesCleanup removePageVisits(const SqliteDatabase &places, std::string_view url, const PlacesRemoval &removal)
+{
+    if (!removal.possible)
         return PlacesCleanup::NothingToRemove;
     if (!runOne(places,
             "CREATE TEMP TABLE IF NOT EXISTS quillet_pages"
             " (id INTEGER PRIMARY KEY, url TEXT, url_hash INTEGER, origin_id INTEGER, kept INTEGER)")
         || !runOne(places, "DELETE FROM temp.quillet_pages"))
         return PlacesCleanup::Failed;
-    const std::vector<std::string> placeColumns = places.columnNames("moz_places");
-    const bool hasOrigins = hasColumn(placeColumns, "origin_id");
-    const bool hasHashes = hasColumn(placeColumns, "url_hash");
-    const std::vector<std::string> statements = cleanupStatements(places, faviconsAttached);
-
     SqliteTransaction transaction(places);
     if (!transaction.isActive())
         return PlacesCleanup::Failed;
-    const std::vector<std::int64_t> hashes = lookupHashes(places, url);
+    const std::vector<std::int64_t> hashes = removal.hasHashes ? placesUrlHashes(url) : std::vector<std::int64_t>();
     {
-        const SqliteDatabase::Cached collect = statementForAddress(places,
-            "INSERT INTO temp.quillet_pages (id, url, url_hash, origin_id, kept) SELECT p.id, p.url, "
-                + std::string(hasHashes ? "p.url_hash" : "NULL") + ", "
-                + std::string(hasOrigins ? "p.origin_id" : "NULL") + ", (" + keptCondition(places)
-                + ") FROM moz_places p WHERE " + pageOfAddressSql(hashes.size()) + " AND " + kVisitedPageSql,
-            url, hashes);
+        const SqliteDatabase::Cached collect
+            = statementForAddress(places, removal.collect + pageOfAddressSql(hashes.size()), url, hashes);
         if (collect->step() != SqliteStatement::Step::Done)
             return PlacesCleanup::Failed;
     }
     if (places.changes() == 0)
         return PlacesCleanup::NothingToRemove;
-    for (const std::string &sql : statements) {
+    for (const std::string &sql : removal.statements) {
         if (!runOne(places, sql))
             return PlacesCleanup::Failed;
     }

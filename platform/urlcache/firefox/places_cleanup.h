@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillet::urlcache::firefox {
 
@@ -36,5 +37,18 @@ inline constexpr const char *kFaviconsSchema = "quillet_favicons";
 // page is left there. With `faviconsAttached`, the favicons database attached
 // as kFaviconsSchema loses its mapping for removed pages too.
 PlacesCleanup removePageVisits(const SqliteDatabase &places, std::string_view url, bool faviconsAttached);
+
+// The SQL of a removal, worked out from the database's schema once: a series
+// of removals on one connection, whose schema does not change meanwhile
+// (KeptDatabase's generation), builds it once and runs it for every address.
+struct PlacesRemoval {
+    bool possible = false; // the database has pages and visits
+    bool hasHashes = false; // pages are found by the address's hash first
+    std::string collect; // fills temp.quillet_pages, up to the condition on the address
+    std::vector<std::string> statements;
+};
+PlacesRemoval planPlacesRemoval(const SqliteDatabase &places, bool faviconsAttached);
+// removePageVisits() with the SQL worked out before, for the same connection.
+PlacesCleanup removePageVisits(const SqliteDatabase &places, std::string_view url, const PlacesRemoval &removal);
 
 } // namespace quillet::urlcache::firefox
