@@ -22,14 +22,23 @@ bool schemaHasTable(const SqliteDatabase &db, const std::string &schema, std::st
     return statement->isValid() && statement->bindText(1, table) && statement->step() == SqliteStatement::Step::Row;
 }
 
+// Whether `table` (with its schema) has a row. A removal never adds one to
+// the tables it cleans, so one that is empty while the connection's schema
+// stands needs no cleaning.
+bool hasRows(const SqliteDatabase &db, const std::string &table)
+{
+    const SqliteDatabase::Cached query = db.cached("SELECT 1 FROM " + table + " LIMIT 1");
+    return query->isValid() && query->step() == SqliteStatement::Step::Row;
+}
+
 // The statements of one removal, each only for tables this database has
-// (older and newer Firefox versions differ).
+// (older and newer Firefox versions differ) and that hold anything.
 std::vector<std::string> cleanupStatements(const SqliteDatabase &db, bool favicons)
 {
     const std::string pages = "SELECT id FROM temp.quillet_pages";
     const std::string removed = "SELECT id FROM temp.quillet_pages WHERE NOT kept";
     std::vector<std::string> sql;
-    if (db.hasTable("moz_historyvisits_extra"))
+    if (db.hasTable("moz_historyvisits_extra") && hasRows(db, "moz_historyvisits_extra"))
         sql.push_back("DELETE FROM moz_historyvisits_extra WHERE visit_id IN"
                       " (SELECT id FROM moz_historyvisits WHERE place_id IN ("
             + pages + "))");
@@ -45,10 +54,10 @@ std::vector<std::string> cleanupStatements(const SqliteDatabase &db, bool favico
 
     for (const char *table :
         { "moz_annos", "moz_inputhistory", "moz_places_extra", "moz_newtab_shortcuts_interaction" }) {
-        if (db.hasTable(table))
+        if (db.hasTable(table) && hasRows(db, table))
             sql.push_back(std::string("DELETE FROM ") + table + " WHERE place_id IN (" + removed + ")");
     }
-    if (db.hasTable("moz_places_metadata")) {
+    if (db.hasTable("moz_places_metadata") && hasRows(db, "moz_places_metadata")) {
         sql.push_back("DELETE FROM moz_places_metadata WHERE place_id IN (" + removed + ")");
         // Other pages' metadata stays; it only forgets where it came from.
         sql.push_back(
@@ -70,7 +79,8 @@ std::vector<std::string> cleanupStatements(const SqliteDatabase &db, bool favico
                 "UPDATE moz_origins SET " + recalc + " WHERE id IN (SELECT origin_id FROM temp.quillet_pages)");
     }
 
-    if (favicons && schemaHasTable(db, kFaviconsSchema, "moz_pages_w_icons")) {
+    if (favicons && schemaHasTable(db, kFaviconsSchema, "moz_pages_w_icons")
+        && hasRows(db, std::string(kFaviconsSchema) + ".moz_pages_w_icons")) {
         // Pages are found by their address's hash, the indexed column, and
         // then by the address itself.
         std::string removedPages = "page_url IN (SELECT url FROM temp.quillet_pages WHERE NOT kept)";
