@@ -17,6 +17,7 @@
 // Usage: delete_found_bench [folder to generate in (kept afterwards)]
 
 #include "bench_clock.h"
+#include "every_kind.h"
 #include "report_list_view.h"
 
 #include "cache_list_model.h"
@@ -114,17 +115,6 @@ int deleteThroughStore(uc::UrlCacheStore &store, const std::vector<Row> &rows, s
     return deleted;
 }
 
-// The types the main window lists: none ticked, the store's default set (every kind).
-void listEveryKind(quillet::com::IDispatch &control)
-{
-    using namespace quillet::nimbrel;
-    for (const quillet::com::DispId property : { DISPID_EditedEntry, DISPID_OfflineEntry, DISPID_OnlineEntry,
-             DISPID_StickyEntry, DISPID_SparseEntry, DISPID_Cookies, DISPID_VisitedHistory }) {
-        quillet::com::Variant value = quillet::com::Variant::fromBool(quillet::com::VARIANT_FALSE);
-        control.Invoke(property, quillet::com::InvokeKind::PropertyPut, std::span(&value, 1), nullptr);
-    }
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -157,7 +147,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the control could not be created\n");
         return 1;
     }
-    listEveryKind(*main.Nimbrel1());
+    quillet::bench::listEveryKind(*main.Nimbrel1());
     main.show();
     main.GetCache();
     quillet::viewer::frmFind find(main.Nimbrel1(), &main);
@@ -191,7 +181,7 @@ int main(int argc, char **argv)
     uc::installUrlCacheStore(plainStore);
     {
         quillet::viewer::frmMain listing;
-        listEveryKind(*listing.Nimbrel1());
+        quillet::bench::listEveryKind(*listing.Nimbrel1());
         listing.GetCache();
     }
 

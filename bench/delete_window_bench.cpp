@@ -9,6 +9,7 @@
 // Usage: delete_window_bench [folder to generate in (kept afterwards)]
 
 #include "bench_clock.h"
+#include "every_kind.h"
 #include "floor_deletion.h"
 
 #include "cache_list_model.h"
@@ -47,17 +48,6 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The types the main window lists: none ticked, the store's default set (every kind).
-void listEveryKind(quillet::com::IDispatch &control)
-{
-    using namespace quillet::nimbrel;
-    for (const quillet::com::DispId property : { DISPID_EditedEntry, DISPID_OfflineEntry, DISPID_OnlineEntry,
-             DISPID_StickyEntry, DISPID_SparseEntry, DISPID_Cookies, DISPID_VisitedHistory }) {
-        quillet::com::Variant value = quillet::com::Variant::fromBool(quillet::com::VARIANT_FALSE);
-        control.Invoke(property, quillet::com::InvokeKind::PropertyPut, std::span(&value, 1), nullptr);
-    }
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -93,7 +83,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the control could not be created\n");
         return 1;
     }
-    listEveryKind(*main.Nimbrel1());
+    quillet::bench::listEveryKind(*main.Nimbrel1());
     main.show();
     main.GetCache();
     QCoreApplication::processEvents();

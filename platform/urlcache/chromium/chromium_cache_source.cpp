@@ -253,14 +253,7 @@ std::unique_ptr<EntryCursor> ChromiumCacheSource::openCursor()
 void ChromiumCacheSource::deleteListedEntries(
     std::span<const ListedTarget> targets, BatchAnswers answers, BatchProgress &progress)
 {
-    const std::size_t count = std::min(targets.size(), answers.size());
-    std::size_t answered = 0;
-    bool stopped = false;
-    for (std::size_t first = 0; first < count; first += kFileBatchRows) {
-        if (!progress.proceed(std::exchange(answered, 0))) {
-            stopped = true;
-            break;
-        }
+    runInFileGroups(std::min(targets.size(), answers.size()), progress, [&](std::size_t first, std::size_t end) {
         const SafeFolder folder(m_home, m_cacheDir);
         std::optional<bool> inUse; // looked at once for the group, when an entry is there
         const auto runs = [&] {
@@ -268,15 +261,11 @@ void ChromiumCacheSource::deleteListedEntries(
                 inUse = isChromiumStoreInUse(m_lock);
             return *inUse;
         };
-        const std::size_t end = std::min(count, first + kFileBatchRows);
         for (std::size_t i = first; i < end; ++i) {
             answers[i] = holdsLocalFile(targets[i].localFileName) ? deleteIn(folder, targets[i].url, runs)
                                                                   : DeleteOutcome::NotFound;
         }
-        answered = end - first;
-    }
-    if (!stopped)
-        progress.proceed(answered);
+    });
     updateIndex();
 }
 

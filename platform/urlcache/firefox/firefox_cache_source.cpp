@@ -228,14 +228,7 @@ DeleteOutcome FirefoxCacheSource::deleteEntries(std::string_view url)
 void FirefoxCacheSource::deleteListedEntries(
     std::span<const ListedTarget> targets, BatchAnswers answers, BatchProgress &progress)
 {
-    const std::size_t count = std::min(targets.size(), answers.size());
-    std::size_t answered = 0;
-    bool stopped = false;
-    for (std::size_t first = 0; first < count; first += kFileBatchRows) {
-        if (!progress.proceed(std::exchange(answered, 0))) {
-            stopped = true;
-            break;
-        }
+    runInFileGroups(std::min(targets.size(), answers.size()), progress, [&](std::size_t first, std::size_t end) {
         const SafeFolder entries(m_home, m_cacheDir + "/entries");
         std::optional<bool> inUse; // looked at once for the group, when an entry is there
         const auto runs = [&] {
@@ -244,17 +237,13 @@ void FirefoxCacheSource::deleteListedEntries(
             return *inUse;
         };
         bool changed = false;
-        const std::size_t end = std::min(count, first + kFileBatchRows);
         for (std::size_t i = first; i < end; ++i) {
             answers[i] = holdsLocalFile(targets[i].localFileName) ? deleteIn(entries, targets[i].url, runs, changed)
                                                                   : DeleteOutcome::NotFound;
         }
         if (changed)
             dropIndex();
-        answered = end - first;
-    }
-    if (!stopped)
-        progress.proceed(answered);
+    });
 }
 
 DeleteOutcome FirefoxCacheSource::deleteIn(

@@ -1,5 +1,8 @@
 #include "cache_source.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace quillet::urlcache {
 
 void CacheSource::deleteListedEntries(
@@ -11,6 +14,20 @@ void CacheSource::deleteListedEntries(
             return;
         answers[i] = deleteListedEntry(targets[i].url, targets[i].localFileName, targets[i].key);
         answered = 1;
+    }
+    progress.proceed(answered);
+}
+
+void runInFileGroups(
+    std::size_t count, BatchProgress &progress, const std::function<void(std::size_t first, std::size_t end)> &group)
+{
+    std::size_t answered = 0;
+    for (std::size_t first = 0; first < count; first += kFileBatchRows) {
+        if (!progress.proceed(std::exchange(answered, 0)))
+            return;
+        const std::size_t end = std::min(count, first + kFileBatchRows);
+        group(first, end);
+        answered = end - first;
     }
     progress.proceed(answered);
 }

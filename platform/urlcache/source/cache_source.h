@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -70,6 +71,12 @@ public:
     // as it is.
     virtual bool proceed(std::size_t answeredSinceLast) = 0;
 };
+
+// Runs `group(first, end)` for the rows [first, end) of [0, count), in
+// groups of kFileBatchRows rows, asking `progress` before each with the rows
+// of the group before, and once after the last; stops where it says so.
+void runInFileGroups(
+    std::size_t count, BatchProgress &progress, const std::function<void(std::size_t first, std::size_t end)> &group);
 
 class CacheSource {
 public:
