@@ -9,6 +9,7 @@
 
 #include "listing_baseline.h"
 #include "profile_generator.h"
+#include <quillet/host/own_home.h>
 
 #include "last_error.h"
 #include "urlcache/api/url_cache_api.h"
@@ -109,7 +110,7 @@ int main(int argc, char **argv)
     ::setenv("HOME", home.c_str(), 1);
     ::unsetenv("XDG_CONFIG_HOME");
     ::unsetenv("XDG_CACHE_HOME");
-    quillet::urlcache::installUrlCacheStore(std::make_shared<quillet::urlcache::HomeStore>());
+    quillet::urlcache::installUrlCacheStore(std::make_shared<quillet::urlcache::HomeStore>(quillet::host::ownHome()));
     const std::string profile = home + "/.config/chromium/Default";
     const std::string cacheDir = home + "/.cache/chromium/Default/Cache/Cache_Data";
 

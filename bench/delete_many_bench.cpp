@@ -15,6 +15,7 @@
 
 #include "bench_clock.h"
 #include "listing_baseline.h"
+#include <quillet/host/own_home.h>
 
 #include "chromium_writer/profile_generator.h"
 #include "firefox_writer/profile_generator.h"
@@ -149,7 +150,7 @@ void useHome(const std::string &home)
     ::setenv("HOME", home.c_str(), 1);
     ::unsetenv("XDG_CONFIG_HOME");
     ::unsetenv("XDG_CACHE_HOME");
-    uc::installUrlCacheStore(std::make_shared<uc::HomeStore>());
+    uc::installUrlCacheStore(std::make_shared<uc::HomeStore>(quillet::host::ownHome()));
 }
 
 // 1,000 distinct addresses of the listing: 400 cached URLs, 200 cookies, 400 visited.

@@ -20,6 +20,7 @@
 #include "bench_clock.h"
 #include "floor_deletion.h"
 #include "listing_baseline.h"
+#include <quillet/host/own_home.h>
 
 #include "chromium_writer/profile_generator.h"
 #include "firefox_writer/profile_generator.h"
@@ -86,7 +87,7 @@ void useHome(const std::string &home)
     ::unsetenv("XDG_CONFIG_HOME");
     ::unsetenv("XDG_CACHE_HOME");
     ::unsetenv("XDG_DATA_HOME");
-    uc::installUrlCacheStore(std::make_shared<uc::HomeStore>());
+    uc::installUrlCacheStore(std::make_shared<uc::HomeStore>(quillet::host::ownHome()));
 }
 
 // Bytes this process has handed to write calls so far.

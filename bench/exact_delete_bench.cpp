@@ -13,6 +13,7 @@
 
 #include "bench_clock.h"
 #include "listing_baseline.h"
+#include <quillet/host/own_home.h>
 
 #include "chromium_writer/profile_generator.h"
 #include "firefox_writer/profile_generator.h"
@@ -67,7 +68,7 @@ void useHome(const std::string &home)
     ::unsetenv("XDG_CONFIG_HOME");
     ::unsetenv("XDG_CACHE_HOME");
     ::unsetenv("XDG_DATA_HOME");
-    uc::installUrlCacheStore(std::make_shared<uc::HomeStore>());
+    uc::installUrlCacheStore(std::make_shared<uc::HomeStore>(quillet::host::ownHome()));
 }
 
 void generate(const std::string &home)

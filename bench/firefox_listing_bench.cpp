@@ -15,6 +15,7 @@
 #include "urlcache/kit/home_context.h"
 #include "urlcache/store/source_discovery.h"
 #include "urlcache/store/url_cache_store.h"
+#include <quillet/host/own_home.h>
 
 #include <QTemporaryDir>
 
@@ -116,7 +117,7 @@ std::size_t listAll()
 // listing's time goes.
 void printSourceTimes()
 {
-    for (const auto &source : quillet::urlcache::discoverSources(quillet::urlcache::HomeContext::ownHome())) {
+    for (const auto &source : quillet::urlcache::discoverSources(quillet::host::ownHome())) {
         const double start = cpuSeconds();
         std::size_t count = 0;
         quillet::urlcache::CacheEntry entry;
@@ -149,7 +150,7 @@ int main(int argc, char **argv)
     ::setenv("HOME", home.c_str(), 1);
     ::unsetenv("XDG_CONFIG_HOME");
     ::unsetenv("XDG_CACHE_HOME");
-    quillet::urlcache::installUrlCacheStore(nullptr);
+    quillet::urlcache::installUrlCacheStore(std::make_shared<quillet::urlcache::HomeStore>(quillet::host::ownHome()));
 
     const std::string places = profile.profileDir + "/places.sqlite";
     const std::string cookies = profile.profileDir + "/cookies.sqlite";

@@ -12,6 +12,7 @@
 
 #include "listing_baseline.h"
 #include "profile_generator.h"
+#include <quillet/host/own_home.h>
 
 #include "urlcache/store/url_cache_store.h"
 
@@ -133,7 +134,7 @@ int main(int argc, char **argv)
     ::setenv("HOME", home.c_str(), 1);
     for (const char *name : { "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME" })
         ::unsetenv(name);
-    quillet::urlcache::installUrlCacheStore(nullptr);
+    quillet::urlcache::installUrlCacheStore(std::make_shared<quillet::urlcache::HomeStore>(quillet::host::ownHome()));
     const std::string recordsDir = home + "/.cache/epiphany/WebKitCache/Version 17/Records";
     const std::string dataDir = home + "/.local/share/epiphany";
 

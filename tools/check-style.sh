@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # The tree's style checks, as CI runs them:
+#   every include of the product runs down the layers (check-layers.py),
 #   clang-format must leave every C++ file as it is (.clang-format), and
 #   clang-tidy must find nothing in the product sources (.clang-tidy).
 # clang-tidy reads the dev build's compile commands and generated headers, so
@@ -8,6 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=$(nproc 2>/dev/null || echo 2)
+
+python3 tools/check-layers.py
 
 mapfile -t cxx < <(git ls-files '*.cpp' '*.h')
 clang-format --dry-run -Werror "${cxx[@]}"

@@ -1,8 +1,7 @@
 #include "cache_list_model.h"
 
 #include <keptsites/kept_entry.h>
-#include <urlcache/store/listed_key.h>
-#include <urlcache/store/listed_origin.h>
+#include <quillet/host/listed_entry.h>
 
 #include <QStringList>
 
@@ -143,20 +142,12 @@ QVariant CacheListModel::data(const QModelIndex &index, int role) const
 
 QString CacheListModel::originText(const QString &localPath)
 {
-    if (localPath.isEmpty())
-        return {};
-    const std::optional<urlcache::SourceOrigin> origin
-        = urlcache::originOfListedFile(*urlcache::currentUrlCacheStore(), localPath.toStdString());
-    return origin ? QString::fromStdString(origin->summary()) : QString();
+    return host::originText(localPath);
 }
 
 QString CacheListModel::keyText(const QString &localPath, const QString &key)
 {
-    if (key.isEmpty())
-        return {};
-    return QString::fromStdString(
-        urlcache::describeListedKey(*urlcache::currentUrlCacheStore(), localPath.toStdString(), key.toStdString())
-            .summary());
+    return host::keyText(localPath, key);
 }
 
 QString CacheListModel::keptToolTip()

@@ -6,11 +6,8 @@
 #include "progress_window.h"
 #include "simple_status_bar.h"
 
+#include <quillet/host/listed_entry.h>
 #include <rows/cache_row.h>
-#include <urlcache/content/output_folder.h>
-#include <urlcache/content/saved_content.h>
-#include <urlcache/source/entry_address.h>
-#include <urlcache/store/stored_content.h>
 
 #include "report_list_view.h"
 #include <QAction>
@@ -26,8 +23,6 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -35,20 +30,6 @@
 namespace quillet::viewer {
 
 namespace {
-
-urlcache::StoredResponseResult openResponse(const QString &address, const QString &localPath)
-{
-    return urlcache::openStoredResponse(
-        *urlcache::currentUrlCacheStore(), localPath.toStdString(), address.toStdString());
-}
-
-QString problemText(const urlcache::StoredResponseResult &result)
-{
-    if (result.failure().kind == urlcache::StoredResponseError::NoContent)
-        return QStringLiteral("The entry keeps no content (it may be gone since the list was made).");
-    return QStringLiteral("The cached content cannot be read: %1.")
-        .arg(QString::fromStdString(result.failure().message));
-}
 
 // The progress window with Cancel of a save, counted in entries (the part of
 // the entry being written counts too). It is there before anything of the
@@ -108,14 +89,6 @@ private:
     std::uint64_t m_stored = 1; // of the entry being written
     std::uint64_t m_storedBegun = 0;
 };
-
-QString outcomeText(const urlcache::ContentReport &report)
-{
-    QString text = QString::fromLatin1(urlcache::contentOutcomeName(report.outcome));
-    if (!report.message.empty())
-        text += QStringLiteral(": ") + QString::fromStdString(report.message);
-    return text;
-}
 
 } // namespace
 
@@ -187,8 +160,7 @@ std::vector<EntryContentCommands::Row> EntryContentCommands::selectedRows() cons
         Row row;
         row.address = m_model->text(index.row(), rows::InternetAddress);
         row.localPath = m_model->localPath(index.row());
-        row.hasContent = !row.localPath.isEmpty()
-            && urlcache::addressKind(row.address.toStdString()) == urlcache::AddressKind::CachedUrl;
+        row.hasContent = host::mayKeepContent(row.address, row.localPath);
         rows.push_back(std::move(row));
     }
     return rows;
@@ -235,12 +207,12 @@ void EntryContentCommands::properties()
     const std::vector<Row> rows = selectedRows();
     if (rows.size() != 1 || !rows.front().hasContent)
         return;
-    const urlcache::StoredResponseResult response = openResponse(rows.front().address, rows.front().localPath);
-    if (!response) {
-        QMessageBox::warning(m_window, QStringLiteral("Properties"), problemText(response));
+    const host::StoredEntry entry = host::StoredEntry::open(rows.front().address, rows.front().localPath);
+    if (!entry.isOpen()) {
+        QMessageBox::warning(m_window, QStringLiteral("Properties"), entry.problem());
         return;
     }
-    frmProperties dialog(rows.front().address, rows.front().localPath, *response, m_window);
+    frmProperties dialog(rows.front().address, rows.front().localPath, entry, m_window);
     dialog.exec();
 }
 
@@ -250,9 +222,9 @@ void EntryContentCommands::saveAs()
     if (rows.size() != 1 || !rows.front().hasContent)
         return;
     const Row &row = rows.front();
-    const urlcache::StoredResponseResult response = openResponse(row.address, row.localPath);
-    if (!response) {
-        QMessageBox::warning(m_window, QStringLiteral("Save Cached Content As"), problemText(response));
+    const host::StoredEntry entry = host::StoredEntry::open(row.address, row.localPath);
+    if (!entry.isOpen()) {
+        QMessageBox::warning(m_window, QStringLiteral("Save Cached Content As"), entry.problem());
         return;
     }
     QFileDialog dialog(m_window, QStringLiteral("Save Cached Content As"));
@@ -260,42 +232,30 @@ void EntryContentCommands::saveAs()
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDirectory(QDir::homePath());
-    dialog.selectFile(QString::fromStdString(urlcache::contentFileName(row.address.toStdString())));
+    dialog.selectFile(host::contentFileName(row.address));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().constFirst();
-    // Written beside the chosen file under a hidden working name, which takes
-    // the chosen name only once the content is all there: a save that fails
-    // or is cancelled leaves the file the user chose to replace as it was.
-    const QFileInfo chosen(path);
-    const std::string name = QFile::encodeName(chosen.fileName()).toStdString();
-    urlcache::Result<urlcache::OutputFolder, urlcache::OutputFolderError> folder
-        = urlcache::OutputFolder::open(QFile::encodeName(chosen.absolutePath()).toStdString(), ::geteuid());
-    std::string working;
-    urlcache::UniqueFd fd = folder ? folder->createWorkingFile(name, working) : urlcache::UniqueFd();
-    if (!fd.isValid()) {
-        QMessageBox::warning(m_window, QStringLiteral("Save Cached Content As"),
-            folder ? QStringLiteral("%1 cannot be written.").arg(path)
-                   : QStringLiteral("%1 cannot be written: %2.")
-                         .arg(path, QString::fromStdString(folder.failure().message)));
-        return;
-    }
     SaveProgress progress(m_window, 1);
-    progress.entryBegins(response->storedSize());
-    bool keep = false;
-    urlcache::ContentReport report = urlcache::writeContentToFile(
-        std::move(fd), *response, keep, [&](std::uint64_t written) { return progress.keepGoing(written); });
-    if (keep && !folder->replaceFile(working, name)) {
-        keep = false;
-        report.outcome = urlcache::ContentOutcome::WriteFailed;
-        report.message = "the written file could not take its name";
-    }
-    if (!keep)
-        folder->removeFile(working);
-    if (report.outcome != urlcache::ContentOutcome::Complete && report.outcome != urlcache::ContentOutcome::Cancelled)
+    progress.entryBegins(entry.storedSize());
+    const host::SaveResult result
+        = entry.saveAs(path, [&](std::uint64_t written) { return progress.keepGoing(written); });
+    const QString fileName = QFileInfo(path).fileName();
+    switch (result.outcome) {
+    case host::SaveResult::Outcome::Complete:
+    case host::SaveResult::Outcome::Cancelled:
+        break;
+    case host::SaveResult::Outcome::CannotWrite:
+        QMessageBox::warning(m_window, QStringLiteral("Save Cached Content As"),
+            result.text.isEmpty() ? QStringLiteral("%1 cannot be written.").arg(path)
+                                  : QStringLiteral("%1 cannot be written: %2.").arg(path, result.text));
+        break;
+    case host::SaveResult::Outcome::Incomplete:
         QMessageBox::information(m_window, QStringLiteral("Save Cached Content As"),
-            (keep ? QStringLiteral("%1 was saved, %2.") : QStringLiteral("%1 was not saved: %2."))
-                .arg(chosen.fileName(), outcomeText(report)));
+            (result.kept ? QStringLiteral("%1 was saved, %2.") : QStringLiteral("%1 was not saved: %2."))
+                .arg(fileName, result.text));
+        break;
+    }
 }
 
 void EntryContentCommands::saveToFolder()
@@ -313,12 +273,11 @@ void EntryContentCommands::saveToFolder()
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString folderPath = dialog.selectedFiles().constFirst();
-    urlcache::Result<urlcache::OutputFolder, urlcache::OutputFolderError> folder
-        = urlcache::OutputFolder::open(QFile::encodeName(folderPath).toStdString(), ::geteuid());
+    QString folderProblem;
+    const std::optional<host::SaveFolder> folder = host::SaveFolder::open(folderPath, &folderProblem);
     if (!folder) {
         QMessageBox::warning(m_window, QStringLiteral("Save Cached Content To Folder"),
-            QStringLiteral("%1 cannot be made or opened: %2.")
-                .arg(folderPath, QString::fromStdString(folder.failure().message)));
+            QStringLiteral("%1 cannot be made or opened: %2.").arg(folderPath, folderProblem));
         return;
     }
     // Each entry is opened only when its turn comes: nothing is looked at
@@ -329,20 +288,20 @@ void EntryContentCommands::saveToFolder()
     for (const Row &row : rows) {
         if (progress.cancelled())
             break;
-        const urlcache::StoredResponseResult response = openResponse(row.address, row.localPath);
-        if (!response) {
-            notes << row.address + QStringLiteral(": ") + problemText(response);
+        const host::StoredEntry entry = host::StoredEntry::open(row.address, row.localPath);
+        if (!entry.isOpen()) {
+            notes << row.address + QStringLiteral(": ") + entry.problem();
             progress.entryDone();
             continue;
         }
-        progress.entryBegins(response->storedSize());
-        const urlcache::SavedContent result = urlcache::saveContent(*folder, *response, row.address.toStdString(),
-            [&](std::uint64_t written) { return progress.keepGoing(written); });
+        progress.entryBegins(entry.storedSize());
+        const host::SaveResult result
+            = entry.saveInto(*folder, row.address, [&](std::uint64_t written) { return progress.keepGoing(written); });
         progress.entryDone();
-        saved += result.saved ? 1 : 0;
-        if (result.report.outcome != urlcache::ContentOutcome::Complete
-            && result.report.outcome != urlcache::ContentOutcome::Cancelled)
-            notes << row.address + QStringLiteral(": ") + outcomeText(result.report);
+        saved += result.kept ? 1 : 0;
+        if (result.outcome != host::SaveResult::Outcome::Complete
+            && result.outcome != host::SaveResult::Outcome::Cancelled)
+            notes << row.address + QStringLiteral(": ") + result.text;
     }
     if (!notes.isEmpty() || progress.cancelled()) {
         QMessageBox box(QMessageBox::Information, QStringLiteral("Save Cached Content To Folder"),

@@ -7,8 +7,8 @@
 #include <QDialog>
 #include <QString>
 
-namespace quillet::urlcache {
-struct StoredResponse;
+namespace quillet::host {
+class StoredEntry;
 }
 
 namespace quillet::viewer {
@@ -17,8 +17,8 @@ class frmProperties final : public QDialog {
     Q_OBJECT
 
 public:
-    frmProperties(const QString &address, const QString &localPath, const urlcache::StoredResponse &response,
-        QWidget *parent = nullptr);
+    frmProperties(
+        const QString &address, const QString &localPath, const host::StoredEntry &entry, QWidget *parent = nullptr);
 };
 
 } // namespace quillet::viewer

@@ -4,6 +4,8 @@
 #include "basCache.h"
 #include "frmMain.h"
 
+#include <quillet/host/shown_store.h>
+
 #include <QApplication>
 
 int main(int argc, char *argv[])
@@ -17,6 +19,9 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("quillet"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/quillet/quillet.png")));
 
+    // The one place the home is chosen: the user's own. The control lists it
+    // and the windows look inside its rows through this store alone.
+    const quillet::host::ShownStore shown = quillet::host::ShownStore::ownHome();
     const std::unique_ptr<quillet::viewer::frmMain> window = quillet::viewer::Main();
     if (!window)
         return 1;

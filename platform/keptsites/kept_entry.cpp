@@ -34,10 +34,10 @@ bool keptForItsKey(const KeptSites &sites, std::string_view address, std::string
 // a top-level site that is on the list.
 bool keptForItsTopLevelSite(const KeptSites &sites, std::string_view address, const std::string &localFile)
 {
-    if (localFile.empty() || urlcache::addressKind(address) != urlcache::AddressKind::CachedUrl)
+    const std::shared_ptr<urlcache::UrlCacheStore> store = urlcache::currentUrlCacheStore();
+    if (!store || localFile.empty() || urlcache::addressKind(address) != urlcache::AddressKind::CachedUrl)
         return false;
-    const urlcache::StoredResponseResult response
-        = urlcache::openStoredResponse(*urlcache::currentUrlCacheStore(), localFile, address);
+    const urlcache::StoredResponseResult response = urlcache::openStoredResponse(*store, localFile, address);
     return response && !response->topLevelSite.empty() && keepsTopLevelSite(sites, response->topLevelSite);
 }
 

@@ -9,6 +9,8 @@
 #include "frmFind.h"
 #include "frmMain.h"
 
+#include <quillet/host/shown_store.h>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QFileDialog>
@@ -18,6 +20,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 
 using quillet::viewer::frmFind;
 using quillet::viewer::frmMain;
@@ -35,6 +38,7 @@ private:
 
     clitest::GeneratedHome m_home;
     QTemporaryDir m_out;
+    std::optional<quillet::host::ShownStore> m_shown; // the windows' store: this home
 };
 
 void CliCsvExportTest::initTestCase()
@@ -43,6 +47,7 @@ void CliCsvExportTest::initTestCase()
     qputenv("HOME", m_home.path().toLocal8Bit());
     qputenv("TZ", "UTC");
     tzset();
+    m_shown.emplace(quillet::host::ShownStore::ownHome());
     m_home.addFirefoxCookie("comma,\"quote\",and\ttab");
 }
 

@@ -372,3 +372,20 @@ TEST(UrlCacheApi, ClosingAHandleWhileAnotherThreadWalksItIsSafe)
         EXPECT_EQ(plat::GetLastError(), plat::ERROR_INVALID_HANDLE);
     }
 }
+
+// A process whose `main` installed no store reads no home at all, not even
+// the one its environment names: nothing is listed and nothing deleted.
+TEST(UrlCacheApi, WithoutAnInstalledStoreNothingIsListedOrDeleted)
+{
+    const auto previous = uc::installUrlCacheStore(nullptr);
+    plat::DWORD size = 0;
+    EXPECT_EQ(plat::FindFirstUrlCacheEntryA(nullptr, nullptr, &size), nullptr);
+    EXPECT_EQ(plat::GetLastError(), plat::ERROR_NO_MORE_ITEMS);
+    EXPECT_FALSE(plat::DeleteUrlCacheEntry("http://a.test/x"));
+    EXPECT_EQ(plat::GetLastError(), plat::ERROR_FILE_NOT_FOUND);
+    const plat::LISTED_URL_CACHE_ENTRY row { "http://a.test/x", "/cache/x", nullptr };
+    const auto answers = plat::DeleteListedUrlCacheEntries(std::span(&row, 1));
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0], uc::DeleteOutcome::NotFound);
+    uc::installUrlCacheStore(previous);
+}

@@ -5,6 +5,7 @@
 
 #include "scoped_environment.h"
 #include "temp_tree.h"
+#include <quillet/host/own_home.h>
 
 #include "urlcache/store/url_cache_store.h"
 
@@ -21,7 +22,7 @@ public:
         , m_config("XDG_CONFIG_HOME", nullptr)
         , m_cache("XDG_CACHE_HOME", nullptr)
         , m_data("XDG_DATA_HOME", nullptr)
-        , m_previous(urlcache::installUrlCacheStore(std::make_shared<urlcache::HomeStore>()))
+        , m_previous(urlcache::installUrlCacheStore(std::make_shared<urlcache::HomeStore>(quillet::host::ownHome())))
     {
     }
     ~ScopedHome() { urlcache::installUrlCacheStore(m_previous); }

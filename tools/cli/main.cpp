@@ -16,6 +16,8 @@
 
 #include <ansi/ansi_code_page.h>
 #include <keptsites/kept_sites_file.h>
+#include <quillet/host/own_home.h>
+#include <quillet/host/shown_store.h>
 #include <urlcache/store/url_cache_store.h>
 
 #include <QDir>
@@ -153,7 +155,7 @@ std::optional<urlcache::OutputFolder> extractionFolder(const Options &options, Q
 int list(const Options &options)
 {
     // The one place the home is chosen: everything below reads it from here.
-    urlcache::HomeContext home = urlcache::HomeContext::ownHome();
+    urlcache::HomeContext home = host::ownHome();
     if (!options.home.isEmpty()) {
         if (const QString problem = otherHome(options.home, home); !problem.isEmpty())
             return usageError(problem);
@@ -181,7 +183,7 @@ int list(const Options &options)
     // The control lists from this store: the home's stores, watched.
     auto store = std::make_shared<ObservedStore>(home);
     store->countAddresses(options.remove);
-    urlcache::installUrlCacheStore(store);
+    const host::ShownStore shown(store); // made before the control, so it goes after it
 
     QString problem;
     const com::ComPtr<com::IDispatch> control = createControl(&problem);
@@ -343,8 +345,6 @@ int main(int argc, char **argv)
         break;
     }
     const int status = list(options);
-    // The control goes before the store it lists from.
-    urlcache::installUrlCacheStore(nullptr);
     if (const int signal = caughtStopSignal(); signal != 0)
         endBySignal(signal);
     return status;

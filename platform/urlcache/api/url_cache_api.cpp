@@ -100,6 +100,13 @@ void dropProbedWalk()
 }
 
 // The walk of the probe just before, when it still stands for `store` as it is now.
+// The sources a deletion asks: none while no store is installed.
+quillet::urlcache::SourceList deletionSources()
+{
+    const std::shared_ptr<UrlCacheStore> store = quillet::urlcache::currentUrlCacheStore();
+    return store ? store->sourcesForDeletion() : quillet::urlcache::SourceList {};
+}
+
 std::unique_ptr<StoreEnumeration> takeProbedWalk(const std::shared_ptr<UrlCacheStore> &store)
 {
     ProbedWalk probed = std::exchange(t_probed, {});
@@ -166,7 +173,7 @@ HANDLE FindFirstUrlCacheEntryA(
     const std::uint64_t deletions = g_deletions.load();
     std::unique_ptr<StoreEnumeration> walk = takeProbedWalk(store);
     if (lpFirstCacheEntryInfo == nullptr || !walk)
-        walk = std::make_unique<StoreEnumeration>(store->sources());
+        walk = std::make_unique<StoreEnumeration>(store ? store->sources() : quillet::urlcache::SourceList {});
     if (!deliverCurrent(*walk, lpFirstCacheEntryInfo, lpcbCacheEntryInfo)) {
         if (GetLastError() == ERROR_INSUFFICIENT_BUFFER)
             t_probed = { std::move(walk), store, deletions };
@@ -241,7 +248,7 @@ BOOL DeleteUrlCacheEntry(const char *lpszUrlName)
     bool deleted = false;
     bool inUse = false;
     bool failed = false;
-    for (const auto &source : quillet::urlcache::currentUrlCacheStore()->sourcesForDeletion()) {
+    for (const auto &source : deletionSources()) {
         if (!source->holdsAddressKind(kind))
             continue;
         switch (source->deleteEntries(url)) {
@@ -291,7 +298,7 @@ DeleteOutcome DeleteListedUrlCacheEntry(const char *lpszUrlName, const char *lps
     const std::string_view key = lpszKey == nullptr ? std::string_view() : std::string_view(lpszKey);
     const quillet::urlcache::AddressKind kind = quillet::urlcache::addressKind(url);
     DeleteOutcome outcome = DeleteOutcome::NotFound;
-    for (const auto &source : quillet::urlcache::currentUrlCacheStore()->sourcesForDeletion()) {
+    for (const auto &source : deletionSources()) {
         if (source->holdsAddressKind(kind) && source->holdsLocalFile(localFile))
             outcome = quillet::urlcache::combineOutcomes(outcome, source->deleteListedEntry(url, localFile, key));
     }
@@ -363,7 +370,7 @@ std::vector<std::optional<DeleteOutcome>> DeleteListedUrlCacheEntries(
     };
     std::vector<Share> shares;
     std::vector<bool> held(rows.size(), false);
-    for (const auto &source : quillet::urlcache::currentUrlCacheStore()->sourcesForDeletion()) {
+    for (const auto &source : deletionSources()) {
         Share share { source, {} };
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const Row &row = rows[i];

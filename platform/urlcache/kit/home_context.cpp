@@ -2,40 +2,11 @@
 
 #include "paths.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <utility>
 
 namespace quillet::urlcache {
-
-namespace {
-
-std::string environment(const char *name)
-{
-    const char *value = std::getenv(name);
-    return value != nullptr ? std::string(value) : std::string();
-}
-
-// An XDG variable counts only when it holds an absolute path.
-std::string xdgOr(const char *name, const std::string &fallback)
-{
-    const std::string value = environment(name);
-    return !value.empty() && value.front() == '/' ? value : fallback;
-}
-
-// The owner of `home`, or `fallback` when it cannot be found.
-uid_t ownerOf(const std::string &home, uid_t fallback)
-{
-    struct stat st { };
-    if (home.empty() || ::stat(home.c_str(), &st) != 0)
-        return fallback;
-    return st.st_uid;
-}
-
-} // namespace
 
 HomePaths HomePaths::forHome(const std::string &home)
 {
@@ -49,18 +20,12 @@ HomeContext::HomeContext(HomePaths paths, uid_t owner, std::string excludedFolde
 {
 }
 
-HomeContext HomeContext::ownHome()
+uid_t ownerOfHome(const std::string &home, uid_t fallback)
 {
-    std::string home = environment("HOME");
-    if (home.empty()) {
-        if (const passwd *entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr)
-            home = entry->pw_dir;
-    }
-    HomePaths paths = HomePaths::forHome(home);
-    paths.configHome = xdgOr("XDG_CONFIG_HOME", paths.configHome);
-    paths.cacheHome = xdgOr("XDG_CACHE_HOME", paths.cacheHome);
-    paths.dataHome = xdgOr("XDG_DATA_HOME", paths.dataHome);
-    return HomeContext(std::move(paths), ownerOf(home, ::geteuid()));
+    struct stat st { };
+    if (home.empty() || ::stat(home.c_str(), &st) != 0)
+        return fallback;
+    return st.st_uid;
 }
 
 HomeContext HomeContext::otherHome(const std::string &home, const std::string &callerHome)
@@ -71,7 +36,7 @@ HomeContext HomeContext::otherHome(const std::string &home, const std::string &c
     if (excluded == "/" || isWithinFolder(home, excluded))
         excluded.clear();
     // Nobody (-1) owns a home whose owner cannot be read: no link is followed then.
-    return HomeContext(HomePaths::forHome(home), ownerOf(home, static_cast<uid_t>(-1)), std::move(excluded));
+    return HomeContext(HomePaths::forHome(home), ownerOfHome(home, static_cast<uid_t>(-1)), std::move(excluded));
 }
 
 } // namespace quillet::urlcache

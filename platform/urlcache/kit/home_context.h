@@ -1,6 +1,6 @@
 #pragma once
-// Which home is read, its folders and who owns it. It is made once, at the
-// top (the user's own home for the control, `--home` for the command line),
+// Which home is read, its folders and who owns it. It is made once, in a
+// program's `main` (the user's own home, or `--home` for the command line),
 // and handed down to discovery, the link rule, the in-use rule and deletion:
 // nothing below asks the environment or the process's ids again, so the same
 // code serves the user's own home and another home examined read-only.
@@ -25,9 +25,6 @@ struct HomePaths {
 
 class HomeContext {
 public:
-    // The home of the user who runs us: $HOME (else the password database's)
-    // with the XDG folders of the environment, owned by the home folder's owner.
-    static HomeContext ownHome();
     // Another home (`--home`), given by its real path: its folders follow from
     // it alone, its owner is the folder's owner, and nothing of `callerHome`
     // (the caller's own home) is reached from it unless it lies inside it.
@@ -49,5 +46,8 @@ private:
     uid_t m_owner;
     std::string m_excludedFolder;
 };
+
+// The owner of the folder `home`, or `fallback` when it cannot be looked at.
+uid_t ownerOfHome(const std::string &home, uid_t fallback);
 
 } // namespace quillet::urlcache

@@ -26,11 +26,6 @@ CurrentStore &current()
 
 } // namespace
 
-HomeStore::HomeStore()
-    : HomeStore(HomeContext::ownHome())
-{
-}
-
 HomeStore::HomeStore(HomeContext home)
     : m_home(std::move(home))
 {
@@ -91,8 +86,6 @@ std::shared_ptr<UrlCacheStore> currentUrlCacheStore()
 {
     CurrentStore &c = current();
     std::lock_guard guard(c.lock);
-    if (!c.store)
-        c.store = std::make_shared<HomeStore>();
     return c.store;
 }
 
@@ -101,7 +94,7 @@ std::shared_ptr<UrlCacheStore> installUrlCacheStore(std::shared_ptr<UrlCacheStor
     CurrentStore &c = current();
     std::lock_guard guard(c.lock);
     std::shared_ptr<UrlCacheStore> previous = std::move(c.store);
-    c.store = store ? std::move(store) : std::make_shared<HomeStore>();
+    c.store = std::move(store);
     return previous;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The URL cache store: the union of the sources found in one home. The URL
-// cache API works on the current store, which is the user's own home unless a
-// host or a test installs another (the command line installs `--home`).
+// cache API works on the current store, which the program's `main` installs
+// for the home it chose (the user's own, or `--home`); until then there is
+// none, and the API finds nothing.
 
 #include "../kit/home_context.h"
 #include "../source/cache_source.h"
@@ -50,8 +51,6 @@ private:
 // its deletions themselves.
 class HomeStore final : public UrlCacheStore {
 public:
-    // The stores of the user's own home, as the environment names it now.
-    HomeStore();
     explicit HomeStore(HomeContext home);
 
     const HomeContext &home() const { return m_home; }
@@ -73,9 +72,9 @@ private:
     std::chrono::steady_clock::time_point m_lastUsed {}; // the discovery, or the series' last deletion
 };
 
-// The store the URL cache API works on.
+// The store the URL cache API works on; null while none is installed.
 std::shared_ptr<UrlCacheStore> currentUrlCacheStore();
-// Makes `store` current (null: the user's home again) and returns the one it replaces.
+// Makes `store` current (null: none) and returns the one it replaces.
 std::shared_ptr<UrlCacheStore> installUrlCacheStore(std::shared_ptr<UrlCacheStore> store);
 
 } // namespace quillet::urlcache

@@ -4,6 +4,7 @@
 #include "child_process.h"
 #include "chromium_fixture.h"
 #include "temp_home.h"
+#include <quillet/host/own_home.h>
 
 #include "urlcache/chromium/chromium_profiles.h"
 #include "urlcache/chromium/singleton_lock.h"
@@ -45,7 +46,7 @@ TEST(ChromiumDiscoveryTest, LocalStateAndProfileFoldersNameTheProfiles)
     chromium.writeLocalState({ "Default", "Profile 1", "../../elsewhere", "Profile 9" });
     ChromiumProfileFixture brave(home.path() + "/.config", home.path() + "/.cache", "BraveSoftware/Brave-Browser");
 
-    const auto profiles = findChromiumProfiles(HomeContext::ownHome());
+    const auto profiles = findChromiumProfiles(quillet::host::ownHome());
     EXPECT_EQ(namesOf(profiles),
         (std::vector<std::string> {
             "chromium|Default", "chromium|Profile 1", "chromium|Profile 7", "BraveSoftware/Brave-Browser|Default" }));
@@ -62,7 +63,7 @@ TEST(ChromiumDiscoveryTest, WithoutLocalStateFoldersWithPreferencesAreProfiles)
     writer::writeFile(chromium.userDataDir() + "/Profile 2/Preferences", "{}");
     writer::writeFile(chromium.userDataDir() + "/Local State", "{ not json");
 
-    EXPECT_EQ(namesOf(findChromiumProfiles(HomeContext::ownHome())),
+    EXPECT_EQ(namesOf(findChromiumProfiles(quillet::host::ownHome())),
         (std::vector<std::string> { "google-chrome|Default", "google-chrome|Profile 2" }));
 }
 
@@ -79,7 +80,7 @@ TEST(ChromiumDiscoveryTest, XdgFoldersAreHonoured)
     makeFolders(chromium.profileDir() + "/Network");
     writer::writeFile(chromium.profileDir() + "/Network/Cookies", "");
 
-    const auto profiles = findChromiumProfiles(HomeContext::ownHome());
+    const auto profiles = findChromiumProfiles(quillet::host::ownHome());
     ASSERT_EQ(namesOf(profiles), std::vector<std::string> { "chromium|Default" });
     EXPECT_EQ(profiles[0].cacheDir, cache + "/chromium/Default/Cache/Cache_Data");
     EXPECT_EQ(profiles[0].cookiesPath, chromium.profileDir() + "/Network/Cookies");
@@ -92,7 +93,7 @@ TEST(ChromiumDiscoveryTest, CacheInsideTheProfileWhenNoneUnderTheCacheFolder)
     const std::string profile = home.path() + "/.config/microsoft-edge/Default";
     makeFolders(profile + "/Cache/Cache_Data");
     writer::writeFile(profile + "/Preferences", "{}");
-    const auto profiles = findChromiumProfiles(HomeContext::ownHome());
+    const auto profiles = findChromiumProfiles(quillet::host::ownHome());
     ASSERT_EQ(profiles.size(), 1u);
     EXPECT_EQ(profiles[0].cacheDir, profile + "/Cache/Cache_Data");
 }
@@ -100,11 +101,11 @@ TEST(ChromiumDiscoveryTest, CacheInsideTheProfileWhenNoneUnderTheCacheFolder)
 TEST(ChromiumDiscoveryTest, EachStoreThatExistsBecomesASource)
 {
     TempHome home;
-    EXPECT_TRUE(discoverSources(HomeContext::ownHome()).empty()) << "no browser, empty store";
+    EXPECT_TRUE(discoverSources(quillet::host::ownHome()).empty()) << "no browser, empty store";
     ChromiumProfileFixture chromium(home.path() + "/.config", home.path() + "/.cache");
     writer::writeFile(chromium.historyPath(), "");
     std::vector<std::string> descriptions;
-    for (const auto &source : discoverSources(HomeContext::ownHome()))
+    for (const auto &source : discoverSources(quillet::host::ownHome()))
         descriptions.push_back(source->description());
     EXPECT_EQ(descriptions, (std::vector<std::string> { "chromium Default cache", "chromium Default history" }));
 }

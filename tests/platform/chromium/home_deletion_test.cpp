@@ -9,6 +9,7 @@
 #include "lock_holder.h"
 #include "temp_home.h"
 #include "tree_digest.h"
+#include <quillet/host/own_home.h>
 
 #include "chromium_writer/profile_generator.h"
 #include "firefox_writer/profile_generator.h"
@@ -228,7 +229,7 @@ TEST(DeletionSeries, KeepsItsSourcesWhileTheHomeStandsStillAndNoLonger)
     TempHome home;
     generateHome(home.path());
     settleHomeFolders(home.path());
-    HomeStore store;
+    HomeStore store(quillet::host::ownHome());
     const auto first = store.sourcesForDeletion();
     ASSERT_FALSE(first.empty());
     EXPECT_EQ(store.sourcesForDeletion(), first) << "the next deletion of the series";

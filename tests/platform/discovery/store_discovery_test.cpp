@@ -8,6 +8,7 @@
 #include "file_holder.h"
 #include "temp_home.h"
 #include "tree_digest.h"
+#include <quillet/host/own_home.h>
 
 #include "last_error.h"
 #include "urlcache/chromium/chromium_profiles.h"
@@ -586,7 +587,7 @@ TEST(LocklessStore, AsRootOnAnotherUsersHomeTheOwnersProcessesCount)
     ChromiumProfileFixture partition(home.path() + "/.config", home.path() + "/.cache", "SomeChat", "Partitions/main");
     writeCookie(partition.cookiesPath(), "127.0.0.1", "session");
     giveToNobody(home.path());
-    quillet::urlcache::installUrlCacheStore(std::make_shared<quillet::urlcache::HomeStore>());
+    quillet::urlcache::installUrlCacheStore(std::make_shared<quillet::urlcache::HomeStore>(quillet::host::ownHome()));
     ASSERT_NE(findListed(listUrlCache(), "Cookie:session@127.0.0.1/"), nullptr);
 
     const auto before = treeDigest(home.path());

@@ -8,6 +8,7 @@
 
 #include "hostile_home.h"
 #include "tree_digest.h"
+#include <quillet/host/own_home.h>
 
 #include "api_walk.h"
 #include "urlcache/api/url_cache_api.h"
@@ -311,7 +312,7 @@ TEST_P(HostileHomeTest, ListsTheRestAndDeletesOnlyWhatWasAsked)
         return;
     // The store is made for the home as the case leaves it (a case may give it
     // to another user), as the control makes it when it starts.
-    quillet::urlcache::installUrlCacheStore(std::make_shared<quillet::urlcache::HomeStore>());
+    quillet::urlcache::installUrlCacheStore(std::make_shared<quillet::urlcache::HomeStore>(quillet::host::ownHome()));
     const auto outsideBefore = treeDigest(h.foreign());
     const auto diskBefore = treeDigest(h.disk());
     const auto homeBefore = treeDigest(h.home());

@@ -3,7 +3,8 @@
 // through a normal exit without closing the walk. With "--once" it lists
 // everything and ends at once. Prints "ready" when the walk is open.
 
-#include "urlcache/api/url_cache_api.h"
+#include <quillet/host/shown_store.h>
+#include <urlcache/api/url_cache_api.h>
 
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 int main(int argc, char **argv)
 {
     const bool once = argc > 1 && std::strcmp(argv[1], "--once") == 0;
+    const quillet::host::ShownStore shown = quillet::host::ShownStore::ownHome();
     plat::DWORD size = 0;
     plat::FindFirstUrlCacheEntryA(nullptr, nullptr, &size);
     std::vector<std::uint64_t> block(size / 8 + 1);

@@ -4,6 +4,7 @@
 
 #include "urlcache/kit/home_context.h"
 #include "urlcache/sqlite/kept_database.h"
+#include <quillet/host/own_home.h>
 
 #include <QTemporaryDir>
 
@@ -55,7 +56,7 @@ protected:
 
 TEST_F(KeptDatabaseTest, ClosesByItselfOnceIdleAndOpensAgainWhenUsed)
 {
-    KeptDatabase kept(HomeContext::ownHome(), path, 50ms);
+    KeptDatabase kept(quillet::host::ownHome(), path, 50ms);
     EXPECT_FALSE(kept.isOpen()) << "nothing is opened before the first use";
     EXPECT_EQ(rowsOf(kept), "a,b");
     EXPECT_TRUE(kept.isOpen()) << "kept for the next deletion of the series";
@@ -70,7 +71,7 @@ TEST_F(KeptDatabaseTest, ClosesByItselfOnceIdleAndOpensAgainWhenUsed)
 
 TEST_F(KeptDatabaseTest, FileReplacedBetweenTwoUsesIsOpenedAfresh)
 {
-    KeptDatabase kept(HomeContext::ownHome(), path, 1h);
+    KeptDatabase kept(quillet::host::ownHome(), path, 1h);
     {
         const KeptDatabase::Use db = kept.use();
         ASSERT_TRUE(db);
@@ -90,7 +91,7 @@ TEST_F(KeptDatabaseTest, FileReplacedBetweenTwoUsesIsOpenedAfresh)
 
 TEST_F(KeptDatabaseTest, JournalThatIsNoRegularFileStopsTheNextUse)
 {
-    KeptDatabase kept(HomeContext::ownHome(), path, 1h);
+    KeptDatabase kept(quillet::host::ownHome(), path, 1h);
     EXPECT_EQ(rowsOf(kept), "a,b");
     for (const char *suffix : { "-journal", "-wal" }) {
         const std::string planted = path + suffix;
@@ -106,7 +107,7 @@ TEST_F(KeptDatabaseTest, JournalThatIsNoRegularFileStopsTheNextUse)
 // keeps for its generation) holds only while no one else changes the file.
 TEST_F(KeptDatabaseTest, ChangeByAnotherProgramOpensAfresh)
 {
-    KeptDatabase kept(HomeContext::ownHome(), path, 1h);
+    KeptDatabase kept(quillet::host::ownHome(), path, 1h);
     std::uint64_t first = 0;
     {
         const KeptDatabase::Use db = kept.use();
@@ -135,7 +136,7 @@ TEST_F(KeptDatabaseTest, ChangeByAnotherProgramOpensAfresh)
 // can write meanwhile.
 TEST_F(KeptDatabaseTest, KeptStatementLeavesNoReadOpen)
 {
-    KeptDatabase kept(HomeContext::ownHome(), path, 1h);
+    KeptDatabase kept(quillet::host::ownHome(), path, 1h);
     {
         const KeptDatabase::Use db = kept.use();
         ASSERT_TRUE(db);
@@ -152,7 +153,7 @@ TEST_F(KeptDatabaseTest, KeptStatementLeavesNoReadOpen)
 TEST_F(KeptDatabaseTest, MissingFileIsNotCreated)
 {
     ASSERT_EQ(::unlink(path.c_str()), 0);
-    KeptDatabase kept(HomeContext::ownHome(), path, 1h);
+    KeptDatabase kept(quillet::host::ownHome(), path, 1h);
     EXPECT_EQ(rowsOf(kept), "(not opened)");
     struct stat st { };
     EXPECT_NE(::stat(path.c_str(), &st), 0);
@@ -163,7 +164,7 @@ TEST_F(KeptDatabaseTest, MissingFileIsNotCreated)
 // commits as one, and the idle time does not close it meanwhile.
 TEST_F(KeptDatabaseTest, BatchCommitsItsChangesTogetherAndAFailedOneAlone)
 {
-    KeptDatabase kept(HomeContext::ownHome(), path, 10ms);
+    KeptDatabase kept(quillet::host::ownHome(), path, 10ms);
     {
         KeptDatabase::Use db = kept.use();
         ASSERT_TRUE(db.beginBatch());
@@ -197,7 +198,7 @@ TEST_F(KeptDatabaseTest, BatchWhoseFileIsReplacedIsLostWhole)
 {
     const std::string oldFile = path + ".old";
     ASSERT_EQ(::link(path.c_str(), oldFile.c_str()), 0);
-    KeptDatabase kept(HomeContext::ownHome(), path, 1h);
+    KeptDatabase kept(quillet::host::ownHome(), path, 1h);
     {
         KeptDatabase::Use db = kept.use();
         ASSERT_TRUE(db.beginBatch());
@@ -222,7 +223,7 @@ TEST_F(KeptDatabaseTest, BatchWhoseFileIsReplacedIsLostWhole)
     }
     EXPECT_FALSE(kept.endBatch()) << "found replaced before the commit";
     EXPECT_EQ(rowsOf(kept), "c,d") << "the new file untouched";
-    KeptDatabase old(HomeContext::ownHome(), oldFile, 1h);
+    KeptDatabase old(quillet::host::ownHome(), oldFile, 1h);
     EXPECT_EQ(rowsOf(old), "a,b") << "the batch's change undone in the old file";
 }
 

@@ -1,6 +1,7 @@
 #include "urlcache/kit/home_context.h"
 #include "urlcache/kit/link_rule.h"
 #include "urlcache/kit/safe_delete.h"
+#include <quillet/host/own_home.h>
 
 #include <QTemporaryDir>
 
@@ -58,7 +59,7 @@ TEST_F(SafeDeleteTest, DeletesOnlyRegularFilesNamedInsideTheFolder)
         { "entry_0", SafeDeleteResult::Deleted },
     };
     for (const Case &c : cases)
-        EXPECT_EQ(deleteFileInFolder(HomeContext::ownHome(), folder, c.name), c.expected) << c.name;
+        EXPECT_EQ(deleteFileInFolder(quillet::host::ownHome(), folder, c.name), c.expected) << c.name;
     EXPECT_FALSE(exists(folder + "/entry_0"));
     EXPECT_TRUE(exists(folder + "/link_0"));
     EXPECT_TRUE(exists(folder + "/sub"));
@@ -70,15 +71,15 @@ TEST_F(SafeDeleteTest, FolderBehindALinkOpensOnlyWhenItIsTheHomeOwners)
     const std::string linked = root + "/linked";
     ASSERT_EQ(::symlink(folder.c_str(), linked.c_str()), 0);
     // A cache moved to another disk of the same user.
-    ASSERT_EQ(::lchown(folder.c_str(), HomeContext::ownHome().owner(), static_cast<gid_t>(-1)), 0);
-    EXPECT_EQ(deleteFileInFolder(HomeContext::ownHome(), linked, "entry_0"), SafeDeleteResult::Deleted);
+    ASSERT_EQ(::lchown(folder.c_str(), quillet::host::ownHome().owner(), static_cast<gid_t>(-1)), 0);
+    EXPECT_EQ(deleteFileInFolder(quillet::host::ownHome(), linked, "entry_0"), SafeDeleteResult::Deleted);
 
     // The same folder once it belongs to someone else.
     std::ofstream(folder + "/entry_0") << "cached";
     const passwd *nobody = ::getpwnam("nobody");
     ASSERT_NE(nobody, nullptr);
     ASSERT_EQ(::lchown(folder.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
-    EXPECT_EQ(deleteFileInFolder(HomeContext::ownHome(), linked, "entry_0"), SafeDeleteResult::Failed);
+    EXPECT_EQ(deleteFileInFolder(quillet::host::ownHome(), linked, "entry_0"), SafeDeleteResult::Failed);
     EXPECT_TRUE(exists(folder + "/entry_0"));
 }
 

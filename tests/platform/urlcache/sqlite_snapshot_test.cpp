@@ -1,5 +1,6 @@
 #include "urlcache/kit/home_context.h"
 #include "urlcache/sqlite/sqlite_snapshot.h"
+#include <quillet/host/own_home.h>
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -71,7 +72,7 @@ TEST_F(SqliteSnapshotTest, HotJournalIsRolledBackOnTheCopyOnly)
     ASSERT_TRUE(QFile::exists(QString::fromStdString(path + "-journal")));
     const QByteArray before = digestOf(path);
 
-    const auto snapshot = SqliteSnapshot::take(HomeContext::ownHome(), path).valueOr(nullptr);
+    const auto snapshot = SqliteSnapshot::take(quillet::host::ownHome(), path).valueOr(nullptr);
     ASSERT_NE(snapshot, nullptr);
     EXPECT_EQ(rowCount(*snapshot), 1);
     EXPECT_EQ(digestOf(path), before);
@@ -88,7 +89,7 @@ TEST_F(SqliteSnapshotTest, WalContentIsSeenWithoutCheckpointingTheOriginal)
     const QByteArray walBefore = digestOf(path + "-wal");
     ASSERT_FALSE(walBefore.isEmpty());
 
-    const auto snapshot = SqliteSnapshot::take(HomeContext::ownHome(), path).valueOr(nullptr);
+    const auto snapshot = SqliteSnapshot::take(quillet::host::ownHome(), path).valueOr(nullptr);
     ASSERT_NE(snapshot, nullptr);
     EXPECT_EQ(rowCount(*snapshot), 3);
     EXPECT_EQ(digestOf(path), before);
@@ -99,19 +100,19 @@ TEST_F(SqliteSnapshotTest, ExclusivelyLockedDatabaseStillReads)
 {
     Writer browser(path);
     browser.run("PRAGMA locking_mode = EXCLUSIVE; CREATE TABLE t(x); INSERT INTO t VALUES (1);");
-    const auto snapshot = SqliteSnapshot::take(HomeContext::ownHome(), path).valueOr(nullptr);
+    const auto snapshot = SqliteSnapshot::take(quillet::host::ownHome(), path).valueOr(nullptr);
     ASSERT_NE(snapshot, nullptr);
     EXPECT_EQ(rowCount(*snapshot), 1);
 }
 
 TEST_F(SqliteSnapshotTest, MissingOrDamagedFilesGiveNoSnapshot)
 {
-    const auto missing = SqliteSnapshot::take(HomeContext::ownHome(), path);
+    const auto missing = SqliteSnapshot::take(quillet::host::ownHome(), path);
     EXPECT_FALSE(missing);
     EXPECT_FALSE(missing.failure().message.empty());
 
     std::ofstream(path) << std::string(8192, 'x');
-    EXPECT_FALSE(SqliteSnapshot::take(HomeContext::ownHome(), path));
+    EXPECT_FALSE(SqliteSnapshot::take(quillet::host::ownHome(), path));
 }
 
 void makeOld(const std::string &path)
@@ -133,17 +134,17 @@ TEST_F(SqliteSnapshotTest, RecentlyWrittenDamageFailsTheCheckOldFilesAreOnlyOpen
         file.seekp(2 * 4096 + 100);
         file << std::string(2000, '\x7f');
     }
-    EXPECT_EQ(SqliteSnapshot::take(HomeContext::ownHome(), path, "t").valueOr(nullptr), nullptr)
+    EXPECT_EQ(SqliteSnapshot::take(quillet::host::ownHome(), path, "t").valueOr(nullptr), nullptr)
         << "written just now: checked";
 
     // Standing still for long, it cannot have been torn by the copy: opened,
     // and a reader meets the damage where it lies.
     makeOld(path);
-    EXPECT_NE(SqliteSnapshot::take(HomeContext::ownHome(), path, "t").valueOr(nullptr), nullptr);
+    EXPECT_NE(SqliteSnapshot::take(quillet::host::ownHome(), path, "t").valueOr(nullptr), nullptr);
 
     std::ofstream(path) << std::string(8192, 'x');
     makeOld(path);
-    EXPECT_EQ(SqliteSnapshot::take(HomeContext::ownHome(), path, "t").valueOr(nullptr), nullptr)
+    EXPECT_EQ(SqliteSnapshot::take(quillet::host::ownHome(), path, "t").valueOr(nullptr), nullptr)
         << "not a database at all";
 }
 
@@ -155,7 +156,7 @@ TEST_F(SqliteSnapshotTest, CopyIsRemovedWithTheSnapshot)
     }
     std::string copyPath;
     {
-        const auto snapshot = SqliteSnapshot::take(HomeContext::ownHome(), path).valueOr(nullptr);
+        const auto snapshot = SqliteSnapshot::take(quillet::host::ownHome(), path).valueOr(nullptr);
         ASSERT_NE(snapshot, nullptr);
         copyPath = snapshot->database().path();
         EXPECT_NE(copyPath, path);

@@ -5,6 +5,7 @@
 
 #include "urlcache/kit/home_context.h"
 #include "urlcache/sqlite/store_database.h"
+#include <quillet/host/own_home.h>
 
 #include <QTemporaryDir>
 
@@ -86,7 +87,7 @@ TEST_P(OpenedDatabaseFolder, ChangesLandOnlyInTheFolderThatWasChecked)
     writeDatabase(other + "/Cookies", c.journalMode);
 
     std::optional<quillet::urlcache::SqliteDatabase> database
-        = openStoreDatabaseForChange(HomeContext::ownHome(), profile + "/Cookies");
+        = openStoreDatabaseForChange(quillet::host::ownHome(), profile + "/Cookies");
     ASSERT_TRUE(database.has_value());
 
     // The profile goes away under its name; another folder takes the name.
@@ -122,7 +123,7 @@ TEST(OpenedDatabase, JournalFileThatIsALinkIsNeverOpened)
     const std::string target = dir.path().toStdString() + "/elsewhere";
     writeDatabase(path, "delete");
     ASSERT_EQ(::symlink(target.c_str(), (path + "-journal").c_str()), 0);
-    EXPECT_FALSE(openStoreDatabaseForChange(HomeContext::ownHome(), path).has_value());
+    EXPECT_FALSE(openStoreDatabaseForChange(quillet::host::ownHome(), path).has_value());
     EXPECT_FALSE(std::filesystem::exists(target)) << "nothing is created through the link";
     EXPECT_EQ(rowsOf(path), "a,b");
 }
