@@ -7,6 +7,7 @@
 
 #include "urlcache/chromium/chromium_profiles.h"
 #include "urlcache/chromium/singleton_lock.h"
+#include "urlcache/discovery/discovery_context.h"
 #include "urlcache/kit/process_liveness.h"
 #include "urlcache/store/source_discovery.h"
 
@@ -45,7 +46,8 @@ TEST(ChromiumDiscoveryTest, LocalStateAndProfileFoldersNameTheProfiles)
     chromium.writeLocalState({ "Default", "Profile 1", "../../elsewhere", "Profile 9" });
     ChromiumProfileFixture brave(home.path() + "/.config", home.path() + "/.cache", "BraveSoftware/Brave-Browser");
 
-    const auto profiles = findChromiumProfiles(HomeContext::ownHome());
+    DiscoveryContext context(HomeContext::ownHome());
+    const auto profiles = findChromiumProfiles(context);
     EXPECT_EQ(namesOf(profiles),
         (std::vector<std::string> {
             "chromium|Default", "chromium|Profile 1", "chromium|Profile 7", "BraveSoftware/Brave-Browser|Default" }));
@@ -62,7 +64,8 @@ TEST(ChromiumDiscoveryTest, WithoutLocalStateFoldersWithPreferencesAreProfiles)
     writer::writeFile(chromium.userDataDir() + "/Profile 2/Preferences", "{}");
     writer::writeFile(chromium.userDataDir() + "/Local State", "{ not json");
 
-    EXPECT_EQ(namesOf(findChromiumProfiles(HomeContext::ownHome())),
+    DiscoveryContext context(HomeContext::ownHome());
+    EXPECT_EQ(namesOf(findChromiumProfiles(context)),
         (std::vector<std::string> { "google-chrome|Default", "google-chrome|Profile 2" }));
 }
 
@@ -79,7 +82,8 @@ TEST(ChromiumDiscoveryTest, XdgFoldersAreHonoured)
     makeFolders(chromium.profileDir() + "/Network");
     writer::writeFile(chromium.profileDir() + "/Network/Cookies", "");
 
-    const auto profiles = findChromiumProfiles(HomeContext::ownHome());
+    DiscoveryContext context(HomeContext::ownHome());
+    const auto profiles = findChromiumProfiles(context);
     ASSERT_EQ(namesOf(profiles), std::vector<std::string> { "chromium|Default" });
     EXPECT_EQ(profiles[0].cacheDir, cache + "/chromium/Default/Cache/Cache_Data");
     EXPECT_EQ(profiles[0].cookiesPath, chromium.profileDir() + "/Network/Cookies");
@@ -92,7 +96,8 @@ TEST(ChromiumDiscoveryTest, CacheInsideTheProfileWhenNoneUnderTheCacheFolder)
     const std::string profile = home.path() + "/.config/microsoft-edge/Default";
     makeFolders(profile + "/Cache/Cache_Data");
     writer::writeFile(profile + "/Preferences", "{}");
-    const auto profiles = findChromiumProfiles(HomeContext::ownHome());
+    DiscoveryContext context(HomeContext::ownHome());
+    const auto profiles = findChromiumProfiles(context);
     ASSERT_EQ(profiles.size(), 1u);
     EXPECT_EQ(profiles[0].cacheDir, profile + "/Cache/Cache_Data");
 }
