@@ -1,7 +1,6 @@
 #include "chromium_app_stores.h"
 
 #include "../discovery/application_names.h"
-#include "../kit/folder_probe.h"
 
 #include <string>
 
@@ -42,22 +41,21 @@ ChromiumProfile storeOf(const AppBase &base, const std::string &folder, std::str
 // Electron applications keep their store in their user-data folder and each
 // persistent session under Partitions/; a Chromium started with a user-data
 // folder of its own there keeps profile folders instead.
-void addElectronStores(const AppBase &base, const std::vector<std::string> &configFolders, StoreAdmission &admission,
-    std::vector<ChromiumProfile> &profiles)
+void addElectronStores(const AppBase &base, DiscoveryContext &context, std::vector<ChromiumProfile> &profiles)
 {
     const std::string &config = base.paths.configHome;
+    StoreAdmission &admission = context.admission();
     // Most folders of the config folder belong to no engine at all: a glance
-    // relative to the config folder, opened once, passes them over without
-    // walking their whole paths again for every file a store would hold.
-    const FolderProbe configFolder(config);
+    // relative to the config folder passes them over without walking their
+    // whole paths again for every file a store would hold.
     const auto mayHoldStore = [&](const std::string &application) {
         for (const char *item : { "/Cookies", "/Cache", "/Partitions", "/Local State" }) {
-            if (configFolder.exists(application + item))
+            if (context.probe().exists(config, application + item))
                 return true;
         }
         return false;
     };
-    for (const std::string &application : configFolders) {
+    for (const std::string &application : context.census().subfolders(config)) {
         if (!mayHoldStore(application))
             continue;
         const std::string userDataDir = config + '/' + application;
@@ -109,10 +107,11 @@ void addQtWebEngineStorages(
     }
 }
 
-void addQtWebEngineStores(
-    const AppBase &base, HomeCensus &census, StoreAdmission &admission, std::vector<ChromiumProfile> &profiles)
+void addQtWebEngineStores(const AppBase &base, DiscoveryContext &context, std::vector<ChromiumProfile> &profiles)
 {
     const HomePaths &paths = base.paths;
+    HomeCensus &census = context.census();
+    StoreAdmission &admission = context.admission();
     if (paths.dataHome.empty())
         return;
     for (const std::string &application : census.subfolders(paths.dataHome)) {
@@ -150,11 +149,10 @@ void addQtWebEngineStores(
 
 } // namespace
 
-void addChromiumAppStores(
-    const AppBase &base, HomeCensus &census, StoreAdmission &admission, std::vector<ChromiumProfile> &profiles)
+void addChromiumAppStores(const AppBase &base, DiscoveryContext &context, std::vector<ChromiumProfile> &profiles)
 {
-    addQtWebEngineStores(base, census, admission, profiles);
-    addElectronStores(base, census.subfolders(base.paths.configHome), admission, profiles);
+    addQtWebEngineStores(base, context, profiles);
+    addElectronStores(base, context, profiles);
 }
 
 } // namespace quillet::urlcache::chromium

@@ -19,7 +19,6 @@
 
 namespace quillet::urlcache::chromium {
 
-void addChromiumAppStores(
-    const AppBase &base, HomeCensus &census, StoreAdmission &admission, std::vector<ChromiumProfile> &profiles);
+void addChromiumAppStores(const AppBase &base, DiscoveryContext &context, std::vector<ChromiumProfile> &profiles);
 
 } // namespace quillet::urlcache::chromium

@@ -170,9 +170,10 @@ bool completeChromiumProfile(const StoreAdmission &admission, const std::string 
 
 namespace {
 
-void addBrowserProfiles(const AppBase &base, const std::vector<std::string> &configFolders, StoreAdmission &admission,
-    std::vector<ChromiumProfile> &profiles)
+void addBrowserProfiles(const AppBase &base, DiscoveryContext &context, std::vector<ChromiumProfile> &profiles)
 {
+    const std::vector<std::string> &configFolders = context.census().subfolders(base.paths.configHome);
+    StoreAdmission &admission = context.admission();
     for (const std::string &browser : chromiumUserDataFolders()) {
         // The config folder's own listing tells which browsers are there.
         if (!std::binary_search(configFolders.begin(), configFolders.end(), browser.substr(0, browser.find('/'))))
@@ -205,22 +206,15 @@ void addBrowserProfiles(const AppBase &base, const std::vector<std::string> &con
 
 } // namespace
 
-std::vector<ChromiumProfile> findChromiumProfiles(const HomeContext &home)
-{
-    HomeCensus census(home);
-    return findChromiumProfiles(home, census);
-}
-
-std::vector<ChromiumProfile> findChromiumProfiles(const HomeContext &home, HomeCensus &census)
+std::vector<ChromiumProfile> findChromiumProfiles(DiscoveryContext &context)
 {
     std::vector<ChromiumProfile> profiles;
-    StoreAdmission admission(home);
     // The browsers first, so that their folders are theirs before the look
     // for applications' stores reaches them.
-    for (const AppBase &base : census.bases())
-        addBrowserProfiles(base, census.subfolders(base.paths.configHome), admission, profiles);
-    for (const AppBase &base : census.bases())
-        addChromiumAppStores(base, census, admission, profiles);
+    for (const AppBase &base : context.census().bases())
+        addBrowserProfiles(base, context, profiles);
+    for (const AppBase &base : context.census().bases())
+        addChromiumAppStores(base, context, profiles);
     return profiles;
 }
 

@@ -11,7 +11,7 @@
 // embed the engine (Electron and QtWebEngine applications), found by the
 // files they hold.
 
-#include "../discovery/home_census.h"
+#include "../discovery/discovery_context.h"
 #include "../discovery/installation_bases.h"
 #include "../discovery/store_admission.h"
 #include "../kit/home_context.h"
@@ -60,10 +60,8 @@ std::vector<std::string> chromiumProfileNames(const HomeContext &home, const std
 
 // Every profile of every known browser in every installation, then every
 // store of the applications that embed the engine, in a stable order; each
-// store once, by its real path inside the home.
-std::vector<ChromiumProfile> findChromiumProfiles(const HomeContext &home);
-// The same with what this discovery learnt of the home's folders so far.
-std::vector<ChromiumProfile> findChromiumProfiles(const HomeContext &home, HomeCensus &census);
+// store once, by its real path, admitted by this discovery's one admission.
+std::vector<ChromiumProfile> findChromiumProfiles(DiscoveryContext &context);
 
 // The profile's cache folder that exists, or empty.
 std::string chromiumCacheFolder(const HomePaths &paths, const std::string &userDataDir, const std::string &profileName);

@@ -8,13 +8,14 @@
 
 namespace quillet::urlcache::chromium {
 
-void appendChromiumSources(const HomeContext &home, HomeCensus &census, SourceList &sources)
+void appendChromiumSources(DiscoveryContext &context, SourceList &sources)
 {
+    const HomeContext &home = context.home();
     // Sources outlive one discovery (the store keeps them, with their address
     // maps, from one call to the next), so a reading of /proc is never reused:
     // an application started since must be seen before anything is deleted.
     const auto openFiles = std::make_shared<OpenFileTable>(home.owner(), std::chrono::milliseconds(0));
-    for (const ChromiumProfile &profile : findChromiumProfiles(home, census)) {
+    for (const ChromiumProfile &profile : findChromiumProfiles(context)) {
         const std::string label = profile.label();
         const ChromiumStoreLock lock { profile.userDataDir, profile.heldFolders,
             profile.heldFolders.empty() ? nullptr : openFiles, home.owner() };

@@ -5,7 +5,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <utility>
 
 namespace quillet::urlcache {
@@ -35,26 +34,14 @@ bool StoreAdmission::admitReal(const std::string &real)
 
 std::string StoreAdmission::allowedFileIn(const std::string &realFolder, const std::string &relative) const
 {
-    if (realFolder.empty() || relative.empty())
-        return {};
-    std::string path = realFolder;
-    std::size_t start = 0;
-    while (start <= relative.size()) {
-        const std::size_t slash = std::min(relative.find('/', start), relative.size());
-        path.append(1, '/').append(relative, start, slash - start);
-        struct stat st { };
-        if (::lstat(path.c_str(), &st) != 0)
-            return {};
-        if (S_ISLNK(st.st_mode)) {
-            // A link on the way: where it leads decides.
-            const std::string full = realFolder + '/' + relative;
-            return isRegularFilePath(full) ? allowed(full) : std::string();
-        }
-        if (slash == relative.size())
-            return S_ISREG(st.st_mode) ? path : std::string();
-        start = slash + 1;
-    }
-    return {};
+    std::string real = m_walk.realPathBelow(realFolder, relative);
+    return isRegularFilePath(real) ? real : std::string();
+}
+
+std::string StoreAdmission::allowedOrAbsent(const std::string &path) const
+{
+    struct stat st { };
+    return ::stat(path.c_str(), &st) != 0 ? path : allowed(path);
 }
 
 bool StoreAdmission::wasAdmittedReal(const std::string &real) const

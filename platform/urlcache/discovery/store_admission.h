@@ -31,6 +31,9 @@ public:
     // anything when no link is on the way. Empty when it is not there or a
     // link on the way breaks the link rule.
     std::string allowedFileIn(const std::string &realFolder, const std::string &relative) const;
+    // allowed(path) when something is there; `path` as it is when nothing is
+    // (a folder its application makes later).
+    std::string allowedOrAbsent(const std::string &path) const;
     // admit() for a real path that allowed() gave.
     bool admitReal(const std::string &real);
     bool wasAdmittedReal(const std::string &real) const;

@@ -1,10 +1,7 @@
 #include "firefox_profiles.h"
 
 #include "../discovery/application_names.h"
-#include "../discovery/home_census.h"
 #include "../discovery/installation_bases.h"
-#include "../discovery/store_admission.h"
-#include "../kit/folder_probe.h"
 #include "../kit/paths.h"
 #include "../kit/safe_open.h"
 #include "ini_file.h"
@@ -58,8 +55,7 @@ void addProfile(FirefoxProfile profile, StoreAdmission &admission, std::vector<F
         return;
     profile.profileDir = std::move(real);
     // An existing cache folder must stay inside the home as well.
-    if (!realPathOf(profile.cacheDir).empty())
-        profile.cacheDir = admission.allowed(profile.cacheDir);
+    profile.cacheDir = admission.allowedOrAbsent(profile.cacheDir);
     profiles.push_back(std::move(profile));
 }
 
@@ -102,9 +98,10 @@ bool listed(const std::vector<std::string> &folders, const std::string &relative
 
 // The profile roots of one installation, the ones known by name first. The
 // listings of the home and config folders tell which of those can be there.
-std::vector<ProfileRoot> profileRootsOf(const HomePaths &paths, HomeCensus &census)
+std::vector<ProfileRoot> profileRootsOf(const HomePaths &paths, DiscoveryContext &context)
 {
     std::vector<ProfileRoot> roots;
+    HomeCensus &census = context.census();
     const std::vector<std::string> &inHomeFolder = census.subfolders(paths.home);
     const std::vector<std::string> &inConfigFolder = census.subfolders(paths.configHome);
     const auto inConfig = [&](const std::string &relative) {
@@ -124,15 +121,14 @@ std::vector<ProfileRoot> profileRootsOf(const HomePaths &paths, HomeCensus &cens
     inHome(".moonchild productions/pale moon");
     // Every folder is asked for a profiles.ini: relative to its parent,
     // opened once, rather than along its whole path each time.
-    const FolderProbe homeFolder(paths.home);
+    FolderProbe &probe = context.probe();
     for (const std::string &name : inHomeFolder) {
-        if (name.size() > 1 && name.front() == '.' && homeFolder.isRegularFile(name + "/profiles.ini"))
+        if (name.size() > 1 && name.front() == '.' && probe.isRegularFile(paths.home, name + "/profiles.ini"))
             inHome(name);
     }
     inConfig("librewolf/librewolf");
-    const FolderProbe configFolder(paths.configHome);
     for (const std::string &name : inConfigFolder) {
-        if (configFolder.isRegularFile(name + "/profiles.ini"))
+        if (probe.isRegularFile(paths.configHome, name + "/profiles.ini"))
             inConfig(name);
     }
     return roots;
@@ -157,20 +153,14 @@ void addWebAppProfiles(
 
 } // namespace
 
-std::vector<FirefoxProfile> findFirefoxProfiles(const HomeContext &home)
-{
-    HomeCensus census(home);
-    return findFirefoxProfiles(home, census);
-}
-
-std::vector<FirefoxProfile> findFirefoxProfiles(const HomeContext &home, HomeCensus &census)
+std::vector<FirefoxProfile> findFirefoxProfiles(DiscoveryContext &context)
 {
     std::vector<FirefoxProfile> profiles;
-    StoreAdmission admission(home);
-    for (const AppBase &base : census.bases()) {
-        for (const ProfileRoot &root : profileRootsOf(base.paths, census))
+    StoreAdmission &admission = context.admission();
+    for (const AppBase &base : context.census().bases()) {
+        for (const ProfileRoot &root : profileRootsOf(base.paths, context))
             addProfilesOf(root, base, admission, profiles);
-        addWebAppProfiles(base, census, admission, profiles);
+        addWebAppProfiles(base, context.census(), admission, profiles);
     }
     return profiles;
 }

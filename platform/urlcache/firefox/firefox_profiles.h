@@ -13,8 +13,7 @@
 // relative profile keeps its cache under the cache folder at the root's path
 // without its leading dot; one elsewhere keeps it inside itself.
 
-#include "../discovery/home_census.h"
-#include "../kit/home_context.h"
+#include "../discovery/discovery_context.h"
 #include "../source/source_origin.h"
 
 #include <string>
@@ -33,8 +32,6 @@ struct FirefoxProfile {
 
 // Every registered profile whose folder exists inside the home (or an XDG
 // folder the user named), each once even when several roots name it.
-std::vector<FirefoxProfile> findFirefoxProfiles(const HomeContext &home);
-// The same with what this discovery learnt of the home's folders so far.
-std::vector<FirefoxProfile> findFirefoxProfiles(const HomeContext &home, HomeCensus &census);
+std::vector<FirefoxProfile> findFirefoxProfiles(DiscoveryContext &context);
 
 } // namespace quillet::urlcache::firefox

@@ -7,9 +7,10 @@
 
 namespace quillet::urlcache::firefox {
 
-void appendFirefoxSources(const HomeContext &home, HomeCensus &census, SourceList &sources)
+void appendFirefoxSources(DiscoveryContext &context, SourceList &sources)
 {
-    for (const FirefoxProfile &profile : findFirefoxProfiles(home, census)) {
+    const HomeContext &home = context.home();
+    for (const FirefoxProfile &profile : findFirefoxProfiles(context)) {
         const std::string application
             = profile.installation.empty() ? profile.application : profile.installation + ' ' + profile.application;
         const std::string name = application + ' ' + (profile.name.empty() ? profile.profileDir : profile.name);

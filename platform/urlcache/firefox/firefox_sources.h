@@ -1,12 +1,11 @@
 #pragma once
 // Finds the Firefox profiles under the user's home and makes a source of each store.
 
-#include "../discovery/home_census.h"
-#include "../kit/home_context.h"
+#include "../discovery/discovery_context.h"
 #include "../source/cache_source.h"
 
 namespace quillet::urlcache::firefox {
 
-void appendFirefoxSources(const HomeContext &home, HomeCensus &census, SourceList &sources);
+void appendFirefoxSources(DiscoveryContext &context, SourceList &sources);
 
 } // namespace quillet::urlcache::firefox

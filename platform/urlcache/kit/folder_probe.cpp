@@ -3,43 +3,40 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <utility>
-
 namespace quillet::urlcache {
 
-FolderProbe::FolderProbe(std::string folder)
-    : m_folder(std::move(folder))
-    , m_fd(-1)
+bool FolderProbe::statAt(const std::string &folder, const std::string &relative, int flags, struct stat &st)
 {
+    if (folder.empty() || relative.empty() || relative.front() == '/')
+        return false;
+    auto [opened, added] = m_folders.try_emplace(folder);
+    if (added)
+        opened->second = UniqueFd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return opened->second.isValid() && ::fstatat(opened->second.get(), relative.c_str(), &st, flags) == 0;
 }
 
-bool FolderProbe::statAt(const std::string &relative, struct stat &st) const
-{
-    if (!m_opened) {
-        m_opened = true;
-        if (!m_folder.empty())
-            m_fd = UniqueFd(::open(m_folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    }
-    return m_fd.isValid() && !relative.empty() && relative.front() != '/'
-        && ::fstatat(m_fd.get(), relative.c_str(), &st, 0) == 0;
-}
-
-bool FolderProbe::exists(const std::string &relative) const
+bool FolderProbe::exists(const std::string &folder, const std::string &relative)
 {
     struct stat st { };
-    return statAt(relative, st);
+    return statAt(folder, relative, 0, st);
 }
 
-bool FolderProbe::isFolder(const std::string &relative) const
+bool FolderProbe::isFolder(const std::string &folder, const std::string &relative)
 {
     struct stat st { };
-    return statAt(relative, st) && S_ISDIR(st.st_mode);
+    return statAt(folder, relative, 0, st) && S_ISDIR(st.st_mode);
 }
 
-bool FolderProbe::isRegularFile(const std::string &relative) const
+bool FolderProbe::isRegularFile(const std::string &folder, const std::string &relative)
 {
     struct stat st { };
-    return statAt(relative, st) && S_ISREG(st.st_mode);
+    return statAt(folder, relative, 0, st) && S_ISREG(st.st_mode);
+}
+
+bool FolderProbe::isPlainFile(const std::string &folder, const std::string &relative)
+{
+    struct stat st { };
+    return statAt(folder, relative, AT_SYMLINK_NOFOLLOW, st) && S_ISREG(st.st_mode);
 }
 
 } // namespace quillet::urlcache

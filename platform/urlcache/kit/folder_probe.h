@@ -1,13 +1,15 @@
 #pragma once
-// Looks at paths inside one folder, relative to it: the folder is opened
-// once, so each look walks only the relative part, not the folder's whole
-// path again. Discovery asks hundreds of such questions of one config folder.
-// Links are followed, as isFolderPath() and isRegularFilePath() do. The
-// folder is opened at the first look, so a probe never asked costs nothing.
+// Looks at paths inside folders, relative to them: each folder is opened once,
+// at its first look, so a look walks only the relative part, not the folder's
+// whole path again. Discovery asks hundreds of such questions of the config,
+// cache and data folders of every installation, and most of the names it
+// asks about belong to no engine at all. Nothing is kept past the probe, so a
+// later discovery sees the folders as they are then.
 
 #include "unique_fd.h"
 
 #include <string>
+#include <unordered_map>
 
 struct stat;
 
@@ -15,19 +17,19 @@ namespace quillet::urlcache {
 
 class FolderProbe {
 public:
-    // A probe of a folder that cannot be opened answers false to everything.
-    explicit FolderProbe(std::string folder);
-
-    bool exists(const std::string &relative) const;
-    bool isFolder(const std::string &relative) const;
-    bool isRegularFile(const std::string &relative) const;
+    // `folder/relative` is there (links followed, as isFolderPath() and
+    // isRegularFilePath() follow them). A folder that cannot be opened, an
+    // empty `relative` or one that starts with '/' is there for nothing.
+    bool exists(const std::string &folder, const std::string &relative);
+    bool isFolder(const std::string &folder, const std::string &relative);
+    bool isRegularFile(const std::string &folder, const std::string &relative);
+    // A regular file that is no link itself; the folders above it may be.
+    bool isPlainFile(const std::string &folder, const std::string &relative);
 
 private:
-    bool statAt(const std::string &relative, struct stat &st) const;
+    bool statAt(const std::string &folder, const std::string &relative, int flags, struct stat &st);
 
-    std::string m_folder;
-    mutable UniqueFd m_fd;
-    mutable bool m_opened = false;
+    std::unordered_map<std::string, UniqueFd> m_folders; // by the path asked about
 };
 
 } // namespace quillet::urlcache

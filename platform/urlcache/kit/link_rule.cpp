@@ -116,13 +116,14 @@ LinkStep judgeLinkStep(const HomeContext &home, const std::string &prefix)
     return { LinkStep::Link, {} };
 }
 
-// Walks the folders and files of `placement.below` one by one from its root,
-// each judged by `judge(prefix)`, and collects the walked path without empty
-// and "." steps in `walked`. False at the first step that may not be used.
-template <typename Judge> bool walkBelow(const Placement &placement, Judge &&judge, std::string &walked, bool &sawLink)
+// Walks the folders and files of `below` (starting with its '/') one by one
+// from `root`, each judged by `judge(prefix)`, and collects the walked path
+// without empty and "." steps in `walked`. False at the first step that may
+// not be used.
+template <typename Judge>
+bool walkBelow(std::string_view root, std::string_view below, Judge &&judge, std::string &walked, bool &sawLink)
 {
-    std::string_view below = placement.below;
-    walked.assign(placement.root == "/" ? std::string_view() : placement.root);
+    walked.assign(root == "/" ? std::string_view() : root);
     sawLink = false;
     while (!below.empty()) {
         below.remove_prefix(1); // the '/'
@@ -152,7 +153,7 @@ bool followsLinkRule(const HomeContext &home, const std::string &path)
     std::string walked;
     bool sawLink = false;
     return walkBelow(
-        placement,
+        placement.root, placement.below,
         [&](const std::string &prefix) {
             LinkStep step = judgeLinkStep(home, prefix);
             if (step.kind == LinkStep::Refused)
@@ -167,17 +168,11 @@ LinkRuleWalk::LinkRuleWalk(HomeContext home)
 {
 }
 
-std::string LinkRuleWalk::realPathIfFollowed(const std::string &path)
+bool LinkRuleWalk::walk(
+    std::string_view root, std::string_view below, const std::string &path, std::string &walked, bool &sawLink)
 {
-    if (path.empty() || path.front() != '/')
-        return {};
-    const Placement placement = placementOf(m_home, path);
-    if (!placement.inside)
-        return followsFromOutside(m_home, path) ? realPathOf(path) : std::string();
-    std::string walked;
-    bool sawLink = false;
-    const bool follows = walkBelow(
-        placement,
+    return walkBelow(
+        root, below,
         [&](const std::string &prefix) {
             auto [known, added] = m_steps.try_emplace(prefix);
             if (added)
@@ -187,7 +182,18 @@ std::string LinkRuleWalk::realPathIfFollowed(const std::string &path)
             return known->second;
         },
         walked, sawLink);
-    if (!follows)
+}
+
+std::string LinkRuleWalk::realPathIfFollowed(const std::string &path)
+{
+    if (path.empty() || path.front() != '/')
+        return {};
+    const Placement placement = placementOf(m_home, path);
+    if (!placement.inside)
+        return followsFromOutside(m_home, path) ? realPathOf(path) : std::string();
+    std::string walked;
+    bool sawLink = false;
+    if (!walk(placement.root, placement.below, path, walked, sawLink))
         return {};
     if (sawLink)
         return realPathOf(path);
@@ -201,6 +207,23 @@ std::string LinkRuleWalk::realPathIfFollowed(const std::string &path)
     if (rest.empty())
         return root->second;
     return root->second == "/" ? std::string(rest) : root->second + std::string(rest);
+}
+
+std::string LinkRuleWalk::realPathBelow(const std::string &realFolder, const std::string &relative)
+{
+    if (realFolder.empty() || realFolder.front() != '/' || relative.empty() || relative.front() == '/')
+        return {};
+    const std::string path = (realFolder == "/" ? std::string() : realFolder) + '/' + relative;
+    const std::string_view below = std::string_view(path).substr(realFolder == "/" ? 0 : realFolder.size());
+    // A ".." could climb out of the folder.
+    if (below.find("/../") != std::string_view::npos || below.ends_with("/.."))
+        return {};
+    std::string walked;
+    bool sawLink = false;
+    if (!walk(realFolder, below, path, walked, sawLink))
+        return {};
+    // No link on the way: the folder's real path and the steps walked are the real path.
+    return sawLink ? realPathOf(walked) : walked;
 }
 
 namespace {

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace quillet::urlcache {
@@ -43,8 +44,17 @@ public:
     const HomeContext &home() const { return m_home; }
     // realPathOf(path) when followsLinkRule(home, path) holds; empty otherwise.
     std::string realPathIfFollowed(const std::string &path);
+    // The real path of `relative` inside the folder whose real path is
+    // `realFolder` (one this walk allowed), each step below it judged by the
+    // rule: without resolving anything when no link is on the way. Empty when
+    // it is not there or a link on the way breaks the rule.
+    std::string realPathBelow(const std::string &realFolder, const std::string &relative);
 
 private:
+    // walkBelow() with the steps this walk judged before; a refusal is logged for `path`.
+    bool walk(
+        std::string_view root, std::string_view below, const std::string &path, std::string &walked, bool &sawLink);
+
     HomeContext m_home;
     std::unordered_map<std::string, LinkStep> m_steps; // by the path walked so far
     std::unordered_map<std::string, std::string> m_realRoots; // folder of the home context -> its real path

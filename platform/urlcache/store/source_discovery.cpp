@@ -9,11 +9,12 @@ namespace quillet::urlcache {
 SourceList discoverSources(const HomeContext &home)
 {
     SourceList sources;
-    // One look at the home's folders serves the three engines.
-    HomeCensus census(home);
-    chromium::appendChromiumSources(home, census, sources);
-    firefox::appendFirefoxSources(home, census, sources);
-    webkit::appendWebKitSources(home, census, sources);
+    // One look at the home's folders and one admission serve the three
+    // engines: a store one engine was given is no other's.
+    DiscoveryContext context(home);
+    chromium::appendChromiumSources(context, sources);
+    firefox::appendFirefoxSources(context, sources);
+    webkit::appendWebKitSources(context, sources);
     return sources;
 }
 

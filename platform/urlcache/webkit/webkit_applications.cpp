@@ -1,19 +1,11 @@
 #include "webkit_applications.h"
 
 #include "../discovery/application_names.h"
-#include "../discovery/home_census.h"
 #include "../discovery/installation_bases.h"
-#include "../discovery/store_admission.h"
 #include "../kit/paths.h"
-#include "../kit/unique_fd.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <set>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 namespace quillet::urlcache::webkit {
@@ -22,58 +14,13 @@ namespace {
 
 constexpr const char *kCacheFolder = "WebKitCache";
 
-// Looks for stores under the roots of the installations. Paths are looked up
-// relative to each root's descriptor, opened once: most programs under the
-// XDG folders are no WebKit applications, and a short relative lookup costs
-// the kernel far less than walking the whole path again for every probe.
-// Installations share folders (a snap's `common` seen as two homes, a
-// flatpak folder leading back home); a path looked at once needs no second
-// look, its store is admitted or not.
-class Prober {
-public:
-    explicit Prober(StoreAdmission &admission)
-        : m_admission(admission)
-    {
-    }
-
-    // The real path of the folder `root/relative` when it is there and was
-    // not admitted before.
-    std::string admitFolder(const std::string &root, const std::string &relative)
-    {
-        struct stat st { };
-        return look(root, relative, 0, st) && S_ISDIR(st.st_mode) ? m_admission.admit(root + '/' + relative)
-                                                                  : std::string();
-    }
-    // The same for a file; a store file is the application's own only when it
-    // is no link itself (the folders above it may be links).
-    std::string admitFile(const std::string &root, const std::string &relative)
-    {
-        struct stat st { };
-        return look(root, relative, AT_SYMLINK_NOFOLLOW, st) && S_ISREG(st.st_mode)
-            ? m_admission.admit(root + '/' + relative)
-            : std::string();
-    }
-
-private:
-    bool look(const std::string &root, const std::string &relative, int flags, struct stat &st)
-    {
-        if (!m_looked.insert(root + '/' + relative).second)
-            return false;
-        auto found = m_roots.find(root);
-        if (found == m_roots.end())
-            found = m_roots.emplace(root, UniqueFd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC))).first;
-        return found->second.isValid() && ::fstatat(found->second.get(), relative.c_str(), &st, flags) == 0;
-    }
-
-    StoreAdmission &m_admission;
-    std::unordered_map<std::string, UniqueFd> m_roots;
-    std::unordered_set<std::string> m_looked;
-};
-
 // The stores of `program`, whose folders are `program` under the cache roots
-// and `dataRoot`, that no other program was given before.
+// and `dataRoot`, that no other program was given before. Paths are looked
+// up relative to each root: most programs under the XDG folders are no
+// WebKit applications, and a short relative lookup costs the kernel far less
+// than walking the whole path again for every probe.
 WebKitApplication applicationIn(const std::string &name, const std::string &program,
-    const std::vector<std::string> &cacheRoots, const std::string &dataRoot, Prober &prober)
+    const std::vector<std::string> &cacheRoots, const std::string &dataRoot, DiscoveryContext &context)
 {
     WebKitApplication application;
     application.name = name;
@@ -81,14 +28,14 @@ WebKitApplication applicationIn(const std::string &name, const std::string &prog
     roots.push_back(dataRoot);
     for (const std::string &root : roots) {
         // Some programs (Tauri's among them) put the cache in their data folder.
-        if (std::string real = prober.admitFolder(root, program + '/' + kCacheFolder); !real.empty())
+        if (std::string real = context.admitFolderIn(root, program + '/' + kCacheFolder); !real.empty())
             application.caches.push_back(std::move(real));
     }
     application.cookieDatabase
-        = prober.admitFile(dataRoot, program + (program == "luakit" ? "/cookies.db" : "/cookies.sqlite"));
-    application.epiphanyHistory = prober.admitFile(dataRoot, program + "/ephy-history.db");
+        = context.admitFileIn(dataRoot, program + (program == "luakit" ? "/cookies.db" : "/cookies.sqlite"));
+    application.epiphanyHistory = context.admitFileIn(dataRoot, program + "/ephy-history.db");
     if (program == "luakit")
-        application.luakitHistory = prober.admitFile(dataRoot, program + "/history.db");
+        application.luakitHistory = context.admitFileIn(dataRoot, program + "/history.db");
     return application;
 }
 
@@ -135,7 +82,7 @@ std::string installationPrefix(const AppBase &base)
 }
 
 // Every program under the XDG cache and data folders of one installation.
-void scanBase(const AppBase &base, HomeCensus &census, Prober &prober, std::vector<WebKitApplication> &applications)
+void scanBase(const AppBase &base, DiscoveryContext &context, std::vector<WebKitApplication> &applications)
 {
     const std::vector<std::string> cacheRoots = cacheRootsOf(base);
     const std::string &dataRoot = base.paths.dataHome;
@@ -144,12 +91,12 @@ void scanBase(const AppBase &base, HomeCensus &census, Prober &prober, std::vect
         roots.push_back(dataRoot);
     std::set<std::string> programs;
     for (const std::string &root : roots) {
-        for (const std::string &program : census.subfolders(root))
+        for (const std::string &program : context.census().subfolders(root))
             programs.insert(program);
     }
     const std::string prefix = installationPrefix(base);
     for (const std::string &program : programs) {
-        WebKitApplication application = applicationIn(prefix + program, program, cacheRoots, dataRoot, prober);
+        WebKitApplication application = applicationIn(prefix + program, program, cacheRoots, dataRoot, context);
         if (holdsAnything(application)) {
             application.origin = base.originOf("webkit", applicationName(program), {});
             addFolders(application, roots, program);
@@ -160,13 +107,13 @@ void scanBase(const AppBase &base, HomeCensus &census, Prober &prober, std::vect
 
 // surf: its cache folder is both WebKit's cache and data folder; its cookies
 // are text in ~/.surf/cookies.txt.
-void addSurf(const AppBase &base, Prober &prober, std::vector<WebKitApplication> &applications)
+void addSurf(const AppBase &base, DiscoveryContext &context, std::vector<WebKitApplication> &applications)
 {
     const std::string surf = base.paths.home + "/.surf";
     if (!isFolderPath(surf))
         return;
-    WebKitApplication application = applicationIn(installationPrefix(base) + "surf", "cache", { surf }, surf, prober);
-    application.cookieText = prober.admitFile(surf, "cookies.txt");
+    WebKitApplication application = applicationIn(installationPrefix(base) + "surf", "cache", { surf }, surf, context);
+    application.cookieText = context.admitFileIn(surf, "cookies.txt");
     application.folders = { surf };
     application.origin = base.originOf("webkit", applicationName("surf"), {});
     if (holdsAnything(application))
@@ -175,26 +122,18 @@ void addSurf(const AppBase &base, Prober &prober, std::vector<WebKitApplication>
 
 } // namespace
 
-std::vector<WebKitApplication> findWebKitApplications(const HomeContext &home)
-{
-    HomeCensus census(home);
-    return findWebKitApplications(home, census);
-}
-
-std::vector<WebKitApplication> findWebKitApplications(const HomeContext &home, HomeCensus &census)
+std::vector<WebKitApplication> findWebKitApplications(DiscoveryContext &context)
 {
     std::vector<WebKitApplication> applications;
-    StoreAdmission admission(home);
-    Prober prober(admission);
     // Bases that share their folders (a snap's `common` seen as two homes)
     // are looked into once.
     std::set<std::pair<std::string, std::string>> scanned;
     std::set<std::string> homes;
-    for (const AppBase &base : census.bases()) {
+    for (const AppBase &base : context.census().bases()) {
         if (scanned.emplace(base.paths.cacheHome, base.paths.dataHome).second)
-            scanBase(base, census, prober, applications);
+            scanBase(base, context, applications);
         if (!base.paths.home.empty() && homes.insert(base.paths.home).second)
-            addSurf(base, prober, applications);
+            addSurf(base, context, applications);
     }
     return applications;
 }

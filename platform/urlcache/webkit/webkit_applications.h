@@ -15,8 +15,7 @@
 // and every store is admitted once by its real path: a flatpak whose folders
 // lead back to the home's own gives nothing twice. Store paths are real paths.
 
-#include "../discovery/home_census.h"
-#include "../kit/home_context.h"
+#include "../discovery/discovery_context.h"
 #include "../source/source_origin.h"
 
 #include <string>
@@ -36,8 +35,8 @@ struct WebKitApplication {
     SourceOrigin origin; // the store kind left empty
 };
 
-std::vector<WebKitApplication> findWebKitApplications(const HomeContext &home);
-// The same with what this discovery learnt of the home's folders so far.
-std::vector<WebKitApplication> findWebKitApplications(const HomeContext &home, HomeCensus &census);
+// Every WebKitGTK application of every installation, with the stores the
+// context's admission lets in.
+std::vector<WebKitApplication> findWebKitApplications(DiscoveryContext &context);
 
 } // namespace quillet::urlcache::webkit

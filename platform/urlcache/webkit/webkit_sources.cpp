@@ -8,9 +8,10 @@
 
 namespace quillet::urlcache::webkit {
 
-void appendWebKitSources(const HomeContext &home, HomeCensus &census, SourceList &sources)
+void appendWebKitSources(DiscoveryContext &context, SourceList &sources)
 {
-    for (const WebKitApplication &app : findWebKitApplications(home, census)) {
+    const HomeContext &home = context.home();
+    for (const WebKitApplication &app : findWebKitApplications(context)) {
         const std::string name = "webkit " + app.name;
         for (const std::string &cache : app.caches)
             sources.push_back(withOrigin(

@@ -8,6 +8,7 @@
 
 #include "urlcache/chromium/chromium_profiles.h"
 #include "urlcache/chromium/singleton_lock.h"
+#include "urlcache/discovery/discovery_context.h"
 #include "urlcache/kit/process_liveness.h"
 #include "urlcache/store/source_discovery.h"
 
@@ -46,7 +47,8 @@ TEST(ChromiumDiscoveryTest, LocalStateAndProfileFoldersNameTheProfiles)
     chromium.writeLocalState({ "Default", "Profile 1", "../../elsewhere", "Profile 9" });
     ChromiumProfileFixture brave(home.path() + "/.config", home.path() + "/.cache", "BraveSoftware/Brave-Browser");
 
-    const auto profiles = findChromiumProfiles(quillet::host::ownHome());
+    DiscoveryContext context(quillet::host::ownHome());
+    const auto profiles = findChromiumProfiles(context);
     EXPECT_EQ(namesOf(profiles),
         (std::vector<std::string> {
             "chromium|Default", "chromium|Profile 1", "chromium|Profile 7", "BraveSoftware/Brave-Browser|Default" }));
@@ -63,7 +65,8 @@ TEST(ChromiumDiscoveryTest, WithoutLocalStateFoldersWithPreferencesAreProfiles)
     writer::writeFile(chromium.userDataDir() + "/Profile 2/Preferences", "{}");
     writer::writeFile(chromium.userDataDir() + "/Local State", "{ not json");
 
-    EXPECT_EQ(namesOf(findChromiumProfiles(quillet::host::ownHome())),
+    DiscoveryContext context(quillet::host::ownHome());
+    EXPECT_EQ(namesOf(findChromiumProfiles(context)),
         (std::vector<std::string> { "google-chrome|Default", "google-chrome|Profile 2" }));
 }
 
@@ -80,7 +83,8 @@ TEST(ChromiumDiscoveryTest, XdgFoldersAreHonoured)
     makeFolders(chromium.profileDir() + "/Network");
     writer::writeFile(chromium.profileDir() + "/Network/Cookies", "");
 
-    const auto profiles = findChromiumProfiles(quillet::host::ownHome());
+    DiscoveryContext context(quillet::host::ownHome());
+    const auto profiles = findChromiumProfiles(context);
     ASSERT_EQ(namesOf(profiles), std::vector<std::string> { "chromium|Default" });
     EXPECT_EQ(profiles[0].cacheDir, cache + "/chromium/Default/Cache/Cache_Data");
     EXPECT_EQ(profiles[0].cookiesPath, chromium.profileDir() + "/Network/Cookies");
@@ -93,7 +97,8 @@ TEST(ChromiumDiscoveryTest, CacheInsideTheProfileWhenNoneUnderTheCacheFolder)
     const std::string profile = home.path() + "/.config/microsoft-edge/Default";
     makeFolders(profile + "/Cache/Cache_Data");
     writer::writeFile(profile + "/Preferences", "{}");
-    const auto profiles = findChromiumProfiles(quillet::host::ownHome());
+    DiscoveryContext context(quillet::host::ownHome());
+    const auto profiles = findChromiumProfiles(context);
     ASSERT_EQ(profiles.size(), 1u);
     EXPECT_EQ(profiles[0].cacheDir, profile + "/Cache/Cache_Data");
 }

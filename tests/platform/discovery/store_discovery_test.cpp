@@ -12,6 +12,7 @@
 
 #include "last_error.h"
 #include "urlcache/chromium/chromium_profiles.h"
+#include "urlcache/discovery/discovery_context.h"
 #include "urlcache/discovery/installation_bases.h"
 #include "urlcache/firefox/firefox_profiles.h"
 #include "urlcache/store/source_discovery.h"
@@ -74,7 +75,7 @@ std::string relativeTo(const std::string &path, const std::string &root)
 std::vector<std::string> storesUnder(const HomePaths &paths)
 {
     const std::string &home = paths.home;
-    const HomeContext context(paths, ::geteuid());
+    DiscoveryContext context(HomeContext(paths, ::geteuid()));
     std::vector<std::string> lines;
     for (const ChromiumProfile &p : findChromiumProfiles(context)) {
         lines.push_back("C " + p.label() + '|' + relativeTo(p.cacheDir, home) + '|' + relativeTo(p.cookiesPath, home)
@@ -293,6 +294,20 @@ INSTANTIATE_TEST_SUITE_P(Discovery, Layouts,
                 "C chromium Default||.config/chromium/Default/Cookies||",
                 "C Code||.config/Code/Cookies|||held",
                 "F firefox a|.config/mozilla/firefox/s.shared|.cache/mozilla/firefox/s.shared/cache2",
+            } },
+        // One admission serves every engine: a folder one engine was given
+        // is no other's, whatever link leads the second one there.
+        LayoutCase { "a_store_reached_by_two_engines_is_listed_once",
+            {
+                { ".config/chromium/Default/Cookies", "db" },
+                { ".local/share/lure/WebKitCache", "link:../../../.config/chromium/Default" },
+                { ".config/mozilla/firefox/profiles.ini", ini("x", "x.default") },
+                { ".config/mozilla/firefox/x.default", "dir" },
+                { ".cache/bait/WebKitCache", "link:../../.config/mozilla/firefox/x.default" },
+            },
+            {
+                "C chromium Default||.config/chromium/Default/Cookies||",
+                "F firefox x|.config/mozilla/firefox/x.default|.cache/mozilla/firefox/x.default/cache2",
             } },
         LayoutCase { "webkit_applications_in_snaps",
             {

@@ -1,6 +1,7 @@
 // Profile discovery through profiles.ini in both profile roots.
 
 #include "temp_tree.h"
+#include "urlcache/discovery/discovery_context.h"
 #include "urlcache/firefox/firefox_profiles.h"
 
 #include <unistd.h>
@@ -13,6 +14,7 @@ using namespace quillet::test_support;
 
 namespace {
 
+using quillet::urlcache::DiscoveryContext;
 using quillet::urlcache::HomeContext;
 using quillet::urlcache::HomePaths;
 using quillet::urlcache::firefox::findFirefoxProfiles;
@@ -51,7 +53,8 @@ TEST_P(Profiles, AreFoundWithTheirCacheFolders)
         home.makeFolder(folder);
 
     std::vector<std::string> found;
-    for (const auto &p : findFirefoxProfiles(HomeContext(HomePaths::forHome(home.root()), ::geteuid()))) {
+    DiscoveryContext context(HomeContext(HomePaths::forHome(home.root()), ::geteuid()));
+    for (const auto &p : findFirefoxProfiles(context)) {
         const auto relative = [&](const std::string &path) {
             return path.starts_with(home.root() + "/") ? path.substr(home.root().size() + 1) : "!" + path;
         };
@@ -126,7 +129,8 @@ TEST(Profiles, XdgFoldersAreHonoured)
     tree.write("home/.config/mozilla/firefox/profiles.ini", "[Profile0]\nName=y\nIsRelative=1\nPath=p.y\n");
     tree.makeFolder("home/.config/mozilla/firefox/p.y");
     const HomePaths paths { tree.path("home"), tree.path("conf"), tree.path("cachehome"), tree.path("datahome") };
-    const auto profiles = findFirefoxProfiles(HomeContext(paths, ::geteuid()));
+    DiscoveryContext context(HomeContext(paths, ::geteuid()));
+    const auto profiles = findFirefoxProfiles(context);
     ASSERT_EQ(profiles.size(), 1u);
     EXPECT_EQ(profiles[0].profileDir, tree.path("conf/mozilla/firefox/p.x"));
     EXPECT_EQ(profiles[0].cacheDir, tree.path("cachehome/mozilla/firefox/p.x/cache2"));

@@ -130,6 +130,36 @@ TEST_F(LinkRuleTest, AWalkSharedByManyPathsAnswersEachAsAlone)
     }
 }
 
+// Below a folder the walk already allowed (by its real path, as discovery
+// asks for the files of a store folder), only the steps below it are judged.
+TEST_F(LinkRuleTest, AWalkBelowAnAllowedFolderJudgesTheStepsBelowIt)
+{
+    struct Case {
+        const char *name;
+        uid_t owner;
+        std::string folder;
+        std::string relative;
+        std::string expected;
+    };
+    const std::string home = realPathOf(tree.path("home"));
+    const std::string disk = realPathOf(tree.path("disk"));
+    const std::vector<Case> cases = {
+        { "a plain file", someoneElse, home, "plain", home + "/plain" },
+        { "a link to the owner's file", me, home, "linked", disk + "/moved" },
+        { "a link to someone else's file", someoneElse, home, "linked", "" },
+        { "a link into the caller's home", me, home, "intoCaller", "" },
+        { "missing", me, home, "missing", "" },
+        { "a step up and out of the folder", me, home, "../disk/moved", "" },
+        { "an absolute path", me, home, "/plain", "" },
+        { "a folder outside the home: its own steps only", someoneElse, disk, "moved", disk + "/moved" },
+    };
+    for (const Case &c : cases) {
+        LinkRuleWalk walk(homeAt(tree.path("home"), c.owner, tree.path("caller")));
+        EXPECT_EQ(walk.realPathBelow(c.folder, c.relative), c.expected) << c.name;
+        EXPECT_EQ(walk.realPathBelow(c.folder, c.relative), c.expected) << c.name << " (asked again)";
+    }
+}
+
 // Folders are opened one step at a time from the home, and what the rule
 // says of a path holds for the folder opened: the same answers, and the
 // folder the path names.
