@@ -7,13 +7,12 @@
 //   chromium_listing_bench [--home DIR] [--cache-entries N] [--cookies N] [--history N] [--runs N]
 // Without --home a profile of the given size is generated in a temporary folder.
 
+#include "bench_clock.h"
 #include "listing_baseline.h"
-#include "profile_generator.h"
-#include <quillet/host/own_home.h>
+#include "listing_home.h"
 
 #include "last_error.h"
 #include "urlcache/api/url_cache_api.h"
-#include "urlcache/store/url_cache_store.h"
 
 #include <QTemporaryDir>
 
@@ -32,13 +31,6 @@
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // Plain reads of every entry file's header and key.
 std::uint64_t readHeadersAndKeys(const std::string &folder)
@@ -72,82 +64,30 @@ std::uint64_t readHeadersAndKeys(const std::string &folder)
 
 } // namespace
 
-using quillet::bench::fastest;
-
 int main(int argc, char **argv)
 {
-    quillet::writer::ProfileOptions options;
-    options.cacheEntries = 100000;
-    options.cookies = 20000;
-    options.historyUrls = 300000;
+    quillet::generator::ProfileSize size { 100000, 20000, 300000 };
     int runs = 5;
     std::string home;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string option = argv[i];
-        const auto number = std::strtoull(argv[i + 1], nullptr, 10);
-        if (option == "--home")
-            home = argv[i + 1];
-        else if (option == "--cache-entries")
-            options.cacheEntries = number;
-        else if (option == "--cookies")
-            options.cookies = number;
-        else if (option == "--history")
-            options.historyUrls = number;
-        else if (option == "--runs")
-            runs = std::max(1, static_cast<int>(number));
-    }
+    if (!quillet::bench::readListingOptions(argc, argv, home, runs,
+            { { "--cache-entries", &size.cached }, { "--cookies", &size.cookies }, { "--history", &size.visited } }))
+        return 2;
 
     QTemporaryDir temporary;
-    if (home.empty()) {
-        home = temporary.path().toStdString();
-        options.home = home;
-        const auto start = Clock::now();
-        quillet::writer::generateChromiumProfile(options);
-        std::printf("generated %llu cache entries, %llu cookies, %llu history URLs in %.1f s\n",
-            static_cast<unsigned long long>(options.cacheEntries), static_cast<unsigned long long>(options.cookies),
-            static_cast<unsigned long long>(options.historyUrls), secondsSince(start));
-    }
-    ::setenv("HOME", home.c_str(), 1);
-    ::unsetenv("XDG_CONFIG_HOME");
-    ::unsetenv("XDG_CACHE_HOME");
-    quillet::urlcache::installUrlCacheStore(std::make_shared<quillet::urlcache::HomeStore>(quillet::host::ownHome()));
+    home = quillet::bench::listingHome(
+        home, temporary.path().toStdString(), quillet::generator::HomeProfiles().chromium(size), size, "cache entries");
+    quillet::bench::useHome(home);
     const std::string profile = home + "/.config/chromium/Default";
     const std::string cacheDir = home + "/.cache/chromium/Default/Cache/Cache_Data";
 
-    // Warm the page cache for both sides alike.
-    const std::uint64_t listed = quillet::bench::walkUrlCacheApi();
-    readHeadersAndKeys(cacheDir);
-
-    std::vector<double> api, files, cookies, history;
-    std::uint64_t baselineRows = 0;
-    for (int run = 0; run < runs; ++run) {
-        auto start = Clock::now();
-        const std::uint64_t count = quillet::bench::walkUrlCacheApi();
-        api.push_back(secondsSince(start));
-
-        start = Clock::now();
-        baselineRows = readHeadersAndKeys(cacheDir);
-        files.push_back(secondsSince(start));
-        start = Clock::now();
-        baselineRows += quillet::bench::selectRows(profile + "/Cookies",
+    const auto times = quillet::bench::timeListing(runs, quillet::bench::steadySeconds,
+        [&cacheDir] { return readHeadersAndKeys(cacheDir); },
+        { profile + "/Cookies",
             "SELECT name, host_key, path, value, encrypted_value, creation_utc, expires_utc,"
-            " last_access_utc, last_update_utc FROM cookies");
-        cookies.push_back(secondsSince(start));
-        start = Clock::now();
-        baselineRows += quillet::bench::selectRows(profile + "/History", "SELECT url, last_visit_time FROM urls");
-        history.push_back(secondsSince(start));
-        if (count != listed) {
-            std::fprintf(stderr, "listing changed between runs: %llu then %llu\n",
-                static_cast<unsigned long long>(listed), static_cast<unsigned long long>(count));
-            return 1;
-        }
-    }
-    const double apiTime = fastest(api);
-    const double baseline = fastest(files) + fastest(cookies) + fastest(history);
-    std::printf("listed %llu entries (baseline read %llu) in %.3f s; baseline %.3f s"
-                " (cache files %.3f, cookies %.3f, history %.3f)\n",
-        static_cast<unsigned long long>(listed), static_cast<unsigned long long>(baselineRows), apiTime, baseline,
-        fastest(files), fastest(cookies), fastest(history));
-    std::printf("ratio chromium_listing %.2f 1.5\n", apiTime / baseline);
-    return listed == baselineRows ? 0 : 1;
+            " last_access_utc, last_update_utc FROM cookies" },
+        { profile + "/History", "SELECT url, last_visit_time FROM urls" });
+    if (!times)
+        return 1;
+    quillet::bench::printListingTimes("chromium_listing", "1.5", *times, "", "cache files");
+    return times->listed == times->baselineRows ? 0 : 1;
 }

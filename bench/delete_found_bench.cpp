@@ -17,15 +17,13 @@
 // Usage: delete_found_bench [folder to generate in (kept afterwards)]
 
 #include "bench_clock.h"
-#include "every_kind.h"
+#include "generated_homes.h"
+#include "main_window_listing.h"
 #include "report_list_view.h"
 
 #include "cache_list_model.h"
-#include "chromium_writer/profile_generator.h"
-#include "firefox_writer/profile_generator.h"
 #include "frmFind.h"
 #include "frmMain.h"
-#include "webkit_writer/profile_generator.h"
 
 #include <quillet/com/variant.h>
 #include <quillet/nimbrel.h>
@@ -39,13 +37,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
-#include <unistd.h>
-
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,42 +46,21 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using quillet::bench::secondsSince;
 namespace uc = quillet::urlcache;
 using quillet::viewer::CacheListModel;
 
 constexpr int kRows = 10000;
 constexpr int kTurn = 1000;
 
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 // Sizes at which about a third of the rows matching "77" is in each engine.
 void generate(const std::string &home)
 {
-    quillet::writer::ProfileOptions chromium;
-    chromium.home = home;
-    chromium.cacheEntries = 24000;
-    chromium.cookies = 3000;
-    chromium.historyUrls = 40000;
-    quillet::writer::generateChromiumProfile(chromium);
-    quillet::firefoxwriter::GeneratedCounts firefox;
-    firefox.cacheEntries = 12000;
-    firefox.cookies = 3000;
-    firefox.places = 30000;
-    quillet::firefoxwriter::generateFirefoxProfile(home, firefox);
-    quillet::webkitwriter::ProfileOptions webkit;
-    webkit.home = home;
-    webkit.records = 12000;
-    webkit.cookies = 3000;
-    webkit.historyUrls = 60000;
-    quillet::webkitwriter::generateWebKitProfile(webkit);
-}
-
-std::shared_ptr<uc::HomeStore> storeOf(const std::string &home)
-{
-    return std::make_shared<uc::HomeStore>(uc::HomeContext(uc::HomePaths::forHome(home), ::getuid()));
+    quillet::generator::HomeProfiles()
+        .chromium({ 24000, 3000, 40000 })
+        .firefox({ 12000, 3000, 30000 })
+        .webkit({ 12000, 3000, 60000 })
+        .generate(home);
 }
 
 struct Row {
@@ -119,37 +91,23 @@ int deleteThroughStore(uc::UrlCacheStore &store, const std::vector<Row> &rows, s
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    quillet::bench::useOffscreenUnlessSet();
     QApplication app(argc, argv);
     QTemporaryDir temporary;
     const std::string root = argc > 1 ? std::string(argv[1]) : temporary.path().toStdString();
     const std::string windowHome = root + "/window";
     const std::string storeHome = root + "/store";
 
-    const auto generateStart = Clock::now();
-    generate(windowHome);
-    std::filesystem::copy(windowHome, storeHome, std::filesystem::copy_options::recursive);
-    std::printf("generated and copied the home in %.1f s\n", secondsSince(generateStart));
-    // No kept sites: every selected row is deleted.
-    const std::string config = root + "/config";
-    std::filesystem::create_directories(config);
-    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    ::sync();
-    ::sleep(2); // the files stand still, as in a home whose browsers are closed
+    quillet::bench::prepareHomes(windowHome, storeHome, generate);
+    quillet::bench::useEmptyConfig(root);
 
-    const std::shared_ptr<uc::HomeStore> windowStore = storeOf(windowHome);
-    const std::shared_ptr<uc::HomeStore> plainStore = storeOf(storeHome);
+    const std::shared_ptr<uc::HomeStore> windowStore = quillet::bench::storeOf(windowHome);
+    const std::shared_ptr<uc::HomeStore> plainStore = quillet::bench::storeOf(storeHome);
 
     uc::installUrlCacheStore(windowStore);
     quillet::viewer::frmMain main;
-    if (!main.hasControl()) {
-        std::fprintf(stderr, "the control could not be created\n");
+    if (!quillet::bench::listInMainWindow(main))
         return 1;
-    }
-    quillet::bench::listEveryKind(*main.Nimbrel1());
-    main.show();
-    main.GetCache();
     quillet::viewer::frmFind find(main.Nimbrel1(), &main);
     find.setCacheLVW(main.lvwCache());
     find.setDeletionProgress(&main.deletionProgress());

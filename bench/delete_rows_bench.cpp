@@ -19,11 +19,8 @@
 
 #include "bench_clock.h"
 #include "floor_deletion.h"
-#include "listing_baseline.h"
-#include <quillet/host/own_home.h>
+#include "generated_homes.h"
 
-#include "chromium_writer/profile_generator.h"
-#include "firefox_writer/profile_generator.h"
 #include "last_error.h"
 #include "urlcache/api/url_cache_api.h"
 #include "urlcache/store/url_cache_store.h"
@@ -38,11 +35,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,45 +44,11 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using quillet::bench::ListedRow;
+using quillet::bench::prepareHomes;
+using quillet::bench::secondsSince;
+using quillet::bench::useHome;
 namespace uc = quillet::urlcache;
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-struct Listed {
-    std::string url;
-    std::string file;
-    std::string key;
-};
-
-std::vector<Listed> listAll()
-{
-    std::vector<Listed> listed;
-    quillet::bench::walkUrlCacheApi([&listed](const plat::INTERNET_CACHE_ENTRY_INFOA &record, plat::HANDLE walk) {
-        Listed row { record.lpszSourceUrlName, record.lpszLocalFileName, {} };
-        plat::DWORD size = 0;
-        if (!plat::GetUrlCacheEntryKeyA(walk, nullptr, &size) && size > 1) {
-            row.key.resize(size);
-            if (plat::GetUrlCacheEntryKeyA(walk, row.key.data(), &size))
-                row.key.resize(std::strlen(row.key.c_str()));
-            else
-                row.key.clear();
-        }
-        listed.push_back(std::move(row));
-    });
-    return listed;
-}
-
-void useHome(const std::string &home)
-{
-    ::setenv("HOME", home.c_str(), 1);
-    ::unsetenv("XDG_CONFIG_HOME");
-    ::unsetenv("XDG_CACHE_HOME");
-    ::unsetenv("XDG_DATA_HOME");
-    uc::installUrlCacheStore(std::make_shared<uc::HomeStore>(quillet::host::ownHome()));
-}
 
 // Bytes this process has handed to write calls so far.
 std::uint64_t bytesWritten()
@@ -114,27 +74,25 @@ std::uint64_t treeBytes(const std::string &root)
 }
 
 // The floor on the copy at `plain` of the rows listed in `ours`.
-double floorSeconds(const std::vector<Listed> &rows, const std::string &ours, const std::string &plain)
+double floorSeconds(const std::vector<ListedRow> &rows, const std::string &ours, const std::string &plain)
 {
     const auto start = Clock::now();
-    std::size_t done = 0;
-    {
-        quillet::bench::FloorDeletion floor;
-        for (const Listed &row : rows)
-            done += floor.remove(row.url, plain + row.file.substr(ours.size())) ? 1u : 0u;
-        floor.commit();
-    }
+    const std::size_t done = quillet::bench::floorInCopy(
+        rows.size(),
+        [&rows](
+            std::size_t i) { return std::pair<const std::string &, const std::string &>(rows[i].url, rows[i].file); },
+        ours, plain);
     const double seconds = secondsSince(start);
     std::printf("floor: %zu of %zu rows in %.3f s\n", done, rows.size(), seconds);
     return seconds;
 }
 
 // Every row through DeleteListedUrlCacheEntries; the rows deleted.
-std::size_t deleteAll(const std::vector<Listed> &rows)
+std::size_t deleteAll(const std::vector<ListedRow> &rows)
 {
     std::vector<plat::LISTED_URL_CACHE_ENTRY> entries;
     entries.reserve(rows.size());
-    for (const Listed &row : rows)
+    for (const ListedRow &row : rows)
         entries.push_back({ row.url.c_str(), row.file.c_str(), row.key.c_str() });
     std::size_t deleted = 0;
     for (const std::optional<uc::DeleteOutcome> &answer : plat::DeleteListedUrlCacheEntries(entries))
@@ -142,33 +100,15 @@ std::size_t deleteAll(const std::vector<Listed> &rows)
     return deleted;
 }
 
-// Generates a home in `ours` with `generate`, copies it to `plain`, and lets both settle.
-template <typename Generate> void prepareHomes(const std::string &ours, const std::string &plain, Generate generate)
-{
-    const auto start = Clock::now();
-    generate(ours);
-    std::filesystem::copy(ours, plain, std::filesystem::copy_options::recursive);
-    // The generated files reach the disk first: otherwise their write-back
-    // slows the syncs of whichever side happens to run while it goes on.
-    ::sync();
-    ::sleep(2);
-    std::printf("generated and copied %s in %.1f s\n", ours.c_str(), secondsSince(start));
-}
-
 bool chromiumProfile(const std::string &root)
 {
     const std::string ours = root + "/chromium-ours";
     const std::string plain = root + "/chromium-plain";
     prepareHomes(ours, plain, [](const std::string &home) {
-        quillet::writer::ProfileOptions chromium;
-        chromium.home = home;
-        chromium.cacheEntries = 3000;
-        chromium.cookies = 1000;
-        chromium.historyUrls = 20000;
-        quillet::writer::generateChromiumProfile(chromium);
+        quillet::generator::HomeProfiles().chromium({ 3000, 1000, 20000 }).generate(home);
     });
     useHome(ours);
-    const std::vector<Listed> rows = listAll();
+    const std::vector<ListedRow> rows = quillet::bench::listRows(true);
     const std::uint64_t storeBytes = treeBytes(ours + "/.config/chromium") + treeBytes(ours + "/.cache/chromium");
     const double floor = floorSeconds(rows, ours, plain);
 
@@ -217,17 +157,10 @@ void settle()
 bool twoEngineHome(const std::string &root)
 {
     const std::string source = root + "/home-source";
-    quillet::writer::ProfileOptions chromium;
-    chromium.home = source;
-    chromium.cacheEntries = 30000;
-    chromium.cookies = 3000;
-    chromium.historyUrls = 100000;
-    quillet::writer::generateChromiumProfile(chromium);
-    quillet::firefoxwriter::GeneratedCounts firefox;
-    firefox.cacheEntries = 30000;
-    firefox.cookies = 3000;
-    firefox.places = 100000;
-    quillet::firefoxwriter::generateFirefoxProfile(source, firefox);
+    quillet::generator::HomeProfiles()
+        .chromium({ 30000, 3000, 100000 })
+        .firefox({ 30000, 3000, 100000 })
+        .generate(source);
 
     // Two rounds on fresh copies, the floor first in one and last in the
     // other; the fastest run of each side counts.
@@ -241,7 +174,7 @@ bool twoEngineHome(const std::string &root)
             std::filesystem::copy(source, home, std::filesystem::copy_options::recursive);
         });
         useHome(ours);
-        const std::vector<Listed> rows = listAll();
+        const std::vector<ListedRow> rows = quillet::bench::listRows(true);
         uc::installUrlCacheStore(nullptr);
         // The listing alone, then the listing and the deletion: the difference is the deletion.
         const double listing = runCommandLine(ours, { QStringLiteral("--format"), QStringLiteral("json") });
@@ -265,7 +198,7 @@ bool twoEngineHome(const std::string &root)
             floor = floorRun();
         }
         useHome(ours);
-        const std::size_t left = listAll().size();
+        const std::size_t left = quillet::bench::listRows(true).size();
         uc::installUrlCacheStore(nullptr);
         if (listing < 0 || run < 0) {
             std::printf("quillet-cache failed\n");

@@ -9,16 +9,14 @@
 // Usage: delete_window_bench [folder to generate in (kept afterwards)]
 
 #include "bench_clock.h"
-#include "every_kind.h"
 #include "floor_deletion.h"
+#include "generated_homes.h"
+#include "main_window_listing.h"
 
 #include "cache_list_model.h"
-#include "chromium_writer/profile_generator.h"
 #include "frmMain.h"
 #include "report_list_view.h"
 
-#include <quillet/com/variant.h>
-#include <quillet/nimbrel.h>
 #include <urlcache/store/url_cache_store.h>
 
 #include <QAction>
@@ -27,83 +25,52 @@
 #include <QMenuBar>
 #include <QTemporaryDir>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <string>
-#include <vector>
+#include <utility>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using quillet::bench::secondsSince;
 namespace uc = quillet::urlcache;
 using quillet::viewer::CacheListModel;
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    quillet::bench::useOffscreenUnlessSet();
     QApplication app(argc, argv);
     QTemporaryDir temporary;
     const std::string root = argc > 1 ? std::string(argv[1]) : temporary.path().toStdString();
     const std::string windowHome = root + "/window";
     const std::string plainHome = root + "/plain";
 
-    const auto generateStart = Clock::now();
-    quillet::writer::ProfileOptions chromium;
-    chromium.home = windowHome;
-    chromium.cacheEntries = 3000;
-    chromium.cookies = 1000;
-    chromium.historyUrls = 20000;
-    quillet::writer::generateChromiumProfile(chromium);
-    std::filesystem::copy(windowHome, plainHome, std::filesystem::copy_options::recursive);
-    std::printf("generated and copied the home in %.1f s\n", secondsSince(generateStart));
-    // No kept sites: every selected row is deleted.
-    const std::string config = root + "/config";
-    std::filesystem::create_directories(config);
-    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    ::sync();
-    ::sleep(2); // the files stand still, as in a home whose browser is closed
+    quillet::bench::prepareHomes(windowHome, plainHome, [](const std::string &home) {
+        quillet::generator::HomeProfiles().chromium({ 3000, 1000, 20000 }).generate(home);
+    });
+    quillet::bench::useEmptyConfig(root);
 
-    uc::installUrlCacheStore(
-        std::make_shared<uc::HomeStore>(uc::HomeContext(uc::HomePaths::forHome(windowHome), ::getuid())));
+    uc::installUrlCacheStore(quillet::bench::storeOf(windowHome));
     quillet::viewer::frmMain main;
-    if (!main.hasControl()) {
-        std::fprintf(stderr, "the control could not be created\n");
+    if (!quillet::bench::listInMainWindow(main))
         return 1;
-    }
-    quillet::bench::listEveryKind(*main.Nimbrel1());
-    main.show();
-    main.GetCache();
     QCoreApplication::processEvents();
     CacheListModel &list = *main.cacheList();
     const int listed = list.rowCount();
 
     // The floor, on the copy, for the same rows.
     const auto floorStart = Clock::now();
-    int floorDone = 0;
-    {
-        quillet::bench::FloorDeletion floor;
-        for (int i = 0; i < listed; ++i) {
-            const std::string file = list.localPath(i).toStdString();
-            floorDone += floor.remove(list.text(i, CacheListModel::InternetAddress).toStdString(),
-                             plainHome + file.substr(windowHome.size()))
-                ? 1
-                : 0;
-        }
-        floor.commit();
-    }
+    const std::size_t floorDone = quillet::bench::floorInCopy(
+        static_cast<std::size_t>(listed),
+        [&list](std::size_t i) {
+            const int row = static_cast<int>(i);
+            return std::pair(
+                list.text(row, CacheListModel::InternetAddress).toStdString(), list.localPath(row).toStdString());
+        },
+        windowHome, plainHome);
     const double floorSeconds = secondsSince(floorStart);
 
     main.lvwCache()->selectionModel()->select(
@@ -119,7 +86,7 @@ int main(int argc, char **argv)
     const double windowSeconds = secondsSince(windowStart);
     QCoreApplication::processEvents();
 
-    std::printf("floor: %d of %d rows in %.3f s\n", floorDone, listed, floorSeconds);
+    std::printf("floor: %zu of %d rows in %.3f s\n", floorDone, listed, floorSeconds);
     std::printf("main window: %d rows selected and deleted in %.3f s, %d rows listed after\n", listed, windowSeconds,
         list.rowCount());
     quillet::bench::printRatio("delete_window", windowSeconds / floorSeconds, 3);

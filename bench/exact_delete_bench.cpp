@@ -12,26 +12,16 @@
 // Usage: exact_delete_bench [folder to generate in (kept afterwards)]
 
 #include "bench_clock.h"
-#include "listing_baseline.h"
-#include <quillet/host/own_home.h>
+#include "generated_homes.h"
 
-#include "chromium_writer/profile_generator.h"
-#include "firefox_writer/profile_generator.h"
 #include "urlcache/api/url_cache_api.h"
-#include "urlcache/store/url_cache_store.h"
-#include "webkit_writer/profile_generator.h"
 
 #include <QTemporaryDir>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <map>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -39,67 +29,32 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using quillet::bench::ListedRow;
+using quillet::bench::listRows;
+using quillet::bench::secondsSince;
+using quillet::bench::useHome;
 namespace uc = quillet::urlcache;
 
 constexpr std::size_t kRows = 10000;
 
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-struct Listed {
-    std::string url;
-    std::string file;
-};
-
-std::vector<Listed> listAll()
-{
-    std::vector<Listed> listed;
-    quillet::bench::walkUrlCacheApi([&listed](const plat::INTERNET_CACHE_ENTRY_INFOA &record) {
-        listed.push_back({ record.lpszSourceUrlName, record.lpszLocalFileName });
-    });
-    return listed;
-}
-
-void useHome(const std::string &home)
-{
-    ::setenv("HOME", home.c_str(), 1);
-    ::unsetenv("XDG_CONFIG_HOME");
-    ::unsetenv("XDG_CACHE_HOME");
-    ::unsetenv("XDG_DATA_HOME");
-    uc::installUrlCacheStore(std::make_shared<uc::HomeStore>(quillet::host::ownHome()));
-}
-
 void generate(const std::string &home)
 {
-    quillet::writer::ProfileOptions chromium;
-    chromium.home = home;
-    chromium.cacheEntries = 5000;
-    chromium.cookies = 1500;
-    chromium.historyUrls = 5000;
-    quillet::writer::generateChromiumProfile(chromium);
-    quillet::firefoxwriter::GeneratedCounts firefox;
-    firefox.cacheEntries = 5000;
-    firefox.cookies = 1500;
-    firefox.places = 5000;
-    quillet::firefoxwriter::generateFirefoxProfile(home, firefox);
-    quillet::webkitwriter::ProfileOptions webkit;
-    webkit.home = home;
-    webkit.records = 1000; // a deletion by address reads every record: kept small so the run ends in minutes
-    webkit.cookies = 1500;
-    webkit.historyUrls = 5000;
-    quillet::webkitwriter::generateWebKitProfile(webkit);
+    // A deletion by address reads every GNOME Web record: kept few so the run ends in minutes.
+    quillet::generator::HomeProfiles()
+        .chromium({ 5000, 1500, 5000 })
+        .firefox({ 5000, 1500, 5000 })
+        .webkit({ 1000, 1500, 5000 })
+        .generate(home);
 }
 
 // kRows rows whose addresses no other row holds, in random order.
-std::vector<Listed> choose(const std::vector<Listed> &listed)
+std::vector<ListedRow> choose(const std::vector<ListedRow> &listed)
 {
     std::map<std::string, int> holders;
-    for (const Listed &item : listed)
+    for (const ListedRow &item : listed)
         ++holders[item.url];
-    std::vector<Listed> single;
-    for (const Listed &item : listed) {
+    std::vector<ListedRow> single;
+    for (const ListedRow &item : listed) {
         if (holders[item.url] == 1)
             single.push_back(item);
     }
@@ -118,28 +73,23 @@ int main(int argc, char **argv)
     const std::string exact = root + "/exact";
     const std::string byAddress = root + "/by-address";
 
-    const auto generateStart = Clock::now();
-    generate(exact);
-    std::filesystem::copy(exact, byAddress, std::filesystem::copy_options::recursive);
-    std::printf("generated and copied the home in %.1f s\n", secondsSince(generateStart));
-    ::sync();
-    ::sleep(2); // the files stand still, as in a home whose browsers are closed
+    quillet::bench::prepareHomes(exact, byAddress, generate);
 
     // The baseline: the same rows by address alone, on the copy.
     useHome(byAddress);
-    const std::vector<Listed> chosen = choose(listAll());
+    const std::vector<ListedRow> chosen = choose(listRows());
     std::printf("deleting %zu rows\n", chosen.size());
     auto start = Clock::now();
     std::size_t deletedByAddress = 0;
-    for (const Listed &item : chosen)
+    for (const ListedRow &item : chosen)
         deletedByAddress += plat::DeleteUrlCacheEntry(item.url.c_str()) ? 1u : 0u;
     const double addressSeconds = secondsSince(start);
 
     useHome(exact);
-    std::vector<Listed> rows = choose(listAll());
+    std::vector<ListedRow> rows = choose(listRows());
     start = Clock::now();
     std::size_t deletedExactly = 0;
-    for (const Listed &item : rows) {
+    for (const ListedRow &item : rows) {
         deletedExactly
             += plat::DeleteListedUrlCacheEntry(item.url.c_str(), item.file.c_str()) == uc::DeleteOutcome::Deleted ? 1u
                                                                                                                   : 0u;

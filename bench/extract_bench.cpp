@@ -12,16 +12,13 @@
 // Usage: extract_bench [folder to generate in (kept afterwards) [entries per engine]]
 
 #include "bench_clock.h"
+#include "generated_homes.h"
 
 #include "content_extraction.h"
 #include "control_listing.h"
 #include "observed_store.h"
 #include "output_sink.h"
 #include "row_writers.h"
-
-#include "chromium_writer/profile_generator.h"
-#include "firefox_writer/profile_generator.h"
-#include "webkit_writer/profile_generator.h"
 
 #include <ansi/ansi_code_page.h>
 #include <urlcache/kit/unique_fd.h>
@@ -55,25 +52,8 @@ struct Home {
 
 Home generate(const std::string &path, std::uint64_t entriesPerEngine)
 {
-    Home home { path, {} };
-    writer::ProfileOptions chromium;
-    chromium.home = path;
-    chromium.cacheEntries = entriesPerEngine;
-    chromium.cookies = 10;
-    chromium.historyUrls = 10;
-    home.cacheFolders.push_back(writer::generateChromiumProfile(chromium).cacheDir);
-    firefoxwriter::GeneratedCounts firefox;
-    firefox.cacheEntries = entriesPerEngine;
-    firefox.cookies = 10;
-    firefox.places = 10;
-    home.cacheFolders.push_back(firefoxwriter::generateFirefoxProfile(path, firefox).cacheDir);
-    webkitwriter::ProfileOptions webkit;
-    webkit.home = path;
-    webkit.records = entriesPerEngine;
-    webkit.cookies = 10;
-    webkit.historyUrls = 10;
-    home.cacheFolders.push_back(webkitwriter::generateWebKitProfile(webkit).cacheDir);
-    return home;
+    const generator::ProfileSize size { entriesPerEngine, 10, 10 };
+    return { path, generator::HomeProfiles().chromium(size).firefox(size).webkit(size).generate(path) };
 }
 
 struct Extracted {

@@ -8,6 +8,7 @@
 // Prints "ratio firefox_listing <listing / baselines> 1.5".
 // Usage: firefox_listing_bench [folder to generate in [--reuse]]
 
+#include "bench_clock.h"
 #include "last_error.h"
 #include "listing_baseline.h"
 #include "profile_generator.h"
@@ -15,14 +16,11 @@
 #include "urlcache/kit/home_context.h"
 #include "urlcache/store/source_discovery.h"
 #include "urlcache/store/url_cache_store.h"
-#include <quillet/host/own_home.h>
 
 #include <QTemporaryDir>
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sqlite3.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,22 +32,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using quillet::bench::cpuSeconds;
+using quillet::bench::selectRows;
+
 constexpr int kRounds = 5;
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// The process's CPU time (user and system). Everything measured is in the
-// page cache, so this is the work done, undisturbed by other load on the machine.
-double cpuSeconds()
-{
-    timespec now {};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
 
 double median(std::vector<double> values)
 {
@@ -87,26 +73,6 @@ std::size_t plainRead(const std::string &folder, const std::vector<std::string> 
     return bytes;
 }
 
-// Steps through every row of `sql`, touching each column.
-std::size_t plainSelect(const std::string &database, const char *sql)
-{
-    sqlite3 *db = nullptr;
-    std::size_t rows = 0;
-    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt *statement = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
-            while (sqlite3_step(statement) == SQLITE_ROW) {
-                for (int c = 0; c < sqlite3_column_count(statement); ++c)
-                    (void)sqlite3_column_bytes(statement, c);
-                ++rows;
-            }
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return rows;
-}
-
 // Walks the whole store as the control does: probe, then fetch.
 std::size_t listAll()
 {
@@ -117,7 +83,7 @@ std::size_t listAll()
 // listing's time goes.
 void printSourceTimes()
 {
-    for (const auto &source : quillet::urlcache::discoverSources(quillet::host::ownHome())) {
+    for (const auto &source : quillet::urlcache::discoverSources(quillet::urlcache::HomeContext::ownHome())) {
         const double start = cpuSeconds();
         std::size_t count = 0;
         quillet::urlcache::CacheEntry entry;
@@ -141,16 +107,13 @@ int main(int argc, char **argv)
     if (argc > 2 && std::string(argv[2]) == "--reuse") {
         profile = quillet::firefoxwriter::generatedProfileIn(home);
     } else {
-        const auto generateStart = Clock::now();
+        const auto generateStart = std::chrono::steady_clock::now();
         profile = quillet::firefoxwriter::generateFirefoxProfile(home, counts);
         std::printf("generated %zu cache entries, %zu pages, %zu cookies in %.1f s\n", counts.cacheEntries,
-            counts.places, counts.cookies, secondsSince(generateStart));
+            counts.places, counts.cookies, quillet::bench::secondsSince(generateStart));
     }
 
-    ::setenv("HOME", home.c_str(), 1);
-    ::unsetenv("XDG_CONFIG_HOME");
-    ::unsetenv("XDG_CACHE_HOME");
-    quillet::urlcache::installUrlCacheStore(std::make_shared<quillet::urlcache::HomeStore>(quillet::host::ownHome()));
+    quillet::bench::useHome(home);
 
     const std::string places = profile.profileDir + "/places.sqlite";
     const std::string cookies = profile.profileDir + "/cookies.sqlite";
@@ -162,8 +125,8 @@ int main(int argc, char **argv)
         const double read = cpuSeconds() - start;
 
         start = cpuSeconds();
-        const std::size_t rows = plainSelect(places, "SELECT url, last_visit_date FROM moz_places")
-            + plainSelect(
+        const std::size_t rows = selectRows(places, "SELECT url, last_visit_date FROM moz_places")
+            + selectRows(
                 cookies, "SELECT name, host, path, value, expiry, lastAccessed, creationTime FROM moz_cookies");
         const double select = cpuSeconds() - start;
 

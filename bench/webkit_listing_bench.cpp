@@ -10,17 +10,14 @@
 // Usage: webkit_listing_bench [--home DIR (an existing generated home)] [--records N]
 //                             [--cookies N] [--history N] [--runs N]
 
+#include "bench_clock.h"
 #include "listing_baseline.h"
-#include "profile_generator.h"
-#include <quillet/host/own_home.h>
-
-#include "urlcache/store/url_cache_store.h"
+#include "listing_home.h"
 
 #include <QTemporaryDir>
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,23 +30,6 @@
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// The process's CPU time (user and system). Everything measured is in the
-// page cache, so this is the work done, undisturbed by other load on the
-// machine, which only ever adds waiting to either side.
-double cpuSeconds()
-{
-    timespec now {};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
 
 // The names in a folder, "." and ".." left out.
 std::vector<std::string> namesIn(const std::string &folder)
@@ -92,86 +72,28 @@ std::uint64_t readRecordHeaders(const std::string &recordsDir)
 
 } // namespace
 
-using quillet::bench::fastest;
-
 int main(int argc, char **argv)
 {
-    quillet::webkitwriter::ProfileOptions options;
-    options.records = 50000;
-    options.cookies = 5000;
-    options.historyUrls = 100000;
+    quillet::generator::ProfileSize size { 50000, 5000, 100000 };
     int runs = 9; // the fastest of many: the machine's other load only ever adds time
     std::string home;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string option = argv[i];
-        const auto number = std::strtoull(argv[i + 1], nullptr, 10);
-        if (option == "--home")
-            home = argv[i + 1];
-        else if (option == "--records")
-            options.records = number;
-        else if (option == "--cookies")
-            options.cookies = number;
-        else if (option == "--history")
-            options.historyUrls = number;
-        else if (option == "--runs")
-            runs = std::max(1, static_cast<int>(number));
-        else {
-            std::fprintf(stderr, "unknown option %s\n", option.c_str());
-            return 2;
-        }
-    }
+    if (!quillet::bench::readListingOptions(argc, argv, home, runs,
+            { { "--records", &size.cached }, { "--cookies", &size.cookies }, { "--history", &size.visited } }))
+        return 2;
 
     QTemporaryDir temporary;
-    if (home.empty()) {
-        home = temporary.path().toStdString();
-        options.home = home;
-        const auto start = Clock::now();
-        quillet::webkitwriter::generateWebKitProfile(options);
-        std::printf("generated %llu records, %llu cookies, %llu history URLs in %.1f s\n",
-            static_cast<unsigned long long>(options.records), static_cast<unsigned long long>(options.cookies),
-            static_cast<unsigned long long>(options.historyUrls), secondsSince(start));
-    }
-    ::setenv("HOME", home.c_str(), 1);
-    for (const char *name : { "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME" })
-        ::unsetenv(name);
-    quillet::urlcache::installUrlCacheStore(std::make_shared<quillet::urlcache::HomeStore>(quillet::host::ownHome()));
+    home = quillet::bench::listingHome(
+        home, temporary.path().toStdString(), quillet::generator::HomeProfiles().webkit(size), size, "records");
+    quillet::bench::useHome(home);
     const std::string recordsDir = home + "/.cache/epiphany/WebKitCache/Version 17/Records";
     const std::string dataDir = home + "/.local/share/epiphany";
 
-    // Warm the page cache for both sides alike.
-    const std::uint64_t listed = quillet::bench::walkUrlCacheApi();
-    readRecordHeaders(recordsDir);
-
-    std::vector<double> api, files, cookies, history;
-    std::uint64_t baselineRows = 0;
-    for (int run = 0; run < runs; ++run) {
-        double start = cpuSeconds();
-        const std::uint64_t count = quillet::bench::walkUrlCacheApi();
-        api.push_back(cpuSeconds() - start);
-
-        start = cpuSeconds();
-        baselineRows = readRecordHeaders(recordsDir);
-        files.push_back(cpuSeconds() - start);
-        start = cpuSeconds();
-        baselineRows += quillet::bench::selectRows(
-            dataDir + "/cookies.sqlite", "SELECT name, host, path, value, expiry FROM moz_cookies");
-        cookies.push_back(cpuSeconds() - start);
-        start = cpuSeconds();
-        baselineRows
-            += quillet::bench::selectRows(dataDir + "/ephy-history.db", "SELECT url, last_visit_time FROM urls");
-        history.push_back(cpuSeconds() - start);
-        if (count != listed) {
-            std::fprintf(stderr, "listing changed between runs: %llu then %llu\n",
-                static_cast<unsigned long long>(listed), static_cast<unsigned long long>(count));
-            return 1;
-        }
-    }
-    const double apiTime = fastest(api);
-    const double baseline = fastest(files) + fastest(cookies) + fastest(history);
-    std::printf("CPU time: listed %llu entries (baseline read %llu) in %.3f s; baseline %.3f s"
-                " (record headers %.3f, cookies %.3f, history %.3f)\n",
-        static_cast<unsigned long long>(listed), static_cast<unsigned long long>(baselineRows), apiTime, baseline,
-        fastest(files), fastest(cookies), fastest(history));
-    std::printf("ratio webkit_listing %.2f 1.5\n", apiTime / baseline);
-    return listed == baselineRows ? 0 : 1;
+    const auto times = quillet::bench::timeListing(runs, quillet::bench::cpuSeconds,
+        [&recordsDir] { return readRecordHeaders(recordsDir); },
+        { dataDir + "/cookies.sqlite", "SELECT name, host, path, value, expiry FROM moz_cookies" },
+        { dataDir + "/ephy-history.db", "SELECT url, last_visit_time FROM urls" });
+    if (!times)
+        return 1;
+    quillet::bench::printListingTimes("webkit_listing", "1.5", *times, "CPU time: ", "record headers");
+    return times->listed == times->baselineRows ? 0 : 1;
 }

@@ -7,7 +7,31 @@
 #include <limits>
 #include <utility>
 
+#include <time.h>
+
 namespace quillet::bench {
+
+// Seconds of the steady clock since `start`.
+inline double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The steady clock in seconds: a point to take another from.
+inline double steadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The process's CPU time (user and system) in seconds. Where everything
+// measured is in the page cache, this is the work done, undisturbed by other
+// load on the machine, which only ever adds waiting to either side.
+inline double cpuSeconds()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
 
 // Runs `work` `rounds` times and returns the fastest run in seconds; the
 // fastest run is the one least disturbed by the rest of the machine.

@@ -22,7 +22,7 @@
 #include "tree_digest.h"
 #include "window_rows.h"
 
-#include <chromium_writer/profile_generator.h>
+#include <home_generator.h>
 #include <quillet/nimbrel.h>
 
 #include <QAction>
@@ -76,12 +76,7 @@ std::string sampleScript()
 struct ContentHome {
     ContentHome()
     {
-        quillet::writer::ProfileOptions chromium;
-        chromium.home = tree.root();
-        chromium.cacheEntries = 4;
-        chromium.cookies = 3;
-        chromium.historyUrls = 3;
-        quillet::writer::generateChromiumProfile(chromium);
+        quillet::generator::HomeProfiles().chromium({ 4, 3, 3 }).generate(tree.root());
         support::ChromiumProfileFixture profile(tree.root() + "/.config", tree.root() + "/.cache");
         const auto key = [](const std::string &url) { return "1/0/_dk_http://127.0.0.1 http://127.0.0.1 " + url; };
         profile.addCacheEntry({ key(kSite + "/app.js"), support::gzipEncoded(script),

@@ -32,13 +32,7 @@
 
 #include <memory>
 
-using quillet::test_support::action;
-using quillet::test_support::listEveryKind;
-using quillet::test_support::Row;
-using quillet::test_support::rows;
-using quillet::test_support::ScopedHome;
-using quillet::test_support::TempTree;
-using quillet::test_support::treeDigest;
+using namespace quillet::test_support;
 using quillet::viewer::CacheListModel;
 using quillet::viewer::frmFind;
 using quillet::viewer::frmMain;

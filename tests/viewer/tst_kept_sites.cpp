@@ -18,10 +18,8 @@
 #include "tree_digest.h"
 #include "window_rows.h"
 
-#include <chromium_writer/profile_generator.h>
-#include <firefox_writer/profile_generator.h>
+#include <home_generator.h>
 #include <quillet/nimbrel.h>
-#include <webkit_writer/profile_generator.h>
 
 #include <QAction>
 #include <QApplication>
@@ -40,13 +38,7 @@
 
 #include <memory>
 
-using quillet::test_support::action;
-using quillet::test_support::listEveryKind;
-using quillet::test_support::Row;
-using quillet::test_support::rows;
-using quillet::test_support::ScopedHome;
-using quillet::test_support::TempTree;
-using quillet::test_support::treeDigest;
+using namespace quillet::test_support;
 using quillet::viewer::CacheListModel;
 using quillet::viewer::frmFind;
 using quillet::viewer::frmKeptSites;
@@ -62,23 +54,11 @@ namespace {
 struct ThreeEngineHome {
     ThreeEngineHome()
     {
-        quillet::writer::ProfileOptions chromium;
-        chromium.home = tree.root();
-        chromium.cacheEntries = 24;
-        chromium.cookies = 8;
-        chromium.historyUrls = 10;
-        quillet::writer::generateChromiumProfile(chromium);
-        quillet::firefoxwriter::GeneratedCounts firefox;
-        firefox.cacheEntries = 8;
-        firefox.places = 6;
-        firefox.cookies = 6;
-        quillet::firefoxwriter::generateFirefoxProfile(tree.root(), firefox);
-        quillet::webkitwriter::ProfileOptions webkit;
-        webkit.home = tree.root();
-        webkit.records = 8;
-        webkit.cookies = 6;
-        webkit.historyUrls = 6;
-        quillet::webkitwriter::generateWebKitProfile(webkit);
+        quillet::generator::HomeProfiles()
+            .chromium({ 24, 8, 10 })
+            .firefox({ 8, 6, 6 })
+            .webkit({ 8, 6, 6 })
+            .generate(tree.root());
         scoped = std::make_unique<ScopedHome>(tree.root());
     }
     void writeList(const std::string &text) const { tree.write(".config/quillet/kept-sites", text); }

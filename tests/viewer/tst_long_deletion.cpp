@@ -39,15 +39,7 @@
 
 #include <memory>
 
-using quillet::test_support::action;
-using quillet::test_support::DeletionGate;
-using quillet::test_support::GatedStore;
-using quillet::test_support::listEveryKind;
-using quillet::test_support::queryInt;
-using quillet::test_support::rows;
-using quillet::test_support::ScopedHome;
-using quillet::test_support::TempTree;
-using quillet::test_support::treeDigest;
+using namespace quillet::test_support;
 using quillet::viewer::CacheListModel;
 using quillet::viewer::frmFind;
 using quillet::viewer::frmMain;

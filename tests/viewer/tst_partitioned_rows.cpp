@@ -33,12 +33,7 @@
 #include <string>
 #include <vector>
 
-using quillet::test_support::action;
-using quillet::test_support::ChromiumProfileFixture;
-using quillet::test_support::listEveryKind;
-using quillet::test_support::queryRows;
-using quillet::test_support::ScopedHome;
-using quillet::test_support::TempTree;
+using namespace quillet::test_support;
 using quillet::viewer::CacheListModel;
 using quillet::viewer::frmFind;
 using quillet::viewer::frmMain;

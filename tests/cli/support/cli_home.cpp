@@ -1,8 +1,8 @@
 #include "cli_home.h"
 
 // Both generators name their header profile_generator.h: reached through their folders.
-#include <chromium_writer/profile_generator.h>
 #include <firefox_writer/profile_generator.h>
+#include <home_generator.h>
 
 #include <sqlite3.h>
 
@@ -51,18 +51,10 @@ GeneratedHome::GeneratedHome()
 
 GeneratedHome::GeneratedHome(const ProfileCounts &chromium, const ProfileCounts &firefox)
 {
-    quillet::writer::ProfileOptions chromiumOptions;
-    chromiumOptions.home = path().toStdString();
-    chromiumOptions.cacheEntries = chromium.cacheEntries;
-    chromiumOptions.cookies = chromium.cookies;
-    chromiumOptions.historyUrls = chromium.history;
-    chromiumOptions.sparseEvery = 3;
-    quillet::writer::generateChromiumProfile(chromiumOptions);
-    quillet::firefoxwriter::GeneratedCounts firefoxCounts;
-    firefoxCounts.cacheEntries = firefox.cacheEntries;
-    firefoxCounts.places = firefox.history;
-    firefoxCounts.cookies = firefox.cookies;
-    quillet::firefoxwriter::generateFirefoxProfile(path().toStdString(), firefoxCounts);
+    quillet::generator::HomeProfiles()
+        .chromium({ chromium.cacheEntries, chromium.cookies, chromium.history }, 3)
+        .firefox({ firefox.cacheEntries, firefox.cookies, firefox.history })
+        .generate(path().toStdString());
 }
 
 void GeneratedHome::addFirefoxCookie(const QByteArray &name, const QByteArray &host, const QByteArray &cookiePath) const

@@ -13,6 +13,7 @@
 
 #include "chromium_writer/profile_generator.h"
 #include "firefox_writer/profile_generator.h"
+#include "home_generator.h"
 #include "last_error.h"
 #include "urlcache/api/url_cache_api.h"
 #include "urlcache/kit/process_liveness.h"
@@ -46,18 +47,7 @@ using quillet::urlcache::addressKind;
 // A home with both browsers, small enough to generate in a moment.
 void generateHome(const std::string &home)
 {
-    quillet::writer::ProfileOptions chromium;
-    chromium.home = home;
-    chromium.cacheEntries = 60;
-    chromium.cookies = 30;
-    chromium.historyUrls = 60;
-    chromium.sparseEvery = 7;
-    quillet::writer::generateChromiumProfile(chromium);
-    quillet::firefoxwriter::GeneratedCounts firefox;
-    firefox.cacheEntries = 60;
-    firefox.places = 60;
-    firefox.cookies = 30;
-    quillet::firefoxwriter::generateFirefoxProfile(home, firefox);
+    quillet::generator::HomeProfiles().chromium({ 60, 30, 60 }, 7).firefox({ 60, 30, 60 }).generate(home);
 }
 
 // Every listed entry as "<address> <file>", counted.

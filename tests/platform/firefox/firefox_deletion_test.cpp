@@ -300,6 +300,21 @@ TEST(FirefoxDeletion, NeverThroughASymbolicLinkToAnEntryOrToSomeoneElsesFile)
 const std::vector<std::string> kCopiesOfOneCookie = { "", "^userContextId=1", "^userContextId=2",
     "^partitionKey=%28https%2Cexample.com%29", "^userContextId=2&partitionKey=%28https%2Cexample.org%29" };
 
+// A profile with the copies of kCopiesOfOneCookie, the user's home.
+struct CopiesOfOneCookieHome {
+    static const FirefoxHome &withCopies(const FirefoxHome &home)
+    {
+        CookiesWriter cookies(home.profileDir());
+        for (const std::string &attributes : kCopiesOfOneCookie)
+            cookies.add({ "jsck", "1", "127.0.0.1", "/", 4102444800000, 1, 1, 1, attributes });
+        return home;
+    }
+
+    FirefoxHome firefox;
+    const std::string db = withCopies(firefox).profileDir() + "/cookies.sqlite";
+    const ScopedHome scoped { firefox.home() };
+};
+
 std::vector<std::string> originAttributesLeft(const std::string &db)
 {
     return queryRows(db, "SELECT originAttributes FROM moz_cookies WHERE name = 'jsck' ORDER BY id");
@@ -307,14 +322,8 @@ std::vector<std::string> originAttributesLeft(const std::string &db)
 
 TEST(FirefoxDeletion, AListedRowDeletesItsOwnCopyOfACookieAlone)
 {
-    FirefoxHome home;
-    {
-        CookiesWriter cookies(home.profileDir());
-        for (const std::string &attributes : kCopiesOfOneCookie)
-            cookies.add({ "jsck", "1", "127.0.0.1", "/", 4102444800000, 1, 1, 1, attributes });
-    }
-    const std::string db = home.profileDir() + "/cookies.sqlite";
-    const ScopedHome scoped(home.home());
+    const CopiesOfOneCookieHome home;
+    const std::string &db = home.db;
     const std::string url = "Cookie:jsck@127.0.0.1/";
 
     std::vector<ListedEntry> listed = listUrlCache();
@@ -368,14 +377,8 @@ TEST(FirefoxDeletion, AnAddressOfTwoReadingsDeletesTheRowItsKeyNames)
 
 TEST(FirefoxDeletion, AKeyThatNamesNoColumnOfTheStoreDeletesNothing)
 {
-    FirefoxHome home;
-    {
-        CookiesWriter cookies(home.profileDir());
-        for (const std::string &attributes : kCopiesOfOneCookie)
-            cookies.add({ "jsck", "1", "127.0.0.1", "/", 4102444800000, 1, 1, 1, attributes });
-    }
-    const std::string db = home.profileDir() + "/cookies.sqlite";
-    const ScopedHome scoped(home.home());
+    const CopiesOfOneCookieHome home;
+    const std::string &db = home.db;
     const std::string file = listUrlCache().at(0).localFileName;
     for (const char *key : { "host=127.0.0.1&originAttributes=%5EuserContextId%3D9",
              "host=other.test&originAttributes=", "originAttributes=", "value=1",

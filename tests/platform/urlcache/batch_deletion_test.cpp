@@ -9,10 +9,9 @@
 #include "temp_home.h"
 #include "tree_digest.h"
 
-#include "chromium_writer/profile_generator.h"
 #include "firefox_writer/profile_generator.h"
+#include "home_generator.h"
 #include "urlcache/api/url_cache_api.h"
-#include "webkit_writer/profile_generator.h"
 
 #include <gtest/gtest.h>
 
@@ -37,24 +36,11 @@ using quillet::urlcache::DeleteOutcome;
 // About 10,000 rows over the three engines: cached content, cookies and visited addresses of each.
 void generateHome(const std::string &home)
 {
-    quillet::writer::ProfileOptions chromium;
-    chromium.home = home;
-    chromium.cacheEntries = 800;
-    chromium.cookies = 400;
-    chromium.historyUrls = 2300;
-    chromium.sparseEvery = 0;
-    quillet::writer::generateChromiumProfile(chromium);
-    quillet::firefoxwriter::GeneratedCounts firefox;
-    firefox.cacheEntries = 800;
-    firefox.places = 2300;
-    firefox.cookies = 400;
-    quillet::firefoxwriter::generateFirefoxProfile(home, firefox);
-    quillet::webkitwriter::ProfileOptions webkit;
-    webkit.home = home;
-    webkit.records = 800;
-    webkit.cookies = 400;
-    webkit.historyUrls = 1800;
-    quillet::webkitwriter::generateWebKitProfile(webkit);
+    quillet::generator::HomeProfiles()
+        .chromium({ 800, 400, 2300 }, 0)
+        .firefox({ 800, 400, 2300 })
+        .webkit({ 800, 400, 1800 })
+        .generate(home);
     // Folders an hour old: the deletion's discovery is not taken for a change of the home.
     const struct timespec hourAgo {
         ::time(nullptr) - 3600, 0
