@@ -8,6 +8,7 @@
 // Prints "ratio firefox_listing <listing / baselines> 1.5".
 // Usage: firefox_listing_bench [folder to generate in [--reuse]]
 
+#include <quillet/host/own_home.h>
 #include "bench_clock.h"
 #include "last_error.h"
 #include "listing_baseline.h"
@@ -83,7 +84,7 @@ std::size_t listAll()
 // listing's time goes.
 void printSourceTimes()
 {
-    for (const auto &source : quillet::urlcache::discoverSources(quillet::urlcache::HomeContext::ownHome())) {
+    for (const auto &source : quillet::urlcache::discoverSources(quillet::host::ownHome())) {
         const double start = cpuSeconds();
         std::size_t count = 0;
         quillet::urlcache::CacheEntry entry;
