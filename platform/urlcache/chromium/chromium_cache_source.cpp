@@ -248,29 +248,15 @@ std::unique_ptr<EntryCursor> ChromiumCacheSource::openCursor()
     return std::make_unique<CacheCursor>(cacheDir(), std::move(folder), entryMap());
 }
 
-void ChromiumCacheSource::deleteListedEntries(
-    std::span<const ListedTarget> targets, BatchAnswers answers, BatchProgress &progress)
+bool ChromiumCacheSource::applicationRuns() const
 {
-    runInFileGroups(std::min(targets.size(), answers.size()), progress, [&](std::size_t first, std::size_t end) {
-        const SafeFolder folder(home(), cacheDir());
-        std::optional<bool> inUse; // looked at once for the group, when an entry is there
-        const auto runs = [&] {
-            if (!inUse)
-                inUse = isChromiumStoreInUse(m_lock);
-            return *inUse;
-        };
-        for (std::size_t i = first; i < end; ++i) {
-            answers[i] = holdsLocalFile(targets[i].localFileName) ? deleteIn(folder, targets[i].url, runs)
-                                                                  : DeleteOutcome::NotFound;
-        }
-    });
-    updateIndex();
+    return isChromiumStoreInUse(m_lock);
 }
 
-DeleteOutcome ChromiumCacheSource::deleteEntries(std::string_view url)
+void ChromiumCacheSource::deletionsEnded(Deletions deletions)
 {
-    const SafeFolder folder(home(), cacheDir());
-    return deleteIn(folder, url, [this] { return isChromiumStoreInUse(m_lock); });
+    if (deletions == Deletions::Batch)
+        updateIndex();
 }
 
 DeleteOutcome ChromiumCacheSource::deleteIn(
@@ -394,7 +380,7 @@ void ChromiumCacheSource::updateIndex()
     // up to date; otherwise it stays stale and the browser rebuilds it from
     // the files at its next start, as it would after any change it did not see.
     const SafeFolder folder(home(), cacheDir());
-    if (!folder.isOpen() || folderMtimeNs(folder.descriptor()) != m_mtimeAfterDeletions || isChromiumStoreInUse(m_lock))
+    if (!folder.isOpen() || folderMtimeNs(folder.descriptor()) != m_mtimeAfterDeletions || applicationRuns())
         return;
     dropFromSimpleIndex(folder.descriptor(), deleted, m_mtimeBeforeDeletions);
 }

@@ -26,23 +26,19 @@ public:
     ~ChromiumCacheSource() override; // brings the index up to date with deletions not yet written to it
 
     std::unique_ptr<EntryCursor> openCursor() override;
-    // Finds the entry through the map of the last walk, or by reading the
-    // folder's keys when the map cannot answer; deletes its files.
-    DeleteOutcome deleteEntries(std::string_view url) override;
-    // Deletes each row's entry as deleteEntries() does, the folder opened and
-    // the browser's lock looked at once for a group of rows, then brings the
-    // index up to date once for them all, so a browser started next finds it
-    // true.
-    void deleteListedEntries(
-        std::span<const ListedTarget> targets, BatchAnswers answers, BatchProgress &progress) override;
     // The response of a `<hash>_0` file of this folder, with its sparse ranges when it has any.
     StoredResponseResult openStoredResponse(const std::string &localFileName, std::string_view url) override;
 
-private:
-    // Deletes the entries of `url` in the opened cache folder; `inUse` is
-    // asked only when there is one to delete.
-    DeleteOutcome deleteIn(const SafeFolder &folder, std::string_view url, const std::function<bool()> &inUse);
+protected:
+    bool applicationRuns() const override;
+    // Deletes the entry files of `url`; the index learns of them at the end
+    // of a batch, before the next walk, or when the source goes.
+    DeleteOutcome deleteIn(const SafeFolder &folder, std::string_view url, const std::function<bool()> &inUse) override;
+    // Brings the index up to date once a batch ends, so a browser started
+    // next finds it true.
+    void deletionsEnded(Deletions deletions) override;
 
+private:
     // The browser's index is rewritten once for a series of deletions, not
     // once for each: before the next walk, or when the source goes.
     void updateIndex();

@@ -212,40 +212,19 @@ std::unique_ptr<EntryCursor> FirefoxCacheSource::openCursor()
     return std::make_unique<CacheCursor>(home(), cacheDir(), entryMap());
 }
 
-DeleteOutcome FirefoxCacheSource::deleteEntries(std::string_view url)
+bool FirefoxCacheSource::applicationRuns() const
 {
-    const SafeFolder entries(home(), cacheDir() + "/entries");
-    bool changed = false;
-    const DeleteOutcome outcome = deleteIn(
-        entries, url, [this] { return profileLockState(m_profileDir) != ProfileLock::Free; }, changed);
-    if (changed)
-        dropIndex();
-    return outcome;
+    return profileLockState(m_profileDir) != ProfileLock::Free;
 }
 
-void FirefoxCacheSource::deleteListedEntries(
-    std::span<const ListedTarget> targets, BatchAnswers answers, BatchProgress &progress)
+void FirefoxCacheSource::deletionsEnded(Deletions deletions)
 {
-    runInFileGroups(std::min(targets.size(), answers.size()), progress, [&](std::size_t first, std::size_t end) {
-        const SafeFolder entries(home(), cacheDir() + "/entries");
-        std::optional<bool> inUse; // looked at once for the group, when an entry is there
-        const auto runs = [&] {
-            if (!inUse)
-                inUse = profileLockState(m_profileDir) != ProfileLock::Free;
-            return *inUse;
-        };
-        bool changed = false;
-        for (std::size_t i = first; i < end; ++i) {
-            answers[i] = holdsLocalFile(targets[i].localFileName) ? deleteIn(entries, targets[i].url, runs, changed)
-                                                                  : DeleteOutcome::NotFound;
-        }
-        if (changed)
-            dropIndex();
-    });
+    if (deletions != Deletions::Batch && m_indexOutdated.exchange(false))
+        dropIndex();
 }
 
 DeleteOutcome FirefoxCacheSource::deleteIn(
-    const SafeFolder &entries, std::string_view url, const std::function<bool()> &inUse, bool &changed)
+    const SafeFolder &entries, std::string_view url, const std::function<bool()> &inUse)
 {
     // Reading entries changes nothing, so they are looked for first: an
     // address that is not here is "not found" even while Firefox runs.
@@ -267,7 +246,8 @@ DeleteOutcome FirefoxCacheSource::deleteIn(
         removed = removed || result == SafeDeleteResult::Deleted;
     }
     entryMap()->removed(url, matches, mtimeBefore, folderMtimeNs(entries.descriptor()));
-    changed = changed || removed;
+    if (removed)
+        m_indexOutdated = true;
     if (!removed)
         return failed ? DeleteOutcome::Failed : DeleteOutcome::Deleted;
     return failed ? DeleteOutcome::PartlyDeleted : DeleteOutcome::Deleted;

@@ -6,6 +6,7 @@
 #include "../source/folder_cache_source.h"
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,26 +22,23 @@ public:
     FirefoxCacheSource(const HomeContext &home, std::string profileDir, std::string cacheDir, std::string description);
 
     std::unique_ptr<EntryCursor> openCursor() override;
-    // Deletes the entry files with that address, found through the map of the
-    // last walk or by reading entries/ when the map cannot answer, and lets
-    // Firefox rebuild its index; refused while the profile's Firefox runs.
-    DeleteOutcome deleteEntries(std::string_view url) override;
-    // Deletes each row's entry as deleteEntries() does, the folder opened,
-    // the profile's lock looked at and the index removed once for a group of
-    // rows.
-    void deleteListedEntries(
-        std::span<const ListedTarget> targets, BatchAnswers answers, BatchProgress &progress) override;
     // The response of an entry file of this cache's entries folder.
     StoredResponseResult openStoredResponse(const std::string &localFileName, std::string_view url) override;
 
-private:
-    // Deletes the entries of `url` in the opened entries folder; `inUse` is
-    // asked only when there is one to delete. Whether a file went is added to `changed`.
+protected:
+    bool applicationRuns() const override;
+    std::string entriesDir() const override { return cacheDir() + "/entries"; }
     DeleteOutcome deleteIn(
-        const SafeFolder &entries, std::string_view url, const std::function<bool()> &inUse, bool &changed);
-    // Lets Firefox rebuild its index, which would still count removed files.
+        const SafeFolder &entries, std::string_view url, const std::function<bool()> &inUse) override;
+    // Lets Firefox rebuild its index, which would still count removed files,
+    // after one address's deletion or a group's that removed a file.
+    void deletionsEnded(Deletions deletions) override;
+
+private:
+    // Lets Firefox rebuild its index.
     void dropIndex();
 
+    std::atomic<bool> m_indexOutdated = false; // a file went since the index was last dropped
     std::string m_profileDir;
 };
 
