@@ -71,7 +71,8 @@ DeleteOutcome AppHistorySource::deleteEntries(std::string_view address)
         SqliteStatement probe = database.prepare("SELECT 1" + whereUrl);
         return probe.bindText(1, url) && probe.step() == SqliteStatement::Step::Row;
     };
-    const auto remove = [&](const SqliteDatabase &database) {
+    const auto remove = [&](const KeptDatabase::Use &kept) {
+        const SqliteDatabase &database = *kept;
         SqliteTransaction transaction(database);
         if (!transaction.isActive())
             return DeleteOutcome::Failed;

@@ -229,10 +229,8 @@ std::vector<std::uint64_t> findEntries(int folderFd, std::string_view url, Chrom
 
 ChromiumCacheSource::ChromiumCacheSource(
     const HomeContext &home, std::string cacheDir, ChromiumStoreLock lock, std::string description)
-    : m_home(home)
-    , m_cacheDir(std::move(cacheDir))
+    : MappedFolderSource(home, std::move(cacheDir), std::move(description))
     , m_lock(std::move(lock))
-    , m_description(std::move(description))
 {
 }
 
@@ -244,35 +242,21 @@ ChromiumCacheSource::~ChromiumCacheSource()
 std::unique_ptr<EntryCursor> ChromiumCacheSource::openCursor()
 {
     updateIndex();
-    UniqueFd folder = openFolder(m_home, m_cacheDir);
+    UniqueFd folder = openFolder(home(), cacheDir());
     if (!folder.isValid())
         return nullptr;
-    return std::make_unique<CacheCursor>(m_cacheDir, std::move(folder), m_map);
+    return std::make_unique<CacheCursor>(cacheDir(), std::move(folder), entryMap());
 }
 
-void ChromiumCacheSource::deleteListedEntries(
-    std::span<const ListedTarget> targets, BatchAnswers answers, BatchProgress &progress)
+bool ChromiumCacheSource::applicationRuns() const
 {
-    runInFileGroups(std::min(targets.size(), answers.size()), progress, [&](std::size_t first, std::size_t end) {
-        const SafeFolder folder(m_home, m_cacheDir);
-        std::optional<bool> inUse; // looked at once for the group, when an entry is there
-        const auto runs = [&] {
-            if (!inUse)
-                inUse = isChromiumStoreInUse(m_lock);
-            return *inUse;
-        };
-        for (std::size_t i = first; i < end; ++i) {
-            answers[i] = holdsLocalFile(targets[i].localFileName) ? deleteIn(folder, targets[i].url, runs)
-                                                                  : DeleteOutcome::NotFound;
-        }
-    });
-    updateIndex();
+    return isChromiumStoreInUse(m_lock);
 }
 
-DeleteOutcome ChromiumCacheSource::deleteEntries(std::string_view url)
+void ChromiumCacheSource::deletionsEnded(Deletions deletions)
 {
-    const SafeFolder folder(m_home, m_cacheDir);
-    return deleteIn(folder, url, [this] { return isChromiumStoreInUse(m_lock); });
+    if (deletions == Deletions::Batch)
+        updateIndex();
 }
 
 DeleteOutcome ChromiumCacheSource::deleteIn(
@@ -282,7 +266,7 @@ DeleteOutcome ChromiumCacheSource::deleteIn(
     // address that is not here is "not found" even while the browser runs.
     if (!folder.isOpen())
         return DeleteOutcome::NotFound;
-    const std::vector<std::uint64_t> hashes = findEntries(folder.descriptor(), url, *m_map);
+    const std::vector<std::uint64_t> hashes = findEntries(folder.descriptor(), url, *entryMap());
     if (hashes.empty())
         return DeleteOutcome::NotFound;
     // The browser keeps entry files open and its index in memory: never pull
@@ -301,7 +285,7 @@ DeleteOutcome ChromiumCacheSource::deleteIn(
         const bool removable = std::all_of(std::begin(kSuffixes), std::end(kSuffixes),
             [&](char suffix) { return folder.isAbsentOrRegularFile(EntryFileName(hash, suffix).view()); });
         if (!removable) {
-            logSkipped(m_cacheDir + '/' + std::string(EntryFileName(hash, '0').view()),
+            logSkipped(cacheDir() + '/' + std::string(EntryFileName(hash, '0').view()),
                 "a file of the entry is not a regular file; nothing deleted");
             failed = true;
             continue;
@@ -321,7 +305,7 @@ DeleteOutcome ChromiumCacheSource::deleteIn(
             changed = changed || result == SafeDeleteResult::Deleted;
         }
         if (!whole) {
-            logSkipped(m_cacheDir + '/' + std::string(EntryFileName(hash, '0').view()),
+            logSkipped(cacheDir() + '/' + std::string(EntryFileName(hash, '0').view()),
                 "a file of the entry could not be removed; the entry stays listed");
             failed = true;
             continue;
@@ -329,7 +313,7 @@ DeleteOutcome ChromiumCacheSource::deleteIn(
         removed.push_back(hash);
     }
     const std::int64_t mtimeAfter = folderMtimeNs(folder.descriptor());
-    m_map->removed(url, removed, mtimeBefore, mtimeAfter);
+    entryMap()->removed(url, removed, mtimeBefore, mtimeAfter);
     if (!removed.empty()) {
         std::lock_guard guard(m_indexLock);
         if (m_notInIndexYet.empty())
@@ -344,12 +328,12 @@ DeleteOutcome ChromiumCacheSource::deleteIn(
 
 StoredResponseResult ChromiumCacheSource::openStoredResponse(const std::string &localFileName, std::string_view url)
 {
-    const std::string_view name = entryNameIn(localFileName, m_cacheDir);
+    const std::string_view name = entryNameIn(localFileName, cacheDir());
     std::uint64_t hash = 0;
     char suffix = 0;
     if (name.empty() || !parseEntryFileName(name, hash, suffix) || suffix != '0')
         return StoredResponseError::NotHere;
-    const SafeFolder folder(m_home, m_cacheDir);
+    const SafeFolder folder(home(), cacheDir());
     if (!folder.isOpen())
         return Failure<StoredResponseError> { StoredResponseError::Unreadable, "the cache folder cannot be opened" };
     auto entryFile = std::make_unique<FileByteSource>(folder.descriptor(), EntryFileName(hash, '0').c_str(), 4096);
@@ -395,8 +379,8 @@ void ChromiumCacheSource::updateIndex()
     // Only an index of a folder that nobody but us changed since is brought
     // up to date; otherwise it stays stale and the browser rebuilds it from
     // the files at its next start, as it would after any change it did not see.
-    const SafeFolder folder(m_home, m_cacheDir);
-    if (!folder.isOpen() || folderMtimeNs(folder.descriptor()) != m_mtimeAfterDeletions || isChromiumStoreInUse(m_lock))
+    const SafeFolder folder(home(), cacheDir());
+    if (!folder.isOpen() || folderMtimeNs(folder.descriptor()) != m_mtimeAfterDeletions || applicationRuns())
         return;
     dropFromSimpleIndex(folder.descriptor(), deleted, m_mtimeBeforeDeletions);
 }

@@ -4,7 +4,6 @@
 #include "../source/entry_types.h"
 #include "../source/sqlite_row_cursor.h"
 #include "chromium_time.h"
-#include "singleton_lock.h"
 
 #include <sys/stat.h>
 
@@ -268,22 +267,20 @@ DeleteOutcome ChromiumHistorySource::deleteEntries(std::string_view address)
     const std::string_view url = *stored;
 
     std::lock_guard guard(m_openersLock);
-    std::vector<std::int64_t> visits;
-    {
-        const Result<KeptDatabase::Use, DeleteOutcome> opened = openForDeletion();
-        if (!opened)
-            return opened.failure().kind;
-        const KeptDatabase::Use &db = *opened;
+    const auto holds
+        = [url](const SqliteDatabase &db) { return hasRowFor(db, "SELECT 1 FROM urls WHERE url = ?1 LIMIT 1", url); };
+    return deleteHeldAddress({ "urls", holds }, [&](const KeptDatabase::Use &db) {
         if (!prepareOnce(db))
             return DeleteOutcome::Failed;
         // An address this database does not hold costs one look-up, and no write lock.
-        if (!hasRowFor(*db, "SELECT 1 FROM urls WHERE url = ?1 LIMIT 1", url))
+        if (!holds(*db))
             return DeleteOutcome::NotFound;
         SqliteTransaction transaction(*db);
         if (!transaction.isActive())
             return DeleteOutcome::Failed;
         if (!m_openers && stepApplies(*db, { "visits", "opener_visit", nullptr }))
             m_openers = Openers { {}, readOpeners(*db) };
+        std::vector<std::int64_t> visits;
         const DeleteOutcome outcome = deleteUrl(*db, url, m_openers ? &m_openers->ids : nullptr, visits);
         if (outcome != DeleteOutcome::Deleted)
             return outcome; // rolled back: the database is as it was
@@ -299,8 +296,8 @@ DeleteOutcome ChromiumHistorySource::deleteEntries(std::string_view address)
             // openers are then learnt again by the next connection.
             m_openers->fileState = db->inTransaction() ? std::string() : fileStateOf(*db, databasePath());
         }
-    }
-    return DeleteOutcome::Deleted;
+        return DeleteOutcome::Deleted;
+    });
 }
 
 } // namespace quillet::urlcache::chromium

@@ -21,7 +21,8 @@ public:
 
     std::unique_ptr<EntryCursor> openCursor() override;
     bool holdsAddressKind(AddressKind kind) const override { return kind == AddressKind::Visited; }
-    // Refused while the application runs.
+    // Refused while the application runs, unless the database does not hold
+    // the address.
     DeleteOutcome deleteEntries(std::string_view url) override;
     std::string identity() const override { return databasePath(); }
 

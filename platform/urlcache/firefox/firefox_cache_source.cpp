@@ -202,58 +202,35 @@ std::vector<Cache2FileId> findEntries(const SafeFolder &entries, std::string_vie
 
 FirefoxCacheSource::FirefoxCacheSource(
     const HomeContext &home, std::string profileDir, std::string cacheDir, std::string description)
-    : m_home(home)
+    : MappedFolderSource(home, std::move(cacheDir), std::move(description))
     , m_profileDir(std::move(profileDir))
-    , m_cacheDir(std::move(cacheDir))
-    , m_description(std::move(description))
 {
 }
 
 std::unique_ptr<EntryCursor> FirefoxCacheSource::openCursor()
 {
-    return std::make_unique<CacheCursor>(m_home, m_cacheDir, m_map);
+    return std::make_unique<CacheCursor>(home(), cacheDir(), entryMap());
 }
 
-DeleteOutcome FirefoxCacheSource::deleteEntries(std::string_view url)
+bool FirefoxCacheSource::applicationRuns() const
 {
-    const SafeFolder entries(m_home, m_cacheDir + "/entries");
-    bool changed = false;
-    const DeleteOutcome outcome = deleteIn(
-        entries, url, [this] { return profileLockState(m_profileDir) != ProfileLock::Free; }, changed);
-    if (changed)
+    return profileLockState(m_profileDir) != ProfileLock::Free;
+}
+
+void FirefoxCacheSource::deletionsEnded(Deletions deletions)
+{
+    if (deletions != Deletions::Batch && m_indexOutdated.exchange(false))
         dropIndex();
-    return outcome;
-}
-
-void FirefoxCacheSource::deleteListedEntries(
-    std::span<const ListedTarget> targets, BatchAnswers answers, BatchProgress &progress)
-{
-    runInFileGroups(std::min(targets.size(), answers.size()), progress, [&](std::size_t first, std::size_t end) {
-        const SafeFolder entries(m_home, m_cacheDir + "/entries");
-        std::optional<bool> inUse; // looked at once for the group, when an entry is there
-        const auto runs = [&] {
-            if (!inUse)
-                inUse = profileLockState(m_profileDir) != ProfileLock::Free;
-            return *inUse;
-        };
-        bool changed = false;
-        for (std::size_t i = first; i < end; ++i) {
-            answers[i] = holdsLocalFile(targets[i].localFileName) ? deleteIn(entries, targets[i].url, runs, changed)
-                                                                  : DeleteOutcome::NotFound;
-        }
-        if (changed)
-            dropIndex();
-    });
 }
 
 DeleteOutcome FirefoxCacheSource::deleteIn(
-    const SafeFolder &entries, std::string_view url, const std::function<bool()> &inUse, bool &changed)
+    const SafeFolder &entries, std::string_view url, const std::function<bool()> &inUse)
 {
     // Reading entries changes nothing, so they are looked for first: an
     // address that is not here is "not found" even while Firefox runs.
     if (!entries.isOpen())
         return DeleteOutcome::NotFound;
-    const std::vector<Cache2FileId> matches = findEntries(entries, url, *m_map);
+    const std::vector<Cache2FileId> matches = findEntries(entries, url, *entryMap());
     if (matches.empty())
         return DeleteOutcome::NotFound;
     if (inUse())
@@ -268,8 +245,9 @@ DeleteOutcome FirefoxCacheSource::deleteIn(
         failed = failed || (result != SafeDeleteResult::Deleted && result != SafeDeleteResult::NotFound);
         removed = removed || result == SafeDeleteResult::Deleted;
     }
-    m_map->removed(url, matches, mtimeBefore, folderMtimeNs(entries.descriptor()));
-    changed = changed || removed;
+    entryMap()->removed(url, matches, mtimeBefore, folderMtimeNs(entries.descriptor()));
+    if (removed)
+        m_indexOutdated = true;
     if (!removed)
         return failed ? DeleteOutcome::Failed : DeleteOutcome::Deleted;
     return failed ? DeleteOutcome::PartlyDeleted : DeleteOutcome::Deleted;
@@ -279,18 +257,18 @@ void FirefoxCacheSource::dropIndex()
 {
     // Without it Firefox rebuilds it from entries/ after its start-up delay;
     // until then the cache works and only eviction waits.
-    const SafeFolder cache(m_home, m_cacheDir);
+    const SafeFolder cache(home(), cacheDir());
     for (const char *indexFile : { "index", "index.log", "index.tmp" })
         cache.removeFile(indexFile);
 }
 
 StoredResponseResult FirefoxCacheSource::openStoredResponse(const std::string &localFileName, std::string_view url)
 {
-    const std::string entriesPath = m_cacheDir + "/entries";
+    const std::string entriesPath = cacheDir() + "/entries";
     const std::string_view name = entryNameIn(localFileName, entriesPath);
     if (name.empty() || !isCache2FileName(name))
         return StoredResponseError::NotHere;
-    const SafeFolder entries(m_home, entriesPath);
+    const SafeFolder entries(home(), entriesPath);
     if (!entries.isOpen())
         return Failure<StoredResponseError> { StoredResponseError::Unreadable, "the entries folder cannot be opened" };
     auto file = std::make_unique<FileByteSource>(entries.descriptor(), std::string(name).c_str(), 4096);

@@ -2,12 +2,11 @@
 // The disk cache of one Firefox profile: one entry per file in cache2/entries.
 
 #include "../kit/home_context.h"
-#include "../kit/paths.h"
 #include "../kit/safe_delete.h"
-#include "../source/address_map.h"
-#include "../source/cache_source.h"
+#include "../source/folder_cache_source.h"
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,44 +17,29 @@ namespace quillet::urlcache::firefox {
 using Cache2FileId = std::array<char, 40>;
 using Cache2EntryMap = AddressMap<Cache2FileId>;
 
-class FirefoxCacheSource final : public CacheSource {
+class FirefoxCacheSource final : public MappedFolderSource<Cache2FileId> {
 public:
     FirefoxCacheSource(const HomeContext &home, std::string profileDir, std::string cacheDir, std::string description);
 
-    std::string description() const override { return m_description; }
-    std::string identity() const override { return m_cacheDir; }
     std::unique_ptr<EntryCursor> openCursor() override;
-    bool holdsAddressKind(AddressKind kind) const override { return kind == AddressKind::CachedUrl; }
-    // Deletes the entry files with that address, found through the map of the
-    // last walk or by reading entries/ when the map cannot answer, and lets
-    // Firefox rebuild its index; refused while the profile's Firefox runs.
-    DeleteOutcome deleteEntries(std::string_view url) override;
-    // Deletes each row's entry as deleteEntries() does, the folder opened,
-    // the profile's lock looked at and the index removed once for a group of
-    // rows.
-    void deleteListedEntries(
-        std::span<const ListedTarget> targets, BatchAnswers answers, BatchProgress &progress) override;
-    // Each entry's file lies inside the cache folder.
-    bool holdsLocalFile(std::string_view localFileName) const override
-    {
-        return localFileName != m_cacheDir && isWithinFolder(localFileName, m_cacheDir);
-    }
     // The response of an entry file of this cache's entries folder.
     StoredResponseResult openStoredResponse(const std::string &localFileName, std::string_view url) override;
 
-private:
-    // Deletes the entries of `url` in the opened entries folder; `inUse` is
-    // asked only when there is one to delete. Whether a file went is added to `changed`.
+protected:
+    bool applicationRuns() const override;
+    std::string entriesDir() const override { return cacheDir() + "/entries"; }
     DeleteOutcome deleteIn(
-        const SafeFolder &entries, std::string_view url, const std::function<bool()> &inUse, bool &changed);
-    // Lets Firefox rebuild its index, which would still count removed files.
+        const SafeFolder &entries, std::string_view url, const std::function<bool()> &inUse) override;
+    // Lets Firefox rebuild its index, which would still count removed files,
+    // after one address's deletion or a group's that removed a file.
+    void deletionsEnded(Deletions deletions) override;
+
+private:
+    // Lets Firefox rebuild its index.
     void dropIndex();
 
-    HomeContext m_home;
+    std::atomic<bool> m_indexOutdated = false; // a file went since the index was last dropped
     std::string m_profileDir;
-    std::string m_cacheDir;
-    std::string m_description;
-    std::shared_ptr<Cache2EntryMap> m_map = std::make_shared<Cache2EntryMap>();
 };
 
 } // namespace quillet::urlcache::firefox

@@ -1,15 +1,10 @@
 #include "firefox_history_source.h"
 
-#include "../kit/link_rule.h"
-#include "../kit/paths.h"
 #include "../source/entry_address.h"
 #include "../source/entry_types.h"
 #include "../source/sqlite_row_cursor.h"
-#include "../sqlite/store_database.h"
 #include "firefox_time.h"
 #include "places_cleanup.h"
-
-#include <sys/stat.h>
 
 namespace quillet::urlcache::firefox {
 
@@ -59,36 +54,15 @@ std::unique_ptr<EntryCursor> FirefoxHistorySource::openCursor()
         [path = databasePath()](const SqliteStatement &row, CacheEntry &entry) { return readVisit(row, path, entry); });
 }
 
-bool FirefoxHistorySource::attachFavicons(const KeptDatabase::Use &places)
+bool FirefoxHistorySource::attachFavicons(const KeptDatabase::Use &places) const
 {
-    const std::string favicons = profileDir() + "/favicons.sqlite";
-    struct stat st { };
-    const bool there = ::stat(favicons.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    if (m_faviconsGeneration == places.generation()) {
-        if (there && st.st_dev == m_faviconsDevice && st.st_ino == m_faviconsInode)
-            return true;
-        places->execute(("DETACH DATABASE " + std::string(kFaviconsSchema)).c_str());
-    }
-    m_faviconsGeneration = 0;
-    // Attached, it is written as places.sqlite is: its journal files are checked the same way.
-    if (!there || !isReachableRegularFile(home(), favicons) || !journalFilesAreSafe(home(), realPathOrSame(favicons)))
-        return false;
-    // Reached in its folder, checked step by step, as places.sqlite is.
-    const std::string real = realPathOrSame(favicons);
-    const std::size_t slash = real.rfind('/');
-    if (slash == std::string::npos || slash == 0)
-        return false;
-    if (!places->attachInFolder(openFolder(home(), real.substr(0, slash)), real.substr(slash + 1), kFaviconsSchema))
-        return false;
-    m_faviconsGeneration = places.generation();
-    m_faviconsDevice = st.st_dev;
-    m_faviconsInode = st.st_ino;
-    return true;
+    // Attached, it is written as places.sqlite is, and checked the same way
+    // at every use of the connection.
+    return places.attach(profileDir() + "/favicons.sqlite", kFaviconsSchema);
 }
 
 void FirefoxHistorySource::prepareBatch(const KeptDatabase::Use &database)
 {
-    const std::lock_guard guard(m_lock);
     attachFavicons(database);
 }
 
@@ -100,32 +74,34 @@ DeleteOutcome FirefoxHistorySource::deleteEntries(std::string_view url)
     if (!stored)
         return DeleteOutcome::NotFound;
     const std::string_view page = *stored;
+    const auto holds = [page](const SqliteDatabase &database) {
+        return database.hasTable("moz_places") && hasVisitedPage(database, page);
+    };
     const std::lock_guard guard(m_lock);
-    const Result<KeptDatabase::Use, DeleteOutcome> opened = openForDeletion();
-    if (!opened)
-        return opened.failure().kind;
-    SqliteDatabase &database = **opened;
-    // A look by the address's hash first: an address that is not here
-    // writes nothing, not even the favicons database's attachment.
-    if (!database.hasTable("moz_places") || !hasVisitedPage(database, page))
-        return DeleteOutcome::NotFound;
-    // Changes stay in the WAL files of both databases: no checkpoint for each deletion.
-    database.leaveWalOnClose();
-    const bool favicons = attachFavicons(*opened);
-    if (m_removalGeneration != opened->generation() || m_removalWithFavicons != favicons) {
-        m_removal = planPlacesRemoval(database, favicons);
-        m_removalGeneration = opened->generation();
-        m_removalWithFavicons = favicons;
-    }
-    switch (removePageVisits(database, page, m_removal)) {
-    case PlacesCleanup::Removed:
-        return DeleteOutcome::Deleted;
-    case PlacesCleanup::NothingToRemove:
-        return DeleteOutcome::NotFound;
-    case PlacesCleanup::Failed:
-        break;
-    }
-    return DeleteOutcome::Failed;
+    return deleteHeldAddress({ "moz_places", holds }, [&](const KeptDatabase::Use &places) {
+        SqliteDatabase &database = *places;
+        // A look by the address's hash first: an address that is not here
+        // writes nothing, not even the favicons database's attachment.
+        if (!holds(database))
+            return DeleteOutcome::NotFound;
+        // Changes stay in the WAL files of both databases: no checkpoint for each deletion.
+        database.leaveWalOnClose();
+        const bool favicons = attachFavicons(places);
+        if (m_removalGeneration != places.generation() || m_removalWithFavicons != favicons) {
+            m_removal = planPlacesRemoval(database, favicons);
+            m_removalGeneration = places.generation();
+            m_removalWithFavicons = favicons;
+        }
+        switch (removePageVisits(database, page, m_removal)) {
+        case PlacesCleanup::Removed:
+            return DeleteOutcome::Deleted;
+        case PlacesCleanup::NothingToRemove:
+            return DeleteOutcome::NotFound;
+        case PlacesCleanup::Failed:
+            break;
+        }
+        return DeleteOutcome::Failed;
+    });
 }
 
 } // namespace quillet::urlcache::firefox

@@ -5,8 +5,6 @@
 #include "places_cleanup.h"
 #include "profile_database.h"
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -22,7 +20,8 @@ public:
     bool holdsAddressKind(AddressKind kind) const override { return kind == AddressKind::Visited; }
     // Removes the address's visits. The page itself goes only when nothing
     // else (a bookmark, a keyword) refers to it; otherwise it stays with its
-    // visit data cleared. Refused while Firefox runs.
+    // visit data cleared. Refused while Firefox runs, unless the database
+    // does not hold the address.
     DeleteOutcome deleteEntries(std::string_view url) override;
 
 protected:
@@ -30,19 +29,16 @@ protected:
     void prepareBatch(const KeptDatabase::Use &database) override;
 
 private:
-    // Attaches favicons.sqlite to the kept connection, once for the
-    // connection's life, again when the file there is another one; false when
-    // there is none to attach. Only between transactions.
-    bool attachFavicons(const KeptDatabase::Use &places);
+    // Attaches favicons.sqlite to the kept connection (KeptDatabase::Use::
+    // attach()), once for the connection's life; false when there is none to
+    // attach. Only between transactions.
+    bool attachFavicons(const KeptDatabase::Use &places) const;
 
-    std::mutex m_lock; // one deletion at a time works with the attachment
+    std::mutex m_lock; // one deletion at a time works with the removal's SQL
     // The removal's SQL for the kept connection, worked out once for it.
     PlacesRemoval m_removal;
     std::uint64_t m_removalGeneration = 0; // the connection it is for; 0: none
     bool m_removalWithFavicons = false;
-    std::uint64_t m_faviconsGeneration = 0; // the connection it is attached to; 0: none
-    dev_t m_faviconsDevice = 0;
-    ino_t m_faviconsInode = 0;
 };
 
 } // namespace quillet::urlcache::firefox

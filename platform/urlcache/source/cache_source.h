@@ -33,8 +33,7 @@ public:
 enum class DeleteOutcome {
     NotFound, // the source holds no entry with that address
     Deleted, // every entry with that address is gone
-    InUse, // the owning browser runs; nothing was changed (a database source
-           // does not look inside then, so the entry may not be there at all)
+    InUse, // the owning browser runs and the source holds the entry; nothing was changed
     Failed, // the source could not be changed; nothing was changed
     PartlyDeleted, // some of the entries or files went, others stayed
 };

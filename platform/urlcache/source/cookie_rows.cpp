@@ -77,44 +77,96 @@ void readCookieKey(const SqliteStatement &row, int first, const std::vector<std:
     }
 }
 
+namespace {
+
+// The condition of a statement on the rows of one cookie address (its host,
+// name and path bound as ?1 to ?3) and on the key columns that `key` names,
+// whose values are bound from ?4 on.
+struct CookieMatch {
+    std::string where;
+    std::vector<EntryKeyColumn> key;
+};
+
+// None when the key cannot be read, or names other columns than the
+// table's unique key (cookieKeyColumns): it names no row this store listed.
+std::optional<CookieMatch> cookieMatch(
+    const SqliteDatabase &db, std::string_view table, std::string_view hostColumn, std::string_view key)
+{
+    std::optional<std::vector<EntryKeyColumn>> keyColumns = parseEntryKey(key);
+    if (!keyColumns)
+        return std::nullopt;
+    CookieMatch match { " WHERE " + std::string(hostColumn) + " = ?1 AND name = ?2 AND path = ?3",
+        std::move(*keyColumns) };
+    if (!match.key.empty()) {
+        // A key names the columns of the store's own unique key, in its order,
+        // so that it names one row; any other key is none this store listed.
+        const std::vector<std::string> unique = cookieKeyColumns(db, table, hostColumn);
+        if (unique.size() != match.key.size())
+            return std::nullopt;
+        for (std::size_t i = 0; i < match.key.size(); ++i) {
+            if (match.key[i].column != unique[i])
+                return std::nullopt;
+            match.where += " AND " + quoted(unique[i]) + " IS ?" + std::to_string(i + 4);
+        }
+    }
+    return match;
+}
+
+bool bindKey(SqliteStatement &statement, const CookieMatch &match)
+{
+    for (std::size_t i = 0; i < match.key.size(); ++i) {
+        const std::optional<std::string> &value = match.key[i].value;
+        const int at = static_cast<int>(i) + 4;
+        if (!(value ? statement.bindText(at, *value) : statement.bindNull(at)))
+            return false;
+    }
+    return true;
+}
+
+// Runs the statement again for one reading of the address; false when it fails.
+bool runFor(SqliteStatement &statement, const CookieAddress &cookie, SqliteStatement::Step expected)
+{
+    return statement.reset() && statement.bindText(1, cookie.host) && statement.bindText(2, cookie.name)
+        && statement.bindText(3, cookie.path) && statement.step() == expected;
+}
+
+} // namespace
+
+bool holdsCookieRows(const SqliteDatabase &db, std::string_view table, std::string_view hostColumn,
+    const std::vector<CookieAddress> &readings, std::string_view key)
+{
+    if (readings.empty() || !db.hasTable(table))
+        return false;
+    const std::optional<CookieMatch> match = cookieMatch(db, table, hostColumn, key);
+    if (!match)
+        return false;
+    const SqliteDatabase::Cached query = db.cached("SELECT 1 FROM " + std::string(table) + match->where + " LIMIT 1");
+    if (!query->isValid() || !bindKey(*query, *match))
+        return false;
+    for (const CookieAddress &cookie : readings) {
+        if (runFor(*query, cookie, SqliteStatement::Step::Row))
+            return true;
+    }
+    return false;
+}
+
 DeleteOutcome deleteCookieRows(const SqliteDatabase &db, std::string_view table, std::string_view hostColumn,
     const std::vector<CookieAddress> &readings, std::string_view key)
 {
     if (readings.empty() || !db.hasTable(table))
         return DeleteOutcome::NotFound;
-    const std::optional<std::vector<EntryKeyColumn>> keyColumns = parseEntryKey(key);
-    if (!keyColumns)
+    const std::optional<CookieMatch> match = cookieMatch(db, table, hostColumn, key);
+    if (!match)
         return DeleteOutcome::NotFound;
-    std::string sql = "DELETE FROM " + std::string(table) + " WHERE " + std::string(hostColumn)
-        + " = ?1 AND name = ?2 AND path = ?3";
-    if (!keyColumns->empty()) {
-        // A key names the columns of the store's own unique key, in its order,
-        // so that it names one row; any other key is none this store listed.
-        const std::vector<std::string> unique = cookieKeyColumns(db, table, hostColumn);
-        if (unique.size() != keyColumns->size())
-            return DeleteOutcome::NotFound;
-        for (std::size_t i = 0; i < keyColumns->size(); ++i) {
-            if ((*keyColumns)[i].column != unique[i])
-                return DeleteOutcome::NotFound;
-            sql += " AND " + quoted(unique[i]) + " IS ?" + std::to_string(i + 4);
-        }
-    }
     SqliteTransaction transaction(db);
     if (!transaction.isActive())
         return DeleteOutcome::Failed;
-    const SqliteDatabase::Cached remove = db.cached(sql);
-    if (!remove->isValid())
+    const SqliteDatabase::Cached remove = db.cached("DELETE FROM " + std::string(table) + match->where);
+    if (!remove->isValid() || !bindKey(*remove, *match))
         return DeleteOutcome::Failed;
-    for (std::size_t i = 0; i < keyColumns->size(); ++i) {
-        const std::optional<std::string> &value = (*keyColumns)[i].value;
-        const int at = static_cast<int>(i) + 4;
-        if (!(value ? remove->bindText(at, *value) : remove->bindNull(at)))
-            return DeleteOutcome::Failed;
-    }
     std::int64_t removed = 0;
     for (const CookieAddress &cookie : readings) {
-        if (!remove->reset() || !remove->bindText(1, cookie.host) || !remove->bindText(2, cookie.name)
-            || !remove->bindText(3, cookie.path) || remove->step() != SqliteStatement::Step::Done)
+        if (!runFor(*remove, cookie, SqliteStatement::Step::Done))
             return DeleteOutcome::Failed; // rolled back
         removed += db.changes();
     }

@@ -30,6 +30,11 @@ std::string keyColumnsSelection(const std::vector<std::string> &columns);
 // start at result column `first`.
 void readCookieKey(const SqliteStatement &row, int first, const std::vector<std::string> &columns, std::string &key);
 
+// Whether `table` has a row that deleteCookieRows() with the same arguments
+// would delete: the look-up of an address in a copy of the database.
+bool holdsCookieRows(const SqliteDatabase &db, std::string_view table, std::string_view hostColumn,
+    const std::vector<CookieAddress> &readings, std::string_view key = {});
+
 // In one transaction, deletes the rows of `table` that one of `readings` names
 // by `hostColumn`, `name` and `path` and whose key columns hold what `key`
 // says (entry_key.h; an empty key names every row of the address). NotFound

@@ -1,7 +1,5 @@
 #include "database_source.h"
 
-#include "../sqlite/store_database.h"
-
 #include <algorithm>
 #include <utility>
 
@@ -21,16 +19,6 @@ bool DatabaseSource::runsNow() const
     return !m_inBatchTransaction && applicationRuns();
 }
 
-Result<KeptDatabase::Use, DeleteOutcome> DatabaseSource::openForDeletion()
-{
-    if (runsNow())
-        return DeleteOutcome::InUse;
-    KeptDatabase::Use database = m_database.use();
-    if (!database)
-        return isReachableRegularFile(m_home, m_databasePath) ? DeleteOutcome::Failed : DeleteOutcome::NotFound;
-    return database;
-}
-
 DeleteOutcome DatabaseSource::deleteHeldAddress(const AddressLookup &lookup, const Change &change)
 {
     if (runsNow())
@@ -39,7 +27,7 @@ DeleteOutcome DatabaseSource::deleteHeldAddress(const AddressLookup &lookup, con
     {
         const KeptDatabase::Use database = m_database.use();
         if (database)
-            outcome = change(*database);
+            outcome = change(database);
     }
     if (outcome != DeleteOutcome::Failed)
         return outcome;

@@ -1,9 +1,10 @@
 #pragma once
 // What every source backed by one SQLite file of an application shares (a
-// cookie or history database): its path, its description, and how it is
-// opened for a deletion once the application is known to be closed.
+// cookie or history database): its path, its description, and the one way
+// an address of it is deleted: on a kept connection once the application is
+// known to be closed, with a private snapshot telling an address that is not
+// there from one that is when it runs.
 
-#include "../kit/result.h"
 #include "../sqlite/kept_database.h"
 #include "../sqlite/sqlite_snapshot.h"
 #include "cache_source.h"
@@ -48,39 +49,30 @@ protected:
     // Whether the application that owns the database runs, as its own lock
     // or its processes tell.
     virtual bool applicationRuns() const = 0;
-    // The database opened for a change, or why not: InUse while the
-    // application runs (nothing is opened then, not even to look: it holds the
-    // file locked and its rows in memory), Failed when the file is there but
-    // does not open, NotFound when it is not there. The connection is kept
-    // for the deletions that follow closely.
-    Result<KeptDatabase::Use, DeleteOutcome> openForDeletion();
-
-    // For a source that answers NotFound for an address it does not hold,
-    // even while its application runs: how to look the address up in a copy
-    // of the database. `holds` reads `table` only.
+    // How a source looks an address up in a copy of its database: `holds`
+    // reads `table` only.
     struct AddressLookup {
         std::string_view table;
         std::function<bool(const SqliteDatabase &)> holds;
     };
-    // One change in a transaction of its own: Deleted, NotFound when it
-    // matched nothing, or Failed; unless Deleted, it is rolled back.
-    using Change = std::function<DeleteOutcome(const SqliteDatabase &)>;
-    // Deletes an address for such a source. While the application is closed,
-    // `change` runs on the kept connection and its answer stands. Only when
-    // the application runs, or the file does not open, or the change fails,
-    // is the database copied to a private snapshot to tell an address that
-    // is not there (NotFound; a missing table or a damaged file holds none)
-    // from one that is (InUse or Failed). Nothing is opened while the
-    // application runs.
+    // One change in a transaction of its own on the kept connection (its
+    // generation() tells which opening of the file it is, for what a source
+    // learns from it): Deleted, NotFound when it matched nothing, or Failed;
+    // unless Deleted, it is rolled back.
+    using Change = std::function<DeleteOutcome(const KeptDatabase::Use &)>;
+    // The one way a database source deletes an address. While the application
+    // is closed, `change` runs on the kept connection, opened for a change
+    // with the journal and link checks of KeptDatabase, and its answer
+    // stands. Only when the application runs, or the file does not open, or
+    // the change fails, is the database copied to a private snapshot to tell
+    // an address that is not there (NotFound; a missing table or a damaged
+    // file holds none) from one that is (InUse or Failed). Nothing is opened
+    // while the application runs.
     DeleteOutcome deleteHeldAddress(const AddressLookup &lookup, const Change &change);
 
     // Readies the kept connection for a batch before its transaction begins
     // (what cannot be done inside one, such as attaching a database).
     virtual void prepareBatch(const KeptDatabase::Use &database) { (void)database; }
-
-    // Which opening of the database the kept connection is (KeptDatabase::Use::
-    // generation()), for what a source learns from it; only inside a Change.
-    std::uint64_t connectionGeneration() const { return m_database.generation(); }
 
 private:
     // Whether the application runs, as a deletion must know before it opens the database.

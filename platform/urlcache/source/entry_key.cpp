@@ -43,19 +43,27 @@ std::optional<std::string> percentDecoded(std::string_view text)
             out += text[i];
             continue;
         }
-        if (i + 2 >= text.size())
+        const std::optional<char> escaped = percentEscapeAt(text, i);
+        if (!escaped)
             return std::nullopt;
-        const int high = hexValue(text[i + 1]);
-        const int low = hexValue(text[i + 2]);
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        out += static_cast<char>(high * 16 + low);
+        out += *escaped;
         i += 2;
     }
     return out;
 }
 
 } // namespace
+
+std::optional<char> percentEscapeAt(std::string_view text, std::size_t at)
+{
+    if (at + 2 >= text.size() || text[at] != '%')
+        return std::nullopt;
+    const int high = hexValue(text[at + 1]);
+    const int low = hexValue(text[at + 2]);
+    if (high < 0 || low < 0)
+        return std::nullopt;
+    return static_cast<char>(high * 16 + low);
+}
 
 void appendEntryKeyColumn(std::string &key, std::string_view column, std::optional<std::string_view> value)
 {

@@ -42,4 +42,8 @@ std::optional<std::vector<EntryKeyColumn>> parseEntryKey(std::string_view key);
 // names it with NULL.
 std::optional<std::string> entryKeyValue(std::string_view key, std::string_view column);
 
+// The byte that the percent escape at `at` of `text` stands for ("%3D" or
+// "%3d": '='); none when no whole escape starts there.
+std::optional<char> percentEscapeAt(std::string_view text, std::size_t at);
+
 } // namespace quillet::urlcache

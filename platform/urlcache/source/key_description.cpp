@@ -40,17 +40,6 @@ std::string partitionSite(std::string_view partitionKey)
     return site;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // A value of an origin-attributes suffix, its percent escapes undone
 // (one that is cut short stays as it is).
 std::string unescaped(std::string_view text)
@@ -58,8 +47,8 @@ std::string unescaped(std::string_view text)
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+        if (const std::optional<char> escaped = percentEscapeAt(text, i)) {
+            out += *escaped;
             i += 2;
         } else {
             out += text[i];

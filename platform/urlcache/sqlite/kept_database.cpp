@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <utility>
@@ -74,15 +75,12 @@ KeptDatabase::Use KeptDatabase::use()
             m_batch = Batch::Lost;
         return Use(*this, std::move(guard));
     }
-    if (m_database && (!stillValid() || m_database->dataVersion() != m_dataVersion))
+    if (m_database && (!stillValid() || changedByOthers()))
         m_database.reset();
     if (!m_database) {
-        m_journalFiles = {};
+        m_files.clear();
         m_database = openStoreDatabaseForChange(m_home, m_path);
-        const auto st = statOf(m_path);
-        if (m_database && st) {
-            m_file = { st->st_dev, st->st_ino };
-            m_realPath = realPathOrSame(m_path);
+        if (m_database && addOpenedFile(m_path, "main")) {
             ++m_generation;
             m_justOpened = true;
             m_database->rememberSchema();
@@ -99,7 +97,7 @@ KeptDatabase::Use KeptDatabase::use()
         }
     }
     if (m_database)
-        m_dataVersion = m_database->dataVersion();
+        rememberDataVersions();
     return Use(*this, std::move(guard));
 }
 
@@ -108,6 +106,27 @@ bool KeptDatabase::Use::beginBatch()
     if (m_database == nullptr || m_owner->m_batch != Batch::None || !m_database->execute("BEGIN IMMEDIATE"))
         return false;
     m_owner->m_batch = Batch::Open;
+    return true;
+}
+
+bool KeptDatabase::Use::attach(const std::string &path, std::string_view schema) const
+{
+    if (m_database == nullptr)
+        return false;
+    KeptDatabase &owner = *m_owner;
+    // Checked again by the use() that handed this connection out.
+    const bool attached = std::any_of(owner.m_files.begin(), owner.m_files.end(),
+        [&](const OpenedFile &opened) { return opened.schema == schema && opened.path == path; });
+    if (attached)
+        return true;
+    if (owner.m_batch != Batch::None || !attachStoreDatabaseForChange(owner.m_home, *m_database, path, schema))
+        return false;
+    if (!owner.addOpenedFile(path, schema)) {
+        // Gone as it was attached: nothing of it is worth keeping.
+        m_database->execute(("DETACH DATABASE " + std::string(schema)).c_str());
+        return false;
+    }
+    owner.m_files.back().dataVersion = m_database->dataVersion(schema);
     return true;
 }
 
@@ -123,7 +142,7 @@ bool KeptDatabase::endBatch()
             committed = m_database->execute("COMMIT");
             if (!committed)
                 m_database->execute("ROLLBACK");
-            m_dataVersion = m_database->dataVersion();
+            rememberDataVersions();
         }
         m_lastUse = std::chrono::steady_clock::now();
     }
@@ -145,28 +164,52 @@ bool KeptDatabase::isOpen() const
     return m_database.has_value();
 }
 
-bool KeptDatabase::stillValid()
+bool KeptDatabase::addOpenedFile(const std::string &path, std::string_view schema)
 {
-    const auto st = statOf(m_path);
-    return st && FileId { st->st_dev, st->st_ino } == m_file && S_ISREG(st->st_mode) && journalFilesStillSafe();
+    const auto st = statOf(path);
+    if (!st)
+        return false;
+    m_files.push_back({ path, std::string(schema), { st->st_dev, st->st_ino }, realPathOrSame(path), {}, {} });
+    return true;
 }
 
-bool KeptDatabase::journalFilesStillSafe()
+bool KeptDatabase::stillValid()
+{
+    return std::all_of(m_files.begin(), m_files.end(), [this](OpenedFile &opened) {
+        const auto st = statOf(opened.path);
+        return st && FileId { st->st_dev, st->st_ino } == opened.file && S_ISREG(st->st_mode)
+            && journalFilesStillSafe(opened);
+    });
+}
+
+bool KeptDatabase::changedByOthers() const
+{
+    return std::any_of(m_files.begin(), m_files.end(),
+        [this](const OpenedFile &opened) { return m_database->dataVersion(opened.schema) != opened.dataVersion; });
+}
+
+void KeptDatabase::rememberDataVersions()
+{
+    for (OpenedFile &opened : m_files)
+        opened.dataVersion = m_database->dataVersion(opened.schema);
+}
+
+bool KeptDatabase::journalFilesStillSafe(OpenedFile &opened)
 {
     constexpr const char *kSuffixes[] = { "-wal", "-journal", "-shm" };
     for (std::size_t i = 0; i < std::size(kSuffixes); ++i) {
-        const std::string companion = m_realPath + kSuffixes[i];
+        const std::string companion = opened.realPath + kSuffixes[i];
         struct stat st { };
         if (::lstat(companion.c_str(), &st) != 0) {
-            m_journalFiles[i] = {};
+            opened.journalFiles[i] = {};
             continue;
         }
         const FileId id { st.st_dev, st.st_ino };
-        if (S_ISREG(st.st_mode) && id == m_journalFiles[i])
+        if (S_ISREG(st.st_mode) && id == opened.journalFiles[i])
             continue;
         if (!journalFileIsSafe(m_home, companion))
             return false;
-        m_journalFiles[i] = id;
+        opened.journalFiles[i] = id;
     }
     return true;
 }

@@ -9,7 +9,8 @@
 // Every use checks again what opening checked that can change cheaply: the
 // path still leads to the file that was opened (a database replaced meanwhile
 // is opened afresh) and the journal files beside it are absent or the regular
-// files checked before (a new one is checked in full). A database that
+// files checked before (a new one is checked in full); the same for each
+// database attached to the connection. A database that
 // another program changed since the last use is opened afresh too, so what a
 // connection remembers (its prepared statements, the schema it read, whatever
 // a caller keeps for the connection's generation) never outlives a change made
@@ -28,7 +29,9 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 namespace quillet::urlcache {
 
@@ -62,6 +65,14 @@ public:
         // whose connection was closed gets no database for the rest of it.
         // False when the transaction cannot begin.
         bool beginBatch();
+        // Attaches the database file at `path` to the connection as `schema`,
+        // checked as the kept file is (attachStoreDatabaseForChange()); from
+        // then on every use checks it as it checks the kept file: still the
+        // file that was attached, its journal files as safe, unchanged by
+        // anyone else, or else the connection is opened afresh. True when it
+        // is attached, now or by an earlier use of this connection. Only
+        // between transactions: a batch attaches before it begins.
+        bool attach(const std::string &path, std::string_view schema) const;
 
     private:
         friend class KeptDatabase;
@@ -91,11 +102,26 @@ private:
         ino_t inode = 0;
         bool operator==(const FileId &) const = default;
     };
+    // A database file of the connection, the kept one or one attached to it,
+    // as it was when it was opened.
+    struct OpenedFile {
+        std::string path;
+        std::string schema; // "main" for the kept file
+        FileId file; // what the path led to
+        std::string realPath; // where its journal files are
+        std::array<FileId, 3> journalFiles {}; // those checked in full, by suffix; zero: none
+        std::optional<std::int64_t> dataVersion; // at the last use: others' changes move it
+    };
 
+    // Records a file the connection has just opened; false when it is gone already.
+    bool addOpenedFile(const std::string &path, std::string_view schema);
     bool stillValid();
-    // Whether each journal file beside the database is absent, or a regular
+    // Whether another program changed a file of the connection since the last use.
+    bool changedByOthers() const;
+    void rememberDataVersions();
+    // Whether each journal file beside the file is absent, or a regular
     // file we may reach: checked in full when it is new, by its identity after.
-    bool journalFilesStillSafe();
+    bool journalFilesStillSafe(OpenedFile &opened);
     void closeWhenIdle();
 
     const HomeContext m_home;
@@ -104,10 +130,7 @@ private:
     mutable std::mutex m_lock;
     std::condition_variable m_wake;
     std::optional<SqliteDatabase> m_database;
-    FileId m_file; // what the path led to when it was opened
-    std::string m_realPath; // where its journal files are
-    std::array<FileId, 3> m_journalFiles {}; // those checked in full, by suffix; zero: none
-    std::optional<std::int64_t> m_dataVersion; // at the last use: others' changes move it
+    std::vector<OpenedFile> m_files; // the kept file first, then those attached
     std::uint64_t m_generation = 0;
     bool m_justOpened = false; // the closer must be told when the use ends
     enum class Batch { None, Open, Lost };

@@ -345,9 +345,9 @@ void SqliteDatabase::rememberSchema() const
         m_kept->rememberSchema = true;
 }
 
-std::optional<std::int64_t> SqliteDatabase::dataVersion() const
+std::optional<std::int64_t> SqliteDatabase::dataVersion(std::string_view schema) const
 {
-    const Cached query = cached("PRAGMA data_version");
+    const Cached query = cached("PRAGMA " + std::string(schema) + ".data_version");
     if (query->step() != SqliteStatement::Step::Row)
         return std::nullopt;
     return query->columnInt64(0);

@@ -139,8 +139,9 @@ public:
     // database (KeptDatabase closes it when someone did), whose own
     // statements never change the main schema.
     void rememberSchema() const;
-    // SQLite's data_version: it moves when another connection commits a change.
-    std::optional<std::int64_t> dataVersion() const;
+    // SQLite's data_version of the database `schema` of the connection: it
+    // moves when another connection commits a change to it.
+    std::optional<std::int64_t> dataVersion(std::string_view schema = "main") const;
 
     // Browsers wait this long for their own databases; a closed browser leaves
     // nothing holding a lock, so this only covers a racing start.

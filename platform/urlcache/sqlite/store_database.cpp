@@ -67,9 +67,15 @@ bool journalFilesAreSafeIn(int folderFd, const std::string &file, const std::str
     return true;
 }
 
-} // namespace
+// A database file for a change, checked: its folder opened one checked step
+// at a time under the link rule, and the file and its journal files there
+// regular (or the journal files absent).
+struct CheckedFile {
+    UniqueFd folder;
+    std::string name;
+};
 
-std::optional<SqliteDatabase> openStoreDatabaseForChange(const HomeContext &home, const std::string &path)
+std::optional<CheckedFile> checkedForChange(const HomeContext &home, const std::string &path)
 {
     if (!isReachableRegularFile(home, path))
         return std::nullopt;
@@ -81,25 +87,42 @@ std::optional<SqliteDatabase> openStoreDatabaseForChange(const HomeContext &home
     const std::size_t slash = real.rfind('/');
     if (slash == std::string::npos || slash + 1 == real.size())
         return std::nullopt;
-    const std::string file = real.substr(slash + 1);
-    UniqueFd folder = openFolder(home, slash == 0 ? std::string("/") : real.substr(0, slash));
-    if (!folder.isValid()) {
+    CheckedFile checked { openFolder(home, slash == 0 ? std::string("/") : real.substr(0, slash)),
+        real.substr(slash + 1) };
+    if (!checked.folder.isValid()) {
         logSkipped(path, "its folder cannot be opened under the link rule; the database is left as it is");
         return std::nullopt;
     }
     struct stat st { };
-    if (::fstatat(folder.get(), file.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstatat(checked.folder.get(), checked.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
         logSkipped(path, "not a regular file; the database is left as it is");
         return std::nullopt;
     }
-    if (!journalFilesAreSafeIn(folder.get(), file, real))
+    if (!journalFilesAreSafeIn(checked.folder.get(), checked.name, real))
         return std::nullopt;
-    Result<SqliteDatabase, int> database
-        = SqliteDatabase::openInFolder(std::move(folder), file, SqliteDatabase::Mode::ReadWrite, path);
+    return checked;
+}
+
+} // namespace
+
+std::optional<SqliteDatabase> openStoreDatabaseForChange(const HomeContext &home, const std::string &path)
+{
+    std::optional<CheckedFile> checked = checkedForChange(home, path);
+    if (!checked)
+        return std::nullopt;
+    Result<SqliteDatabase, int> database = SqliteDatabase::openInFolder(
+        std::move(checked->folder), checked->name, SqliteDatabase::Mode::ReadWrite, path);
     if (!database)
         return std::nullopt;
     database->setBusyTimeout();
     return std::move(database).value();
+}
+
+bool attachStoreDatabaseForChange(
+    const HomeContext &home, SqliteDatabase &database, const std::string &path, std::string_view schema)
+{
+    std::optional<CheckedFile> checked = checkedForChange(home, path);
+    return checked && database.attachInFolder(std::move(checked->folder), checked->name, schema);
 }
 
 } // namespace quillet::urlcache

@@ -9,10 +9,17 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quillet::urlcache {
 
 std::optional<SqliteDatabase> openStoreDatabaseForChange(const HomeContext &home, const std::string &path);
+// Attaches the database file at `path` to `database` as `schema`, checked as
+// openStoreDatabaseForChange() checks the file it opens: a change to the
+// attached file lands where a change to the database itself may. False when
+// the file does not pass or does not attach (inside a transaction it cannot).
+bool attachStoreDatabaseForChange(
+    const HomeContext &home, SqliteDatabase &database, const std::string &path, std::string_view schema);
 
 // Whether `path` is a regular file that the link rule lets us reach. Neither
 // this nor the journal checks below open the file: they are safe to ask while

@@ -259,16 +259,14 @@ Removal removeRecord(
 
 WebKitCacheSource::WebKitCacheSource(
     const HomeContext &home, std::string cacheDir, std::vector<std::string> applicationFolders, std::string description)
-    : m_home(home)
-    , m_cacheDir(std::move(cacheDir))
+    : FolderCacheSource(home, std::move(cacheDir), std::move(description))
     , m_application(home, std::move(applicationFolders))
-    , m_description(std::move(description))
 {
 }
 
 std::unique_ptr<EntryCursor> WebKitCacheSource::openCursor()
 {
-    return std::make_unique<CacheCursor>(m_home, m_cacheDir);
+    return std::make_unique<CacheCursor>(home(), cacheDir());
 }
 
 DeleteOutcome WebKitCacheSource::deleteEntries(std::string_view url)
@@ -276,7 +274,7 @@ DeleteOutcome WebKitCacheSource::deleteEntries(std::string_view url)
     const std::optional<std::string> key = unescapeAddress(url);
     if (!key)
         return DeleteOutcome::NotFound;
-    const RecordFiles records(m_home, m_cacheDir);
+    const RecordFiles records(home(), cacheDir());
     struct Match {
         const RecordFile *file;
         NetworkCacheRecord record;
@@ -299,7 +297,7 @@ DeleteOutcome WebKitCacheSource::deleteEntries(std::string_view url)
     bool changed = false;
     for (const Match &match : matches) {
         const ResourceFolder &folder = records.folders()[match.file->folder];
-        const Removal removal = removeRecord(m_home, folder, match.file->nameView(), match.record);
+        const Removal removal = removeRecord(home(), folder, match.file->nameView(), match.record);
         failed = failed || removal != Removal::Whole;
         changed = changed || removal != Removal::Nothing;
     }
@@ -344,7 +342,7 @@ DeleteOutcome WebKitCacheSource::deleteListedEntry(
     const std::optional<std::string> key = unescapeAddress(url);
     if (!key)
         return DeleteOutcome::NotFound;
-    const std::string_view rest = localFileName.substr(m_cacheDir.size() + 1);
+    const std::string_view rest = localFileName.substr(cacheDir().size() + 1);
     std::uint32_t version = 0;
     std::string_view partition, name;
     if (!splitRecordPath(rest, version, partition, name))
@@ -352,8 +350,8 @@ DeleteOutcome WebKitCacheSource::deleteListedEntry(
     // The record's own folder, read as a walk reads it: the file must still
     // be a response record of that address where WebKit would look for it.
     const std::string path(localFileName.substr(0, localFileName.size() - name.size() - 1));
-    ResourceFolder folder { path, m_cacheDir + '/' + std::string(rest.substr(0, rest.find('/'))),
-        std::string(partition), version, SafeFolder(m_home, path) };
+    ResourceFolder folder { path, cacheDir() + '/' + std::string(rest.substr(0, rest.find('/'))),
+        std::string(partition), version, SafeFolder(home(), path) };
     if (!folder.folder.isOpen())
         return DeleteOutcome::NotFound;
     RecordFile file;
@@ -365,7 +363,7 @@ DeleteOutcome WebKitCacheSource::deleteListedEntry(
         return DeleteOutcome::NotFound;
     if (m_application.applicationRuns())
         return DeleteOutcome::InUse;
-    switch (removeRecord(m_home, folder, name, record)) {
+    switch (removeRecord(home(), folder, name, record)) {
     case Removal::Whole:
         return DeleteOutcome::Deleted;
     case Removal::Part:
@@ -378,14 +376,14 @@ DeleteOutcome WebKitCacheSource::deleteListedEntry(
 
 StoredResponseResult WebKitCacheSource::openStoredResponse(const std::string &localFileName, std::string_view url)
 {
-    if (!localFileName.starts_with(m_cacheDir + '/'))
+    if (!localFileName.starts_with(cacheDir() + '/'))
         return StoredResponseError::NotHere;
     std::uint32_t version = 0;
     std::string_view partition, name;
-    if (!splitRecordPath(std::string_view(localFileName).substr(m_cacheDir.size() + 1), version, partition, name))
+    if (!splitRecordPath(std::string_view(localFileName).substr(cacheDir().size() + 1), version, partition, name))
         return StoredResponseError::NotHere;
     const std::string folderPath = localFileName.substr(0, localFileName.size() - name.size() - 1);
-    const SafeFolder folder(m_home, folderPath);
+    const SafeFolder folder(home(), folderPath);
     if (!folder.isOpen())
         return unreadable("the record's folder cannot be opened");
     const std::string fileName(name);

@@ -3,8 +3,7 @@
 // one entry per response record of storage versions 16 and 17.
 
 #include "../kit/home_context.h"
-#include "../kit/paths.h"
-#include "../source/cache_source.h"
+#include "../source/folder_cache_source.h"
 #include "application_guard.h"
 
 #include <string>
@@ -12,24 +11,17 @@
 
 namespace quillet::urlcache::webkit {
 
-class WebKitCacheSource final : public CacheSource {
+class WebKitCacheSource final : public FolderCacheSource {
 public:
     // `cacheDir` is the WebKitCache folder; `applicationFolders` are the
     // application's folders, whose open files show that it runs.
     WebKitCacheSource(const HomeContext &home, std::string cacheDir, std::vector<std::string> applicationFolders,
         std::string description);
 
-    std::string description() const override { return m_description; }
     std::unique_ptr<EntryCursor> openCursor() override;
-    bool holdsAddressKind(AddressKind kind) const override { return kind == AddressKind::CachedUrl; }
     // Deletes the records with that address, their body links and any shared
     // body no other record links to; refused while the application runs.
     DeleteOutcome deleteEntries(std::string_view url) override;
-    // Each entry's file lies inside the cache folder.
-    bool holdsLocalFile(std::string_view localFileName) const override
-    {
-        return localFileName != m_cacheDir && isWithinFolder(localFileName, m_cacheDir);
-    }
     // Deletes the one record file of a listed row (with its body link, and
     // its shared body when no other record links to it), after reading it
     // again to be sure it still holds that address.
@@ -40,10 +32,7 @@ public:
     StoredResponseResult openStoredResponse(const std::string &localFileName, std::string_view url) override;
 
 private:
-    HomeContext m_home;
-    std::string m_cacheDir;
     ApplicationGuard m_application;
-    std::string m_description;
 };
 
 } // namespace quillet::urlcache::webkit

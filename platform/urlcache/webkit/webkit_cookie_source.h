@@ -4,6 +4,7 @@
 // expiry in seconds since 1970 and no creation time. One entry per cookie,
 // addressed "Cookie:<name>@<host><path>".
 
+#include "../source/cookie_database_source.h"
 #include "application_database.h"
 
 #include <string>
@@ -11,16 +12,10 @@
 
 namespace quillet::urlcache::webkit {
 
-class WebKitCookieSource final : public ApplicationDatabaseSource {
+class WebKitCookieSource final : public CookieDatabaseSource<ApplicationDatabaseSource> {
 public:
     WebKitCookieSource(const HomeContext &home, std::string databasePath, std::vector<std::string> applicationFolders,
         std::string description);
-
-    // Reads a private snapshot of the database.
-    std::unique_ptr<EntryCursor> openCursor() override;
-    bool holdsAddressKind(AddressKind kind) const override { return kind == AddressKind::Cookie; }
-    // Deletes the cookie rows with that address; refused while the application runs.
-    DeleteOutcome deleteEntries(std::string_view url) override;
 };
 
 } // namespace quillet::urlcache::webkit

@@ -152,11 +152,12 @@ std::unique_ptr<EntryCursor> WebKitHistorySource::openCursor()
             const SqliteStatement &row, CacheEntry &entry) { return readVisit(row, format, path, entry); });
 }
 
-DeleteOutcome WebKitHistorySource::removeIndexedPage(const SqliteDatabase &database, std::string_view page)
+DeleteOutcome WebKitHistorySource::removeIndexedPage(const KeptDatabase::Use &kept, std::string_view page)
 {
-    if (m_indexGeneration != connectionGeneration()) {
+    const SqliteDatabase &database = *kept;
+    if (m_indexGeneration != kept.generation()) {
         m_index = EpiphanyHistoryIndex::read(database);
-        m_indexGeneration = connectionGeneration();
+        m_indexGeneration = kept.generation();
     }
     if (!m_index)
         return removePage(database, HistoryFormat::Epiphany, page);
@@ -208,9 +209,9 @@ DeleteOutcome WebKitHistorySource::deleteEntries(std::string_view url)
     return deleteHeldAddress(
         { tableOf(format),
             [format, &page](const SqliteDatabase &database) { return holdsPage(database, format, *page); } },
-        [this, format, &page](const SqliteDatabase &database) {
+        [this, format, &page](const KeptDatabase::Use &database) {
             return format == HistoryFormat::Epiphany ? removeIndexedPage(database, *page)
-                                                     : removePage(database, format, *page);
+                                                     : removePage(*database, format, *page);
         });
 }
 

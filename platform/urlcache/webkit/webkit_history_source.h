@@ -35,7 +35,7 @@ public:
 
 private:
     // Epiphany's removal through the index of the kept connection.
-    DeleteOutcome removeIndexedPage(const SqliteDatabase &database, std::string_view page);
+    DeleteOutcome removeIndexedPage(const KeptDatabase::Use &kept, std::string_view page);
 
     HistoryFormat m_format;
     std::mutex m_lock; // one deletion at a time works with the index

@@ -264,6 +264,26 @@ TEST(FirefoxDeletion, NothingChangesWhileFirefoxHoldsTheProfile)
     EXPECT_TRUE(deleteUrlCacheEntry("Visited: " + std::string(kSite) + "/a").ok);
 }
 
+// The databases are looked into while Firefox runs, as the cache is: an
+// address that neither holds is not found rather than refused, and nothing changes.
+TEST(FirefoxDeletion, AddressesARunningFirefoxDoesNotHoldAreNotFound)
+{
+    HistoryFixture f;
+    {
+        CookiesWriter(f.home.profileDir()).add({ "sid", "1", "127.0.0.1", "/", 0, 1, 1, 1, "" });
+    }
+    const auto before = treeDigest(f.home.home());
+    const ScopedHome scoped(f.home.home());
+    LockHolder firefox(f.home.profileDir() + "/.parentlock");
+    for (const std::string &url : { std::string("Cookie:absent@127.0.0.1/"), std::string("Cookie:sid@127.0.0.1/none"),
+             "Visited: " + std::string(kSite) + "/unvisited", "Visited: " + std::string(kSite) + "/absent" }) {
+        const DeleteResult result = deleteUrlCacheEntry(url);
+        EXPECT_FALSE(result.ok) << url;
+        EXPECT_EQ(result.error, plat::ERROR_FILE_NOT_FOUND) << url;
+    }
+    EXPECT_EQ(treeDigest(f.home.home()), before);
+}
+
 TEST(FirefoxDeletion, NeverThroughASymbolicLinkToAnEntryOrToSomeoneElsesFile)
 {
     FirefoxHome home;

@@ -1,6 +1,7 @@
 // A store database kept open across a series of deletions: it closes by
 // itself once idle, and a file replaced or a journal file planted between two
-// uses is never written through the old connection.
+// uses, its own or an attached database's, is never written through the old
+// connection.
 
 #include "urlcache/kit/home_context.h"
 #include "urlcache/sqlite/kept_database.h"
@@ -225,6 +226,70 @@ TEST_F(KeptDatabaseTest, BatchWhoseFileIsReplacedIsLostWhole)
     EXPECT_EQ(rowsOf(kept), "c,d") << "the new file untouched";
     KeptDatabase old(quillet::host::ownHome(), oldFile, 1h);
     EXPECT_EQ(rowsOf(old), "a,b") << "the batch's change undone in the old file";
+}
+
+// A database attached to the kept connection is checked at every use as the
+// kept file is: replaced, gone, given a journal file that is no regular file,
+// or changed by another program, it has the next use open the connection
+// afresh, without it; attaching it again checks it in full.
+TEST_F(KeptDatabaseTest, AttachedDatabaseIsCheckedAtEveryUseAsTheKeptFileIs)
+{
+    const std::string attached = dir.path().toStdString() + "/favicons";
+    const auto sideRows = [](const KeptDatabase::Use &db) {
+        return db->queryText("SELECT group_concat(x, ',') FROM (SELECT x FROM side.t ORDER BY x)").value_or("");
+    };
+    struct Case {
+        const char *name;
+        void (*meanwhile)(const std::string &file);
+        bool afresh; // the next use is a new connection
+        const char *rowsAfter; // in the attached file once attached again; none: it is refused
+    };
+    const Case cases[] = {
+        { "untouched", [](const std::string &) {}, false, "s" },
+        { "replaced",
+            [](const std::string &file) {
+                writeDatabase(file + ".new", "('r')");
+                ASSERT_EQ(::rename((file + ".new").c_str(), file.c_str()), 0);
+            },
+            true, "r" },
+        { "gone", [](const std::string &file) { ASSERT_EQ(::unlink(file.c_str()), 0); }, true, nullptr },
+        { "journal_planted", [](const std::string &file) { ASSERT_EQ(::mkfifo((file + "-journal").c_str(), 0600), 0); },
+            true, nullptr },
+        { "changed_by_another_program",
+            [](const std::string &file) {
+                sqlite3 *other = nullptr;
+                ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+                EXPECT_EQ(sqlite3_exec(other, "INSERT INTO t VALUES ('o')", nullptr, nullptr, nullptr), SQLITE_OK);
+                sqlite3_close(other);
+            },
+            true, "o,s" },
+    };
+    for (const Case &c : cases) {
+        ::unlink((attached + "-journal").c_str());
+        ::unlink(attached.c_str());
+        writeDatabase(attached, "('s')");
+        KeptDatabase kept(HomeContext::ownHome(), path, 1h);
+        std::uint64_t first = 0;
+        {
+            const KeptDatabase::Use db = kept.use();
+            ASSERT_TRUE(db) << c.name;
+            ASSERT_TRUE(db.attach(attached, "side")) << c.name;
+            EXPECT_EQ(sideRows(db), "s") << c.name;
+            first = db.generation();
+        }
+        c.meanwhile(attached);
+        const KeptDatabase::Use db = kept.use();
+        ASSERT_TRUE(db) << c.name << ": the kept file itself is as it was";
+        EXPECT_EQ(db.generation() != first, c.afresh) << c.name;
+        EXPECT_EQ(db->queryText("SELECT count(*) FROM pragma_database_list WHERE name = 'side'").value_or(""),
+            c.afresh ? "0" : "1")
+            << c.name;
+        EXPECT_EQ(db.attach(attached, "side"), c.rowsAfter != nullptr) << c.name;
+        if (c.rowsAfter != nullptr) {
+            EXPECT_EQ(sideRows(db), c.rowsAfter) << c.name;
+        }
+        EXPECT_EQ(db->queryText("SELECT group_concat(x, ',') FROM t").value_or(""), "a,b") << c.name;
+    }
 }
 
 } // namespace
