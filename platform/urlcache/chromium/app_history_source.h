@@ -23,6 +23,10 @@ public:
     // runs; one that is there is refused then.
     DeleteOutcome deleteEntries(std::string_view url) override;
 
+protected:
+    // The application writes each visit as it happens.
+    bool copyTellsWhileItRuns() const override { return true; }
+
 private:
     AppHistoryFormat m_format;
 };

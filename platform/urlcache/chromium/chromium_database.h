@@ -16,6 +16,9 @@ protected:
         const HomeContext &home, std::string databasePath, ChromiumStoreLock lock, std::string description);
 
     bool applicationRuns() const override;
+    // The browser keeps cookies and visits in memory and writes them out
+    // later: while it runs, its file does not tell what it holds.
+    bool copyTellsWhileItRuns() const override { return false; }
 
 private:
     ChromiumStoreLock m_lock;

@@ -18,6 +18,9 @@ protected:
 
     const std::string &profileDir() const { return m_profileDir; }
     bool applicationRuns() const override;
+    // The browser keeps cookies and visits in memory and writes them out
+    // later: while it runs, its file does not tell what it holds.
+    bool copyTellsWhileItRuns() const override { return false; }
 
 private:
     std::string m_profileDir;

@@ -33,7 +33,8 @@ public:
 enum class DeleteOutcome {
     NotFound, // the source holds no entry with that address
     Deleted, // every entry with that address is gone
-    InUse, // the owning browser runs and the source holds the entry; nothing was changed
+    InUse, // the owning browser runs; nothing was changed (a browser's database
+           // is not looked inside then, so the entry may not be there at all)
     Failed, // the source could not be changed; nothing was changed
     PartlyDeleted, // some of the entries or files went, others stayed
 };

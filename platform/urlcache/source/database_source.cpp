@@ -1,5 +1,7 @@
 #include "database_source.h"
 
+#include "../sqlite/store_database.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -21,16 +23,23 @@ bool DatabaseSource::runsNow() const
 
 DeleteOutcome DatabaseSource::deleteHeldAddress(const AddressLookup &lookup, const Change &change)
 {
+    const bool copyTells = copyTellsWhileItRuns();
     if (runsNow())
-        return snapshotHolds(lookup) ? DeleteOutcome::InUse : DeleteOutcome::NotFound;
+        return !copyTells || snapshotHolds(lookup) ? DeleteOutcome::InUse : DeleteOutcome::NotFound;
     DeleteOutcome outcome = DeleteOutcome::Failed;
+    bool opened = false;
     {
         const KeptDatabase::Use database = m_database.use();
-        if (database)
+        if (database) {
+            opened = true;
             outcome = change(database);
+        }
     }
     if (outcome != DeleteOutcome::Failed)
         return outcome;
+    if (!copyTells) // a file that is there and did not change failed
+        return opened || isReachableRegularFile(m_home, m_databasePath) ? DeleteOutcome::Failed
+                                                                        : DeleteOutcome::NotFound;
     return snapshotHolds(lookup) ? DeleteOutcome::Failed : DeleteOutcome::NotFound;
 }
 

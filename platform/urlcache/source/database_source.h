@@ -49,6 +49,12 @@ protected:
     // Whether the application that owns the database runs, as its own lock
     // or its processes tell.
     virtual bool applicationRuns() const = 0;
+    // Whether, while the application runs, a copy of its database tells an
+    // address it does not hold. An application that keeps rows in memory and
+    // writes them out later (a browser's cookies and history) may hold one
+    // its file does not show yet: then every address counts as held while it
+    // runs, and nothing is opened, not even to look.
+    virtual bool copyTellsWhileItRuns() const { return true; }
     // How a source looks an address up in a copy of its database: `holds`
     // reads `table` only.
     struct AddressLookup {
@@ -66,8 +72,9 @@ protected:
     // stands. Only when the application runs, or the file does not open, or
     // the change fails, is the database copied to a private snapshot to tell
     // an address that is not there (NotFound; a missing table or a damaged
-    // file holds none) from one that is (InUse or Failed). Nothing is opened
-    // while the application runs.
+    // file holds none) from one that is (InUse or Failed), and while it runs
+    // only where copyTellsWhileItRuns(): otherwise the answer is InUse while
+    // it runs, and Failed for a file that is there but cannot be changed.
     DeleteOutcome deleteHeldAddress(const AddressLookup &lookup, const Change &change);
 
     // Readies the kept connection for a batch before its transaction begins

@@ -327,16 +327,17 @@ TEST_F(ChromiumDeletionTest, RunningBrowserKeepsEverythingAsItWas)
     }
 }
 
-// The databases are looked into while the browser runs, as the cache is: an
-// address that neither holds is not found rather than refused, and nothing changes.
-TEST_F(ChromiumDeletionTest, AddressesTheRunningBrowserDoesNotHoldAreNotFound)
+// The browser keeps cookies and visits in memory and writes them out later:
+// while it runs, its files do not tell what it holds, so every address is
+// refused, also one the files do not show.
+TEST_F(ChromiumDeletionTest, WhileTheBrowserRunsEveryAddressOfItsDatabasesIsRefused)
 {
     profile->writeLock(quillet::urlcache::localHostName(), ::getpid());
     const auto before = treeDigest(home.path());
     for (const std::string &url : { std::string("Cookie:absent@127.0.0.1/"), std::string("Cookie:abc@127.0.0.1/none"),
              "Visited: " + kSite + "/absent" }) {
         EXPECT_FALSE(deleteEntry(url)) << url;
-        EXPECT_EQ(plat::GetLastError(), plat::ERROR_FILE_NOT_FOUND) << url;
+        EXPECT_EQ(plat::GetLastError(), plat::ERROR_SHARING_VIOLATION) << url;
     }
     EXPECT_EQ(treeDigest(home.path()), before);
 }

@@ -264,9 +264,10 @@ TEST(FirefoxDeletion, NothingChangesWhileFirefoxHoldsTheProfile)
     EXPECT_TRUE(deleteUrlCacheEntry("Visited: " + std::string(kSite) + "/a").ok);
 }
 
-// The databases are looked into while Firefox runs, as the cache is: an
-// address that neither holds is not found rather than refused, and nothing changes.
-TEST(FirefoxDeletion, AddressesARunningFirefoxDoesNotHoldAreNotFound)
+// Firefox keeps cookies and visits in memory and writes them out later: while
+// it runs, its files do not tell what it holds, so every address is refused,
+// also one the files do not show.
+TEST(FirefoxDeletion, WhileFirefoxRunsEveryAddressOfItsDatabasesIsRefused)
 {
     HistoryFixture f;
     {
@@ -279,7 +280,7 @@ TEST(FirefoxDeletion, AddressesARunningFirefoxDoesNotHoldAreNotFound)
              "Visited: " + std::string(kSite) + "/unvisited", "Visited: " + std::string(kSite) + "/absent" }) {
         const DeleteResult result = deleteUrlCacheEntry(url);
         EXPECT_FALSE(result.ok) << url;
-        EXPECT_EQ(result.error, plat::ERROR_FILE_NOT_FOUND) << url;
+        EXPECT_EQ(result.error, plat::ERROR_SHARING_VIOLATION) << url;
     }
     EXPECT_EQ(treeDigest(f.home.home()), before);
 }

@@ -268,7 +268,7 @@ TEST_F(KeptDatabaseTest, AttachedDatabaseIsCheckedAtEveryUseAsTheKeptFileIs)
         ::unlink((attached + "-journal").c_str());
         ::unlink(attached.c_str());
         writeDatabase(attached, "('s')");
-        KeptDatabase kept(HomeContext::ownHome(), path, 1h);
+        KeptDatabase kept(quillet::host::ownHome(), path, 1h);
         std::uint64_t first = 0;
         {
             const KeptDatabase::Use db = kept.use();
