@@ -11,8 +11,8 @@
 #include "listing_baseline.h"
 #include "listing_home.h"
 
-#include "last_error.h"
-#include "urlcache/api/url_cache_api.h"
+#include <last_error.h>
+#include <urlcache/api/url_cache_api.h>
 
 #include <QTemporaryDir>
 

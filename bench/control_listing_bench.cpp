@@ -8,9 +8,9 @@
 
 #include "copy_ansi_string.h"
 #include "format_file_time.h"
-#include "quillet/nimbrel.h"
 #include "size_text.h"
 #include "type_mask.h"
+#include <quillet/nimbrel.h>
 
 #include <quillet/com/event_sink.h>
 #include <quillet/com/memory_property_bag.h>

@@ -17,10 +17,10 @@
 #include "floor_deletion.h"
 #include "generated_homes.h"
 
-#include "last_error.h"
-#include "urlcache/api/url_cache_api.h"
-#include "urlcache/firefox/places_url_hash.h"
-#include "urlcache/source/entry_address.h"
+#include <last_error.h>
+#include <urlcache/api/url_cache_api.h>
+#include <urlcache/firefox/places_url_hash.h>
+#include <urlcache/source/entry_address.h>
 
 #include <QTemporaryDir>
 

@@ -21,9 +21,9 @@
 #include "floor_deletion.h"
 #include "generated_homes.h"
 
-#include "last_error.h"
-#include "urlcache/api/url_cache_api.h"
-#include "urlcache/store/url_cache_store.h"
+#include <last_error.h>
+#include <urlcache/api/url_cache_api.h>
+#include <urlcache/store/url_cache_store.h>
 
 #include <QProcess>
 #include <QProcessEnvironment>

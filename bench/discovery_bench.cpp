@@ -11,7 +11,7 @@
 
 #include "chromium_database_writer.h"
 #include "simple_cache_writer.h"
-#include "urlcache/store/source_discovery.h"
+#include <urlcache/store/source_discovery.h>
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -14,7 +14,7 @@
 #include "bench_clock.h"
 #include "generated_homes.h"
 
-#include "urlcache/api/url_cache_api.h"
+#include <urlcache/api/url_cache_api.h>
 
 #include <QTemporaryDir>
 

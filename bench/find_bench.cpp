@@ -16,7 +16,7 @@
 #include "frmFind.h"
 #include "frmMain.h"
 #include "report_list_view.h"
-#include "wildcard/row_matcher.h"
+#include <wildcard/row_matcher.h>
 
 #include <QApplication>
 #include <QElapsedTimer>

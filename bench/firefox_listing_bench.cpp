@@ -8,15 +8,15 @@
 // Prints "ratio firefox_listing <listing / baselines> 1.5".
 // Usage: firefox_listing_bench [folder to generate in [--reuse]]
 
-#include <quillet/host/own_home.h>
 #include "bench_clock.h"
-#include "last_error.h"
 #include "listing_baseline.h"
 #include "profile_generator.h"
-#include "urlcache/api/url_cache_api.h"
-#include "urlcache/kit/home_context.h"
-#include "urlcache/store/source_discovery.h"
-#include "urlcache/store/url_cache_store.h"
+#include <last_error.h>
+#include <quillet/host/own_home.h>
+#include <urlcache/api/url_cache_api.h>
+#include <urlcache/kit/home_context.h>
+#include <urlcache/store/source_discovery.h>
+#include <urlcache/store/url_cache_store.h>
 
 #include <QTemporaryDir>
 

@@ -3,7 +3,7 @@
 
 #include "nimbrel.h"
 
-#include "quillet/nimbrel.h"
+#include <quillet/nimbrel.h>
 
 #include <quillet/com/module.h>
 #include <quillet/com/registration.h>

@@ -5,7 +5,7 @@
 #include "format_file_time.h"
 #include "size_text.h"
 
-#include "quillet/nimbrel.h"
+#include <quillet/nimbrel.h>
 
 #include <QString>
 

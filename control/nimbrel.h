@@ -4,8 +4,8 @@
 // deletes entries by address. It has no user interface at run time.
 
 #include "basMain.h"
-#include "quillet/nimbrel.h"
 #include "type_mask.h"
+#include <quillet/nimbrel.h>
 
 #include <quillet/com/control.h>
 #include <quillet/com/dispatch.h>

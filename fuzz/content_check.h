@@ -3,7 +3,7 @@
 // each piece of the body lies inside the file it is read from, and writing
 // the content (codings undone) never passes its cap, whatever the bytes.
 
-#include "urlcache/content/content_writer.h"
+#include <urlcache/content/content_writer.h>
 
 #include <cstdint>
 #include <span>

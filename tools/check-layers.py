@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Checks that every #include of the product code runs downward.
+"""Checks that every #include of the product code runs downward, in one style.
 
 The tree is built in layers, each a folder and a library linking only the
 ones below it (LAYERS, bottom first). A file may include headers of its own
@@ -8,7 +8,9 @@ are siblings and never include each other. The windows (viewer/) reach the
 URL cache store only through the control: no file there includes a header of
 platform/urlcache/. Includes are resolved to files of the tree the way the
 compiler finds them; what resolves to no file here (Qt, the system) is not
-ours to check. Prints each include that breaks a rule and exits 1 if any do.
+ours to check. One style: "name.h" for a header of the file's own folder,
+<folder/name.h> from an include root for any other. Prints each include that
+breaks a rule and exits 1 if any do.
 """
 import os
 import re
@@ -80,6 +82,10 @@ def main():
                 target = resolve(source, match.group(1), match.group(2), files)
                 if target is None:
                     continue
+                if match.group(1) == '"' and os.path.dirname(target) != os.path.dirname(source):
+                    broken.append(f"{source}:{number}: includes {target} of another folder in quotes: write <...> from the include root")
+                elif match.group(1) == "<" and os.path.dirname(target) == os.path.dirname(source) and "/" not in match.group(2):
+                    broken.append(f"{source}:{number}: includes {target} of its own folder in <...>: write it in quotes")
                 theirs = layer_of(target)
                 if theirs is None:
                     broken.append(f"{source}:{number}: includes {target}, which is no part of the product")

@@ -5,12 +5,12 @@
 // window after a search for "example.com". Run it under a display
 // server, e.g. through tools/take-screenshot.sh.
 
-#include "basCache.h"
-#include "frmAbout.h"
-#include "frmCacheTypes.h"
-#include "frmFind.h"
-#include "frmMain.h"
-#include "report_list_view.h"
+#include <basCache.h>
+#include <frmAbout.h>
+#include <frmCacheTypes.h>
+#include <frmFind.h>
+#include <frmMain.h>
+#include <report_list_view.h>
 
 #include <registry/registry.h>
 

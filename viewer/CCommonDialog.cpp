@@ -1,6 +1,6 @@
 #include "CCommonDialog.h"
 
-#include "ansi/ansi_code_page.h"
+#include <ansi/ansi_code_page.h>
 
 #include <QDir>
 #include <QFileDialog>

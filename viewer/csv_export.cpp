@@ -1,7 +1,7 @@
 #include "csv_export.h"
 
-#include "ansi/ansi_code_page.h"
-#include "rows/cache_csv.h"
+#include <ansi/ansi_code_page.h>
+#include <rows/cache_csv.h>
 
 #include <QAbstractItemModel>
 #include <QSaveFile>

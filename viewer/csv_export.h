@@ -4,7 +4,7 @@
 // CR LF after every line, in the locale's 8-bit character set. No header; an
 // empty list gives an empty file.
 
-#include "rows/cache_row.h"
+#include <rows/cache_row.h>
 
 #include <QByteArray>
 #include <QString>

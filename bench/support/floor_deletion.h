@@ -4,8 +4,8 @@
 // database in one transaction, and the same entry files unlinked. It knows
 // the generated homes' Chromium and Firefox stores only.
 
-#include "urlcache/firefox/places_url_hash.h"
-#include "urlcache/source/entry_address.h"
+#include <urlcache/firefox/places_url_hash.h>
+#include <urlcache/source/entry_address.h>
 
 #include <sqlite3.h>
 #include <unistd.h>

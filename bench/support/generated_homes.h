@@ -7,9 +7,9 @@
 #include "listing_baseline.h"
 
 #include "home_generator.h"
-#include "last_error.h"
-#include "urlcache/api/url_cache_api.h"
-#include "urlcache/store/url_cache_store.h"
+#include <last_error.h>
+#include <urlcache/api/url_cache_api.h>
+#include <urlcache/store/url_cache_store.h>
 
 #include <unistd.h>
 

@@ -2,10 +2,10 @@
 // What the listing benchmarks share: the control's walk of the URL cache API
 // and a plain SELECT as the baseline for a database the listing reads.
 
-#include "last_error.h"
-#include "urlcache/api/url_cache_api.h"
-#include "urlcache/store/url_cache_store.h"
+#include <last_error.h>
 #include <quillet/host/own_home.h>
+#include <urlcache/api/url_cache_api.h>
+#include <urlcache/store/url_cache_store.h>
 
 #include <sqlite3.h>
 

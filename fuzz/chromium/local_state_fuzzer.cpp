@@ -2,8 +2,8 @@
 // parse and the walk to `profile.info_cache`. Its answers are then put through
 // the same check the profile finder makes, which must hold for any name.
 
-#include "urlcache/chromium/local_state.h"
-#include "urlcache/kit/safe_delete.h"
+#include <urlcache/chromium/local_state.h>
+#include <urlcache/kit/safe_delete.h>
 
 #include <cstddef>
 #include <cstdint>

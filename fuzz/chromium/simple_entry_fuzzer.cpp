@@ -2,12 +2,12 @@
 // a whole file, and whatever they accept on to the response-info, cache-key
 // and response-head readers, as a listing would.
 
-#include "urlcache/chromium/cache_key.h"
-#include "urlcache/chromium/response_info_pickle.h"
-#include "urlcache/chromium/simple_entry.h"
-#include "urlcache/chromium/simple_sparse.h"
-#include "urlcache/kit/byte_source.h"
-#include "urlcache/kit/http_response_head.h"
+#include <urlcache/chromium/cache_key.h>
+#include <urlcache/chromium/response_info_pickle.h>
+#include <urlcache/chromium/simple_entry.h>
+#include <urlcache/chromium/simple_sparse.h>
+#include <urlcache/kit/byte_source.h>
+#include <urlcache/kit/http_response_head.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // and with the header's size and CRC made right, so that the fuzzer gets past
 // the checksum into the entries and the counts.
 
-#include "urlcache/chromium/simple_crc.h"
-#include "urlcache/chromium/simple_index.h"
+#include <urlcache/chromium/simple_crc.h>
+#include <urlcache/chromium/simple_index.h>
 
 #include <cstddef>
 #include <cstdint>

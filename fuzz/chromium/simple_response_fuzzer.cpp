@@ -4,9 +4,9 @@
 
 #include "../content_check.h"
 
-#include "urlcache/chromium/simple_response.h"
-#include "urlcache/chromium/simple_sparse.h"
-#include "urlcache/kit/byte_source.h"
+#include <urlcache/chromium/simple_response.h>
+#include <urlcache/chromium/simple_sparse.h>
+#include <urlcache/kit/byte_source.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -5,7 +5,7 @@
 
 #include "../content_check.h"
 
-#include "urlcache/kit/byte_source.h"
+#include <urlcache/kit/byte_source.h>
 
 #include <array>
 #include <cstddef>

@@ -5,9 +5,9 @@
 // last. So that the code behind that check is reached too, an input refused
 // only for its hash is parsed a second time with the hash put right.
 
-#include "urlcache/firefox/cache2_entry.h"
-#include "urlcache/firefox/cache2_key.h"
-#include "urlcache/firefox/lookup2_hash.h"
+#include <urlcache/firefox/cache2_entry.h>
+#include <urlcache/firefox/cache2_key.h>
+#include <urlcache/firefox/lookup2_hash.h>
 
 #include <cstddef>
 #include <cstdint>

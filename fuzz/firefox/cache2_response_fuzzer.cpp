@@ -4,9 +4,9 @@
 
 #include "../content_check.h"
 
-#include "urlcache/firefox/cache2_file.h"
-#include "urlcache/firefox/cache2_response.h"
-#include "urlcache/kit/byte_source.h"
+#include <urlcache/firefox/cache2_file.h>
+#include <urlcache/firefox/cache2_response.h>
+#include <urlcache/kit/byte_source.h>
 
 #include <cstddef>
 #include <cstdint>

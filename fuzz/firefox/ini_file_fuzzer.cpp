@@ -1,7 +1,7 @@
 // Fuzzes the reader of Firefox's profiles.ini and installs.ini: sections, keys
 // and values, with what the profile finder asks of each section.
 
-#include "urlcache/firefox/ini_file.h"
+#include <urlcache/firefox/ini_file.h>
 
 #include <cstddef>
 #include <cstdint>

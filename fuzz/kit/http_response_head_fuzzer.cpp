@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the response-head parser and asks it every
 // question a listing asks, plus the date parser on the whole input.
 
-#include "urlcache/kit/http_response_head.h"
+#include <urlcache/kit/http_response_head.h>
 
 #include <cstddef>
 #include <cstdint>

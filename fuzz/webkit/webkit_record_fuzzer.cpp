@@ -2,9 +2,9 @@
 // metadata with its key, the size checks, then the encoded response and the
 // times a listing takes from it.
 
-#include "urlcache/kit/byte_source.h"
-#include "urlcache/kit/http_response_head.h"
-#include "urlcache/webkit/network_cache_record.h"
+#include <urlcache/kit/byte_source.h>
+#include <urlcache/kit/http_response_head.h>
+#include <urlcache/webkit/network_cache_record.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -3,8 +3,8 @@
 
 #include "../content_check.h"
 
-#include "urlcache/kit/byte_source.h"
-#include "urlcache/webkit/network_cache_response.h"
+#include <urlcache/kit/byte_source.h>
+#include <urlcache/webkit/network_cache_response.h>
 
 #include <cstddef>
 #include <cstdint>

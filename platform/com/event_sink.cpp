@@ -1,4 +1,4 @@
-#include "quillet/com/event_sink.h"
+#include <quillet/com/event_sink.h>
 
 #include <atomic>
 

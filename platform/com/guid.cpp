@@ -1,4 +1,4 @@
-#include "quillet/com/types.h"
+#include <quillet/com/types.h>
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "quillet/com/memory_property_bag.h"
+#include <quillet/com/memory_property_bag.h>
 
 #include <QString>
 #include <QStringList>

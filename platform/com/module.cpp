@@ -1,6 +1,6 @@
-#include "quillet/com/module.h"
+#include <quillet/com/module.h>
 
-#include "quillet/com/registration.h"
+#include <quillet/com/registration.h>
 
 #include <dlfcn.h>
 

@@ -1,4 +1,4 @@
-#include "quillet/com/registration.h"
+#include <quillet/com/registration.h>
 
 #include <QCoreApplication>
 #include <QDir>

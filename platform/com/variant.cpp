@@ -1,4 +1,4 @@
-#include "quillet/com/variant.h"
+#include <quillet/com/variant.h>
 
 #include <QString>
 

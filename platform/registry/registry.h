@@ -10,7 +10,7 @@
 // opened with; a query needs KEY_QUERY_VALUE.
 
 #include "hive.h"
-#include "win_types.h"
+#include <win_types.h>
 
 #include <QString>
 

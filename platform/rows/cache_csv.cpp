@@ -1,7 +1,7 @@
 #include "cache_csv.h"
 
-#include "ansi/ansi_code_page.h"
 #include "control_escape.h"
+#include <ansi/ansi_code_page.h>
 
 namespace quillet::rows {
 

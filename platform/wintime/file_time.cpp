@@ -1,7 +1,7 @@
 #include "file_time.h"
 
-#include "../last_error.h"
 #include "civil_calendar.h"
+#include <last_error.h>
 
 #include <chrono>
 #include <ctime>

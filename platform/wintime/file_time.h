@@ -1,7 +1,7 @@
 #pragma once
 // Conversions between FILETIME values and calendar fields.
 
-#include "../win_types.h"
+#include <win_types.h>
 
 namespace plat {
 

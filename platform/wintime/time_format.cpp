@@ -1,8 +1,8 @@
 #include "time_format.h"
 
-#include "../last_error.h"
 #include "civil_calendar.h"
 #include "file_time.h"
+#include <last_error.h>
 
 #include <cstring>
 

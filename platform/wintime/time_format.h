@@ -8,8 +8,8 @@
 // Text in single quotes is copied as it stands ('' is one quote); every other
 // character is copied too.
 
-#include "../win_types.h"
 #include "time_locale.h"
+#include <win_types.h>
 
 #include <string>
 #include <string_view>

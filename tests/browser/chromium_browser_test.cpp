@@ -5,21 +5,21 @@
 // cookie the browser keeps twice, partitioned and not, loses only the copy
 // deleted.
 
-#include "api_walk.h"
-#include "child_process.h"
-#include "chromium_fixture.h"
-#include "file_times.h"
 #include "partitioned_cookie.h"
 #include "served_content.h"
-#include "site_log.h"
-#include "site_process.h"
-#include "temp_home.h"
-#include "tree_digest.h"
+#include <api_walk.h>
+#include <child_process.h>
+#include <chromium_fixture.h>
+#include <file_times.h>
+#include <site_log.h>
+#include <site_process.h>
+#include <temp_home.h>
+#include <tree_digest.h>
 
-#include "last_error.h"
-#include "urlcache/api/url_cache_api.h"
-#include "urlcache/chromium/cache_key.h"
-#include "urlcache/chromium/simple_index.h"
+#include <last_error.h>
+#include <urlcache/api/url_cache_api.h>
+#include <urlcache/chromium/cache_key.h>
+#include <urlcache/chromium/simple_index.h>
 
 #include <gtest/gtest.h>
 

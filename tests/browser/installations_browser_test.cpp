@@ -5,14 +5,14 @@
 // lists everything from the user's own home variables, deletes one cached
 // response, and the engine fetches that one again.
 
-#include "api_walk.h"
-#include "child_process.h"
-#include "chromium_fixture.h"
-#include "site_log.h"
-#include "site_process.h"
-#include "temp_home.h"
+#include <api_walk.h>
+#include <child_process.h>
+#include <chromium_fixture.h>
+#include <site_log.h>
+#include <site_process.h>
+#include <temp_home.h>
 
-#include "urlcache/api/url_cache_api.h"
+#include <urlcache/api/url_cache_api.h>
 
 #include <QDir>
 #include <QFile>

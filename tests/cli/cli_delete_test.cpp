@@ -5,8 +5,8 @@
 // terminal only.
 
 #include "cli_home.h"
-#include "sqlite_query.h"
 #include "started_cli.h"
+#include <sqlite_query.h>
 
 #include <firefox_writer/profile_generator.h>
 

@@ -2,12 +2,12 @@
 // formats: bodies decoded byte for byte, partial content named and said to
 // be partial, names that stay in the folder, and a home that stays as it was.
 
-#include "chromium_fixture.h"
 #include "cli_home.h"
-#include "content_encoders.h"
-#include "firefox_home.h"
 #include "started_cli.h"
-#include "tree_digest.h"
+#include <chromium_fixture.h>
+#include <content_encoders.h>
+#include <firefox_home.h>
+#include <tree_digest.h>
 
 #include <QDir>
 #include <QFile>

@@ -4,8 +4,8 @@
 // deletion and no read ever reaches through a link into root's folders.
 
 #include "cli_home.h"
-#include "files.h"
-#include "tree_digest.h"
+#include <files.h>
+#include <tree_digest.h>
 
 #include <firefox_writer/profile_generator.h>
 

@@ -1,9 +1,9 @@
 // quillet-cache run as a user runs it, on homes written by the generators.
 
-#include "chromium_entry_key.h"
 #include "cli_home.h"
-#include "files.h"
-#include "tree_digest.h"
+#include <chromium_entry_key.h>
+#include <files.h>
+#include <tree_digest.h>
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // The control's conversions: the type mask, time stamp texts, size texts and
 // 8-bit texts.
 
-#include "file_times.h"
-#include "scoped_environment.h"
+#include <file_times.h>
+#include <scoped_environment.h>
 
 #include "copy_ansi_string.h"
 #include "format_file_time.h"

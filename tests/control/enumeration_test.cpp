@@ -1,11 +1,11 @@
 // GetCacheURLList over fixture stores: filtering by the type mask, the count,
 // the end of the walk, and what a handler may and may not change.
 
-#include "fixture_store.h"
-#include "scoped_environment.h"
+#include <fixture_store.h>
+#include <scoped_environment.h>
 
 #include "nimbrel.h"
-#include "quillet/nimbrel.h"
+#include <quillet/nimbrel.h>
 
 #include <quillet/com/event_sink.h>
 

@@ -2,10 +2,10 @@
 // called only by dispatch identifier, its event received by identifier 1 and
 // its properties kept in a property storage.
 
-#include "fixture_store.h"
-#include "scoped_environment.h"
+#include <fixture_store.h>
+#include <scoped_environment.h>
 
-#include "quillet/nimbrel.h"
+#include <quillet/nimbrel.h>
 
 #include <quillet/com/event_sink.h>
 #include <quillet/com/memory_property_bag.h>

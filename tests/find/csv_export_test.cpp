@@ -2,8 +2,8 @@
 
 #include "csv_export.h"
 
-#include "ansi/ansi_code_page.h"
-#include "file_size_limit.h"
+#include <ansi/ansi_code_page.h>
+#include <file_size_limit.h>
 
 #include <QDir>
 #include <QFile>

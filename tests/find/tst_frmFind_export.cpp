@@ -1,9 +1,9 @@
 // Save Cache As on the Find window: the dialog it opens, the bytes written
 // for the results as shown, and what happens on cancel and on a failed write.
 
-#include "file_size_limit.h"
 #include "find_fixture.h"
 #include "modal_driver.h"
+#include <file_size_limit.h>
 
 #include <QAction>
 #include <QFileDialog>

@@ -1,7 +1,7 @@
 // Component hosting: identifiers, Boolean conversion, the in-memory property
 // storage and per-user registration.
 
-#include "scoped_environment.h"
+#include <scoped_environment.h>
 
 #include <quillet/com/memory_property_bag.h>
 #include <quillet/com/registration.h>

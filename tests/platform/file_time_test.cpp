@@ -1,7 +1,7 @@
 // Conversions between FILETIME values, local time and calendar fields.
 
-#include "file_times.h"
-#include "scoped_environment.h"
+#include <file_times.h>
+#include <scoped_environment.h>
 
 #include <wintime/file_time.h>
 

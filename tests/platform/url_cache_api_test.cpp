@@ -1,8 +1,8 @@
 // The URL cache API over a store of sources: the probe-then-fetch pattern,
 // the end of a walk, handles, and deletion across sources.
 
-#include "api_walk.h"
-#include "fixture_store.h"
+#include <api_walk.h>
+#include <fixture_store.h>
 
 #include <last_error.h>
 #include <urlcache/api/url_cache_api.h>

@@ -1,6 +1,6 @@
 #include "api_walk.h"
 
-#include "last_error.h"
+#include <last_error.h>
 
 namespace quillet::test_support {
 

@@ -2,7 +2,7 @@
 // Walks the URL cache API the way the control does (probe, then fetch) and
 // keeps each record's fields; deletes through the same API.
 
-#include "urlcache/api/url_cache_api.h"
+#include <urlcache/api/url_cache_api.h>
 
 #include <cstdint>
 #include <set>

@@ -1,6 +1,6 @@
 #include "chromium_fixture.h"
 
-#include "urlcache/chromium/cache_key.h"
+#include <urlcache/chromium/cache_key.h>
 
 #include <unistd.h>
 

@@ -4,7 +4,7 @@
 // inotify reports. The process folder is made by the first snapshot, so
 // something must have been listed before the watch starts.
 
-#include "urlcache/sqlite/snapshot_folder.h"
+#include <urlcache/sqlite/snapshot_folder.h>
 
 #include <sys/inotify.h>
 #include <unistd.h>

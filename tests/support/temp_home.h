@@ -7,7 +7,7 @@
 #include "temp_tree.h"
 #include <quillet/host/own_home.h>
 
-#include "urlcache/store/url_cache_store.h"
+#include <urlcache/store/url_cache_store.h>
 
 #include <memory>
 #include <string>

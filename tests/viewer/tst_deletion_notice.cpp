@@ -10,10 +10,10 @@
 #include "report_list_view.h"
 #include "simple_status_bar.h"
 
-#include "api_walk.h"
-#include "firefox_home.h"
-#include "lock_holder.h"
-#include "temp_home.h"
+#include <api_walk.h>
+#include <firefox_home.h>
+#include <lock_holder.h>
+#include <temp_home.h>
 
 #include <QAction>
 #include <QApplication>

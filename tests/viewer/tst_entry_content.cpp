@@ -13,14 +13,14 @@
 #include "report_list_view.h"
 #include "simple_status_bar.h"
 
-#include "chromium_fixture.h"
-#include "content_encoders.h"
-#include "file_size_limit.h"
 #include "modal_driver.h"
-#include "scoped_environment.h"
-#include "temp_home.h"
-#include "tree_digest.h"
 #include "window_rows.h"
+#include <chromium_fixture.h>
+#include <content_encoders.h>
+#include <file_size_limit.h>
+#include <scoped_environment.h>
+#include <temp_home.h>
+#include <tree_digest.h>
 
 #include <home_generator.h>
 #include <quillet/nimbrel.h>

@@ -10,11 +10,11 @@
 #include "report_list_view.h"
 #include "simple_status_bar.h"
 
-#include "lock_holder.h"
 #include "modal_driver.h"
-#include "temp_home.h"
-#include "tree_digest.h"
 #include "window_rows.h"
+#include <lock_holder.h>
+#include <temp_home.h>
+#include <tree_digest.h>
 
 #include <chromium_writer/profile_generator.h>
 #include <firefox_writer/profile_generator.h>

@@ -12,11 +12,11 @@
 #include "report_list_view.h"
 #include "simple_status_bar.h"
 
-#include "chromium_entry_key.h"
 #include "modal_driver.h"
-#include "temp_home.h"
-#include "tree_digest.h"
 #include "window_rows.h"
+#include <chromium_entry_key.h>
+#include <temp_home.h>
+#include <tree_digest.h>
 
 #include <home_generator.h>
 #include <quillet/nimbrel.h>

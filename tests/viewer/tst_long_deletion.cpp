@@ -15,10 +15,10 @@
 
 #include "deletion_gate.h"
 #include "modal_driver.h"
-#include "sqlite_query.h"
-#include "temp_home.h"
-#include "tree_digest.h"
 #include "window_rows.h"
+#include <sqlite_query.h>
+#include <temp_home.h>
+#include <tree_digest.h>
 
 #include <chromium_writer/profile_generator.h>
 #include <urlcache/source/database_source.h>

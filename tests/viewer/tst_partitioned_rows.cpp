@@ -12,11 +12,11 @@
 #include "frmMain.h"
 #include "report_list_view.h"
 
-#include "chromium_fixture.h"
 #include "modal_driver.h"
-#include "sqlite_query.h"
-#include "temp_home.h"
 #include "window_rows.h"
+#include <chromium_fixture.h>
+#include <sqlite_query.h>
+#include <temp_home.h>
 
 #include <chromium_writer/chromium_database_writer.h>
 #include <firefox_writer/profile_writer.h>

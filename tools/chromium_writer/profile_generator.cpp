@@ -3,7 +3,7 @@
 #include "chromium_database_writer.h"
 #include "simple_cache_writer.h"
 
-#include "urlcache/chromium/cache_key.h"
+#include <urlcache/chromium/cache_key.h>
 
 #include <QDir>
 

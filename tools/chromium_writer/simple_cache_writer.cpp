@@ -1,7 +1,7 @@
 #include "simple_cache_writer.h"
 
-#include "urlcache/chromium/simple_crc.h"
-#include "urlcache/chromium/super_fast_hash.h"
+#include <urlcache/chromium/simple_crc.h>
+#include <urlcache/chromium/super_fast_hash.h>
 
 #include <QCryptographicHash>
 

@@ -3,7 +3,7 @@
 // entry files (`_0`), sparse files (`_s`), the index and the fake index.
 // Used by the tests' fixtures, the profile generator and the benchmarks.
 
-#include "win_types.h"
+#include <win_types.h>
 
 #include <cstdint>
 #include <span>

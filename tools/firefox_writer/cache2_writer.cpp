@@ -1,6 +1,6 @@
 #include "cache2_writer.h"
 
-#include "urlcache/firefox/lookup2_hash.h"
+#include <urlcache/firefox/lookup2_hash.h>
 
 #include <QCryptographicHash>
 

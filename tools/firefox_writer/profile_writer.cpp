@@ -2,7 +2,7 @@
 
 #include "firefox_schemas.h"
 
-#include "urlcache/firefox/places_url_hash.h"
+#include <urlcache/firefox/places_url_hash.h>
 
 #include <QDir>
 #include <QFile>

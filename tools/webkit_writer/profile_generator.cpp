@@ -3,7 +3,7 @@
 #include "network_cache_writer.h"
 #include "webkit_database_writer.h"
 
-#include "wintime/civil_calendar.h"
+#include <wintime/civil_calendar.h>
 
 #include <random>
 

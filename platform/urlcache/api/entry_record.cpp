@@ -1,6 +1,6 @@
 #include "entry_record.h"
 
-#include "../../ansi/ansi_code_page.h"
+#include <ansi/ansi_code_page.h>
 
 #include <cstring>
 

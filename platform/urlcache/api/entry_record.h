@@ -2,8 +2,8 @@
 // Lays an entry out as an INTERNET_CACHE_ENTRY_INFOA record with its texts
 // after the fixed part, in the system 8-bit code page.
 
-#include "../source/cache_entry.h"
 #include "url_cache_api.h"
+#include <urlcache/source/cache_entry.h>
 
 #include <string>
 

@@ -2,8 +2,8 @@
 // One walk over a store: every source's cursor opened at the start, entries
 // taken one at a time, source after source.
 
-#include "../store/url_cache_store.h"
 #include "entry_record.h"
+#include <urlcache/store/url_cache_store.h>
 
 #include <optional>
 

@@ -1,9 +1,9 @@
 #include "url_cache_api.h"
 
-#include "../../ansi/ansi_code_page.h"
-#include "../../last_error.h"
 #include "entry_record.h"
 #include "store_enumeration.h"
+#include <ansi/ansi_code_page.h>
+#include <last_error.h>
 
 #include <atomic>
 #include <cstring>

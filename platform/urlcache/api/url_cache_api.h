@@ -9,9 +9,9 @@
 // When no entry is left, FindNextUrlCacheEntryA leaves *size untouched and sets
 // ERROR_NO_MORE_ITEMS.
 
-#include "../../win_types.h"
-#include "../source/cache_source.h"
-#include "../source/entry_types.h"
+#include <urlcache/source/cache_source.h>
+#include <urlcache/source/entry_types.h>
+#include <win_types.h>
 
 #include <cstddef>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "app_history_source.h"
 
-#include "../source/entry_types.h"
-#include "../source/sqlite_row_cursor.h"
+#include <urlcache/source/entry_types.h>
+#include <urlcache/source/sqlite_row_cursor.h>
 
 #include <limits>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "chromium_app_stores.h"
 
-#include "../discovery/application_names.h"
+#include <urlcache/discovery/application_names.h>
 
 #include <string>
 

@@ -1,12 +1,5 @@
 #include "chromium_cache_source.h"
 
-#include "../kit/byte_source.h"
-#include "../kit/folder_entries.h"
-#include "../kit/http_response_head.h"
-#include "../kit/link_rule.h"
-#include "../kit/safe_delete.h"
-#include "../kit/safe_open.h"
-#include "../kit/unique_fd.h"
 #include "cache_key.h"
 #include "chromium_time.h"
 #include "response_info_pickle.h"
@@ -16,8 +9,15 @@
 #include "simple_response.h"
 #include "simple_sparse.h"
 #include "singleton_lock.h"
+#include <urlcache/kit/byte_source.h>
+#include <urlcache/kit/folder_entries.h>
+#include <urlcache/kit/http_response_head.h>
+#include <urlcache/kit/link_rule.h>
+#include <urlcache/kit/safe_delete.h>
+#include <urlcache/kit/safe_open.h>
+#include <urlcache/kit/unique_fd.h>
 
-#include "../source/entry_types.h"
+#include <urlcache/source/entry_types.h>
 
 #include <fcntl.h>
 

@@ -3,10 +3,10 @@
 // `<hash>_0` file. Listing opens files read-only and never writes; deleting
 // removes an entry's files by name inside the folder while the browser is closed.
 
-#include "../kit/home_context.h"
-#include "../kit/safe_delete.h"
-#include "../source/folder_cache_source.h"
 #include "singleton_lock.h"
+#include <urlcache/kit/home_context.h>
+#include <urlcache/kit/safe_delete.h>
+#include <urlcache/source/folder_cache_source.h>
 
 #include <cstdint>
 #include <functional>

@@ -4,8 +4,8 @@
 // partition and source. Listing reads a private snapshot; deleting opens the
 // real file while the browser is closed.
 
-#include "../source/cookie_database_source.h"
 #include "chromium_database.h"
+#include <urlcache/source/cookie_database_source.h>
 
 #include <string>
 

@@ -3,8 +3,8 @@
 // an embedding application's own history) share: the lock that tells whether
 // the application runs, and their SQLite file.
 
-#include "../source/database_source.h"
 #include "singleton_lock.h"
+#include <urlcache/source/database_source.h>
 
 #include <string>
 

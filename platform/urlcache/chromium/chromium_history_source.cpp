@@ -1,9 +1,9 @@
 #include "chromium_history_source.h"
 
-#include "../source/entry_address.h"
-#include "../source/entry_types.h"
-#include "../source/sqlite_row_cursor.h"
 #include "chromium_time.h"
+#include <urlcache/source/entry_address.h>
+#include <urlcache/source/entry_types.h>
+#include <urlcache/source/sqlite_row_cursor.h>
 
 #include <sys/stat.h>
 

@@ -1,14 +1,14 @@
 #include "chromium_profiles.h"
 
-#include "../discovery/application_names.h"
-#include "../kit/file_io.h"
-#include "../kit/folder_entries.h"
-#include "../kit/paths.h"
-#include "../kit/safe_delete.h"
-#include "../kit/safe_open.h"
-#include "../kit/unique_fd.h"
 #include "chromium_app_stores.h"
 #include "local_state.h"
+#include <urlcache/discovery/application_names.h>
+#include <urlcache/kit/file_io.h>
+#include <urlcache/kit/folder_entries.h>
+#include <urlcache/kit/paths.h>
+#include <urlcache/kit/safe_delete.h>
+#include <urlcache/kit/safe_open.h>
+#include <urlcache/kit/unique_fd.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>

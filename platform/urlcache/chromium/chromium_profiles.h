@@ -11,11 +11,11 @@
 // embed the engine (Electron and QtWebEngine applications), found by the
 // files they hold.
 
-#include "../discovery/discovery_context.h"
-#include "../discovery/installation_bases.h"
-#include "../discovery/store_admission.h"
-#include "../kit/home_context.h"
-#include "../kit/paths.h"
+#include <urlcache/discovery/discovery_context.h>
+#include <urlcache/discovery/installation_bases.h>
+#include <urlcache/discovery/store_admission.h>
+#include <urlcache/kit/home_context.h>
+#include <urlcache/kit/paths.h>
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 #pragma once
 // Finds the Chromium profiles under the user's home and makes a source of each store.
 
-#include "../discovery/discovery_context.h"
-#include "../source/cache_source.h"
+#include <urlcache/discovery/discovery_context.h>
+#include <urlcache/source/cache_source.h>
 
 namespace quillet::urlcache::chromium {
 

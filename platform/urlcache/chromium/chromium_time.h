@@ -3,7 +3,7 @@
 // They come from files and may be anything, so they are clamped to the years
 // 1601 to 9999 before any arithmetic; 0 and less stay 0 ("none").
 
-#include "../source/cache_entry.h"
+#include <urlcache/source/cache_entry.h>
 
 #include <algorithm>
 #include <cstdint>

@@ -11,9 +11,9 @@
 // size before it is used, so a truncated or forged file gives an error, never
 // a read out of bounds.
 
-#include "../kit/byte_source.h"
-#include "../kit/http_response_head.h"
-#include "../kit/result.h"
+#include <urlcache/kit/byte_source.h>
+#include <urlcache/kit/http_response_head.h>
+#include <urlcache/kit/result.h>
 
 #include <cstdint>
 #include <span>

@@ -1,9 +1,9 @@
 #include "simple_index.h"
 
-#include "../kit/byte_source.h"
 #include "little_endian.h"
 #include "pickle_reader.h"
 #include "simple_crc.h"
+#include <urlcache/kit/byte_source.h>
 
 #include <algorithm>
 

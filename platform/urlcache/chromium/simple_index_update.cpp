@@ -1,10 +1,10 @@
 #include "simple_index_update.h"
 
-#include "../kit/replace_file.h"
-#include "../kit/unique_fd.h"
-#include "../source/address_map.h"
 #include "chromium_time.h"
 #include "simple_index.h"
+#include <urlcache/kit/replace_file.h>
+#include <urlcache/kit/unique_fd.h>
+#include <urlcache/source/address_map.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>

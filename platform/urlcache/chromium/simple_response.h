@@ -3,9 +3,9 @@
 // info of stream 0, the body from stream 1 of `<hash>_0`, or, for an entry
 // kept in byte ranges, the ranges of `<hash>_s` with the holes between them.
 
-#include "../content/stored_response.h"
-#include "../kit/byte_source.h"
 #include "simple_entry.h"
+#include <urlcache/content/stored_response.h>
+#include <urlcache/kit/byte_source.h>
 
 namespace quillet::urlcache::chromium {
 

@@ -7,9 +7,9 @@
 // range header: u64 magic, i64 offset in the resource, i64 length,
 //               u32 CRC-32 of the data, u32 padding.
 
-#include "../content/stored_response.h"
-#include "../kit/byte_source.h"
 #include "simple_entry.h"
+#include <urlcache/content/stored_response.h>
+#include <urlcache/kit/byte_source.h>
 
 #include <cstdint>
 #include <span>

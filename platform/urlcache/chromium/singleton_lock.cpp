@@ -1,7 +1,7 @@
 #include "singleton_lock.h"
 
-#include "../kit/open_file_holders.h"
-#include "../kit/process_liveness.h"
+#include <urlcache/kit/open_file_holders.h>
+#include <urlcache/kit/process_liveness.h>
 
 #include <unistd.h>
 

@@ -6,7 +6,7 @@
 // crash or a kill, so it only counts while that process still exists on this
 // machine; a lock naming another machine (a shared home folder) always counts.
 
-#include "../kit/open_file_holders.h"
+#include <urlcache/kit/open_file_holders.h>
 
 #include <memory>
 #include <string>

@@ -2,8 +2,8 @@
 // Where written content goes: an open file (holes of a ranged body stay
 // holes) or memory with a limit (previews).
 
-#include "../kit/unique_fd.h"
 #include "content_writer.h"
+#include <urlcache/kit/unique_fd.h>
 
 #include <cstdint>
 #include <functional>

@@ -1,8 +1,8 @@
 #include "content_writer.h"
 
-#include "../kit/http_response_head.h"
 #include "content_coding.h"
 #include "decode_stage.h"
+#include <urlcache/kit/http_response_head.h>
 
 #include <algorithm>
 #include <charconv>

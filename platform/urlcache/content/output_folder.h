@@ -6,8 +6,8 @@
 // once it is all there: a run that stops part-way never leaves a cut file
 // under a name that looks finished. One object serves one thread at a time.
 
-#include "../kit/result.h"
-#include "../kit/unique_fd.h"
+#include <urlcache/kit/result.h>
+#include <urlcache/kit/unique_fd.h>
 
 #include <sys/types.h>
 

@@ -4,8 +4,8 @@
 // held in memory: it is a list of pieces of one open file, read on demand,
 // each checked against the file's size by the engine's reader that made it.
 
-#include "../kit/byte_source.h"
-#include "../kit/result.h"
+#include <urlcache/kit/byte_source.h>
+#include <urlcache/kit/result.h>
 
 #include <cstdint>
 #include <memory>

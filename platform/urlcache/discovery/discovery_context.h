@@ -6,10 +6,10 @@
 // turn, so a store reached by two engines, or by two bases, is given once.
 // Nothing is kept past the context: the next discovery sees the home anew.
 
-#include "../kit/folder_probe.h"
-#include "../kit/home_context.h"
 #include "home_census.h"
 #include "store_admission.h"
+#include <urlcache/kit/folder_probe.h>
+#include <urlcache/kit/home_context.h>
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "home_census.h"
 
-#include "../kit/paths.h"
+#include <urlcache/kit/paths.h>
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 #include "home_stamp.h"
 
-#include "../kit/clock.h"
-#include "../kit/paths.h"
 #include "installation_bases.h"
 #include "store_admission.h"
+#include <urlcache/kit/clock.h>
+#include <urlcache/kit/paths.h>
 
 #include <sys/stat.h>
 

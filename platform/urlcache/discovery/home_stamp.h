@@ -5,7 +5,7 @@
 // time of one of them, so an unchanged stamp lets a series of deletions keep
 // the sources it discovered a moment before instead of looking again.
 
-#include "../kit/home_context.h"
+#include <urlcache/kit/home_context.h>
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 #include "installation_bases.h"
 
-#include "../kit/paths.h"
+#include <urlcache/kit/paths.h>
 
 namespace quillet::urlcache {
 

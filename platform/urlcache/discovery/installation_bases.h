@@ -11,8 +11,8 @@
 //
 // Only the roots of the bases are read here, never the whole home.
 
-#include "../kit/home_context.h"
-#include "../source/source_origin.h"
+#include <urlcache/kit/home_context.h>
+#include <urlcache/source/source_origin.h>
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "store_admission.h"
 
-#include "../kit/link_rule.h"
-#include "../kit/paths.h"
+#include <urlcache/kit/link_rule.h>
+#include <urlcache/kit/paths.h>
 
 #include <sys/stat.h>
 

@@ -5,8 +5,8 @@
 // names belongs to the home's owner (a cache moved to another disk), never
 // when it is anyone else's.
 
-#include "../kit/home_context.h"
-#include "../kit/link_rule.h"
+#include <urlcache/kit/home_context.h>
+#include <urlcache/kit/link_rule.h>
 
 #include <set>
 #include <string>

@@ -13,7 +13,7 @@
 // hash word. Nothing read from the file is trusted before it is checked
 // against the file's size.
 
-#include "../kit/result.h"
+#include <urlcache/kit/result.h>
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "cache2_file.h"
 
-#include "../kit/byte_source.h"
+#include <urlcache/kit/byte_source.h>
 
 #include <QCryptographicHash>
 

@@ -3,8 +3,8 @@
 // holds the metadata, never the body, and never through a symbolic link.
 // One reader serves a whole walk, so its buffers are made once.
 
-#include "../kit/byte_source.h"
 #include "cache2_entry.h"
+#include <urlcache/kit/byte_source.h>
 
 #include <QCryptographicHash>
 

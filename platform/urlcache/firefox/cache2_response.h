@@ -3,8 +3,8 @@
 // element, the body from the start of the file (the data before the
 // metadata, without alternative data kept after it).
 
-#include "../content/stored_response.h"
 #include "cache2_entry.h"
+#include <urlcache/content/stored_response.h>
 
 namespace quillet::urlcache::firefox {
 

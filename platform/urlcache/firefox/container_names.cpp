@@ -1,6 +1,6 @@
 #include "container_names.h"
 
-#include "../kit/safe_open.h"
+#include <urlcache/kit/safe_open.h>
 
 #include <QByteArray>
 #include <QJsonArray>

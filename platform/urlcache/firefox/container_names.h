@@ -4,7 +4,7 @@
 // The built-in containers carry no name there (Firefox shows them by a
 // translated label) unless the user renamed them.
 
-#include "../kit/home_context.h"
+#include <urlcache/kit/home_context.h>
 
 #include <cstdint>
 #include <map>

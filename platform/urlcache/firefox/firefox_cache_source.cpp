@@ -1,14 +1,14 @@
 #include "firefox_cache_source.h"
 
-#include "../kit/folder_entries.h"
-#include "../kit/http_response_head.h"
-#include "../kit/safe_delete.h"
-#include "../kit/safe_open.h"
-#include "../source/entry_types.h"
 #include "cache2_file.h"
 #include "cache2_key.h"
 #include "cache2_response.h"
 #include "parent_lock.h"
+#include <urlcache/kit/folder_entries.h>
+#include <urlcache/kit/http_response_head.h>
+#include <urlcache/kit/safe_delete.h>
+#include <urlcache/kit/safe_open.h>
+#include <urlcache/source/entry_types.h>
 
 #include <dirent.h>
 #include <fcntl.h>

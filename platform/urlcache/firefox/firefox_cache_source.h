@@ -1,9 +1,9 @@
 #pragma once
 // The disk cache of one Firefox profile: one entry per file in cache2/entries.
 
-#include "../kit/home_context.h"
-#include "../kit/safe_delete.h"
-#include "../source/folder_cache_source.h"
+#include <urlcache/kit/home_context.h>
+#include <urlcache/kit/safe_delete.h>
+#include <urlcache/source/folder_cache_source.h>
 
 #include <array>
 #include <atomic>

@@ -3,8 +3,8 @@
 // addressed "Cookie:<name>@<host><path>" and keyed by its origin attributes
 // (container, partition and the rest).
 
-#include "../source/cookie_database_source.h"
 #include "profile_database.h"
+#include <urlcache/source/cookie_database_source.h>
 
 #include <cstdint>
 #include <map>

@@ -1,10 +1,10 @@
 #include "firefox_history_source.h"
 
-#include "../source/entry_address.h"
-#include "../source/entry_types.h"
-#include "../source/sqlite_row_cursor.h"
 #include "firefox_time.h"
 #include "places_cleanup.h"
+#include <urlcache/source/entry_address.h>
+#include <urlcache/source/entry_types.h>
+#include <urlcache/source/sqlite_row_cursor.h>
 
 namespace quillet::urlcache::firefox {
 

@@ -1,10 +1,10 @@
 #include "firefox_profiles.h"
 
-#include "../discovery/application_names.h"
-#include "../discovery/installation_bases.h"
-#include "../kit/paths.h"
-#include "../kit/safe_open.h"
 #include "ini_file.h"
+#include <urlcache/discovery/application_names.h>
+#include <urlcache/discovery/installation_bases.h>
+#include <urlcache/kit/paths.h>
+#include <urlcache/kit/safe_open.h>
 
 #include <QDir>
 

@@ -13,8 +13,8 @@
 // relative profile keeps its cache under the cache folder at the root's path
 // without its leading dot; one elsewhere keeps it inside itself.
 
-#include "../discovery/discovery_context.h"
-#include "../source/source_origin.h"
+#include <urlcache/discovery/discovery_context.h>
+#include <urlcache/source/source_origin.h>
 
 #include <string>
 #include <vector>

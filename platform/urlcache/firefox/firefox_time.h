@@ -2,7 +2,7 @@
 // Firefox's time stamps as FILETIME values. Values come from files that may be
 // damaged, so they are clamped before the arithmetic could overflow.
 
-#include "../source/cache_entry.h"
+#include <urlcache/source/cache_entry.h>
 
 #include <algorithm>
 #include <cstdint>

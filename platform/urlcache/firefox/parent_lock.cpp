@@ -1,7 +1,7 @@
 #include "parent_lock.h"
 
-#include "../kit/process_liveness.h"
-#include "../kit/unique_fd.h"
+#include <urlcache/kit/process_liveness.h>
+#include <urlcache/kit/unique_fd.h>
 
 #include <arpa/inet.h>
 #include <fcntl.h>

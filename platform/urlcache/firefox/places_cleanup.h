@@ -4,7 +4,7 @@
 // frecency current with TEMP triggers on its own connection; an outside
 // connection has none, so that bookkeeping is done here by hand.
 
-#include "../sqlite/sqlite_database.h"
+#include <urlcache/sqlite/sqlite_database.h>
 
 #include <string>
 #include <string_view>

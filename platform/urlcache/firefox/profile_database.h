@@ -3,7 +3,7 @@
 // the profile folder, whose lock tells whether Firefox runs, and their SQLite
 // file in it.
 
-#include "../source/database_source.h"
+#include <urlcache/source/database_source.h>
 
 #include <string>
 #include <string_view>

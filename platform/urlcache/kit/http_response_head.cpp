@@ -1,7 +1,7 @@
 #include "http_response_head.h"
 
-#include "../../win_types.h"
-#include "../../wintime/civil_calendar.h"
+#include <win_types.h>
+#include <wintime/civil_calendar.h>
 
 #include <algorithm>
 #include <array>

@@ -11,7 +11,7 @@
 // time, and a map built from a folder whose time had moved just before
 // (within the file system's clock step) is not trusted for misses at all.
 
-#include "../kit/clock.h"
+#include <urlcache/kit/clock.h>
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 // One entry of the URL cache as a source reports it, before it becomes a record.
 
-#include "../../win_types.h"
+#include <win_types.h>
 
 #include <cstdint>
 #include <string>

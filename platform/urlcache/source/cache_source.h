@@ -3,10 +3,10 @@
 // database, a history database). The store lists and deletes through this
 // narrow interface and knows nothing of the formats behind it.
 
-#include "../content/stored_response.h"
 #include "cache_entry.h"
 #include "entry_address.h"
 #include "source_origin.h"
+#include <urlcache/content/stored_response.h>
 
 #include <cstddef>
 #include <cstdint>

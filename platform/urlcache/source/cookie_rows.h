@@ -5,9 +5,9 @@
 // tell a cookie's copies apart (Firefox's origin attributes, Chromium's
 // partition site and source), so a deletion is a few index look-ups.
 
-#include "../sqlite/sqlite_database.h"
 #include "cache_source.h"
 #include "entry_address.h"
+#include <urlcache/sqlite/sqlite_database.h>
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
 #include "database_source.h"
 
-#include "../sqlite/store_database.h"
+#include <urlcache/sqlite/store_database.h>
 
 #include <algorithm>
 #include <utility>

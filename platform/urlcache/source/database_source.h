@@ -5,9 +5,9 @@
 // known to be closed, with a private snapshot telling an address that is not
 // there from one that is when it runs.
 
-#include "../sqlite/kept_database.h"
-#include "../sqlite/sqlite_snapshot.h"
 #include "cache_source.h"
+#include <urlcache/sqlite/kept_database.h>
+#include <urlcache/sqlite/sqlite_snapshot.h>
 
 #include <chrono>
 #include <cstddef>

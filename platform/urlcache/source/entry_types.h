@@ -2,7 +2,7 @@
 // The kinds of entries, as flags of an entry's type: what every source sets on
 // the entries it lists, and what a walk filters by.
 
-#include "../../win_types.h"
+#include <win_types.h>
 
 namespace plat {
 

@@ -1,6 +1,6 @@
 #include "folder_cache_source.h"
 
-#include "../kit/paths.h"
+#include <urlcache/kit/paths.h>
 
 #include <utility>
 

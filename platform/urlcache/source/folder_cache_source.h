@@ -4,10 +4,10 @@
 // its description. Its entries are cached responses, each with its file
 // inside the folder.
 
-#include "../kit/home_context.h"
-#include "../kit/safe_delete.h"
 #include "address_map.h"
 #include "cache_source.h"
+#include <urlcache/kit/home_context.h>
+#include <urlcache/kit/safe_delete.h>
 
 #include <algorithm>
 #include <cstddef>

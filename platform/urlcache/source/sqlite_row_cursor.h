@@ -3,8 +3,8 @@
 // becomes one entry through a mapping function. The snapshot lives as long as
 // the cursor, so the rows stay fixed however the browser changes its file.
 
-#include "../sqlite/sqlite_snapshot.h"
 #include "cache_source.h"
+#include <urlcache/sqlite/sqlite_snapshot.h>
 
 #include <functional>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "store_database.h"
 
-#include "../kit/paths.h"
+#include <urlcache/kit/paths.h>
 
 #include <sys/stat.h>
 

@@ -17,8 +17,8 @@
 // by someone else. Whether the browser runs is the caller's question, asked
 // before each use.
 
-#include "../kit/home_context.h"
 #include "sqlite_database.h"
+#include <urlcache/kit/home_context.h>
 
 #include <sys/types.h>
 

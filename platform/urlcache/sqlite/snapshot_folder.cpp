@@ -1,8 +1,8 @@
 #include "snapshot_folder.h"
 
-#include "../kit/folder_entries.h"
-#include "../kit/process_liveness.h"
-#include "../kit/safe_open.h"
+#include <urlcache/kit/folder_entries.h>
+#include <urlcache/kit/process_liveness.h>
+#include <urlcache/kit/safe_open.h>
 
 #include <QDir>
 

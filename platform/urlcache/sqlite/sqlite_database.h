@@ -3,8 +3,8 @@
 // the browser stores that keep cookies and history in SQLite files. Failures
 // are reported through return values; nothing here throws.
 
-#include "../kit/result.h"
-#include "../kit/unique_fd.h"
+#include <urlcache/kit/result.h>
+#include <urlcache/kit/unique_fd.h>
 
 #include <cstdint>
 #include <memory>

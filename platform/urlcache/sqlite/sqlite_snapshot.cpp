@@ -1,12 +1,12 @@
 #include "sqlite_snapshot.h"
 
-#include "../kit/clock.h"
-#include "../kit/file_io.h"
-#include "../kit/link_rule.h"
-#include "../kit/paths.h"
-#include "../kit/safe_open.h"
-#include "../kit/unique_fd.h"
 #include "snapshot_folder.h"
+#include <urlcache/kit/clock.h>
+#include <urlcache/kit/file_io.h>
+#include <urlcache/kit/link_rule.h>
+#include <urlcache/kit/paths.h>
+#include <urlcache/kit/safe_open.h>
+#include <urlcache/kit/unique_fd.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>

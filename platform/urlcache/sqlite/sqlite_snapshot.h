@@ -5,9 +5,9 @@
 // read-write, so SQLite replays the WAL or rolls back a hot journal on the
 // copy and we read one consistent state without ever writing the original.
 
-#include "../kit/home_context.h"
-#include "../kit/result.h"
 #include "sqlite_database.h"
+#include <urlcache/kit/home_context.h>
+#include <urlcache/kit/result.h>
 
 #include <memory>
 #include <optional>

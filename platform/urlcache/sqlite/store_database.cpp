@@ -1,8 +1,8 @@
 #include "store_database.h"
 
-#include "../kit/link_rule.h"
-#include "../kit/paths.h"
-#include "../kit/safe_open.h" // logSkipped
+#include <urlcache/kit/link_rule.h>
+#include <urlcache/kit/paths.h>
+#include <urlcache/kit/safe_open.h> // logSkipped
 
 #include <fcntl.h>
 #include <sys/stat.h>

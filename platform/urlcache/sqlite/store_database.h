@@ -4,8 +4,8 @@
 // a FIFO or device there cannot hang the deletion, and a change never lands
 // in a file that belongs to someone else.
 
-#include "../kit/home_context.h"
 #include "sqlite_database.h"
+#include <urlcache/kit/home_context.h>
 
 #include <optional>
 #include <string>

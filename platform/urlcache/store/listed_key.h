@@ -5,7 +5,7 @@
 
 #include "url_cache_store.h"
 
-#include "../source/key_description.h"
+#include <urlcache/source/key_description.h>
 
 #include <string>
 #include <string_view>

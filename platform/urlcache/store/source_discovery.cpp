@@ -1,8 +1,8 @@
 #include "source_discovery.h"
 
-#include "../chromium/chromium_sources.h"
-#include "../firefox/firefox_sources.h"
-#include "../webkit/webkit_sources.h"
+#include <urlcache/chromium/chromium_sources.h>
+#include <urlcache/firefox/firefox_sources.h>
+#include <urlcache/webkit/webkit_sources.h>
 
 namespace quillet::urlcache {
 

@@ -1,8 +1,8 @@
 #pragma once
 // Finds every browser store of one home and makes one source of each.
 
-#include "../kit/home_context.h"
-#include "../source/cache_source.h"
+#include <urlcache/kit/home_context.h>
+#include <urlcache/source/cache_source.h>
 
 namespace quillet::urlcache {
 

@@ -1,8 +1,8 @@
 #include "url_cache_store.h"
 
-#include "../discovery/home_stamp.h"
-#include "../kit/home_context.h"
 #include "source_discovery.h"
+#include <urlcache/discovery/home_stamp.h>
+#include <urlcache/kit/home_context.h>
 
 #include <algorithm>
 #include <mutex>

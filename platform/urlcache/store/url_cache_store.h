@@ -4,8 +4,8 @@
 // for the home it chose (the user's own, or `--home`); until then there is
 // none, and the API finds nothing.
 
-#include "../kit/home_context.h"
-#include "../source/cache_source.h"
+#include <urlcache/kit/home_context.h>
+#include <urlcache/source/cache_source.h>
 
 #include <chrono>
 #include <memory>

@@ -3,8 +3,8 @@
 // share: the application's folders, whose open files tell whether it runs,
 // and their SQLite file.
 
-#include "../source/database_source.h"
 #include "application_guard.h"
+#include <urlcache/source/database_source.h>
 
 #include <string>
 #include <vector>

@@ -10,8 +10,8 @@
 // so a series of deletions reads all of them once and then only those started
 // since: the application starting meanwhile is seen before the next deletion.
 
-#include "../kit/home_context.h"
-#include "../kit/open_file_holders.h"
+#include <urlcache/kit/home_context.h>
+#include <urlcache/kit/open_file_holders.h>
 
 #include <string>
 #include <vector>

@@ -1,11 +1,11 @@
 #include "cookie_text_source.h"
 
-#include "../kit/byte_source.h"
-#include "../kit/file_io.h"
-#include "../kit/replace_file.h"
-#include "../kit/safe_delete.h"
-#include "../source/entry_address.h"
-#include "../source/entry_types.h"
+#include <urlcache/kit/byte_source.h>
+#include <urlcache/kit/file_io.h>
+#include <urlcache/kit/replace_file.h>
+#include <urlcache/kit/safe_delete.h>
+#include <urlcache/source/entry_address.h>
+#include <urlcache/source/entry_types.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>

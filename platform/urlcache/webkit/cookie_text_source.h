@@ -6,9 +6,9 @@
 // '#' and empty lines are comments. One entry per cookie, addressed
 // "Cookie:<name>@<host><path>".
 
-#include "../kit/home_context.h"
-#include "../source/cache_source.h"
 #include "application_guard.h"
+#include <urlcache/kit/home_context.h>
+#include <urlcache/source/cache_source.h>
 
 #include <cstdint>
 #include <optional>

@@ -11,7 +11,7 @@
 // only while no one else changes the file (a kept connection's generation),
 // and each removal made through it updates it.
 
-#include "../sqlite/sqlite_database.h"
+#include <urlcache/sqlite/sqlite_database.h>
 
 #include <cstdint>
 #include <optional>

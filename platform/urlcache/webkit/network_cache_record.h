@@ -24,8 +24,8 @@
 // Only the fields up to the status code are read; the response layout after
 // them changed between releases.
 
-#include "../kit/byte_source.h"
-#include "../kit/result.h"
+#include <urlcache/kit/byte_source.h>
+#include <urlcache/kit/result.h>
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "network_cache_response.h"
 
-#include "../kit/http_response_head.h"
+#include <urlcache/kit/http_response_head.h>
 
 namespace quillet::urlcache::webkit {
 

@@ -4,8 +4,8 @@
 // WebKit keeps the body as its network layer handed it over, with the
 // content codings already undone.
 
-#include "../content/stored_response.h"
 #include "network_cache_record.h"
+#include <urlcache/content/stored_response.h>
 
 namespace quillet::urlcache::webkit {
 

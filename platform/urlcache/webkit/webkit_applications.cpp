@@ -1,8 +1,8 @@
 #include "webkit_applications.h"
 
-#include "../discovery/application_names.h"
-#include "../discovery/installation_bases.h"
-#include "../kit/paths.h"
+#include <urlcache/discovery/application_names.h>
+#include <urlcache/discovery/installation_bases.h>
+#include <urlcache/kit/paths.h>
 
 #include <set>
 #include <string_view>

@@ -15,8 +15,8 @@
 // and every store is admitted once by its real path: a flatpak whose folders
 // lead back to the home's own gives nothing twice. Store paths are real paths.
 
-#include "../discovery/discovery_context.h"
-#include "../source/source_origin.h"
+#include <urlcache/discovery/discovery_context.h>
+#include <urlcache/source/source_origin.h>
 
 #include <string>
 #include <vector>

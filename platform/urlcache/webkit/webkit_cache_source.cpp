@@ -1,12 +1,12 @@
 #include "webkit_cache_source.h"
 
-#include "../kit/folder_entries.h"
-#include "../kit/http_response_head.h"
-#include "../kit/safe_delete.h"
-#include "../source/address_escape.h"
-#include "../source/entry_types.h"
 #include "network_cache_record.h"
 #include "network_cache_response.h"
+#include <urlcache/kit/folder_entries.h>
+#include <urlcache/kit/http_response_head.h>
+#include <urlcache/kit/safe_delete.h>
+#include <urlcache/source/address_escape.h>
+#include <urlcache/source/entry_types.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -2,9 +2,9 @@
 // The disk cache of one WebKitGTK application (`<base cache>/WebKitCache`):
 // one entry per response record of storage versions 16 and 17.
 
-#include "../kit/home_context.h"
-#include "../source/folder_cache_source.h"
 #include "application_guard.h"
+#include <urlcache/kit/home_context.h>
+#include <urlcache/source/folder_cache_source.h>
 
 #include <string>
 #include <vector>

@@ -4,8 +4,8 @@
 // expiry in seconds since 1970 and no creation time. One entry per cookie,
 // addressed "Cookie:<name>@<host><path>".
 
-#include "../source/cookie_database_source.h"
 #include "application_database.h"
+#include <urlcache/source/cookie_database_source.h>
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 #include "webkit_history_source.h"
 
-#include "../source/entry_address.h"
-#include "../source/entry_types.h"
-#include "../source/sqlite_row_cursor.h"
+#include <urlcache/source/entry_address.h>
+#include <urlcache/source/entry_types.h>
+#include <urlcache/source/sqlite_row_cursor.h>
 
 #include <unordered_map>
 #include <utility>

@@ -4,17 +4,17 @@
 // one cache entry and one visited page, as Firefox itself then confirms; of a
 // cookie Firefox keeps twice, partitioned and not, only the copy deleted goes.
 
-#include "api_walk.h"
 #include "cache2_writer.h"
-#include "file_times.h"
-#include "firefox_process.h"
 #include "partitioned_cookie.h"
 #include "served_content.h"
-#include "site_process.h"
-#include "sqlite_query.h"
-#include "temp_home.h"
-#include "temp_tree.h"
-#include "tree_digest.h"
+#include <api_walk.h>
+#include <file_times.h>
+#include <firefox_process.h>
+#include <site_process.h>
+#include <sqlite_query.h>
+#include <temp_home.h>
+#include <temp_tree.h>
+#include <tree_digest.h>
 
 #include <QFile>
 

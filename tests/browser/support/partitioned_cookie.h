@@ -8,12 +8,12 @@
 // the browser's own database alone; and the browser, run again on the
 // profile, still sees the unpartitioned cookie and no longer the other.
 
-#include "api_walk.h"
 #include "cli_home.h"
-#include "sqlite_query.h"
+#include <api_walk.h>
+#include <sqlite_query.h>
 
-#include "urlcache/api/url_cache_api.h"
-#include "urlcache/source/entry_key.h"
+#include <urlcache/api/url_cache_api.h>
+#include <urlcache/source/entry_key.h>
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -5,7 +5,7 @@
 // sheet) whole and byte for byte as the site served it, codings undone.
 
 #include "cli_home.h"
-#include "site_process.h"
+#include <site_process.h>
 
 #include <QFile>
 #include <QJsonArray>

@@ -5,15 +5,15 @@
 // running application's files untouched, and deletes exactly one cache entry,
 // as WebKit itself then confirms by fetching only that one from the site.
 
-#include "api_walk.h"
-#include "child_process.h"
-#include "file_times.h"
 #include "served_content.h"
-#include "site_process.h"
-#include "sqlite_query.h"
-#include "temp_home.h"
-#include "temp_tree.h"
-#include "tree_digest.h"
+#include <api_walk.h>
+#include <child_process.h>
+#include <file_times.h>
+#include <site_process.h>
+#include <sqlite_query.h>
+#include <temp_home.h>
+#include <temp_tree.h>
+#include <tree_digest.h>
 
 #include <QDirIterator>
 #include <QFile>

@@ -1,18 +1,18 @@
 // Deleting from a Chromium profile through the URL cache API: exactly the
 // entry named, nothing while the browser runs, never through a link.
 
-#include "api_walk.h"
-#include "child_process.h"
-#include "chromium_fixture.h"
-#include "posix_locks.h"
-#include "sqlite_query.h"
-#include "temp_home.h"
-#include "tree_digest.h"
+#include <api_walk.h>
+#include <child_process.h>
+#include <chromium_fixture.h>
+#include <posix_locks.h>
+#include <sqlite_query.h>
+#include <temp_home.h>
+#include <tree_digest.h>
 
-#include "last_error.h"
-#include "urlcache/chromium/cache_key.h"
-#include "urlcache/chromium/simple_index.h"
-#include "urlcache/kit/process_liveness.h"
+#include <last_error.h>
+#include <urlcache/chromium/cache_key.h>
+#include <urlcache/chromium/simple_index.h>
+#include <urlcache/kit/process_liveness.h>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

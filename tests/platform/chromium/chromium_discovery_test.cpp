@@ -1,16 +1,16 @@
 // Finding Chromium-family profiles under a temporary home, with and without
 // the XDG variables, and the browser lock.
 
-#include "child_process.h"
-#include "chromium_fixture.h"
-#include "temp_home.h"
+#include <child_process.h>
+#include <chromium_fixture.h>
 #include <quillet/host/own_home.h>
+#include <temp_home.h>
 
-#include "urlcache/chromium/chromium_profiles.h"
-#include "urlcache/chromium/singleton_lock.h"
-#include "urlcache/discovery/discovery_context.h"
-#include "urlcache/kit/process_liveness.h"
-#include "urlcache/store/source_discovery.h"
+#include <urlcache/chromium/chromium_profiles.h>
+#include <urlcache/chromium/singleton_lock.h>
+#include <urlcache/discovery/discovery_context.h>
+#include <urlcache/kit/process_liveness.h>
+#include <urlcache/store/source_discovery.h>
 
 #include <gtest/gtest.h>
 

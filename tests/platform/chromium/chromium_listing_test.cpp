@@ -1,14 +1,14 @@
 // Listing a Chromium profile through the URL cache API, as the control does,
 // from a temporary home holding real-format files, damaged ones among them.
 
-#include "api_walk.h"
-#include "chromium_fixture.h"
-#include "real_chromium_files.h"
-#include "temp_home.h"
-#include "tree_digest.h"
+#include <api_walk.h>
+#include <chromium_fixture.h>
+#include <real_chromium_files.h>
+#include <temp_home.h>
+#include <tree_digest.h>
 
-#include "urlcache/chromium/cache_key.h"
-#include "urlcache/kit/process_liveness.h"
+#include <urlcache/chromium/cache_key.h>
+#include <urlcache/kit/process_liveness.h>
 
 #include <gtest/gtest.h>
 

@@ -4,21 +4,21 @@
 // a series keep their sources and databases from one to the next, yet see a
 // store that appears, a database that is replaced and a browser that starts.
 
-#include "api_walk.h"
-#include "chromium_fixture.h"
-#include "lock_holder.h"
-#include "temp_home.h"
-#include "tree_digest.h"
+#include <api_walk.h>
+#include <chromium_fixture.h>
+#include <lock_holder.h>
 #include <quillet/host/own_home.h>
+#include <temp_home.h>
+#include <tree_digest.h>
 
 #include "chromium_writer/profile_generator.h"
 #include "firefox_writer/profile_generator.h"
 #include "home_generator.h"
-#include "last_error.h"
-#include "urlcache/api/url_cache_api.h"
-#include "urlcache/kit/process_liveness.h"
-#include "urlcache/source/entry_address.h"
-#include "urlcache/store/url_cache_store.h"
+#include <last_error.h>
+#include <urlcache/api/url_cache_api.h>
+#include <urlcache/kit/process_liveness.h>
+#include <urlcache/source/entry_address.h>
+#include <urlcache/store/url_cache_store.h>
 
 #include <gtest/gtest.h>
 

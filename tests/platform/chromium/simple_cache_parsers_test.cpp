@@ -1,15 +1,15 @@
 // The simple-cache parsers on a real entry and index written by Chromium and
 // on files from the writer, damaged in the ways that matter.
 
-#include "real_chromium_files.h"
 #include "simple_cache_writer.h"
+#include <real_chromium_files.h>
 
-#include "urlcache/chromium/cache_key.h"
-#include "urlcache/chromium/response_info_pickle.h"
-#include "urlcache/chromium/simple_entry.h"
-#include "urlcache/chromium/simple_index.h"
-#include "urlcache/chromium/simple_sparse.h"
-#include "urlcache/kit/http_response_head.h"
+#include <urlcache/chromium/cache_key.h>
+#include <urlcache/chromium/response_info_pickle.h>
+#include <urlcache/chromium/simple_entry.h>
+#include <urlcache/chromium/simple_index.h>
+#include <urlcache/chromium/simple_sparse.h>
+#include <urlcache/kit/http_response_head.h>
 
 #include <gtest/gtest.h>
 #include <zlib.h>

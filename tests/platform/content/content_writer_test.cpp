@@ -2,7 +2,7 @@
 // what hostile bodies give (a lying Content-Length, a cut body, an unknown
 // coding, a decompression bomb, ranges with holes).
 
-#include "content_encoders.h"
+#include <content_encoders.h>
 
 #include <urlcache/content/content_sinks.h>
 #include <urlcache/content/content_writer.h>

@@ -3,12 +3,12 @@
 // formats: bodies decoded byte for byte, ranges with their holes, and
 // entries whose files changed or lie outside a source.
 
-#include "chromium_fixture.h"
-#include "content_encoders.h"
-#include "firefox_home.h"
-#include "temp_home.h"
-#include "temp_tree.h"
-#include "webkit_home.h"
+#include <chromium_fixture.h>
+#include <content_encoders.h>
+#include <firefox_home.h>
+#include <temp_home.h>
+#include <temp_tree.h>
+#include <webkit_home.h>
 
 #include <urlcache/content/content_sinks.h>
 #include <urlcache/content/content_writer.h>

@@ -1,8 +1,8 @@
 // Saving content into a folder: names from addresses that cannot leave the
 // folder or hide, and files that never replace one another.
 
-#include "file_size_limit.h"
-#include "temp_tree.h"
+#include <file_size_limit.h>
+#include <temp_tree.h>
 
 #include <urlcache/content/output_folder.h>
 #include <urlcache/content/saved_content.h>

@@ -6,14 +6,14 @@
 //   - qutebrowser's history.sqlite (seconds) and Falkon's browsedata.db
 //     (milliseconds), as "Visited: <url>" entries.
 
-#include "api_walk.h"
-#include "chromium_fixture.h"
-#include "snapshot_watch.h"
-#include "sqlite_query.h"
-#include "temp_home.h"
+#include <api_walk.h>
+#include <chromium_fixture.h>
+#include <snapshot_watch.h>
+#include <sqlite_query.h>
+#include <temp_home.h>
 
-#include "urlcache/chromium/cache_key.h"
-#include "urlcache/source/cache_entry.h"
+#include <urlcache/chromium/cache_key.h>
+#include <urlcache/source/cache_entry.h>
 
 #include <gtest/gtest.h>
 

@@ -3,20 +3,20 @@
 // once; a crafted home that tries to lead discovery astray or out of the home;
 // and the in-use rule of applications that keep no lock file.
 
-#include "api_walk.h"
-#include "chromium_fixture.h"
-#include "file_holder.h"
-#include "temp_home.h"
-#include "tree_digest.h"
+#include <api_walk.h>
+#include <chromium_fixture.h>
+#include <file_holder.h>
 #include <quillet/host/own_home.h>
+#include <temp_home.h>
+#include <tree_digest.h>
 
-#include "last_error.h"
-#include "urlcache/chromium/chromium_profiles.h"
-#include "urlcache/discovery/discovery_context.h"
-#include "urlcache/discovery/installation_bases.h"
-#include "urlcache/firefox/firefox_profiles.h"
-#include "urlcache/store/source_discovery.h"
-#include "urlcache/webkit/webkit_applications.h"
+#include <last_error.h>
+#include <urlcache/chromium/chromium_profiles.h>
+#include <urlcache/discovery/discovery_context.h>
+#include <urlcache/discovery/installation_bases.h>
+#include <urlcache/firefox/firefox_profiles.h>
+#include <urlcache/store/source_discovery.h>
+#include <urlcache/webkit/webkit_applications.h>
 
 #include <gtest/gtest.h>
 

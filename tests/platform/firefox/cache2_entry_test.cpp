@@ -2,8 +2,8 @@
 // written to the same format by our writer, including damaged ones.
 
 #include "cache2_writer.h"
-#include "files.h"
-#include "urlcache/firefox/cache2_entry.h"
+#include <files.h>
+#include <urlcache/firefox/cache2_entry.h>
 
 #include <gtest/gtest.h>
 

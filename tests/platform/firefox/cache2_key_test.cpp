@@ -1,6 +1,6 @@
 // Addresses recovered from cache keys, tag by tag.
 
-#include "urlcache/firefox/cache2_key.h"
+#include <urlcache/firefox/cache2_key.h>
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // entry asked for goes, bookmarks keep their pages, a running Firefox's
 // profile is left as it was.
 
-#include "api_walk.h"
-#include "firefox_home.h"
-#include "lock_holder.h"
-#include "sqlite_query.h"
-#include "temp_home.h"
-#include "tree_digest.h"
+#include <api_walk.h>
+#include <firefox_home.h>
+#include <lock_holder.h>
+#include <sqlite_query.h>
+#include <temp_home.h>
+#include <tree_digest.h>
 
 #include <gtest/gtest.h>
 

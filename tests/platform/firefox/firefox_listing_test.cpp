@@ -1,11 +1,11 @@
 // Listing a Firefox profile through the URL cache API, with HOME pointed at a
 // fixture profile: what each entry holds, and what is left out.
 
-#include "api_walk.h"
-#include "firefox_home.h"
-#include "temp_home.h"
-#include "tree_digest.h"
-#include "urlcache/source/cache_entry.h"
+#include <api_walk.h>
+#include <firefox_home.h>
+#include <temp_home.h>
+#include <tree_digest.h>
+#include <urlcache/source/cache_entry.h>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

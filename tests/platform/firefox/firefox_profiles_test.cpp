@@ -1,8 +1,8 @@
 // Profile discovery through profiles.ini in both profile roots.
 
-#include "temp_tree.h"
-#include "urlcache/discovery/discovery_context.h"
-#include "urlcache/firefox/firefox_profiles.h"
+#include <temp_tree.h>
+#include <urlcache/discovery/discovery_context.h>
+#include <urlcache/firefox/firefox_profiles.h>
 
 #include <unistd.h>
 

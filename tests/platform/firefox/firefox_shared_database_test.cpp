@@ -5,12 +5,12 @@
 // lock on its WAL index lets the next opener rebuild and shrink that index
 // under our mapping of it.
 
-#include "api_walk.h"
-#include "child_process.h"
-#include "firefox_home.h"
-#include "posix_locks.h"
-#include "sqlite_query.h"
-#include "temp_home.h"
+#include <api_walk.h>
+#include <child_process.h>
+#include <firefox_home.h>
+#include <posix_locks.h>
+#include <sqlite_query.h>
+#include <temp_home.h>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -1,8 +1,8 @@
 // Whether a profile is in use, from the fcntl lock on .parentlock.
 
-#include "lock_holder.h"
-#include "temp_tree.h"
-#include "urlcache/firefox/parent_lock.h"
+#include <lock_holder.h>
+#include <temp_tree.h>
+#include <urlcache/firefox/parent_lock.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The address hash Firefox files its pages under, checked against values
 // Firefox itself gives.
 
-#include "urlcache/firefox/places_url_hash.h"
+#include <urlcache/firefox/places_url_hash.h>
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "cache2_writer.h"
 #include "profile_writer.h"
-#include "urlcache/chromium/cache_key.h"
+#include <urlcache/chromium/cache_key.h>
 
 #include <fcntl.h>
 #include <pwd.h>

@@ -4,9 +4,9 @@
 // user's other disk (links there are the user's own) and someone else's
 // files (owned by `nobody`). Cases then make the home hostile one way each.
 
-#include "chromium_fixture.h"
-#include "files.h"
-#include "temp_home.h"
+#include <chromium_fixture.h>
+#include <files.h>
+#include <temp_home.h>
 
 #include <QTemporaryDir>
 

@@ -7,12 +7,12 @@
 // deletion does exactly what was asked.
 
 #include "hostile_home.h"
-#include "tree_digest.h"
 #include <quillet/host/own_home.h>
+#include <tree_digest.h>
 
-#include "api_walk.h"
-#include "urlcache/api/url_cache_api.h"
-#include "urlcache/source/address_escape.h"
+#include <api_walk.h>
+#include <urlcache/api/url_cache_api.h>
+#include <urlcache/source/address_escape.h>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

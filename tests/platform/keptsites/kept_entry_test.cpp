@@ -2,14 +2,14 @@
 // all three engines: an entry cached for a kept site stays, whatever the host
 // of its own address; the same address cached for another site does not.
 
-#include "api_walk.h"
-#include "chromium_fixture.h"
-#include "firefox_home.h"
 #include "network_cache_writer.h"
-#include "temp_home.h"
-#include "webkit_home.h"
+#include <api_walk.h>
+#include <chromium_fixture.h>
+#include <firefox_home.h>
+#include <temp_home.h>
+#include <webkit_home.h>
 
-#include "keptsites/kept_entry.h"
+#include <keptsites/kept_entry.h>
 
 #include <gtest/gtest.h>
 

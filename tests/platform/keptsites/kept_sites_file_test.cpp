@@ -1,10 +1,10 @@
 // Reading and writing the kept-sites file: what counts as damaged, and that
 // a write replaces the file whole, keeping its owner and mode.
 
-#include "keptsites/kept_sites_file.h"
+#include <keptsites/kept_sites_file.h>
 
-#include "scoped_environment.h"
-#include "temp_tree.h"
+#include <scoped_environment.h>
+#include <temp_tree.h>
 
 #include <QDir>
 #include <QFile>

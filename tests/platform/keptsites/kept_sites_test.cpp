@@ -1,7 +1,7 @@
 // Which addresses a kept-sites list keeps, and which of its lines it refuses.
 
-#include "keptsites/address_host.h"
-#include "keptsites/kept_sites.h"
+#include <keptsites/address_host.h>
+#include <keptsites/kept_sites.h>
 
 #include <QString>
 

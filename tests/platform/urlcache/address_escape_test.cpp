@@ -1,4 +1,4 @@
-#include "urlcache/source/address_escape.h"
+#include <urlcache/source/address_escape.h>
 
 #include <gtest/gtest.h>
 

@@ -4,14 +4,14 @@
 // bytes, whether the deletion runs to its end, meets a browser that starts
 // part-way or is stopped part-way.
 
-#include "api_walk.h"
-#include "lock_holder.h"
-#include "temp_home.h"
-#include "tree_digest.h"
+#include <api_walk.h>
+#include <lock_holder.h>
+#include <temp_home.h>
+#include <tree_digest.h>
 
 #include "firefox_writer/profile_generator.h"
 #include "home_generator.h"
-#include "urlcache/api/url_cache_api.h"
+#include <urlcache/api/url_cache_api.h>
 
 #include <gtest/gtest.h>
 

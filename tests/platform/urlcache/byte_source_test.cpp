@@ -1,4 +1,4 @@
-#include "urlcache/kit/byte_source.h"
+#include <urlcache/kit/byte_source.h>
 
 #include <QTemporaryDir>
 

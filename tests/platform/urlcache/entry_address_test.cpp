@@ -1,7 +1,7 @@
 // Entry addresses: which kind of source holds an address, and the readings of
 // a cookie address.
 
-#include "urlcache/source/entry_address.h"
+#include <urlcache/source/entry_address.h>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "urlcache/kit/http_response_head.h"
+#include <urlcache/kit/http_response_head.h>
 
 #include <gtest/gtest.h>
 

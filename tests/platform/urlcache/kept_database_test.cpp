@@ -3,9 +3,9 @@
 // uses, its own or an attached database's, is never written through the old
 // connection.
 
-#include "urlcache/kit/home_context.h"
-#include "urlcache/sqlite/kept_database.h"
 #include <quillet/host/own_home.h>
+#include <urlcache/kit/home_context.h>
+#include <urlcache/sqlite/kept_database.h>
 
 #include <QTemporaryDir>
 

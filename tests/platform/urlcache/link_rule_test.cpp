@@ -1,11 +1,11 @@
 // The link rule judged against the home it is given: its folders and its
 // owner, whatever the process's own home and ids are.
 
-#include "temp_tree.h"
+#include <temp_tree.h>
 
-#include "urlcache/kit/home_context.h"
-#include "urlcache/kit/link_rule.h"
-#include "urlcache/kit/paths.h"
+#include <urlcache/kit/home_context.h>
+#include <urlcache/kit/link_rule.h>
+#include <urlcache/kit/paths.h>
 
 #include <gtest/gtest.h>
 

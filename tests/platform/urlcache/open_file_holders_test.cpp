@@ -1,6 +1,6 @@
-#include "urlcache/kit/open_file_holders.h"
+#include <urlcache/kit/open_file_holders.h>
 
-#include "file_holder.h"
+#include <file_holder.h>
 
 #include <QTemporaryDir>
 

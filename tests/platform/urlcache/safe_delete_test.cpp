@@ -1,7 +1,7 @@
-#include "urlcache/kit/home_context.h"
-#include "urlcache/kit/link_rule.h"
-#include "urlcache/kit/safe_delete.h"
 #include <quillet/host/own_home.h>
+#include <urlcache/kit/home_context.h>
+#include <urlcache/kit/link_rule.h>
+#include <urlcache/kit/safe_delete.h>
 
 #include <QTemporaryDir>
 

@@ -1,6 +1,6 @@
-#include "urlcache/kit/home_context.h"
-#include "urlcache/sqlite/sqlite_snapshot.h"
 #include <quillet/host/own_home.h>
+#include <urlcache/kit/home_context.h>
+#include <urlcache/sqlite/sqlite_snapshot.h>
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -3,9 +3,9 @@
 // another one afterwards (or by a link, as a hostile home's owner would) never
 // receives the change or its journal files.
 
-#include "urlcache/kit/home_context.h"
-#include "urlcache/sqlite/store_database.h"
 #include <quillet/host/own_home.h>
+#include <urlcache/kit/home_context.h>
+#include <urlcache/sqlite/store_database.h>
 
 #include <QTemporaryDir>
 

@@ -1,11 +1,11 @@
 // The NetworkCache record reader on records written by WebKitGTK 2.50.6
 // (tests/data/webkit) and on damaged copies of them.
 
-#include "files.h"
 #include "network_cache_writer.h"
-#include "urlcache/kit/byte_source.h"
-#include "urlcache/kit/http_response_head.h"
-#include "urlcache/webkit/network_cache_record.h"
+#include <files.h>
+#include <urlcache/kit/byte_source.h>
+#include <urlcache/kit/http_response_head.h>
+#include <urlcache/webkit/network_cache_record.h>
 
 #include <QTemporaryDir>
 

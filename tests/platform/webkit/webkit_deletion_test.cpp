@@ -2,14 +2,14 @@
 // entries of an address, the shared bodies no record uses any more, history
 // kept consistent, and nothing while the application runs.
 
-#include "api_walk.h"
-#include "file_holder.h"
-#include "files.h"
-#include "snapshot_watch.h"
-#include "sqlite_query.h"
-#include "temp_home.h"
-#include "tree_digest.h"
-#include "webkit_home.h"
+#include <api_walk.h>
+#include <file_holder.h>
+#include <files.h>
+#include <snapshot_watch.h>
+#include <sqlite_query.h>
+#include <temp_home.h>
+#include <tree_digest.h>
+#include <webkit_home.h>
 
 #include <QFile>
 

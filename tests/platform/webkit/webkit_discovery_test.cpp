@@ -1,9 +1,9 @@
 // Finding WebKitGTK applications by their folders.
 
-#include "webkit_home.h"
+#include <webkit_home.h>
 
-#include "urlcache/kit/home_context.h"
-#include "urlcache/store/source_discovery.h"
+#include <urlcache/kit/home_context.h>
+#include <urlcache/store/source_discovery.h>
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Listing WebKitGTK stores through the URL cache API: what each entry holds,
 // and what is left out.
 
-#include "api_walk.h"
-#include "temp_home.h"
-#include "tree_digest.h"
-#include "webkit_home.h"
+#include <api_walk.h>
+#include <temp_home.h>
+#include <tree_digest.h>
+#include <webkit_home.h>
 
-#include "urlcache/webkit/webkit_history_source.h"
+#include <urlcache/webkit/webkit_history_source.h>
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "wildcard/wildcard_pattern.h"
+#include <wildcard/wildcard_pattern.h>
 
 #include <gtest/gtest.h>
 
