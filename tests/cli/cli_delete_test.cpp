@@ -234,8 +234,10 @@ TEST(CliDeleteMany, AStopSignalEndsTheDeletionWithEveryRowReported)
         StartedCli cli({ "--delete", "--no-kept-sites", "--format", "json" }, home.path(), home.temp(),
             StartedCli::ErrorTo::Terminal);
         ASSERT_GT(cli.pid(), 0);
-        ASSERT_TRUE(cli.waitForShown("Deleting... "))
-            << "the deletion ended before it showed progress: " << cli.err().constData();
+        // Progress is shown before the first transaction too: the signal
+        // waits until rows are deleted.
+        ASSERT_TRUE(cli.waitForShown(QRegularExpression(QStringLiteral("Deleting\\.\\.\\. [1-9]"))))
+            << "the deletion ended before it showed rows deleted: " << cli.err().constData();
         // Held still while the signal is sent, so it comes while the deletion
         // runs whatever the speed of the machine; it is handled on continuing.
         ASSERT_EQ(::kill(cli.pid(), SIGSTOP), 0);

@@ -108,6 +108,16 @@ bool StartedCli::waitForShown(const QByteArray &text)
     return true;
 }
 
+bool StartedCli::waitForShown(const QRegularExpression &pattern)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!pattern.match(QString::fromUtf8(m_shown)).hasMatch()) {
+        if (std::chrono::steady_clock::now() >= until || !readTerminal(1000))
+            return false;
+    }
+    return true;
+}
+
 int StartedCli::wait()
 {
     while (readTerminal(-1)) { }

@@ -6,6 +6,7 @@
 // program at a point it has reached, and waits for it itself.
 
 #include <QByteArray>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +28,8 @@ public:
     // Reads the terminal until it has shown `text`; false when the program
     // ended (or a minute passed) first.
     bool waitForShown(const QByteArray &text);
+    // The same for text that `pattern` matches.
+    bool waitForShown(const QRegularExpression &pattern);
     // Reads the terminal to its end and waits for the program; its wait status.
     int wait();
     QByteArray out() const;
