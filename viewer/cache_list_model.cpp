@@ -1,6 +1,6 @@
 #include "cache_list_model.h"
 
-#include <keptsites/kept_entry.h>
+#include <quillet/host/kept_entry.h>
 #include <quillet/host/listed_entry.h>
 
 #include <QStringList>
@@ -133,7 +133,7 @@ QVariant CacheListModel::data(const QModelIndex &index, int role) const
         const QString key = entryKey(index.row());
         if (const QString told = keyText(path, key); !told.isEmpty())
             lines << told;
-        if (keptsites::keepsListedEntry(m_keptSites, textView(index.row(), InternetAddress), path, key))
+        if (host::keepsListedEntry(m_keptSites, textView(index.row(), InternetAddress), path, key))
             lines << keptToolTip();
         return lines.isEmpty() ? QVariant() : QVariant(lines.join(QLatin1Char('\n')));
     }

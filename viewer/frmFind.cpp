@@ -16,7 +16,7 @@
 #include "sort_arrow_header.h"
 #include "twips.h"
 
-#include <keptsites/kept_entry.h>
+#include <quillet/host/kept_entry.h>
 #include <quillet/nimbrel.h>
 #include <wildcard/find_pattern.h>
 #include <wildcard/row_matcher.h>
@@ -393,7 +393,7 @@ void frmFind::mnuEditDelete_Click()
     for (int row = 0; row < n; ++row) {
         if (!selected[static_cast<std::size_t>(row)])
             continue;
-        if (keptsites::keepsListedEntry(keptSites->sites, m_results->textView(row, CacheListModel::InternetAddress),
+        if (host::keepsListedEntry(keptSites->sites, m_results->textView(row, CacheListModel::InternetAddress),
                 m_results->localPath(row), m_results->entryKey(row))) {
             const QModelIndex last = m_results->index(row, m_results->columnCount() - 1);
             if (!keptRows.isEmpty() && keptRows.constLast().bottom() == row - 1)

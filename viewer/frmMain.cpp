@@ -15,10 +15,10 @@
 #include "system_info_defaults.h"
 #include "twips.h"
 
-#include <keptsites/kept_entry.h>
 #include <keptsites/kept_sites_file.h>
 #include <quillet/com/event_sink.h>
 #include <quillet/com/memory_property_bag.h>
+#include <quillet/host/kept_entry.h>
 #include <quillet/nimbrel.h>
 #include <registry/registry.h>
 #include <rows/cache_row.h>
@@ -350,7 +350,7 @@ void frmMain::DeleteCache()
         for (int i = 0; i < n; ++i) {
             if (!selected[static_cast<std::size_t>(i)])
                 continue;
-            if (keptsites::keepsListedEntry(kept->sites, m_list->textView(i, CacheListModel::InternetAddress),
+            if (host::keepsListedEntry(kept->sites, m_list->textView(i, CacheListModel::InternetAddress),
                     m_list->localPath(i), m_list->entryKey(i))) {
                 ++keptRows;
                 continue;

@@ -3,7 +3,7 @@
 #include "escaping.h"
 
 #include <ansi/ansi_code_page.h>
-#include <keptsites/kept_entry.h>
+#include <quillet/host/kept_entry.h>
 #include <quillet/nimbrel.h>
 #include <urlcache/store/listed_key.h>
 
@@ -156,7 +156,7 @@ std::optional<DeleteReport> DeletionPlan::judgeBeforehand(
     const Target &target, const ObservedStore &store, bool dryRun, const keptsites::KeptSites &kept)
 {
     const ListedRowTexts &row = target.texts;
-    if (keptsites::keepsListedEntry(kept, std::string_view(target.url), target.file, target.storeKey))
+    if (host::keepsListedEntry(kept, std::string_view(target.url), target.file, target.storeKey))
         return reportOf(
             row.address, row.localFile, DeleteResult::Kept, QStringLiteral("its site is on the kept-sites list"));
     const std::size_t held = store.addressCount(target.url, target.file, target.storeKey);

@@ -3,8 +3,8 @@
 #include "escaping.h"
 
 #include <ansi/ansi_code_page.h>
-#include <keptsites/kept_entry.h>
 #include <keptsites/kept_sites.h>
+#include <quillet/host/kept_entry.h>
 #include <rows/cache_csv.h>
 #include <urlcache/api/url_cache_api.h>
 #include <urlcache/store/listed_key.h>
@@ -269,7 +269,7 @@ private:
         if (m_kept == nullptr || m_kept->isEmpty())
             return false;
         if (row.entry != nullptr)
-            return keptsites::keepsListedEntry(
+            return host::keepsListedEntry(
                 *m_kept, std::string_view(row.entry->entry.url), row.entry->entry.localFileName, row.entry->entry.key);
         return m_kept->keepsAddress(QAnyStringView(row.texts[rows::InternetAddress]));
     }

@@ -9,7 +9,7 @@
 #include <temp_home.h>
 #include <webkit_home.h>
 
-#include <keptsites/kept_entry.h>
+#include <quillet/host/kept_entry.h>
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 namespace {
 
 using namespace quillet::test_support;
-using quillet::keptsites::keepsListedEntry;
+using quillet::host::keepsListedEntry;
 using quillet::keptsites::KeptSites;
 
 // One home with a Chromium, a Firefox and a GNOME Web cache, each holding

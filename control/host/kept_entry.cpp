@@ -1,10 +1,12 @@
-#include "kept_entry.h"
+#include <quillet/host/kept_entry.h>
 
 #include <urlcache/source/entry_address.h>
 #include <urlcache/source/key_description.h>
 #include <urlcache/store/stored_content.h>
 
-namespace quillet::keptsites {
+namespace quillet::host {
+
+using keptsites::KeptSites;
 
 namespace {
 
@@ -64,4 +66,4 @@ bool keepsListedEntry(const KeptSites &sites, QAnyStringView address, const QStr
     return keptForItsTopLevelSite(sites, utf8, localFile.toStdString());
 }
 
-} // namespace quillet::keptsites
+} // namespace quillet::host

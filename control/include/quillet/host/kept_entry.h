@@ -2,7 +2,7 @@
 // Whether a deletion leaves the entry of one listed row in place: the one
 // question the windows and the command line ask of every row they delete.
 
-#include "kept_sites.h"
+#include <keptsites/kept_sites.h>
 
 #include <QAnyStringView>
 #include <QString>
@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillet::keptsites {
+namespace quillet::host {
 
 // The row of `address` (UTF-8, as listed) whose local file is `localFile` and
 // whose key is `key` (as the control gave it) is kept when its address's host
@@ -18,11 +18,11 @@ namespace quillet::keptsites {
 // under a kept top-level site (a cookie of a frame of another site); or when
 // it is cached content its browser keeps for one top-level site (a cache
 // partitioned by site) and that site is kept. The last look reads the entry's
-// cache key from the current store; it is taken only when the list is not
+// cache key from the store `main` showed; it is taken only when the list is not
 // empty and neither the address nor the key decides.
+bool keepsListedEntry(const keptsites::KeptSites &sites, std::string_view address, const std::string &localFile,
+    std::string_view key = {});
 bool keepsListedEntry(
-    const KeptSites &sites, std::string_view address, const std::string &localFile, std::string_view key = {});
-bool keepsListedEntry(
-    const KeptSites &sites, QAnyStringView address, const QString &localFile, const QString &key = {});
+    const keptsites::KeptSites &sites, QAnyStringView address, const QString &localFile, const QString &key = {});
 
-} // namespace quillet::keptsites
+} // namespace quillet::host
