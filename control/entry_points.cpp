@@ -7,6 +7,7 @@
 
 #include <quillet/com/module.h>
 #include <quillet/com/registration.h>
+#include <quillet/host/shown_store.h>
 
 #include <atomic>
 
@@ -67,6 +68,9 @@ public:
         *object = nullptr;
         if (outer != nullptr)
             return com::CLASS_E_NOAGGREGATION;
+        // The program's `main` chose the home it shows; a host that did not
+        // gets its user's own, as the per-user cache it asked for.
+        host::showOwnHomeUnlessChosen();
         nimbrel::Nimbrel *control = nimbrel::Nimbrel::create();
         const HResult hr = control->QueryInterface(riid, object);
         control->Release();

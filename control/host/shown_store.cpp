@@ -3,6 +3,7 @@
 #include <quillet/host/own_home.h>
 #include <urlcache/store/url_cache_store.h>
 
+#include <mutex>
 #include <utility>
 
 namespace quillet::host {
@@ -16,6 +17,14 @@ ShownStore::ShownStore(std::shared_ptr<urlcache::UrlCacheStore> store)
     : m_store(std::move(store))
     , m_previous(urlcache::installUrlCacheStore(m_store))
 {
+}
+
+void showOwnHomeUnlessChosen()
+{
+    static std::mutex lock;
+    const std::lock_guard guard(lock);
+    if (!urlcache::currentUrlCacheStore())
+        urlcache::installUrlCacheStore(std::make_shared<urlcache::HomeStore>(host::ownHome()));
 }
 
 ShownStore::ShownStore(ShownStore &&other) noexcept

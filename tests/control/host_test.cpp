@@ -11,6 +11,7 @@
 #include <quillet/com/memory_property_bag.h>
 #include <quillet/com/registration.h>
 #include <urlcache/source/entry_types.h>
+#include <urlcache/store/url_cache_store.h>
 
 #include <QTemporaryDir>
 
@@ -302,6 +303,25 @@ TEST(NimbrelLibrary, RegistersAndUnregistersForThisUserAndUnloadsWhenIdle)
 // The same address in three stores: DeleteListedEntry takes the row's own
 // entry and says what became of it; DeleteCacheEntry keeps its meaning for
 // other hosts and takes the address from every store.
+// A host that only creates the control, choosing no home, gets its user's own;
+// one that chose keeps its choice.
+TEST(NimbrelLibrary, AHostThatChoseNoHomeGetsItsUsersOwn)
+{
+    QTemporaryDir home;
+    test_support::ScopedEnvironment homeVariable("HOME", home.path().toUtf8().constData());
+    const auto previous = urlcache::installUrlCacheStore(nullptr);
+    ASSERT_TRUE(com::createObject<com::IDispatch>(kProgId));
+    const auto *shown = dynamic_cast<const urlcache::HomeStore *>(urlcache::currentUrlCacheStore().get());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->home().paths().home, home.path().toStdString());
+
+    const auto chosen = std::make_shared<urlcache::FixedStore>(urlcache::SourceList {});
+    urlcache::installUrlCacheStore(chosen);
+    ASSERT_TRUE(com::createObject<com::IDispatch>(kProgId));
+    EXPECT_EQ(urlcache::currentUrlCacheStore(), chosen);
+    urlcache::installUrlCacheStore(previous);
+}
+
 TEST_F(NimbrelHost, DeleteListedEntryDeletesInTheRowsStoreOnly)
 {
     auto one = std::make_shared<urlcache::MemorySource>(

@@ -37,4 +37,9 @@ private:
     bool m_installed = true;
 };
 
+// For a host that chose no home (a program that only creates the control by
+// its identifier): the control library calls this as it makes a control, and
+// shows the user's own home, for good, when no store is shown yet.
+void showOwnHomeUnlessChosen();
+
 } // namespace quillet::host
